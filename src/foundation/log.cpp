@@ -1,0 +1,285 @@
+#include "foundation/log.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+#include <mutex>
+
+#include "foundation/globals.h"
+#include "foundation/msgbox.h"
+#include "foundation/text.h"
+#include "platform/backend.h"
+#include "platform/files.h"
+
+namespace {
+
+struct LogState {
+  std::mutex mutex;
+  std::string reportPath;
+  std::string debugPath;
+  bool debugOn = false;
+  bool debugStarted = false;
+};
+
+// Never destroyed: threads and global destructors may still log at exit.
+LogState& State() {
+  static LogState* s = new LogState;
+  return *s;
+}
+
+// Appends text and a line end to the open file.
+void WriteLine(std::FILE* f, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fputc('\n', f);
+}
+
+std::FILE* OpenReport(LogState& s) {
+  if (s.reportPath.empty()) return nullptr;
+  std::FILE* f = platform::OpenFile(s.reportPath, "r+");
+  if (f) std::fseek(f, 0, SEEK_END);
+  return f;
+}
+
+int DebugLogLocked(LogState& s, const std::string& text) {
+  if (!s.debugOn) return 0;
+  std::FILE* f = platform::OpenFile(s.debugPath, s.debugStarted ? "a" : "w");
+  s.debugStarted = true;
+  if (!f) return 0;
+  std::fseek(f, 0, SEEK_END);
+  WriteLine(f, text);
+  std::fclose(f);
+  return 1;
+}
+
+// The report line and the debug line of LogAndDebug and LogError.
+int ReportAndDebug(const std::string& text) {
+  LogState& s = State();
+  std::lock_guard lk(s.mutex);
+  std::FILE* f = OpenReport(s);
+  if (!f) return 0;
+  WriteLine(f, text);
+  DebugLogLocked(s, text);
+  std::fclose(f);
+  return 1;
+}
+
+uint32_t Clamp32(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
+double MB(uint64_t bytes) { return static_cast<double>(bytes) / 1048576.0; }
+
+}  // namespace
+
+int InitLog(const std::string& path) {
+  LogState& s = State();
+  std::lock_guard lk(s.mutex);
+  std::FILE* f = platform::OpenFile(path, "w");
+  if (!f) return 0;
+  std::fclose(f);
+  s.reportPath = path;
+  return 1;
+}
+
+int Log(const char* format, ...) {
+  std::string text;
+  va_list args;
+  va_start(args, format);
+  FormatStringV(text, format, args);
+  va_end(args);
+  LogState& s = State();
+  std::lock_guard lk(s.mutex);
+  std::FILE* f = OpenReport(s);
+  if (!f) return 0;
+  WriteLine(f, text);
+  std::fclose(f);
+  return 1;
+}
+
+int LogAndDebug(const char* format, ...) {
+  std::string text;
+  va_list args;
+  va_start(args, format);
+  FormatStringV(text, format, args);
+  va_end(args);
+  return ReportAndDebug(text);
+}
+
+int LogError(const char* format, ...) {
+  std::string text;
+  va_list args;
+  va_start(args, format);
+  FormatStringV(text, format, args);
+  va_end(args);
+  if (!ReportAndDebug(text)) return 0;
+  // The box is shown after the log is closed and unlocked, so that other
+  // threads can go on logging while it waits for the user.
+  ErrBox(text);
+  return 1;
+}
+
+void SetDebugLog(int enable, const std::string& path) {
+  LogState& s = State();
+  std::lock_guard lk(s.mutex);
+  s.debugOn = enable != 0;
+  s.debugPath = path;
+}
+
+bool IsDebugLogOn() {
+  LogState& s = State();
+  std::lock_guard lk(s.mutex);
+  return s.debugOn;
+}
+
+int DebugLog(const std::string& text) {
+  LogState& s = State();
+  std::lock_guard lk(s.mutex);
+  return DebugLogLocked(s, text);
+}
+
+int DebugLogMsg(const std::string& text) { return DebugLog(text); }
+
+int DebugLogF(const char* format, ...) {
+  if (!IsDebugLogOn()) return 0;
+  std::string text;
+  va_list args;
+  va_start(args, format);
+  FormatStringV(text, format, args);
+  va_end(args);
+  return DebugLog(text);
+}
+
+void FatalLogF(platform::WindowHandle window, const char* format, ...) {
+  if (IsDebugLogOn()) {
+    std::string text;
+    va_list args;
+    va_start(args, format);
+    FormatStringV(text, format, args);
+    va_end(args);
+    DebugLog(text);
+  }
+  platform::PostMessageTo(window, platform::WM_CLOSE, 0, 0);
+}
+
+SystemReport GatherSystemReport() {
+  SystemReport r;
+  GetWindowsVersion(&r.os, nullptr, nullptr);
+  CPUINFO cpu;
+  GetCpuName(cpu);
+  r.cpuVendor = cpu.szVendor;
+  r.cpuBrand = cpu.szBrand;
+  r.cpuHz = cpu.dClock;
+  platform::MemoryInfo m = platform::GetMemoryInfo();
+  r.memTotal = m.totalPhys;
+  r.memFree = m.availPhys;
+  r.virTotal = m.totalVirtual;
+  r.virFree = m.availVirtual;
+  r.diskFree = GetDiskFreeBytes(nullptr);
+  platform::GetDesktopSize(r.displayWidth, r.displayHeight);
+  r.font = platform::GetSystemFont();
+  return r;
+}
+
+int WriteSystemReport() { return WriteSystemReport(GatherSystemReport()); }
+
+int WriteSystemReport(const SystemReport& r) {
+  std::string text, line;
+  FormatString(line, "OS : %s\n", r.os.c_str());
+  text += line;
+  FormatString(line, "CPU : %s %s %d\n", r.cpuVendor.c_str(), r.cpuBrand.c_str(), static_cast<int>(r.cpuHz * 0.000001));
+  text += line;
+  // The byte counts are unsigned 32-bit values, as the report always had them.
+  FormatString(line, "Mem Total : %.3fMB\n", MB(Clamp32(r.memTotal)));
+  text += line;
+  FormatString(line, "Mem Free : %3.fMB\n", MB(Clamp32(r.memFree)));
+  text += line;
+  FormatString(line, "Vir Total : %.3fMB\n", MB(Clamp32(r.virTotal)));
+  text += line;
+  FormatString(line, "Vir Free : %3.fMB\n", MB(Clamp32(r.virFree)));
+  text += line;
+  long long disk = std::clamp<long long>(r.diskFree, 0, 2147483647LL);
+  FormatString(line, "HD Free : %3.fMB\n", MB(static_cast<uint64_t>(disk)));
+  text += line;
+  FormatString(line, "Display : (%d,%d)\n", r.displayWidth, r.displayHeight);
+  text += line;
+  FormatString(line, "System Font : %s (%d,%d) %u\n", r.font.face.c_str(), r.font.width, r.font.height,
+               r.font.pitchAndFamily);
+  text += line;
+
+  LogState& s = State();
+  std::lock_guard lk(s.mutex);
+  std::FILE* f = OpenReport(s);
+  if (!f) return 0;
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  return 1;
+}
+
+int WriteDisplayReport(const DisplayReport& r, int formatTable) {
+  std::string text, line;
+  text += r.windowed ? "Mode : Window\n" : "Mode : Fullscreen\n";
+  FormatString(line, "Bpp : %d\n", r.bpp);
+  text += line;
+  if (r.hasDirectDraw) {
+    FormatString(line, "VRAM Total : %.3fMB\n", r.vramTotalMB);
+    text += line;
+    FormatString(line, "VRAM Free : %.3fMB\n", r.vramFreeMB);
+    text += line;
+    FormatString(line, "RR : %u\n", r.refreshRate);
+    text += line;
+  }
+  LogState& s = State();
+  std::lock_guard lk(s.mutex);
+  std::FILE* f = OpenReport(s);
+  if (!f) return 0;
+  std::fwrite(text.data(), 1, text.size(), f);
+  if (r.direct3D) WriteDxDiagReport(f, formatTable);
+  std::fclose(f);
+  return 1;
+}
+
+int WriteDxDiagReport(std::FILE*, int) { return 0; }
+
+double MeasureCpuClock() {
+  // The one-second measurement is only worth its wait on a real start.
+  return platform::GetCpuClockHz(platform::IsHeadless() ? 0 : 1000);
+}
+
+void GetCpuName(CPUINFO& info) {
+  std::memset(&info, 0, sizeof(info));
+  std::string vendor, brand;
+  platform::GetCpuIdTexts(vendor, brand);
+  std::strncpy(info.szVendor, vendor.c_str(), sizeof(info.szVendor) - 1);
+  std::strncpy(info.szBrand, brand.c_str(), sizeof(info.szBrand) - 1);
+  info.dClock = MeasureCpuClock();
+}
+
+int GetDiskFreeBytes(const char* folder) {
+  long long bytes = platform::FreeDiskBytes(folder ? folder : "");
+  if (bytes < 0) return 0;
+  return static_cast<int>(std::min<long long>(bytes, 2147483647LL));
+}
+
+// The system answers as version 6.1, the oldest on which every feature the
+// game asks for is there.
+void GetWindowsVersion(std::string* text, int* major, int* minor) {
+  if (major) *major = 6;
+  if (minor) *minor = 1;
+  if (!text) return;
+  platform::OsInfo os = platform::GetOsInfo();
+  int build = 0;
+  if (!os.name.empty()) {
+    int a = 0, b = 0, c = 0;
+    std::sscanf(os.name.c_str(), "%*s %d.%d.%d", &a, &b, &c);
+    build = c;
+  }
+  FormatString(*text, "%s %s PID %d Build %d", os.name.c_str(), os.version.c_str(), 2, build);
+}
+
+bool IsWindowsVersionAtLeast(int major, int minor) {
+  int ma = 0, mi = 0;
+  GetWindowsVersion(nullptr, &ma, &mi);
+  return ma > major || (ma == major && mi >= minor);
+}
+
+int GetDDIVersion() {
+  if (IsWindowsVersionAtLeast(6, 0)) return 9;
+  return 99999;  // no diagnostics provider to ask
+}

@@ -1,0 +1,72 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/messages.h"
+#include "platform/sysinfo.h"
+
+// The report log (always on) and the debug log (off unless switched on).
+// Every call opens the file, appends one line and closes it again, under one
+// lock, so lines of different threads never mix. A text is written exactly
+// as formatted: a '%' in it is never formatted a second time. Lines end
+// with "\n".
+
+#define PLAYER_PRINTF(f, a) __attribute__((format(printf, f, a)))
+
+int InitLog(const std::string& path);
+int Log(const char* format, ...) PLAYER_PRINTF(1, 2);
+int LogAndDebug(const char* format, ...) PLAYER_PRINTF(1, 2);
+// As LogAndDebug, then the text in an error box.
+int LogError(const char* format, ...) PLAYER_PRINTF(1, 2);
+
+void SetDebugLog(int enable, const std::string& path);
+bool IsDebugLogOn();
+int DebugLog(const std::string& text);
+int DebugLogMsg(const std::string& text);
+int DebugLogF(const char* format, ...) PLAYER_PRINTF(1, 2);
+// DebugLogF, then WM_CLOSE to the window whether or not the log is on.
+void FatalLogF(platform::WindowHandle window, const char* format, ...) PLAYER_PRINTF(2, 3);
+
+// The start-up system report. The probes are gathered first, so tests can
+// give their own values.
+struct SystemReport {
+  std::string os;
+  std::string cpuVendor;
+  std::string cpuBrand;
+  double cpuHz = 0;
+  uint64_t memTotal = 0, memFree = 0, virTotal = 0, virFree = 0;
+  long long diskFree = 0;
+  int displayWidth = 0, displayHeight = 0;
+  platform::SystemFontInfo font;
+};
+SystemReport GatherSystemReport();
+int WriteSystemReport();
+int WriteSystemReport(const SystemReport& report);
+
+// The display report that the renderer writes once it runs.
+struct DisplayReport {
+  bool windowed = true;
+  int bpp = 0;
+  bool hasDirectDraw = false;  // the VRAM and refresh lines need it
+  double vramTotalMB = 0, vramFreeMB = 0;
+  unsigned refreshRate = 0;
+  bool direct3D = false;
+};
+int WriteDisplayReport(const DisplayReport& report, int formatTable);
+// The adapter part of the display report. This system has no diagnostics
+// provider for it, so it writes nothing and returns 0.
+int WriteDxDiagReport(std::FILE* file, int formatTable);
+
+struct CPUINFO {
+  char szBrand[256];
+  char szVendor[256];
+  double dClock;
+};
+void GetCpuName(CPUINFO& info);
+double MeasureCpuClock();
+int GetDiskFreeBytes(const char* folder);
+// The system's name for the report, and the version numbers it answers as.
+void GetWindowsVersion(std::string* text, int* major, int* minor);
+bool IsWindowsVersionAtLeast(int major, int minor);
+int GetDDIVersion();

@@ -1,0 +1,58 @@
+#include "foundation/msgbox.h"
+
+#include <cstdarg>
+#include <mutex>
+
+#include "foundation/globals.h"
+#include "foundation/log.h"
+#include "foundation/text.h"
+
+namespace {
+std::mutex g_fullScreenMutex;
+FullScreenBox& FullScreen() {
+  static FullScreenBox* fn = new FullScreenBox;
+  return *fn;
+}
+}  // namespace
+
+void SetFullScreenBox(FullScreenBox fn) {
+  std::lock_guard lk(g_fullScreenMutex);
+  FullScreen() = std::move(fn);
+}
+
+int MesBox(const std::string& text, const std::string& caption, unsigned type) {
+  FullScreenBox fn;
+  {
+    std::lock_guard lk(g_fullScreenMutex);
+    fn = FullScreen();
+  }
+  int result = 0;
+  if (fn && fn(text, caption, type, result)) return result;
+  return platform::ShowMessageBox(text, caption, type);
+}
+
+int ErrBox(const std::string& text) { return MesBox(text, "エラー", platform::MB_OK); }
+
+int ErrBoxF(const char* format, ...) {
+  std::string text;
+  va_list args;
+  va_start(args, format);
+  FormatStringV(text, format, args);
+  va_end(args);
+  return ErrBox(text);
+}
+
+int DebugBoxF(const char* format, ...) {
+  if (!IsDebugLogOn()) return 0;
+  std::string text;
+  va_list args;
+  va_start(args, format);
+  FormatStringV(text, format, args);
+  va_end(args);
+  return ErrBox(text);
+}
+
+void OutOfMemory() {
+  ErrBox("メモリが不足しています！");
+  PostCloseToMainWindow();
+}

@@ -1,0 +1,22 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "platform/msgbox.h"
+
+// Message boxes of the game. While the renderer runs full screen it shows
+// them itself (it registers a full-screen box with SetFullScreenBox);
+// otherwise they are the platform's boxes. Error boxes have the caption
+// "エラー".
+
+// fn returns true and sets result when it showed the box.
+using FullScreenBox = std::function<bool(const std::string& text, const std::string& caption, unsigned type, int& result)>;
+void SetFullScreenBox(FullScreenBox fn);
+
+int MesBox(const std::string& text, const std::string& caption, unsigned type);
+int ErrBox(const std::string& text);
+int ErrBoxF(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Shown only while the debug log is on.
+int DebugBoxF(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// "メモリが不足しています！", then the main window is asked to close.
+void OutOfMemory();

@@ -1,0 +1,61 @@
+#pragma once
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The path layer. The game names files as the original did: Shift-JIS text
+// with backslash separators ("data\stg4\name.stg4_0"). Here such a path
+// becomes a Linux path: a backslash that is a separator (never the trail
+// byte of a double-byte character) becomes '/', every name is converted to
+// UTF-8, and a name that does not exist exactly is looked up in its folder
+// without regard to letter case. A game-side absolute path begins with a
+// separator; GetCurrentFolder gives the current folder in game form.
+namespace platform {
+
+// The Linux form of a game path; false when a name cannot be converted.
+// Existing folders and files are found case-insensitively; the missing rest
+// of the path is kept as written.
+bool ToNativePath(std::string_view gamePath, std::string& native);
+// The names of a game path between its real separators; absolute tells
+// whether it began with one.
+std::vector<std::string> SplitGamePath(std::string_view gamePath, bool& absolute);
+std::string NativeToGamePath(std::string_view native);  // lossy for names CP932 cannot hold
+
+std::FILE* OpenFile(std::string_view gamePath, const char* mode);
+bool FileExists(std::string_view gamePath);  // a file or a folder
+bool IsFolder(std::string_view gamePath);
+bool MakeFolder(std::string_view gamePath);  // true also when it exists
+bool RemoveFile(std::string_view gamePath);
+
+bool IsAbsoluteGamePath(std::string_view gamePath);
+bool GetCurrentFolder(std::string& gamePath);
+
+// Free bytes for this user on the file system that holds the folder; -1 on
+// failure.
+long long FreeDiskBytes(std::string_view gameFolder);
+
+// Writes a file so that it is either the old file or the complete new one:
+// the data go to a temporary file beside the target, every write is
+// checked, and Commit flushes, syncs and renames it over the target. A
+// writer destroyed without Commit removes its temporary file and leaves the
+// target as it was.
+class AtomicFileWriter {
+ public:
+  AtomicFileWriter() = default;
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  bool Open(std::string_view gamePath);
+  std::FILE* File() const { return file_; }
+  bool Commit();
+  void Abort();
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string target_;
+  std::string temp_;
+};
+
+}  // namespace platform

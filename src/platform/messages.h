@@ -1,0 +1,82 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+
+// Window and thread messages.
+//
+// Every thread may own one message queue; it is created by the thread's
+// first call of a message function (or EnsureMessageQueue), and a post to a
+// thread that has none yet fails, so a starter posts until it succeeds.
+// A window object belongs to the thread that created it: its procedure only
+// ever runs on that thread. A message sent from another thread waits in the
+// owner's queue until the owner serves it (in GetMessage, PeekMessage,
+// WaitForMessage, SleepMs or while it waits for a send of its own) and
+// blocks the sender until the procedure has returned. When the owner ends,
+// every send still waiting on it returns 0.
+namespace platform {
+
+using ThreadId = uint32_t;
+
+struct WindowHandle {
+  uint32_t id = 0;
+  explicit operator bool() const { return id != 0; }
+  friend bool operator==(WindowHandle a, WindowHandle b) { return a.id == b.id; }
+};
+
+// Message numbers the game relies on keep their values.
+constexpr uint32_t WM_DESTROY = 0x0002;
+constexpr uint32_t WM_CLOSE = 0x0010;
+constexpr uint32_t WM_QUIT = 0x0012;
+constexpr uint32_t WM_COMMAND = 0x0111;
+constexpr uint32_t WM_USER = 0x0400;
+constexpr uint32_t WM_APP = 0x8000;
+
+struct Message {
+  WindowHandle hwnd;
+  uint32_t message = 0;
+  uintptr_t wParam = 0;
+  intptr_t lParam = 0;
+};
+
+using WindowProc = std::function<intptr_t(WindowHandle, uint32_t, uintptr_t, intptr_t)>;
+
+ThreadId CurrentThreadId();
+void EnsureMessageQueue();
+bool HasMessageQueue(ThreadId thread);
+
+WindowHandle CreateWindowObject(WindowProc proc);
+// Sends WM_DESTROY to the window and forgets it; false for an unknown handle.
+bool DestroyWindowObject(WindowHandle hwnd);
+bool IsWindowObject(WindowHandle hwnd);
+
+// A null or unknown window, or a thread without a queue, makes a post fail.
+bool PostMessageTo(WindowHandle hwnd, uint32_t msg, uintptr_t wParam = 0, intptr_t lParam = 0);
+bool PostThreadMessageTo(ThreadId thread, uint32_t msg, uintptr_t wParam = 0, intptr_t lParam = 0);
+void PostQuitMessage(int exitCode);
+// Runs the window procedure on its own thread and returns its result; 0 for
+// an unknown window or when the owner ends first.
+intptr_t SendMessageTo(WindowHandle hwnd, uint32_t msg, uintptr_t wParam = 0, intptr_t lParam = 0);
+
+// Waits for the next posted message; false when it is WM_QUIT.
+bool GetMessage(Message& msg);
+bool PeekMessage(Message& msg, bool remove);
+// Waits at most timeoutMs for a posted message; true when one is there.
+bool WaitForMessage(uint32_t timeoutMs);
+intptr_t DispatchMessage(const Message& msg);
+
+// The window thread serves requests that must run there (message boxes,
+// dialogs). RunOnUiThread runs fn there and waits for it; on the window
+// thread itself, or while that thread has no queue, it runs fn at once.
+void SetUiThread();
+bool IsUiThread();
+void RunOnUiThread(const std::function<void()>& fn);
+
+namespace detail {
+struct SuspendGate;
+// Serves the sends waiting for the calling thread and holds it while it is
+// suspended; every wait of the platform layer calls it.
+void ServeWhileWaiting();
+void AttachSuspendGate(SuspendGate* gate);
+}  // namespace detail
+
+}  // namespace platform

@@ -1,0 +1,99 @@
+#include "platform/msgbox.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <deque>
+#include <mutex>
+
+#include "platform/backend.h"
+#include "platform/encoding.h"
+#include "platform/messages.h"
+
+namespace platform {
+namespace {
+
+std::mutex g_boxMutex;
+std::deque<int> g_answers;
+std::vector<ShownBox> g_shown;
+
+int DefaultAnswer(unsigned type) {
+  switch (type & 0xF) {
+    case MB_YESNO:
+    case MB_YESNOCANCEL:
+      return IDYES;
+    default:
+      return IDOK;
+  }
+}
+
+int ShowHeadless(const std::string& text, const std::string& caption, unsigned type) {
+  std::lock_guard lk(g_boxMutex);
+  int answer = DefaultAnswer(type);
+  if (!g_answers.empty()) {
+    answer = g_answers.front();
+    g_answers.pop_front();
+  }
+  g_shown.push_back(ShownBox{text, caption, type, answer});
+  std::fprintf(stderr, "[box] %s: %s -> %d\n", Cp932ToUtf8Lossy(caption).c_str(), Cp932ToUtf8Lossy(text).c_str(),
+               answer);
+  return answer;
+}
+
+int ShowSdl(const std::string& text, const std::string& caption, unsigned type) {
+  std::string utf8Text = Cp932ToUtf8Lossy(text);
+  std::string utf8Caption = Cp932ToUtf8Lossy(caption);
+  std::vector<SDL_MessageBoxButtonData> buttons;
+  const unsigned kind = type & 0xF;
+  const Uint32 enterKey = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+  const Uint32 escKey = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+  if (kind == MB_YESNO || kind == MB_YESNOCANCEL) {
+    buttons.push_back({enterKey, IDYES, "Yes"});
+    buttons.push_back({kind == MB_YESNO ? escKey : 0u, IDNO, "No"});
+    if (kind == MB_YESNOCANCEL) buttons.push_back({escKey, IDCANCEL, "Cancel"});
+  } else {
+    buttons.push_back({enterKey | (kind == MB_OK ? escKey : 0u), IDOK, "OK"});
+    if (kind == MB_OKCANCEL) buttons.push_back({escKey, IDCANCEL, "Cancel"});
+  }
+  Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
+  if ((type & 0xF0) == MB_ICONERROR) flags = SDL_MESSAGEBOX_ERROR;
+  if ((type & 0xF0) == MB_ICONWARNING) flags = SDL_MESSAGEBOX_WARNING;
+  SDL_MessageBoxData data{};
+  data.flags = flags;
+  data.title = utf8Caption.c_str();
+  data.message = utf8Text.c_str();
+  data.numbuttons = static_cast<int>(buttons.size());
+  data.buttons = buttons.data();
+  int pressed = 0;
+  if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+    // No display to show it on: say it on the terminal and take the default.
+    std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());
+    return DefaultAnswer(type);
+  }
+  // Closing the box without a button counts as its escape answer.
+  if (pressed < 0) return (kind == MB_OK) ? IDOK : (kind == MB_YESNO ? IDNO : IDCANCEL);
+  return pressed;
+}
+
+}  // namespace
+
+int ShowMessageBox(const std::string& text, const std::string& caption, unsigned type) {
+  if (IsHeadless()) return ShowHeadless(text, caption, type);
+  int result = 0;
+  RunOnUiThread([&] { result = ShowSdl(text, caption, type); });
+  return result;
+}
+
+void PushBoxAnswer(int answer) {
+  std::lock_guard lk(g_boxMutex);
+  g_answers.push_back(answer);
+}
+
+std::vector<ShownBox> TakeShownBoxes() {
+  std::lock_guard lk(g_boxMutex);
+  std::vector<ShownBox> out;
+  out.swap(g_shown);
+  return out;
+}
+
+}  // namespace platform

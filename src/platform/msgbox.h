@@ -1,0 +1,38 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// Message boxes. Texts and captions are Shift-JIS. The real backend shows an
+// SDL box on the window thread (a box asked for on another thread is run
+// there while the asker waits); the headless backend shows nothing, answers
+// from a script (or with the box's default button) and keeps a record of
+// what it was asked to show.
+namespace platform {
+
+// Box types and answers keep the values the game code passes around.
+enum : unsigned {
+  MB_OK = 0x0,
+  MB_OKCANCEL = 0x1,
+  MB_YESNOCANCEL = 0x3,
+  MB_YESNO = 0x4,
+  MB_ICONERROR = 0x10,
+  MB_ICONQUESTION = 0x20,
+  MB_ICONWARNING = 0x30,
+  MB_ICONINFORMATION = 0x40,
+};
+enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
+int ShowMessageBox(const std::string& text, const std::string& caption, unsigned type);
+
+struct ShownBox {
+  std::string text;
+  std::string caption;
+  unsigned type;
+  int answer;
+};
+// Headless: the next answers, in order; when none is left a box answers
+// with its first button (OK or Yes).
+void PushBoxAnswer(int answer);
+std::vector<ShownBox> TakeShownBoxes();
+
+}  // namespace platform

@@ -1,0 +1,165 @@
+#include "platform/sysinfo.h"
+
+#include <SDL.h>
+#include <fontconfig/fontconfig.h>
+#include <sys/resource.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <x86intrin.h>
+#define PLAYER_HAVE_CPUID 1
+#endif
+
+#include "platform/backend.h"
+#include "platform/encoding.h"
+
+namespace platform {
+
+OsInfo GetOsInfo() {
+  OsInfo info;
+  struct utsname u;
+  if (::uname(&u) == 0) {
+    info.name = std::string(u.sysname) + " " + u.release + " " + u.machine;
+    info.version = u.version;
+  }
+  return info;
+}
+
+void GetCpuIdTexts(std::string& vendor, std::string& brand) {
+  vendor.clear();
+  brand.clear();
+#ifdef PLAYER_HAVE_CPUID
+  unsigned a, b, c, d;
+  if (__get_cpuid(0, &a, &b, &c, &d) && a > 0) {
+    char v[13] = {};
+    std::memcpy(v, &b, 4);
+    std::memcpy(v + 4, &d, 4);
+    std::memcpy(v + 8, &c, 4);
+    vendor = v;
+  }
+  if (__get_cpuid(0x80000000u, &a, &b, &c, &d) && a >= 0x80000004u) {
+    char s[49] = {};
+    for (unsigned leaf = 0; leaf < 3; ++leaf) {
+      __get_cpuid(0x80000002u + leaf, &a, &b, &c, &d);
+      std::memcpy(s + leaf * 16, &a, 4);
+      std::memcpy(s + leaf * 16 + 4, &b, 4);
+      std::memcpy(s + leaf * 16 + 8, &c, 4);
+      std::memcpy(s + leaf * 16 + 12, &d, 4);
+    }
+    brand = s;
+  }
+#endif
+}
+
+namespace {
+double KernelCpuHz() {
+  std::ifstream f("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(f, line)) {
+    if (line.rfind("cpu MHz", 0) == 0) {
+      auto colon = line.find(':');
+      if (colon != std::string::npos) return std::atof(line.c_str() + colon + 1) * 1e6;
+    }
+  }
+  return 0.0;
+}
+}  // namespace
+
+double GetCpuClockHz(uint32_t measureMs) {
+#ifdef PLAYER_HAVE_CPUID
+  if (measureMs > 0) {
+    using clock = std::chrono::steady_clock;
+    auto q0 = clock::now();
+    auto q1 = clock::now();
+    unsigned long long t0 = __rdtsc();
+    auto q2 = q1;
+    do {
+      q2 = clock::now();
+    } while (q2 - q1 < std::chrono::milliseconds(measureMs));
+    unsigned long long t1 = __rdtsc();
+    // Take the cost of one clock read off the elapsed time.
+    double elapsed = std::chrono::duration<double>((q2 - q1) - (q1 - q0)).count();
+    if (elapsed > 0) return static_cast<double>(t1 - t0) / elapsed;
+  }
+#else
+  (void)measureMs;
+#endif
+  return KernelCpuHz();
+}
+
+MemoryInfo GetMemoryInfo() {
+  MemoryInfo m;
+  std::ifstream f("/proc/meminfo");
+  std::string key;
+  uint64_t value;
+  std::string unit;
+  while (f >> key >> value) {
+    std::getline(f, unit);
+    if (key == "MemTotal:") m.totalPhys = value * 1024;
+    if (key == "MemAvailable:") m.availPhys = value * 1024;
+  }
+  // The address space of this process: its limit (or the whole user space
+  // of the machine) and what is not yet mapped.
+  struct rlimit rl;
+  uint64_t total = (sizeof(void*) >= 8) ? (uint64_t{1} << 47) : (uint64_t{3} << 30);
+  if (::getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) total = rl.rlim_cur;
+  uint64_t used = 0;
+  std::ifstream st("/proc/self/statm");
+  uint64_t pages = 0;
+  if (st >> pages) used = pages * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+  m.totalVirtual = total;
+  m.availVirtual = total > used ? total - used : 0;
+  return m;
+}
+
+void GetDesktopSize(int& width, int& height) {
+  width = height = 0;
+  if (IsHeadless()) return;
+  bool started = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+  if (!started && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+    width = mode.w;
+    height = mode.h;
+  }
+  if (!started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+SystemFontInfo GetSystemFont() {
+  SystemFontInfo info;
+  if (!FcInit()) return info;
+  FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=ja"));
+  if (!pat) return info;
+  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult result;
+  FcPattern* match = FcFontMatch(nullptr, pat, &result);
+  if (match) {
+    FcChar8* family = nullptr;
+    if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch) {
+      std::string sjis;
+      const char* utf8 = reinterpret_cast<const char*>(family);
+      info.face = Utf8ToCp932(utf8, sjis) ? sjis : std::string(utf8);
+    }
+    double px = 0;
+    if (FcPatternGetDouble(match, FC_PIXEL_SIZE, 0, &px) == FcResultMatch) info.height = -static_cast<int>(px + 0.5);
+    int spacing = FC_PROPORTIONAL;
+    FcPatternGetInteger(match, FC_SPACING, 0, &spacing);
+    // Pitch in the low bits (1 fixed, 2 variable), family in the high ones
+    // (0x30 modern for fixed faces, 0x20 swiss for the others).
+    info.pitchAndFamily = (spacing == FC_MONO || spacing == FC_CHARCELL) ? 0x31u : 0x22u;
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pat);
+  return info;
+}
+
+}  // namespace platform

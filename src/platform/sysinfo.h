@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// What the machine says of itself, for the start-up report.
+namespace platform {
+
+struct OsInfo {
+  std::string name;     // system name, release and machine, from uname
+  std::string version;  // the kernel's version text
+};
+OsInfo GetOsInfo();
+
+// CPU vendor and brand texts from CPUID; both empty where there is none.
+void GetCpuIdTexts(std::string& vendor, std::string& brand);
+// Processor clock in Hz. With measureMs > 0 it counts the time-stamp counter
+// over that many milliseconds of the monotonic clock; otherwise (or where
+// there is no such counter) it takes the clock the kernel reports, or 0.
+double GetCpuClockHz(uint32_t measureMs);
+
+struct MemoryInfo {
+  uint64_t totalPhys = 0, availPhys = 0, totalVirtual = 0, availVirtual = 0;
+};
+MemoryInfo GetMemoryInfo();
+
+// Desktop size in pixels; 0 x 0 when no display answers.
+void GetDesktopSize(int& width, int& height);
+
+struct SystemFontInfo {
+  std::string face;  // Shift-JIS
+  int width = 0;
+  int height = 0;
+  unsigned pitchAndFamily = 0;
+};
+// The desktop's user-interface font as fontconfig matches it.
+SystemFontInfo GetSystemFont();
+
+}  // namespace platform

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "foundation/globals.h"
+#include "foundation/log.h"
+#include "platform/msgbox.h"
+#include "support/test_support.h"
+
+namespace {
+
+// A main window on the test thread that records what reaches it.
+struct FakeMainWindow {
+  FakeMainWindow() {
+    hwnd = platform::CreateWindowObject([](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t {
+      return 0;
+    });
+    g_hWnd = hwnd;
+    platform::Message m;
+    while (platform::PeekMessage(m, true)) {
+    }
+  }
+  ~FakeMainWindow() {
+    g_hWnd = platform::WindowHandle{};
+    platform::DestroyWindowObject(hwnd);
+  }
+  // The posted messages not yet taken.
+  std::vector<platform::Message> Posted() {
+    std::vector<platform::Message> out;
+    platform::Message m;
+    while (platform::PeekMessage(m, true)) out.push_back(m);
+    return out;
+  }
+  platform::WindowHandle hwnd;
+};
+
+}  // namespace
+
+TEST(ReportLog, CreatedEmptyThenEachLogAppendsOneLine) {
+  ScopedTempDir dir;
+  ASSERT_EQ(InitLog("Report_Game.txt"), 1);
+  EXPECT_EQ(ReadNativeFile("Report_Game.txt"), "");
+  EXPECT_EQ(Log("a"), 1);
+  EXPECT_EQ(Log("%s", "b"), 1);
+  EXPECT_EQ(Log("%s", "50%d"), 1);  // a '%' in the text is written as it is
+  EXPECT_EQ(ReadNativeFile("Report_Game.txt"), "a\nb\n50%d\n");
+  std::remove("Report_Game.txt");
+  EXPECT_EQ(Log("c"), 0);
+  EXPECT_FALSE(NativeFileExists("Report_Game.txt"));
+  EXPECT_EQ(InitLog("no_folder\\Report_Game.txt"), 0);
+}
+
+TEST(ReportLog, InitLogTruncatesAnOldLog) {
+  ScopedTempDir dir;
+  WriteNativeFile("Report_Game.txt", "old run\n");
+  ASSERT_EQ(InitLog("Report_Game.txt"), 1);
+  EXPECT_EQ(ReadNativeFile("Report_Game.txt"), "");
+}
+
+TEST(ReportLog, LogErrorWritesTheLineThenShowsTheBoxAndNothingWithoutALog) {
+  ScopedTempDir dir;
+  ASSERT_EQ(InitLog("Report_Game.txt"), 1);
+  platform::TakeShownBoxes();
+  EXPECT_EQ(LogError("%s の読み込みに失敗しました！", "x.wav"), 1);
+  auto boxes = platform::TakeShownBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "エラー");
+  EXPECT_EQ(boxes[0].text, "x.wav の読み込みに失敗しました！");
+  EXPECT_EQ(ReadNativeFile("Report_Game.txt"), boxes[0].text + "\n");
+  std::remove("Report_Game.txt");
+  EXPECT_EQ(LogError("gone"), 0);
+  EXPECT_TRUE(platform::TakeShownBoxes().empty());
+}
+
+TEST(DebugLog, OffWritesNothingOnTruncatesFirstThenAppends) {
+  ScopedTempDir dir;
+  FakeMainWindow window;
+  SetDebugLog(0, "RE_Veri.txt");
+  EXPECT_EQ(DebugLog("x"), 0);
+  EXPECT_EQ(DebugLogF("%d", 1), 0);
+  EXPECT_FALSE(NativeFileExists("RE_Veri.txt"));
+  FatalLogF(window.hwnd, "fatal %d", 1);
+  auto posted = window.Posted();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].message, platform::WM_CLOSE);
+  EXPECT_EQ(posted[0].wParam, 0u);
+
+  WriteNativeFile("RE_Veri.txt", "older run\n");
+  SetDebugLog(1, "RE_Veri.txt");
+  EXPECT_EQ(DebugLog("one"), 1);
+  EXPECT_EQ(DebugLogF("%s", "two"), 1);
+  EXPECT_EQ(ReadNativeFile("RE_Veri.txt"), "one\ntwo\n");
+  SetDebugLog(0, "RE_Veri.txt");
+}
+
+TEST(SystemReport, LinesInOrderWithTheirFormats) {
+  ScopedTempDir dir;
+  ASSERT_EQ(InitLog("Report_Game.txt"), 1);
+  SystemReport r;
+  r.os = "Linux 6.1.0 x86_64 #1 PID 2 Build 0";
+  r.cpuVendor = "GenuineIntel";
+  r.cpuBrand = "Test CPU";
+  r.cpuHz = 2999999999.0;  // MHz truncated
+  r.memTotal = 8ull << 30;  // beyond 32 bits: clamped
+  r.memFree = 512ull << 20;
+  r.virTotal = 2ull << 30;
+  r.virFree = 1536ull << 20;
+  r.diskFree = 3ll << 30;  // 3 GB shows as 2048 MB
+  r.displayWidth = 1920;
+  r.displayHeight = 1080;
+  r.font.face = "IPAGothic";
+  r.font.height = -12;
+  r.font.pitchAndFamily = 0x22;
+  ASSERT_EQ(WriteSystemReport(r), 1);
+  EXPECT_EQ(ReadNativeFile("Report_Game.txt"),
+            "OS : Linux 6.1.0 x86_64 #1 PID 2 Build 0\n"
+            "CPU : GenuineIntel Test CPU 2999\n"
+            "Mem Total : 4096.000MB\n"
+            "Mem Free : 512MB\n"
+            "Vir Total : 2048.000MB\n"
+            "Vir Free : 1536MB\n"
+            "HD Free : 2048MB\n"
+            "Display : (1920,1080)\n"
+            "System Font : IPAGothic (0,-12) 34\n");
+}
+
+TEST(SystemReport, RealProbesGiveEveryLine) {
+  ScopedTempDir dir;
+  ASSERT_EQ(InitLog("Report_Game.txt"), 1);
+  ASSERT_EQ(WriteSystemReport(), 1);
+  std::string text = ReadNativeFile("Report_Game.txt");
+  const char* heads[] = {"OS : ",      "CPU : ",     "Mem Total : ", "Mem Free : ",    "Vir Total : ",
+                         "Vir Free : ", "HD Free : ", "Display : (",  "System Font : "};
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  ASSERT_EQ(lines.size(), 9u) << text;
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(heads[i], 0), 0u) << lines[i];
+}
+
+TEST(DisplayReport, EndsAfterBppWithoutDirectDrawAndAfterRrWithIt) {
+  ScopedTempDir dir;
+  ASSERT_EQ(InitLog("Report_Game.txt"), 1);
+  DisplayReport d;
+  d.windowed = true;
+  d.bpp = 16;
+  ASSERT_EQ(WriteDisplayReport(d, 1), 1);
+  d.windowed = false;
+  d.bpp = 32;
+  d.hasDirectDraw = true;
+  d.vramTotalMB = 64;
+  d.vramFreeMB = 32.5;
+  d.refreshRate = 60;
+  d.direct3D = true;  // no adapter diagnostics here: nothing more
+  ASSERT_EQ(WriteDisplayReport(d, 1), 1);
+  EXPECT_EQ(ReadNativeFile("Report_Game.txt"),
+            "Mode : Window\nBpp : 16\n"
+            "Mode : Fullscreen\nBpp : 32\nVRAM Total : 64.000MB\nVRAM Free : 32.500MB\nRR : 60\n");
+}
+
+TEST(Probes, VersionAndDriverAnswers) {
+  int major = 0, minor = 0;
+  std::string text;
+  GetWindowsVersion(&text, &major, &minor);
+  EXPECT_NE(text.find(" PID 2 Build "), std::string::npos);
+  EXPECT_TRUE(IsWindowsVersionAtLeast(6, 0));
+  EXPECT_TRUE(IsWindowsVersionAtLeast(major, minor));
+  EXPECT_FALSE(IsWindowsVersionAtLeast(major, minor + 1));
+  EXPECT_FALSE(IsWindowsVersionAtLeast(major + 1, 0));
+  EXPECT_EQ(GetDDIVersion(), 9);
+  EXPECT_EQ(WriteDxDiagReport(nullptr, 1), 0);
+  EXPECT_GE(GetDiskFreeBytes(nullptr), 0);
+}

@@ -1,0 +1,22 @@
+#pragma once
+#include <string>
+
+// A fresh temporary folder that is the current folder while the object
+// lives; removed with everything in it afterwards.
+class ScopedTempDir {
+ public:
+  ScopedTempDir();
+  ~ScopedTempDir();
+  ScopedTempDir(const ScopedTempDir&) = delete;
+  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+  const std::string& path() const { return path_; }  // native path
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+// Whole content of a native file; empty when it cannot be read.
+std::string ReadNativeFile(const std::string& path);
+void WriteNativeFile(const std::string& path, const std::string& bytes);
+bool NativeFileExists(const std::string& path);
