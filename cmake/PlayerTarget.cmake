@@ -30,10 +30,12 @@ function(player_target_options target)
   target_compile_options(${target} PRIVATE -fexec-charset=CP932)
 endfunction()
 
-# player_library(name [PLATFORM] SOURCES... DEPS...)
+# player_library(name [PLATFORM] [DEPS...]): one static library of every
+# .cpp file of the calling folder and its subfolders.
 function(player_library name)
-  cmake_parse_arguments(ARG "PLATFORM" "" "SOURCES;DEPS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "PLATFORM" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   if(ARG_PLATFORM)
