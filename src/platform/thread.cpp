@@ -1,5 +1,6 @@
 #include "platform/thread.h"
 
+#include <future>
 #include <system_error>
 
 namespace platform {
@@ -11,17 +12,12 @@ void detail::SuspendGate::Hold() {
 
 std::unique_ptr<Thread> Thread::Start(Proc proc, void* arg) {
   std::unique_ptr<Thread> t(new Thread);
-  std::mutex started;
-  std::condition_variable startedCv;
-  ThreadId id = 0;
+  std::promise<ThreadId> started;
+  std::future<ThreadId> id = started.get_future();
   try {
-    t->thread_ = std::thread([state = t->state_, proc, arg, &started, &startedCv, &id] {
+    t->thread_ = std::thread([state = t->state_, proc, arg, started = std::move(started)]() mutable {
       detail::AttachSuspendGate(&state->gate);
-      {
-        std::lock_guard lk(started);
-        id = CurrentThreadId();
-      }
-      startedCv.notify_all();
+      started.set_value(CurrentThreadId());
       state->exitCode.store(proc(arg));
       detail::AttachSuspendGate(nullptr);
       state->ended.store(true, std::memory_order_release);
@@ -29,9 +25,7 @@ std::unique_ptr<Thread> Thread::Start(Proc proc, void* arg) {
   } catch (const std::system_error&) {
     return nullptr;
   }
-  std::unique_lock lk(started);
-  startedCv.wait(lk, [&] { return id != 0; });
-  t->id_ = id;
+  t->id_ = id.get();
   return t;
 }
 
