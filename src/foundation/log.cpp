@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <functional>
 #include <mutex>
 
 #include "foundation/globals.h"
@@ -63,6 +64,19 @@ int ReportAndDebug(const std::string& text) {
   return 1;
 }
 
+// Appends a block of report lines in one open of the report log; more, when
+// given, writes further into the open file.
+int AppendReport(const std::string& text, const std::function<void(std::FILE*)>& more = {}) {
+  LogState& s = State();
+  std::lock_guard lk(s.mutex);
+  std::FILE* f = OpenReport(s);
+  if (!f) return 0;
+  std::fwrite(text.data(), 1, text.size(), f);
+  if (more) more(f);
+  std::fclose(f);
+  return 1;
+}
+
 uint32_t Clamp32(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
 double MB(uint64_t bytes) { return static_cast<double>(bytes) / 1048576.0; }
 
@@ -80,34 +94,19 @@ int InitLog(const std::string& path) {
 
 int Log(const char* format, ...) {
   std::string text;
-  va_list args;
-  va_start(args, format);
-  FormatStringV(text, format, args);
-  va_end(args);
-  LogState& s = State();
-  std::lock_guard lk(s.mutex);
-  std::FILE* f = OpenReport(s);
-  if (!f) return 0;
-  WriteLine(f, text);
-  std::fclose(f);
-  return 1;
+  FORMAT_VARARGS(text, format);
+  return AppendReport(text + "\n");
 }
 
 int LogAndDebug(const char* format, ...) {
   std::string text;
-  va_list args;
-  va_start(args, format);
-  FormatStringV(text, format, args);
-  va_end(args);
+  FORMAT_VARARGS(text, format);
   return ReportAndDebug(text);
 }
 
 int LogError(const char* format, ...) {
   std::string text;
-  va_list args;
-  va_start(args, format);
-  FormatStringV(text, format, args);
-  va_end(args);
+  FORMAT_VARARGS(text, format);
   if (!ReportAndDebug(text)) return 0;
   // The box is shown after the log is closed and unlocked, so that other
   // threads can go on logging while it waits for the user.
@@ -139,20 +138,14 @@ int DebugLogMsg(const std::string& text) { return DebugLog(text); }
 int DebugLogF(const char* format, ...) {
   if (!IsDebugLogOn()) return 0;
   std::string text;
-  va_list args;
-  va_start(args, format);
-  FormatStringV(text, format, args);
-  va_end(args);
+  FORMAT_VARARGS(text, format);
   return DebugLog(text);
 }
 
 void FatalLogF(platform::WindowHandle window, const char* format, ...) {
   if (IsDebugLogOn()) {
     std::string text;
-    va_list args;
-    va_start(args, format);
-    FormatStringV(text, format, args);
-    va_end(args);
+    FORMAT_VARARGS(text, format);
     DebugLog(text);
   }
   platform::PostMessageTo(window, platform::WM_CLOSE, 0, 0);
@@ -202,14 +195,7 @@ int WriteSystemReport(const SystemReport& r) {
   FormatString(line, "System Font : %s (%d,%d) %u\n", r.font.face.c_str(), r.font.width, r.font.height,
                r.font.pitchAndFamily);
   text += line;
-
-  LogState& s = State();
-  std::lock_guard lk(s.mutex);
-  std::FILE* f = OpenReport(s);
-  if (!f) return 0;
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
-  return 1;
+  return AppendReport(text);
 }
 
 int WriteDisplayReport(const DisplayReport& r, int formatTable) {
@@ -225,14 +211,8 @@ int WriteDisplayReport(const DisplayReport& r, int formatTable) {
     FormatString(line, "RR : %u\n", r.refreshRate);
     text += line;
   }
-  LogState& s = State();
-  std::lock_guard lk(s.mutex);
-  std::FILE* f = OpenReport(s);
-  if (!f) return 0;
-  std::fwrite(text.data(), 1, text.size(), f);
-  if (r.direct3D) WriteDxDiagReport(f, formatTable);
-  std::fclose(f);
-  return 1;
+  if (!r.direct3D) return AppendReport(text);
+  return AppendReport(text, [&](std::FILE* f) { WriteDxDiagReport(f, formatTable); });
 }
 
 int WriteDxDiagReport(std::FILE*, int) { return 0; }

@@ -35,20 +35,14 @@ int ErrBox(const std::string& text) { return MesBox(text, "エラー", platform:
 
 int ErrBoxF(const char* format, ...) {
   std::string text;
-  va_list args;
-  va_start(args, format);
-  FormatStringV(text, format, args);
-  va_end(args);
+  FORMAT_VARARGS(text, format);
   return ErrBox(text);
 }
 
 int DebugBoxF(const char* format, ...) {
   if (!IsDebugLogOn()) return 0;
   std::string text;
-  va_list args;
-  va_start(args, format);
-  FormatStringV(text, format, args);
-  va_end(args);
+  FORMAT_VARARGS(text, format);
   return ErrBox(text);
 }
 

@@ -27,10 +27,7 @@ void FormatStringV(std::string& out, const char* format, va_list args) {
 }
 
 void FormatString(std::string& out, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  FormatStringV(out, format, args);
-  va_end(args);
+  FORMAT_VARARGS(out, format);
 }
 
 int IsDoubleByteChar(const char* text) {
