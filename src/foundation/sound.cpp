@@ -1,0 +1,285 @@
+#include "foundation/sound.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "foundation/log.h"
+#include "foundation/timer.h"
+#include "platform/audio.h"
+#include "platform/files.h"
+
+cVector<DSSOUNDDATA> g_SoundTable;
+cVector<SOUNDFILE> g_SoundFiles;
+
+const int32_t g_SoundVolumeSteps[11] = {-10000, -3000, -2000, -1300, -800, -500, -300, -150, -80, -30, 0};
+
+namespace {
+
+// More copies than this are taken for a broken record.
+constexpr int kMaxCopies = 1024;
+
+struct DSState {
+  std::recursive_mutex lock;
+  bool started = false;
+  platform::WindowHandle window;
+  cVector<DSSOUNDDATA>* table = nullptr;
+  cVector<SOUNDFILE>* files = nullptr;
+};
+
+DSState& DS() {
+  static DSState state;
+  return state;
+}
+
+platform::SoundBuffer* CopyAt(DSSOUNDDATA& entry, int copy) {
+  if (!entry.lpBuffers || copy < 0 || copy >= std::max(entry.nCount, 1)) return nullptr;
+  return entry.lpBuffers[copy];
+}
+
+// A RIFF file read whole, with the chunk walk bounded by its size.
+struct RiffChunk {
+  size_t data = 0;  // offset of the chunk's data
+  uint32_t size = 0;
+};
+
+uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+
+// Finds the sub-chunk id in [from, end); chunks are padded to even sizes.
+bool FindChunk(const std::vector<uint8_t>& file, size_t from, size_t end, const char* id, RiffChunk& out) {
+  size_t at = from;
+  while (at + 8 <= end) {
+    const uint32_t size = Le32(&file[at + 4]);
+    if (std::memcmp(&file[at], id, 4) == 0) {
+      out.data = at + 8;
+      out.size = size;
+      return true;
+    }
+    const size_t next = at + 8 + static_cast<size_t>(size) + (size & 1);
+    if (next <= at) return false;
+    at = next;
+  }
+  return false;
+}
+
+bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
+  std::FILE* f = platform::OpenFile(path, "rb");
+  if (!f) return false;
+  bytes.clear();
+  uint8_t chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+}  // namespace
+
+bool DS_Init(platform::WindowHandle window, int samplesPerSec, int bitsPerSample, int channels) {
+  (void)samplesPerSec;  // the output mixes at its own rate and resamples every buffer
+  (void)bitsPerSample;
+  (void)channels;
+  DSState& ds = DS();
+  std::lock_guard lk(ds.lock);
+  if (ds.started) DSRelease();
+  if (!platform::AcquireAudio()) {
+    DebugLog("DIRECTSOUNDCREATE_ERR!");
+    return false;
+  }
+  if (!platform::IsWindowObject(window)) {
+    platform::ReleaseAudio();
+    DebugLog("SETCOOPERATIVELEVEL_ERR!");
+    return false;
+  }
+  ds.window = window;
+  ds.table = nullptr;
+  ds.files = nullptr;
+  ds.started = true;
+  return true;
+}
+
+bool DSIsStarted() {
+  std::lock_guard lk(DS().lock);
+  return DS().started;
+}
+
+void DSRelease() {
+  DSState& ds = DS();
+  std::lock_guard lk(ds.lock);
+  if (!ds.started) return;
+  if (ds.table) {
+    for (DSSOUNDDATA& entry : *ds.table) DSFreeSound(entry);
+  }
+  ds.started = false;
+  ds.table = nullptr;
+  ds.files = nullptr;
+  platform::ReleaseAudio();
+}
+
+int DSLoadSoundTable(cVector<DSSOUNDDATA>& table, cVector<SOUNDFILE>& files, int volume) {
+  DSState& ds = DS();
+  std::lock_guard lk(ds.lock);
+  ds.table = &table;
+  ds.files = &files;
+  for (int i = 0; i < static_cast<int>(table.size()); ++i) {
+    if (table[i].lpBuffers) continue;
+    SOUNDFILE& file = files[i];
+    const int v = volume != 0 ? volume : file.nVolume;
+    char path[261];
+    std::memcpy(path, file.szPath, 260);
+    path[260] = '\0';
+    DSLoadSound(table[i], path, file.nCopies, v);
+  }
+  return 1;
+}
+
+bool DSLoadSound(DSSOUNDDATA& entry, const char* path, int copies, int volume) {
+  DSState& ds = DS();
+  std::lock_guard lk(ds.lock);
+  if (!ds.started) return true;
+  GetTimerElapsed(1);
+  if (entry.lpBuffers) DSFreeSound(entry);
+  std::memset(&entry, 0, sizeof entry);
+  // Every entry has at least its own buffer; an absurd count is a broken
+  // record and is refused like a failed allocation.
+  if (copies < 1) copies = 1;
+  if (copies > kMaxCopies) {
+    DebugLogF("%sのメモリ確保失敗！", path);
+    return false;
+  }
+  entry.lpBuffers = new (std::nothrow) platform::SoundBuffer*[copies]();
+  if (!entry.lpBuffers) {
+    DebugLogF("%sのメモリ確保失敗！", path);
+    return false;
+  }
+  if (!DSCreateBuffer(&entry.lpBuffers[0], path)) return false;
+  for (int i = 1; i < copies; ++i) {
+    if (!DSDuplicateBuffer(&entry.lpBuffers[i], entry.lpBuffers[0])) {
+      // The entry keeps copy 0 alone; the duplicates made so far go.
+      for (int j = 1; j < i; ++j) {
+        platform::ReleaseSoundBuffer(entry.lpBuffers[j]);
+        entry.lpBuffers[j] = nullptr;
+      }
+      DebugLogF("%sのメモリ共用バッファの生成失敗！", path);
+      return false;
+    }
+  }
+  entry.nCount = copies;
+  std::snprintf(entry.szName, sizeof entry.szName, "%s", path);
+  if (volume != 0) {
+    for (int i = 0; i < copies; ++i) DSSetVolume(entry, i, volume, 0);
+  }
+  return true;
+}
+
+bool DSCreateBuffer(platform::SoundBuffer** out, const char* path) {
+  *out = nullptr;
+  WAVEREAD wave{};
+  if (!DSReadWave(path, &wave)) {
+    LogAndDebug("%s の読み込みに失敗しました！", path);
+    return false;
+  }
+  platform::PcmFormat format;
+  format.rate = wave.wfx.nSamplesPerSec;
+  format.channels = wave.wfx.nChannels;
+  format.bits = wave.wfx.wBitsPerSample;
+  *out = platform::CreateSoundBuffer(format, wave.lpData, static_cast<size_t>(wave.nSize));
+  DSFreeWave(&wave);
+  if (!*out) {
+    DebugLogF("%s生成失敗！", path);
+    return false;
+  }
+  return true;
+}
+
+bool DSDuplicateBuffer(platform::SoundBuffer** out, platform::SoundBuffer* source) {
+  std::lock_guard lk(DS().lock);
+  if (!DS().started) return true;
+  *out = platform::DuplicateSoundBuffer(source);
+  return *out != nullptr;
+}
+
+void DSFreeSound(DSSOUNDDATA& entry) {
+  std::lock_guard lk(DS().lock);
+  if (!DS().started || !entry.lpBuffers) return;
+  for (int i = entry.nCount - 1; i >= 1; --i) platform::ReleaseSoundBuffer(entry.lpBuffers[i]);
+  platform::ReleaseSoundBuffer(entry.lpBuffers[0]);
+  delete[] entry.lpBuffers;
+  entry.lpBuffers = nullptr;
+  entry.nCount = 0;
+  entry.nNext = 0;
+}
+
+void DSPlay(DSSOUNDDATA& entry, uint32_t flags) {
+  std::lock_guard lk(DS().lock);
+  if (!DS().started) return;
+  if (entry.nNext < 0 || entry.nNext >= std::max(entry.nCount, 1)) entry.nNext = 0;
+  platform::SoundBuffer* copy = CopyAt(entry, entry.nNext);
+  if (!copy) return;
+  platform::StopSoundBuffer(copy);
+  platform::SetSoundBufferPosition(copy, 0);
+  platform::PlaySoundBuffer(copy, (flags & DSBPLAY_LOOPING) != 0);
+  if (++entry.nNext >= entry.nCount) entry.nNext = 0;
+}
+
+int DSSetVolume(DSSOUNDDATA& entry, int copy, int volume, int relative) {
+  std::lock_guard lk(DS().lock);
+  if (!DS().started) return 0;
+  platform::SoundBuffer* buffer = CopyAt(entry, copy);
+  if (!buffer) return 0;
+  long long v = volume;
+  if (relative == 1) v += platform::GetSoundBufferVolume(buffer);
+  v = std::clamp<long long>(v, platform::kVolumeMin, platform::kVolumeMax);
+  return platform::SetSoundBufferVolume(buffer, static_cast<int32_t>(v));
+}
+
+int DSGetVolume(DSSOUNDDATA& entry, int copy) {
+  std::lock_guard lk(DS().lock);
+  if (!DS().started) return 0;
+  platform::SoundBuffer* buffer = CopyAt(entry, copy);
+  return buffer ? platform::GetSoundBufferVolume(buffer) : 0;
+}
+
+bool DSReadWave(const char* path, WAVEREAD* out) {
+  std::memset(out, 0, sizeof *out);
+  std::vector<uint8_t> file;
+  if (!ReadWholeFile(path, file)) return false;
+  if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 || std::memcmp(&file[8], "WAVE", 4) != 0) {
+    LogAndDebug("%s の読み込みに失敗しました…\n不正なファイルです。", path);
+    return false;
+  }
+  const size_t riffEnd = std::min<size_t>(file.size(), 8 + static_cast<size_t>(Le32(&file[4])));
+  RiffChunk fmt;
+  if (!FindChunk(file, 12, riffEnd, "fmt ", fmt)) return false;
+  if (fmt.size > sizeof(WAVEFORMATEX) || fmt.data + fmt.size > file.size()) {
+    LogAndDebug("%s の読み込みに失敗しました…\n対応していない形式か、不正なwavファイルです。\n本ソフトではPCM形式のみ再生できます。", path);
+    return false;
+  }
+  std::memcpy(&out->wfx, &file[fmt.data], fmt.size);
+  if (out->wfx.wFormatTag != WAVE_FORMAT_PCM) {
+    std::memset(out, 0, sizeof *out);
+    LogAndDebug("%s の読み込みに失敗しました…\nPCM形式以外の形式です。\n本ソフトではPCM形式のみ再生できます。", path);
+    return false;
+  }
+  RiffChunk data;
+  const size_t afterFmt = fmt.data + fmt.size + (fmt.size & 1);
+  if (!FindChunk(file, afterFmt, riffEnd, "data", data)) return false;
+  // A data chunk that claims more than the file holds keeps what is there.
+  const size_t size = std::min<size_t>(data.size, file.size() - std::min(file.size(), data.data));
+  if (size == 0 || size > 0x7FFFFFFF) return false;
+  out->lpData = static_cast<uint8_t*>(std::malloc(size));
+  if (!out->lpData) return false;
+  std::memcpy(out->lpData, &file[data.data], size);
+  out->nSize = static_cast<int32_t>(size);
+  return true;
+}
+
+void DSFreeWave(WAVEREAD* wave) {
+  std::free(wave->lpData);
+  wave->lpData = nullptr;
+}
