@@ -1,0 +1,434 @@
+#include "graphics/softdev.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/display.h"
+#include "platform/image.h"
+
+namespace softdev {
+
+int BytesPerPixel(Format f) {
+  switch (f) {
+    case FMT_P8: return 1;
+    case FMT_R5G6B5:
+    case FMT_A1R5G5B5: return 2;
+    case FMT_X8R8G8B8:
+    case FMT_A8R8G8B8: return 4;
+    default: return 0;
+  }
+}
+
+const char* FormatName(Format f) {
+  switch (f) {
+    case FMT_X8R8G8B8: return "X8R8G8B8";
+    case FMT_A8R8G8B8: return "A8R8G8B8";
+    case FMT_R5G6B5: return "R5G6B5";
+    case FMT_A1R5G5B5: return "A1R5G5B5";
+    case FMT_P8: return "P8";
+    default: return "UNKNOWN";
+  }
+}
+
+Channels ChannelsOf(Format f) {
+  switch (f) {
+    case FMT_R5G6B5: return {11, 5, 0, 16, 31, 63, 31, 0};
+    case FMT_A1R5G5B5: return {10, 5, 0, 15, 31, 31, 31, 1};
+    case FMT_X8R8G8B8: return {16, 8, 0, 24, 255, 255, 255, 0};
+    case FMT_A8R8G8B8: return {16, 8, 0, 24, 255, 255, 255, 255};
+    default: return {0, 0, 0, 0, 0, 0, 0, 0};
+  }
+}
+
+namespace {
+uint32_t Down(uint32_t c, int max) { return (c * uint32_t(max) + 127) / 255; }
+uint32_t Up(uint32_t v, int max) { return max ? (v * 255 + uint32_t(max) / 2) / uint32_t(max) : 0; }
+}  // namespace
+
+uint32_t FromArgb(Format f, uint32_t argb) {
+  const uint32_t a = argb >> 24, r = (argb >> 16) & 255, g = (argb >> 8) & 255, b = argb & 255;
+  switch (f) {
+    case FMT_A8R8G8B8: return argb;
+    case FMT_X8R8G8B8: return 0xFF000000u | (argb & 0xFFFFFF);
+    case FMT_R5G6B5: return (Down(r, 31) << 11) | (Down(g, 63) << 5) | Down(b, 31);
+    case FMT_A1R5G5B5: return ((a >= 128 ? 1u : 0u) << 15) | (Down(r, 31) << 10) | (Down(g, 31) << 5) | Down(b, 31);
+    default: return argb & 255;
+  }
+}
+
+uint32_t ToArgb(Format f, uint32_t p) {
+  switch (f) {
+    case FMT_A8R8G8B8: return p;
+    case FMT_X8R8G8B8: return 0xFF000000u | (p & 0xFFFFFF);
+    case FMT_R5G6B5:
+      return 0xFF000000u | (Up((p >> 11) & 31, 31) << 16) | (Up((p >> 5) & 63, 63) << 8) | Up(p & 31, 31);
+    case FMT_A1R5G5B5:
+      return ((p & 0x8000) ? 0xFF000000u : 0u) | (Up((p >> 10) & 31, 31) << 16) | (Up((p >> 5) & 31, 31) << 8) |
+             Up(p & 31, 31);
+    default: return p;
+  }
+}
+
+// ---- pixels -----------------------------------------------------------------
+
+PixelSurface::PixelSurface(int width, int height, Format format)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), format_(format) {
+  const int bpp = std::max(BytesPerPixel(format), 1);
+  pitch_ = (width_ * bpp + 3) & ~3;
+  bits_.assign(size_t(pitch_) * size_t(height_), 0);
+}
+
+uint32_t PixelSurface::Get(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  const uint8_t* p = bits_.data() + size_t(y) * pitch_;
+  switch (BytesPerPixel(format_)) {
+    case 1: return p[x];
+    case 2: return p[x * 2] | (p[x * 2 + 1] << 8);
+    case 4: {
+      uint32_t v;
+      std::memcpy(&v, p + x * 4, 4);
+      return v;
+    }
+    default: return 0;
+  }
+}
+
+void PixelSurface::Set(int x, int y, uint32_t value) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  uint8_t* p = bits_.data() + size_t(y) * pitch_;
+  switch (BytesPerPixel(format_)) {
+    case 1: p[x] = uint8_t(value); break;
+    case 2:
+      p[x * 2] = uint8_t(value);
+      p[x * 2 + 1] = uint8_t(value >> 8);
+      break;
+    case 4: std::memcpy(p + x * 4, &value, 4); break;
+    default: break;
+  }
+}
+
+bool PixelSurface::CopyFrom(const PixelSurface& o) {
+  if (o.width_ != width_ || o.height_ != height_ || o.format_ != format_) return false;
+  bits_ = o.bits_;
+  return true;
+}
+
+void PixelSurface::Fill(const Rect& r, uint32_t value) {
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) Set(x, y, value);
+}
+
+// ---- faults -------------------------------------------------------------------
+
+Faults& GetFaults() {
+  static Faults* f = new Faults;
+  return *f;
+}
+
+void ResetFaults() { GetFaults() = Faults{}; }
+
+bool TakeFault(int& counter) {
+  if (counter <= 0) return false;
+  --counter;
+  return true;
+}
+
+bool ShowSurface(const PixelSurface& s, const PALETTEENTRY* palette) {
+  std::vector<uint32_t> frame(size_t(s.Width()) * s.Height());
+  for (int y = 0; y < s.Height(); ++y)
+    for (int x = 0; x < s.Width(); ++x) {
+      uint32_t p = s.Get(x, y), out;
+      if (s.GetFormat() == FMT_P8) {
+        const PALETTEENTRY& e = palette ? palette[p & 255] : PALETTEENTRY{0, 0, 0, 0};
+        out = (uint32_t(e.peRed) << 16) | (e.peGreen << 8) | e.peBlue;
+      } else {
+        out = ToArgb(s.GetFormat(), p) & 0xFFFFFF;
+      }
+      frame[size_t(y) * s.Width() + x] = out;
+    }
+  return platform::PresentFrame(frame.data(), s.Width(), s.Height());
+}
+
+// ---- page device ----------------------------------------------------------------
+
+PagePalette::PagePalette(const PALETTEENTRY* entries) {
+  if (entries) std::copy(entries, entries + 256, entries_.begin());
+}
+
+HRESULT PagePalette::SetEntries(int start, int count, const PALETTEENTRY* entries) {
+  if (!entries || start < 0 || count < 0 || start + count > 256) return ERR_INVALIDCALL;
+  std::copy(entries, entries + count, entries_.begin() + start);
+  return OK;
+}
+
+HRESULT PagePalette::GetEntries(int start, int count, PALETTEENTRY* entries) const {
+  if (!entries || start < 0 || count < 0 || start + count > 256) return ERR_INVALIDCALL;
+  std::copy(entries_.begin() + start, entries_.begin() + start + count, entries);
+  return OK;
+}
+
+PageSurface::PageSurface(std::shared_ptr<int> liveCount, int width, int height, Format format, bool systemMemory,
+                         bool primary)
+    : live_(std::move(liveCount)), pixels_(width, height, format), systemMemory_(systemMemory), primary_(primary) {
+  ++*live_;
+}
+
+PageSurface::~PageSurface() { --*live_; }
+
+HRESULT PageSurface::SetColorKey(uint32_t key) {
+  hasKey_ = true;
+  key_ = key;
+  return OK;
+}
+
+HRESULT PageSurface::Lock(uint8_t** bits, int* pitch) {
+  if (lost) return ERR_SURFACELOST;
+  if (locked_ || TakeFault(GetFaults().lock)) return ERR_WASSTILLDRAWING;
+  locked_ = true;
+  if (bits) *bits = pixels_.Bits();
+  if (pitch) *pitch = pixels_.Pitch();
+  return OK;
+}
+
+HRESULT PageSurface::Unlock() {
+  if (!locked_) return ERR_INVALIDCALL;
+  locked_ = false;
+  if (TakeFault(GetFaults().unlock)) return ERR_GENERIC;
+  return OK;
+}
+
+HRESULT PageSurface::ColorFill(const Rect* r, uint32_t color) {
+  if (lost) return ERR_SURFACELOST;
+  if (locked_) return ERR_WASSTILLDRAWING;
+  Rect all{0, 0, pixels_.Width(), pixels_.Height()};
+  Rect rc = r ? *r : all;
+  if (rc.left < 0 || rc.top < 0 || rc.right > all.right || rc.bottom > all.bottom || rc.left > rc.right ||
+      rc.top > rc.bottom)
+    return ERR_INVALIDRECT;
+  pixels_.Fill(rc, color);
+  return OK;
+}
+
+HRESULT PageSurface::Flip() {
+  if (!primary_ || !attached_) return ERR_INVALIDCALL;
+  if (lost) return ERR_SURFACELOST;
+  PixelSurface tmp = pixels_;
+  pixels_.CopyFrom(attached_->pixels_);
+  attached_->pixels_.CopyFrom(tmp);
+  Show();
+  return OK;
+}
+
+HRESULT PageSurface::SetPalette(PagePalette* p) {
+  palette_ = p;
+  return OK;
+}
+
+bool PageSurface::Show() { return ShowSurface(pixels_, palette_ ? palette_->Entries() : nullptr); }
+
+HRESULT PageDevice::SetDisplayMode(int width, int height, int bpp) {
+  if (width <= 0 || height <= 0) return ERR_INVALIDCALL;
+  switch (bpp) {
+    case 8: format_ = FMT_P8; break;
+    case 16: format_ = FMT_R5G6B5; break;
+    case 32: format_ = FMT_X8R8G8B8; break;
+    default: return ERR_INVALIDCALL;  // no 24-bit modes on this display
+  }
+  bpp_ = bpp;
+  return OK;
+}
+
+HRESULT PageDevice::CreateSurface(int width, int height, bool systemMemory, PageSurface** out) {
+  *out = nullptr;
+  if (width <= 0 || height <= 0) return ERR_INVALIDCALL;
+  if (TakeFault(GetFaults().surfaceCreate)) return ERR_GENERIC;
+  if (!systemMemory && GetFaults().outOfVideoMemory) return ERR_OUTOFVIDEOMEMORY;
+  *out = new PageSurface(live_, width, height, format_, systemMemory, false);
+  return OK;
+}
+
+HRESULT PageDevice::CreatePrimary(int width, int height, int backBuffers, PageSurface** primary) {
+  *primary = nullptr;
+  if (TakeFault(GetFaults().surfaceCreate)) return ERR_GENERIC;
+  auto* p = new PageSurface(live_, width, height, format_, false, true);
+  if (backBuffers > 0) p->SetAttached(new PageSurface(live_, width, height, format_, false, false));
+  *primary = p;
+  return OK;
+}
+
+HRESULT PageDevice::CreatePalette(const PALETTEENTRY* entries, PagePalette** out) {
+  *out = new PagePalette(entries);
+  return OK;
+}
+
+// ---- scene device -----------------------------------------------------------------
+
+SceneSurface::SceneSurface(int width, int height, Format format, Pool pool, DWORD usage)
+    : pixels_(width, height, format), pool_(pool), usage_(usage) {}
+
+SurfaceDesc SceneSurface::GetDesc() const {
+  return SurfaceDesc{pixels_.GetFormat(), usage_, pool_, pixels_.Width(), pixels_.Height()};
+}
+
+HRESULT SceneSurface::LockRect(uint8_t** bits, int* pitch) {
+  if (locked_ || TakeFault(GetFaults().lock)) return ERR_INVALIDCALL;
+  locked_ = true;
+  if (bits) *bits = pixels_.Bits();
+  if (pitch) *pitch = pixels_.Pitch();
+  return OK;
+}
+
+HRESULT SceneSurface::UnlockRect() {
+  if (!locked_) return ERR_INVALIDCALL;
+  locked_ = false;
+  if (TakeFault(GetFaults().unlock)) return ERR_INVALIDCALL;
+  return OK;
+}
+
+SceneTexture::SceneTexture(int width, int height, Format format, Pool pool, DWORD usage)
+    : level0_(width, height, format, pool, usage) {}
+
+HRESULT VertexBuffer::Lock(int offset, int bytes, uint8_t** out) {
+  if (offset < 0 || bytes < 0 || offset + bytes > Size() || TakeFault(GetFaults().vertexBufferLock))
+    return ERR_INVALIDCALL;
+  *out = data_.data() + offset;
+  return OK;
+}
+
+HRESULT VertexBuffer::Unlock() { return OK; }
+
+SceneDevice::SceneDevice(const PresentParams& pp, bool)
+    : pp_(pp), backBuffer_(pp.backBufferWidth, pp.backBufferHeight, pp.backBufferFormat, POOL_DEFAULT,
+                           USAGE_RENDERTARGET),
+      target_(&backBuffer_) {}
+
+HRESULT SceneDevice::CreateTexture(int width, int height, DWORD usage, Format format, Pool pool, SceneTexture** out) {
+  *out = nullptr;
+  const Faults& f = GetFaults();
+  if (width <= 0 || height <= 0 || width > f.maxTextureWidth || height > f.maxTextureHeight ||
+      BytesPerPixel(format) == 0)
+    return ERR_INVALIDCALL;
+  if (TakeFault(GetFaults().textureCreate)) return ERR_INVALIDCALL;
+  if (pool != POOL_SYSTEMMEM && f.outOfVideoMemory) return ERR_OUTOFVIDEOMEMORY;
+  *out = new SceneTexture(width, height, format, pool, usage);
+  return OK;
+}
+
+HRESULT SceneDevice::CreateOffscreenPlainSurface(int width, int height, Format format, Pool pool, SceneSurface** out) {
+  *out = nullptr;
+  if (width <= 0 || height <= 0 || BytesPerPixel(format) == 0) return ERR_INVALIDCALL;
+  if (TakeFault(GetFaults().textureCreate)) return ERR_INVALIDCALL;
+  *out = new SceneSurface(width, height, format, pool, 0);
+  return OK;
+}
+
+HRESULT SceneDevice::CreateVertexBuffer(int bytes, VertexBuffer** out) {
+  *out = nullptr;
+  if (bytes <= 0 || TakeFault(GetFaults().vertexBuffer)) return ERR_OUTOFVIDEOMEMORY;
+  *out = new VertexBuffer(bytes);
+  return OK;
+}
+
+HRESULT SceneDevice::BeginScene() {
+  if (inScene_ || TakeFault(GetFaults().beginScene)) return ERR_INVALIDCALL;
+  inScene_ = true;
+  return OK;
+}
+
+HRESULT SceneDevice::EndScene() {
+  if (!inScene_) return ERR_INVALIDCALL;
+  inScene_ = false;
+  return OK;
+}
+
+HRESULT SceneDevice::SetRenderTarget(SceneSurface* s) {
+  if (!s || TakeFault(GetFaults().setRenderTarget)) return ERR_INVALIDCALL;
+  if (s != &backBuffer_ && !(s->GetDesc().usage & USAGE_RENDERTARGET)) return ERR_INVALIDCALL;
+  target_ = s;
+  return OK;
+}
+
+HRESULT SceneDevice::Clear(const Rect* r, uint32_t argb) {
+  PixelSurface& px = target_->Pixels();
+  Rect rc{0, 0, px.Width(), px.Height()};
+  if (r) {
+    rc.left = std::max(rc.left, r->left);
+    rc.top = std::max(rc.top, r->top);
+    rc.right = std::min(rc.right, r->right);
+    rc.bottom = std::min(rc.bottom, r->bottom);
+  }
+  if (rc.left < rc.right && rc.top < rc.bottom) px.Fill(rc, FromArgb(px.GetFormat(), argb));
+  return OK;
+}
+
+HRESULT SceneDevice::GetRenderTargetData(SceneSurface* src, SceneSurface* dst) {
+  if (!src || !dst || TakeFault(GetFaults().getRenderTargetData)) return ERR_INVALIDCALL;
+  return dst->Pixels().CopyFrom(src->Pixels()) ? OK : ERR_INVALIDCALL;
+}
+
+HRESULT SceneDevice::UpdateSurface(SceneSurface* src, SceneSurface* dst) {
+  if (!src || !dst) return ERR_INVALIDCALL;
+  return dst->Pixels().CopyFrom(src->Pixels()) ? OK : ERR_INVALIDCALL;
+}
+
+HRESULT SceneDevice::Present() {
+  if (GetFaults().deviceLost) return ERR_DEVICELOST;
+  ShowSurface(backBuffer_.Pixels(), nullptr);
+  return OK;
+}
+
+HRESULT SceneDevice::SetDialogBoxMode(bool) {
+  return TakeFault(GetFaults().setDialogBoxMode) ? ERR_INVALIDCALL : OK;
+}
+
+HRESULT SceneDevice::OpaqueCopy(SceneSurface* src, int w, int h) {
+  if (!src) return ERR_INVALIDCALL;
+  PixelSurface& d = target_->Pixels();
+  const PixelSurface& s = src->Pixels();
+  w = std::min({w, d.Width(), s.Width()});
+  h = std::min({h, d.Height(), s.Height()});
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      d.Set(x, y, FromArgb(d.GetFormat(), 0xFF000000u | ToArgb(s.GetFormat(), s.Get(x, y))));
+  return OK;
+}
+
+SceneCaps SceneSystem::GetCaps() const {
+  const Faults& f = GetFaults();
+  return SceneCaps{f.pow2, f.squareOnly, f.dynamicTextures, f.flipOrDiscard, f.maxTextureWidth, f.maxTextureHeight};
+}
+
+int SceneSystem::AdapterRefreshRate() const { return platform::GetDesktopMode().refreshRate; }
+
+HRESULT SceneSystem::CreateDevice(const PresentParams& pp, bool, int clientWidth, int clientHeight,
+                                  SceneDevice** out) {
+  *out = nullptr;
+  if (TakeFault(GetFaults().createDevice)) return ERR_NOTAVAILABLE;
+  PresentParams p = pp;
+  if (p.windowed && p.backBufferWidth == 0) p.backBufferWidth = clientWidth;
+  if (p.windowed && p.backBufferHeight == 0) p.backBufferHeight = clientHeight;
+  if (p.backBufferWidth <= 0 || p.backBufferHeight <= 0) return ERR_INVALIDCALL;
+  *out = new SceneDevice(p, p.windowed);
+  return OK;
+}
+
+HRESULT CreateTextureFromBitmap(SceneDevice* device, const char* gamePath, int w, int h, DWORD usage, Format format,
+                                Pool pool, uint32_t key, SceneTexture** out) {
+  *out = nullptr;
+  platform::BitmapImage bmp;
+  if (!gamePath || !platform::LoadBitmapFile(gamePath, bmp)) return ERR_INVALIDDATA;
+  SceneTexture* t = nullptr;
+  HRESULT hr = device->CreateTexture(w, h, usage, format, pool, &t);
+  if (hr != OK) return hr;
+  PixelSurface& px = t->Level0()->Pixels();
+  for (int y = 0; y < bmp.height && y < px.Height(); ++y)
+    for (int x = 0; x < bmp.width && x < px.Width(); ++x) {
+      uint32_t argb = 0xFF000000u | bmp.rgb[size_t(y) * bmp.width + x];
+      if (key && argb == key) argb = 0;
+      px.Set(x, y, FromArgb(format, argb));
+    }
+  *out = t;
+  return OK;
+}
+
+}  // namespace softdev

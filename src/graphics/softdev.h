@@ -1,0 +1,340 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "graphics/wintypes.h"
+
+// The two display devices the drawing interface runs on. Both are software
+// objects of this program: every surface is a block of our own memory and
+// the same calls give the same pixels on every machine. They keep the calls,
+// result codes and behaviour that the drawing interface relies on, and hooks
+// (Faults) to make them fail the way a real card can: a device that cannot
+// be created, video memory that runs out, locks that fail, a lost device.
+//
+// Pixel rules of both devices (frozen by the image tests):
+// - Formats: FMT_P8 (one byte, a palette index), FMT_R5G6B5, FMT_A1R5G5B5
+//   (little-endian words), FMT_X8R8G8B8 and FMT_A8R8G8B8 (dwords, in memory
+//   blue, green, red, alpha/X).
+// - The "page" device (the one for 8-, 16- and 32-bit palettised or packed
+//   screens) has surfaces in the display format: P8, R5G6B5 or X8R8G8B8.
+//   Its colour fill refuses a rectangle that is inverted or leaves the
+//   surface (ERR_INVALIDRECT) and draws nothing then.
+// - The "scene" device (textures and render targets) has A1R5G5B5 or
+//   A8R8G8B8 textures and an R5G6B5 (16-bit full screen), A1R5G5B5 (16-bit
+//   window) or X8R8G8B8 (32-bit) back buffer.
+// - Conversions the scene device makes itself (Clear, loading a bitmap file
+//   into a texture, presenting) round: an 8-bit value c becomes the channel
+//   value (c * max + 127) / 255, a channel value v becomes (v * 255 + max / 2)
+//   / max, a 1-bit alpha is set for alpha >= 128, and an X byte is written as
+//   0xFF. The drawing interface's own CPU loops keep their truncating
+//   formulas.
+// - A bitmap file becomes a texture as 0xFFRRGGBB per pixel; a pixel equal
+//   to the colour key (0xFF000000 | rgb) becomes 0x00000000; then it is
+//   converted to the texture format; texels outside the image (a texture
+//   grown to a power of two) are 0.
+// - Presenting turns the shown surface into 0x00RRGGBB: an 8-bit screen
+//   through the entries of its palette object, packed formats by the
+//   rounding expansion above.
+namespace softdev {
+
+enum Format : int32_t {
+  FMT_UNKNOWN = 0,
+  FMT_A8R8G8B8 = 21,
+  FMT_X8R8G8B8 = 22,
+  FMT_R5G6B5 = 23,
+  FMT_A1R5G5B5 = 25,
+  FMT_P8 = 41,
+};
+
+// Result codes.
+constexpr HRESULT OK = 0;
+constexpr HRESULT ERR_GENERIC = int32_t(0x80004005);
+constexpr HRESULT ERR_OUTOFMEMORY = int32_t(0x8007000E);
+constexpr HRESULT ERR_INVALIDCALL = int32_t(0x8876086C);
+constexpr HRESULT ERR_OUTOFVIDEOMEMORY = int32_t(0x8876017C);
+constexpr HRESULT ERR_DEVICELOST = int32_t(0x88760868);
+constexpr HRESULT ERR_DEVICENOTRESET = int32_t(0x88760869);
+constexpr HRESULT ERR_NOTAVAILABLE = int32_t(0x8876086A);
+constexpr HRESULT ERR_INVALIDDATA = int32_t(0x88760B59);
+constexpr HRESULT ERR_INVALIDRECT = int32_t(0x88760096);
+constexpr HRESULT ERR_SURFACELOST = int32_t(0x887601C2);
+constexpr HRESULT ERR_WASSTILLDRAWING = int32_t(0x8876021C);
+
+int BytesPerPixel(Format f);
+const char* FormatName(Format f);
+
+struct Rect {
+  int left, top, right, bottom;
+};
+
+// Channel layout of a packed format.
+struct Channels {
+  int rShift, gShift, bShift, aShift;
+  int rMax, gMax, bMax, aMax;
+};
+Channels ChannelsOf(Format f);
+// 0xAARRGGBB to the format, and back, by the rounding rules above.
+uint32_t FromArgb(Format f, uint32_t argb);
+uint32_t ToArgb(Format f, uint32_t pixel);
+
+// A block of pixels in one format.
+class PixelSurface {
+ public:
+  PixelSurface(int width, int height, Format format);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  Format GetFormat() const { return format_; }
+  int Pitch() const { return pitch_; }  // bytes a row
+  uint8_t* Bits() { return bits_.data(); }
+  const uint8_t* Bits() const { return bits_.data(); }
+  uint32_t Get(int x, int y) const;
+  void Set(int x, int y, uint32_t value);
+  // Whole copy of another surface of the same size and format.
+  bool CopyFrom(const PixelSurface& other);
+  // Fills a rectangle (already inside the surface) with a pixel value.
+  void Fill(const Rect& r, uint32_t value);
+
+ private:
+  int width_, height_;
+  Format format_;
+  int pitch_;
+  std::vector<uint8_t> bits_;
+};
+
+// Failure hooks and the properties a real card would report. Tests set
+// them; the program never does. Counters count down: the next n calls fail.
+struct Faults {
+  int directDrawCreate = 0;
+  int direct3DCreate = 0;
+  int createDevice = 0;        // each device-creation attempt takes one
+  bool outOfVideoMemory = false;  // video memory and default/managed pools are full
+  int textureCreate = 0;       // any texture creation fails (not a memory shortage)
+  int surfaceCreate = 0;       // any page-device surface creation fails
+  int vertexBuffer = 0;
+  int vertexBufferLock = 0;
+  int lock = 0;                // LockRect / Lock
+  int getRenderTargetData = 0;
+  int unlock = 0;
+  bool deviceLost = false;     // Present answers ERR_DEVICELOST
+  int setDialogBoxMode = 0;
+  int beginScene = 0;
+  int setRenderTarget = 0;
+  // Capabilities of the scene device.
+  bool pow2 = false;
+  bool squareOnly = false;
+  int maxTextureWidth = 4096;
+  int maxTextureHeight = 4096;
+  bool flipOrDiscard = true;
+  bool dynamicTextures = true;
+};
+Faults& GetFaults();
+void ResetFaults();
+// Takes one from a counter; true when the call is to fail.
+bool TakeFault(int& counter);
+
+// Hands the pixels of a surface to the display (0x00RRGGBB conversion by
+// the rules above; palette = 256 entries for P8).
+bool ShowSurface(const PixelSurface& s, const PALETTEENTRY* palette);
+
+// ---- the page device -------------------------------------------------------
+
+class PagePalette {
+ public:
+  explicit PagePalette(const PALETTEENTRY* entries);
+  HRESULT SetEntries(int start, int count, const PALETTEENTRY* entries);
+  HRESULT GetEntries(int start, int count, PALETTEENTRY* entries) const;
+  const PALETTEENTRY* Entries() const { return entries_.data(); }
+
+ private:
+  std::array<PALETTEENTRY, 256> entries_{};
+};
+
+class PageSurface {
+ public:
+  PageSurface(std::shared_ptr<int> liveCount, int width, int height, Format format, bool systemMemory, bool primary);
+  ~PageSurface();
+  PageSurface(const PageSurface&) = delete;
+  PageSurface& operator=(const PageSurface&) = delete;
+
+  PixelSurface& Pixels() { return pixels_; }
+  bool SystemMemory() const { return systemMemory_; }
+  HRESULT SetColorKey(uint32_t key);
+  bool HasColorKey() const { return hasKey_; }
+  uint32_t ColorKey() const { return key_; }
+  // Locks the whole surface: its first pixel and the bytes a row.
+  HRESULT Lock(uint8_t** bits, int* pitch);
+  HRESULT Unlock();
+  bool IsLocked() const { return locked_; }
+  // Colour fill of a rectangle (null = whole surface).
+  HRESULT ColorFill(const Rect* r, uint32_t color);
+  // Primary with a back buffer: swaps the two and shows the new front.
+  HRESULT Flip();
+  PageSurface* Attached() const { return attached_; }
+  void SetAttached(PageSurface* s) { attached_ = s; }
+  HRESULT SetPalette(PagePalette* p);
+  PagePalette* Palette() const { return palette_; }
+  // Shows the surface on the display.
+  bool Show();
+  bool lost = false;
+
+ private:
+  std::shared_ptr<int> live_;
+  PixelSurface pixels_;
+  bool systemMemory_;
+  bool primary_;
+  bool hasKey_ = false;
+  uint32_t key_ = 0;
+  bool locked_ = false;
+  PageSurface* attached_ = nullptr;  // primary: the back buffer it flips with
+  PagePalette* palette_ = nullptr;
+};
+
+class PageDevice {
+ public:
+  HRESULT SetDisplayMode(int width, int height, int bpp);
+  Format DisplayFormat() const { return format_; }
+  int DisplayBpp() const { return bpp_; }
+  // A surface in the display format; ERR_OUTOFVIDEOMEMORY for video memory
+  // while it is short.
+  HRESULT CreateSurface(int width, int height, bool systemMemory, PageSurface** out);
+  HRESULT CreatePrimary(int width, int height, int backBuffers, PageSurface** primary);
+  HRESULT CreatePalette(const PALETTEENTRY* entries, PagePalette** out);
+  // Surfaces still alive (they keep the device referenced). A surface may
+  // outlive the device; it then only frees its memory.
+  int LiveSurfaces() const { return *live_; }
+
+ private:
+  Format format_ = FMT_X8R8G8B8;
+  int bpp_ = 32;
+  std::shared_ptr<int> live_ = std::make_shared<int>(0);
+};
+
+// ---- the scene device ------------------------------------------------------
+
+enum Pool : int32_t { POOL_DEFAULT = 0, POOL_MANAGED = 1, POOL_SYSTEMMEM = 2 };
+constexpr DWORD USAGE_RENDERTARGET = 0x1;
+constexpr DWORD USAGE_DYNAMIC = 0x200;
+constexpr DWORD USAGE_WRITEONLY = 0x8;
+
+struct SurfaceDesc {
+  Format format = FMT_UNKNOWN;
+  DWORD usage = 0;
+  Pool pool = POOL_DEFAULT;
+  int width = 0;
+  int height = 0;
+};
+
+class SceneSurface {
+ public:
+  SceneSurface(int width, int height, Format format, Pool pool, DWORD usage);
+  PixelSurface& Pixels() { return pixels_; }
+  SurfaceDesc GetDesc() const;
+  HRESULT LockRect(uint8_t** bits, int* pitch);
+  HRESULT UnlockRect();
+  bool IsLocked() const { return locked_; }
+
+ private:
+  PixelSurface pixels_;
+  Pool pool_;
+  DWORD usage_;
+  bool locked_ = false;
+};
+
+class SceneTexture {
+ public:
+  SceneTexture(int width, int height, Format format, Pool pool, DWORD usage);
+  SceneSurface* Level0() { return &level0_; }
+  SurfaceDesc GetLevelDesc() const { return level0_.GetDesc(); }
+
+ private:
+  SceneSurface level0_;
+};
+
+class VertexBuffer {
+ public:
+  explicit VertexBuffer(int bytes) : data_(size_t(bytes)) {}
+  HRESULT Lock(int offset, int bytes, uint8_t** out);
+  HRESULT Unlock();
+  const uint8_t* Data() const { return data_.data(); }
+  int Size() const { return int(data_.size()); }
+
+ private:
+  std::vector<uint8_t> data_;
+};
+
+struct SceneCaps {
+  bool pow2, squareOnly, dynamicTextures, flipOrDiscard;
+  int maxTextureWidth, maxTextureHeight;
+};
+
+struct PresentParams {
+  int backBufferWidth = 0, backBufferHeight = 0;
+  Format backBufferFormat = FMT_UNKNOWN;
+  int backBufferCount = 1;
+  int swapEffect = 0;  // 1 discard, 3 copy
+  bool windowed = true;
+  int refreshRate = 0;
+  DWORD flags = 0;
+  int presentationInterval = 0;  // 0 default (vertical sync), 0x80000000 immediate
+};
+
+// Render states, texture-stage states and sampler states the interface sets.
+enum RenderState { RS_ZENABLE = 7, RS_SRCBLEND = 19, RS_DESTBLEND = 20, RS_CULLMODE = 22, RS_ALPHABLENDENABLE = 27,
+                   RS_TEXTUREFACTOR = 60, RS_COLORVERTEX = 141, RS_DIFFUSEMATERIALSOURCE = 145 };
+enum SamplerState { SAMP_ADDRESSU = 1, SAMP_ADDRESSV = 2, SAMP_MAGFILTER = 5, SAMP_MINFILTER = 6 };
+
+class SceneDevice {
+ public:
+  SceneDevice(const PresentParams& pp, bool windowed);
+  SceneSurface* BackBuffer() { return &backBuffer_; }
+  HRESULT CreateTexture(int width, int height, DWORD usage, Format format, Pool pool, SceneTexture** out);
+  HRESULT CreateOffscreenPlainSurface(int width, int height, Format format, Pool pool, SceneSurface** out);
+  HRESULT CreateVertexBuffer(int bytes, VertexBuffer** out);
+  HRESULT BeginScene();
+  HRESULT EndScene();
+  bool InScene() const { return inScene_; }
+  HRESULT SetRenderTarget(SceneSurface* s);
+  SceneSurface* RenderTarget() const { return target_; }
+  // Clears a rectangle of the render target (null = all of it) to an ARGB
+  // colour, clipped to the target.
+  HRESULT Clear(const Rect* r, uint32_t argb);
+  HRESULT GetRenderTargetData(SceneSurface* src, SceneSurface* dst);
+  HRESULT UpdateSurface(SceneSurface* src, SceneSurface* dst);
+  HRESULT Present();
+  HRESULT SetDialogBoxMode(bool on);
+  void SetRenderState(int state, DWORD value) { renderStates_[size_t(state) & 255] = value; }
+  DWORD GetRenderState(int state) const { return renderStates_[size_t(state) & 255]; }
+  void SetSamplerState(int sampler, int state, DWORD value) { samplerStates_[size_t(sampler) & 1][size_t(state) & 15] = value; }
+  DWORD GetSamplerState(int sampler, int state) const { return samplerStates_[size_t(sampler) & 1][size_t(state) & 15]; }
+  // Opaque same-size copy of a texture's top-left w x h pixels onto the
+  // render target's, through ARGB (the result of a quad drawn with an
+  // opaque white diffuse, colour op MODULATE and alpha op DISABLE).
+  HRESULT OpaqueCopy(SceneSurface* src, int w, int h);
+
+ private:
+  PresentParams pp_;
+  SceneSurface backBuffer_;
+  SceneSurface* target_;
+  bool inScene_ = false;
+  std::array<DWORD, 256> renderStates_{};
+  std::array<std::array<DWORD, 16>, 2> samplerStates_{};
+};
+
+class SceneSystem {
+ public:
+  SceneCaps GetCaps() const;
+  // Refresh rate of the adapter's current display mode.
+  int AdapterRefreshRate() const;
+  // A windowed device whose back-buffer size is 0 takes the client size.
+  HRESULT CreateDevice(const PresentParams& pp, bool hardwareVertexProcessing, int clientWidth, int clientHeight,
+                       SceneDevice** out);
+};
+
+// A bitmap file made into a texture (the rules above): w, h the texture
+// size, key the ARGB colour key (0 = none).
+HRESULT CreateTextureFromBitmap(SceneDevice* device, const char* gamePath, int w, int h, DWORD usage, Format format,
+                                Pool pool, uint32_t key, SceneTexture** out);
+
+}  // namespace softdev

@@ -1,0 +1,208 @@
+#include "platform/display.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <mutex>
+#include <optional>
+
+#include "platform/backend.h"
+#include "platform/image.h"
+#include "platform/messages.h"
+
+namespace platform {
+namespace {
+
+struct DisplayState {
+  std::mutex mutex;
+  SDL_Window* window = nullptr;
+  // Owned by the window thread (created, used and destroyed there).
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int texW = 0, texH = 0;
+  std::vector<uint32_t> last;
+  int lastW = 0, lastH = 0;
+  int frames = 0;
+  std::string dumpFolder;
+  int cursorCount = 0;
+  std::optional<DesktopMode> testMode;
+};
+
+DisplayState& State() {
+  static DisplayState* s = new DisplayState;
+  return *s;
+}
+
+// Window thread: drops the renderer of the attached window.
+void DropRenderer(DisplayState& s) {
+  if (s.texture) SDL_DestroyTexture(s.texture);
+  if (s.renderer) SDL_DestroyRenderer(s.renderer);
+  s.texture = nullptr;
+  s.renderer = nullptr;
+  s.texW = s.texH = 0;
+}
+
+// Window thread: shows the frame in the attached window.
+void ShowOnWindow(DisplayState& s, const uint32_t* pixels, int width, int height) {
+  if (!s.window) return;
+  if (!s.renderer) {
+    s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+    if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!s.renderer) return;
+  }
+  if (!s.texture || s.texW != width || s.texH != height) {
+    if (s.texture) SDL_DestroyTexture(s.texture);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!s.texture) return;
+    s.texW = width;
+    s.texH = height;
+    SDL_RenderSetLogicalSize(s.renderer, width, height);
+  }
+  SDL_UpdateTexture(s.texture, nullptr, pixels, width * 4);
+  SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(s.renderer);
+  SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+  SDL_RenderPresent(s.renderer);
+}
+
+}  // namespace
+
+void AttachDisplayWindow(SDL_Window* window) {
+  RunOnUiThread([window] {
+    DisplayState& s = State();
+    std::lock_guard lk(s.mutex);
+    DropRenderer(s);
+    s.window = window;
+  });
+}
+
+void DetachDisplayWindow() {
+  RunOnUiThread([] {
+    DisplayState& s = State();
+    std::lock_guard lk(s.mutex);
+    DropRenderer(s);
+    s.window = nullptr;
+  });
+}
+
+bool PresentFrame(const uint32_t* pixels, int width, int height) {
+  if (!pixels || width <= 0 || height <= 0) return false;
+  DisplayState& s = State();
+  std::string path;
+  {
+    std::lock_guard lk(s.mutex);
+    s.last.assign(pixels, pixels + size_t(width) * height);
+    s.lastW = width;
+    s.lastH = height;
+    ++s.frames;
+    if (IsHeadless() && !s.dumpFolder.empty()) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/frame_%05d.png", s.frames);
+      path = s.dumpFolder + name;
+    }
+  }
+  if (IsHeadless()) return path.empty() || SavePng(path, pixels, width, height);
+  RunOnUiThread([&] {
+    std::lock_guard lk(s.mutex);
+    ShowOnWindow(s, pixels, width, height);
+  });
+  return true;
+}
+
+void SetFrameDumpFolder(const std::string& nativeFolder) {
+  std::lock_guard lk(State().mutex);
+  State().dumpFolder = nativeFolder;
+}
+
+int PresentedFrameCount() {
+  std::lock_guard lk(State().mutex);
+  return State().frames;
+}
+
+bool GetLastPresentedFrame(std::vector<uint32_t>& pixels, int& width, int& height) {
+  std::lock_guard lk(State().mutex);
+  if (State().last.empty()) return false;
+  pixels = State().last;
+  width = State().lastW;
+  height = State().lastH;
+  return true;
+}
+
+bool ReadBackWindow(std::vector<uint32_t>& pixels, int& width, int& height) {
+  bool ok = false;
+  RunOnUiThread([&] {
+    DisplayState& s = State();
+    std::lock_guard lk(s.mutex);
+    if (!s.renderer) return;
+    SDL_RenderSetLogicalSize(s.renderer, 0, 0);
+    if (SDL_GetRendererOutputSize(s.renderer, &width, &height) != 0 || width <= 0 || height <= 0) return;
+    pixels.assign(size_t(width) * height, 0);
+    ok = SDL_RenderReadPixels(s.renderer, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(), width * 4) == 0;
+    if (s.texW > 0) SDL_RenderSetLogicalSize(s.renderer, s.texW, s.texH);
+    for (auto& p : pixels) p &= 0xFFFFFF;
+  });
+  return ok;
+}
+
+void MinimizeDisplayWindow() {
+  if (IsHeadless()) return;
+  RunOnUiThread([] {
+    DisplayState& s = State();
+    std::lock_guard lk(s.mutex);
+    if (s.window) SDL_MinimizeWindow(s.window);
+  });
+}
+
+int ShowCursorCount(bool show) {
+  DisplayState& s = State();
+  int count;
+  {
+    std::lock_guard lk(s.mutex);
+    count = s.cursorCount += show ? 1 : -1;
+  }
+  if (!IsHeadless() && SDL_WasInit(SDL_INIT_VIDEO)) {
+    RunOnUiThread([count] { SDL_ShowCursor(count >= 0 ? SDL_ENABLE : SDL_DISABLE); });
+  }
+  return count;
+}
+
+DesktopMode GetDesktopMode() {
+  {
+    std::lock_guard lk(State().mutex);
+    if (State().testMode) return *State().testMode;
+  }
+  DesktopMode mode;
+  if (!IsHeadless() && SDL_WasInit(SDL_INIT_VIDEO)) {
+    SDL_DisplayMode dm;
+    if (SDL_GetDesktopDisplayMode(0, &dm) == 0) {
+      if (dm.refresh_rate > 0) mode.refreshRate = dm.refresh_rate;
+      const int bits = SDL_BITSPERPIXEL(dm.format);
+      if (bits > 0) mode.bitsPerPixel = bits == 24 ? 32 : bits;
+    }
+  }
+  return mode;
+}
+
+void SetDesktopModeForTest(const DesktopMode& mode) {
+  std::lock_guard lk(State().mutex);
+  State().testMode = mode;
+}
+
+void ClearDesktopModeForTest() {
+  std::lock_guard lk(State().mutex);
+  State().testMode.reset();
+}
+
+int ChangeDesktopRefreshRate(int hz, bool testOnly) {
+  DesktopMode mode = GetDesktopMode();
+  if (mode.refreshRate == hz) return 0;
+  if (!mode.refreshChangeable) return -2;
+  if (!testOnly) {
+    std::lock_guard lk(State().mutex);
+    if (State().testMode) State().testMode->refreshRate = hz;
+  }
+  return 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+
+// The presenting end of the display and what the renderers ask of the
+// desktop.
+//
+// The game thread draws a frame into its own memory and hands it to
+// PresentFrame as 0x00RRGGBB pixels. On the real backend the window thread
+// (the one that owns the attached window) uploads the frame to a streaming
+// texture and scales it to the window's client area, keeping the aspect
+// ratio (letterboxed); the caller waits until the frame is shown, as it
+// would for a device's present. On the headless backend the frame is kept
+// in memory and, when a dump folder is set, written as frame_NNNNN.png.
+namespace platform {
+
+// The window frames are shown in. The application shell attaches its main
+// window once it exists and detaches it before destroying it.
+void AttachDisplayWindow(SDL_Window* window);
+void DetachDisplayWindow();
+
+bool PresentFrame(const uint32_t* pixels, int width, int height);
+// Headless: the folder (native path) presented frames are written to; ""
+// stops writing.
+void SetFrameDumpFolder(const std::string& nativeFolder);
+// Frames presented since the start (either backend).
+int PresentedFrameCount();
+// A copy of the last presented frame; false when there was none.
+bool GetLastPresentedFrame(std::vector<uint32_t>& pixels, int& width, int& height);
+// Real backend: what the window shows now, read back from its renderer.
+bool ReadBackWindow(std::vector<uint32_t>& pixels, int& width, int& height);
+
+// Minimises the attached window without activating another (a full-screen
+// device that has been lost gives the desktop back).
+void MinimizeDisplayWindow();
+
+// The mouse cursor's display counter, as the renderers count it: each call
+// adds one (show) or takes one (hide); the cursor shows while the count is
+// zero or more. Returns the new count.
+int ShowCursorCount(bool show);
+
+// The desktop the renderers start on. The headless backend answers depth
+// 32 at 60 Hz unless a test sets another mode; the real backend asks SDL.
+struct DesktopMode {
+  int bitsPerPixel = 32;
+  int refreshRate = 60;
+  // Whether the desktop may be switched to another refresh rate.
+  bool refreshChangeable = false;
+};
+DesktopMode GetDesktopMode();
+void SetDesktopModeForTest(const DesktopMode& mode);
+void ClearDesktopModeForTest();
+// Asks the desktop to run at hz. testOnly asks whether it could. Returns 0
+// when it (could) run at that rate, -2 (a refused mode) otherwise; this
+// system never switches the desktop's mode for a game, so only a desktop
+// that already runs at hz (or a test's changeable desktop) says yes.
+int ChangeDesktopRefreshRate(int hz, bool testOnly);
+
+}  // namespace platform

@@ -1,0 +1,179 @@
+#include "platform/image.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/files.h"
+
+namespace platform {
+namespace {
+
+uint32_t U16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+
+bool Fail(std::string* error, const char* text) {
+  if (error) *error = text;
+  return false;
+}
+
+constexpr int kMaxSide = 16384;
+constexpr long long kMaxPixels = 64LL * 1024 * 1024;
+
+}  // namespace
+
+bool LoadBitmapMemory(const void* data, size_t size, BitmapImage& out, std::string* error) {
+  out = BitmapImage{};
+  const uint8_t* b = static_cast<const uint8_t*>(data);
+  if (!b || size < 18 || b[0] != 'B' || b[1] != 'M') return Fail(error, "not a bitmap file");
+  const uint32_t offBits = U32(b + 10);
+  const uint32_t headerSize = U32(b + 14);
+  if (headerSize != 12 && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 64 &&
+      headerSize != 108 && headerSize != 124)
+    return Fail(error, "unknown bitmap header");
+  if (14ULL + headerSize > size) return Fail(error, "bitmap header past the end of the file");
+  const uint8_t* h = b + 14;
+  long long width, height;
+  uint32_t bitCount, compression = 0, clrUsed = 0;
+  if (headerSize == 12) {
+    width = U16(h + 4);
+    height = U16(h + 6);
+    bitCount = U16(h + 10);
+  } else {
+    width = int32_t(U32(h + 4));
+    height = int32_t(U32(h + 8));
+    bitCount = U16(h + 14);
+    compression = U32(h + 16);
+    clrUsed = U32(h + 32);
+  }
+  const bool topDown = height < 0;
+  const long long rows = topDown ? -height : height;
+  if (width <= 0 || rows <= 0 || width > kMaxSide || rows > kMaxSide || width * rows > kMaxPixels)
+    return Fail(error, "bad bitmap size");
+  if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
+    return Fail(error, "bad bit count");
+  const bool rle = compression == 1 || compression == 2;
+  if (!(compression == 0 || (compression == 1 && bitCount == 8) || (compression == 2 && bitCount == 4) ||
+        (compression == 3 && (bitCount == 16 || bitCount == 32))))
+    return Fail(error, "unsupported compression");
+  if (rle && topDown) return Fail(error, "top-down bitmaps cannot be compressed");
+  size_t tablePos = 14 + headerSize;
+  if (compression == 3 && headerSize == 40) tablePos += 12;  // the three channel masks
+  if (tablePos > size) return Fail(error, "channel masks past the end of the file");
+  if (bitCount <= 8) {
+    uint32_t count = clrUsed ? clrUsed : (1u << bitCount);
+    if (count > (1u << bitCount)) return Fail(error, "colour table too long");
+    const size_t entry = headerSize == 12 ? 3 : 4;
+    if (tablePos + count * entry > size) return Fail(error, "colour table past the end of the file");
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t* e = b + tablePos + i * entry;
+      out.colors[i] = (uint32_t(e[2]) << 16) | (e[1] << 8) | e[0];
+    }
+    out.colorCount = int(count);
+  }
+  if (offBits >= size) return Fail(error, "pixel data past the end of the file");
+  if (!rle) {
+    const unsigned long long rowBytes = ((unsigned long long)width * bitCount + 31) / 32 * 4;
+    if (offBits + rowBytes * rows > size) return Fail(error, "pixel data shorter than the image");
+  }
+
+  SDL_RWops* rw = SDL_RWFromConstMem(data, int(size));
+  if (!rw) return Fail(error, "out of memory");
+  SDL_Surface* s = SDL_LoadBMP_RW(rw, 1);
+  if (!s) {
+    if (error) *error = SDL_GetError();
+    out = BitmapImage{};
+    return false;
+  }
+  bool ok = s->w == width && s->h == rows;
+  out.width = int(width);
+  out.height = int(rows);
+  out.bitCount = int(bitCount);
+  const size_t n = size_t(width) * size_t(rows);
+  if (ok && bitCount <= 8) {
+    ok = s->format->BytesPerPixel == 1;
+    if (ok) {
+      out.indices.resize(n);
+      out.rgb.resize(n);
+      SDL_LockSurface(s);
+      for (int y = 0; y < out.height; ++y) {
+        const uint8_t* src = static_cast<const uint8_t*>(s->pixels) + size_t(y) * s->pitch;
+        std::memcpy(&out.indices[size_t(y) * out.width], src, size_t(out.width));
+        for (int x = 0; x < out.width; ++x) out.rgb[size_t(y) * out.width + x] = out.colors[src[x]];
+      }
+      SDL_UnlockSurface(s);
+    }
+  } else if (ok) {
+    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB888, 0);
+    ok = c != nullptr;
+    if (ok) {
+      out.rgb.resize(n);
+      SDL_LockSurface(c);
+      for (int y = 0; y < out.height; ++y) {
+        const uint32_t* src =
+            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(c->pixels) + size_t(y) * c->pitch);
+        for (int x = 0; x < out.width; ++x) out.rgb[size_t(y) * out.width + x] = src[x] & 0xFFFFFF;
+      }
+      SDL_UnlockSurface(c);
+      SDL_FreeSurface(c);
+    }
+  }
+  SDL_FreeSurface(s);
+  if (!ok) {
+    out = BitmapImage{};
+    return Fail(error, "bitmap decoded to an unexpected form");
+  }
+  return true;
+}
+
+bool LoadBitmapFile(std::string_view gamePath, BitmapImage& out, std::string* error) {
+  out = BitmapImage{};
+  std::FILE* f = OpenFile(gamePath, "rb");
+  if (!f) return Fail(error, "cannot open the file");
+  std::vector<uint8_t> bytes;
+  uint8_t buf[65536];
+  size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    bytes.insert(bytes.end(), buf, buf + got);
+    if (bytes.size() > size_t(kMaxPixels) * 4 + 65536) break;  // larger than any image we accept
+  }
+  const bool readError = std::ferror(f) != 0;
+  std::fclose(f);
+  if (readError) return Fail(error, "read error");
+  return LoadBitmapMemory(bytes.data(), bytes.size(), out, error);
+}
+
+bool SavePng(const std::string& nativePath, const uint32_t* pixels, int width, int height) {
+  if (!pixels || width <= 0 || height <= 0) return false;
+  std::vector<uint32_t> copy(pixels, pixels + size_t(width) * height);
+  for (auto& p : copy) p |= 0xFF000000u;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(copy.data(), width, height, 32, width * 4,
+                                                      SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return false;
+  const bool ok = IMG_SavePNG(s, nativePath.c_str()) == 0;
+  SDL_FreeSurface(s);
+  return ok;
+}
+
+bool LoadPng(const std::string& nativePath, std::vector<uint32_t>& pixels, int& width, int& height) {
+  SDL_Surface* s = IMG_Load(nativePath.c_str());
+  if (!s) return false;
+  SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB888, 0);
+  SDL_FreeSurface(s);
+  if (!c) return false;
+  width = c->w;
+  height = c->h;
+  pixels.resize(size_t(width) * height);
+  SDL_LockSurface(c);
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(c->pixels) + size_t(y) * c->pitch);
+    for (int x = 0; x < width; ++x) pixels[size_t(y) * width + x] = src[x] & 0xFFFFFF;
+  }
+  SDL_UnlockSurface(c);
+  SDL_FreeSurface(c);
+  return true;
+}
+
+}  // namespace platform
