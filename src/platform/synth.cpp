@@ -1,0 +1,225 @@
+#include "platform/synth.h"
+
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/mixer.h"
+
+namespace platform {
+namespace {
+
+class Synth : public MixerSource {
+ public:
+  bool Open() {
+    fluid_set_log_function(FLUID_PANIC, nullptr, nullptr);
+    fluid_set_log_function(FLUID_ERR, nullptr, nullptr);
+    fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+    fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+    fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+    settings_ = new_fluid_settings();
+    if (!settings_) return false;
+    fluid_settings_setnum(settings_, "synth.sample-rate", kMixRate);
+    fluid_settings_setnum(settings_, "synth.gain", 0.5);
+    fluid_settings_setint(settings_, "synth.cpu-cores", 1);
+    fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
+    synth_ = new_fluid_synth(settings_);
+    if (!synth_) return false;
+    hasFont_ = fluid_synth_sfload(synth_, kGeneralMidiSoundFont, 1) != FLUID_FAILED;
+    return true;
+  }
+  void Close() {
+    if (synth_) delete_fluid_synth(synth_);
+    if (settings_) delete_fluid_settings(settings_);
+    synth_ = nullptr;
+    settings_ = nullptr;
+  }
+
+  void Mix(float* out, int frames) override {
+    std::lock_guard sl(sourcesLock_);
+    current_ = this;
+    base_ = MixedFrames();
+    int pos = 0;
+    for (int guard = 0; guard < 1 << 20; ++guard) {
+      at_ = pos;
+      for (MidiEventSource* s : sources_) s->SendDueEvents();
+      if (pos >= frames) break;
+      int n = frames - pos;
+      for (MidiEventSource* s : sources_) n = std::min(n, s->FramesToNextEvent(n));
+      if (n <= 0) continue;
+      Render(out + pos * 2, n);
+      pos += n;
+      for (MidiEventSource* s : sources_) s->Advance(n);
+    }
+    current_ = nullptr;
+  }
+
+  void Render(float* out, int frames) {
+    left_.resize(frames);
+    right_.resize(frames);
+    fluid_synth_write_float(synth_, frames, left_.data(), 0, 1, right_.data(), 0, 1);
+    for (int i = 0; i < frames; ++i) {
+      out[i * 2] += left_[i];
+      out[i * 2 + 1] += right_[i];
+    }
+  }
+
+  void Short(uint32_t m) {
+    Note(m, nullptr, 0);
+    const int status = m & 0xFF, ch = status & 0x0F, d1 = (m >> 8) & 0x7F, d2 = (m >> 16) & 0x7F;
+    switch (status & 0xF0) {
+      case 0x80: fluid_synth_noteoff(synth_, ch, d1); break;
+      case 0x90: fluid_synth_noteon(synth_, ch, d1, d2); break;
+      case 0xA0: fluid_synth_key_pressure(synth_, ch, d1, d2); break;
+      case 0xB0: fluid_synth_cc(synth_, ch, d1, d2); break;
+      case 0xC0: fluid_synth_program_change(synth_, ch, d1); break;
+      case 0xD0: fluid_synth_channel_pressure(synth_, ch, d1); break;
+      case 0xE0: fluid_synth_pitch_bend(synth_, ch, d1 | (d2 << 7)); break;
+      default: break;
+    }
+  }
+
+  void Long(const uint8_t* data, size_t size) {
+    Note(0, data, size);
+    // The synthesizer takes the bytes between F0 and F7.
+    if (size >= 2 && data[0] == 0xF0) {
+      size_t n = size - 1;
+      if (data[size - 1] == 0xF7) --n;
+      fluid_synth_sysex(synth_, reinterpret_cast<const char*>(data + 1), static_cast<int>(n), nullptr, nullptr, nullptr, 0);
+    }
+  }
+
+  void AllNotesOff() {
+    for (int ch = 0; ch < 16; ++ch) {
+      Short(static_cast<uint32_t>(0xB0 | ch) | (64u << 8));   // sustain off
+      Short(static_cast<uint32_t>(0xB0 | ch) | (123u << 8));  // all notes off
+    }
+  }
+
+  void Note(uint32_t m, const uint8_t* data, size_t size) {
+    if (!logOn_.load(std::memory_order_relaxed)) return;
+    MidiLogEntry e;
+    e.frame = base_ + at_;
+    e.message = m;
+    if (data) e.data.assign(data, data + size);
+    std::lock_guard lk(logLock_);
+    log_.push_back(std::move(e));
+  }
+
+  fluid_settings_t* settings_ = nullptr;
+  fluid_synth_t* synth_ = nullptr;
+  bool hasFont_ = false;
+  // The output's thread holds sourcesLock_ while it renders; the event
+  // sources call back into current_ only from there.
+  std::mutex sourcesLock_;
+  std::vector<MidiEventSource*> sources_;
+  static thread_local Synth* current_;
+  std::vector<float> left_, right_;
+  uint64_t base_ = 0;
+  int at_ = 0;
+  std::atomic<bool> logOn_{false};
+  std::mutex logLock_;
+  std::vector<MidiLogEntry> log_;
+};
+
+thread_local Synth* Synth::current_ = nullptr;
+
+std::mutex g_openLock;
+int g_users = 0;
+Synth* g_synth = nullptr;
+bool g_logOn = false;
+
+template <class Fn>
+void ChangeSources(Fn fn) {
+  std::lock_guard lk(g_synth->sourcesLock_);
+  fn(g_synth->sources_);
+}
+
+}  // namespace
+
+bool OpenSynth() {
+  std::lock_guard lk(g_openLock);
+  if (g_users > 0) {
+    ++g_users;
+    return true;
+  }
+  if (!AcquireAudio()) return false;
+  auto* s = new Synth;
+  if (!s->Open()) {
+    s->Close();
+    delete s;
+    ReleaseAudio();
+    return false;
+  }
+  s->logOn_ = g_logOn;
+  g_synth = s;
+  g_users = 1;
+  AddMixerSource(s);
+  return true;
+}
+
+void CloseSynth() {
+  std::lock_guard lk(g_openLock);
+  if (g_users == 0 || --g_users > 0) return;
+  RemoveMixerSource(g_synth);
+  g_synth->Close();
+  delete g_synth;
+  g_synth = nullptr;
+  ReleaseAudio();
+}
+
+bool IsSynthOpen() {
+  std::lock_guard lk(g_openLock);
+  return g_synth != nullptr;
+}
+
+bool SynthHasSoundFont() {
+  std::lock_guard lk(g_openLock);
+  return g_synth && g_synth->hasFont_;
+}
+
+void AttachMidiSource(MidiEventSource* source) {
+  std::lock_guard lk(g_openLock);
+  if (!g_synth) return;
+  ChangeSources([&](std::vector<MidiEventSource*>& v) {
+    if (std::find(v.begin(), v.end(), source) == v.end()) v.push_back(source);
+  });
+}
+
+void DetachMidiSource(MidiEventSource* source) {
+  std::lock_guard lk(g_openLock);
+  if (!g_synth) return;
+  ChangeSources([&](std::vector<MidiEventSource*>& v) { v.erase(std::remove(v.begin(), v.end(), source), v.end()); });
+}
+
+void SynthShortMessage(uint32_t message) {
+  if (Synth::current_) Synth::current_->Short(message);
+}
+void SynthLongMessage(const uint8_t* data, size_t size) {
+  if (Synth::current_) Synth::current_->Long(data, size);
+}
+void SynthAllNotesOff() {
+  if (Synth::current_) Synth::current_->AllNotesOff();
+}
+
+void SetMidiLog(bool on) {
+  std::lock_guard lk(g_openLock);
+  g_logOn = on;
+  if (g_synth) g_synth->logOn_.store(on);
+}
+
+std::vector<MidiLogEntry> TakeMidiLog() {
+  std::lock_guard lk(g_openLock);
+  std::vector<MidiLogEntry> out;
+  if (g_synth) {
+    std::lock_guard lk2(g_synth->logLock_);
+    out.swap(g_synth->log_);
+  }
+  return out;
+}
+
+}  // namespace platform

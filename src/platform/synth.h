@@ -1,0 +1,57 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The MIDI output device: a General MIDI software synthesizer (FluidSynth
+// with the General MIDI sound font) mixed into the audio output. MIDI
+// streams (synth_stream.h) attach to it as sources of timed events; while
+// it renders, it asks them how long until their next event, renders up to
+// that frame and lets them send what is due, so every event sounds at its
+// own frame of the output.
+namespace platform {
+
+constexpr char kGeneralMidiSoundFont[] = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+
+class MidiEventSource {
+ public:
+  virtual ~MidiEventSource() = default;
+  // Frames of output until the next event is due: 0 for now, at most limit
+  // (limit when nothing is due within it).
+  virtual int FramesToNextEvent(int limit) = 0;
+  // Sends the events due now (SynthShortMessage, SynthLongMessage).
+  virtual void SendDueEvents() = 0;
+  // The output moved on by frames.
+  virtual void Advance(int frames) = 0;
+};
+
+// Opens the device with its first user (and the audio output with it);
+// false when the audio output cannot start. A missing sound font leaves a
+// device that takes every event and sounds nothing (SynthHasSoundFont).
+bool OpenSynth();
+void CloseSynth();
+bool IsSynthOpen();
+bool SynthHasSoundFont();
+
+void AttachMidiSource(MidiEventSource* source);
+void DetachMidiSource(MidiEventSource* source);  // not called back once this returns
+
+// For event sources, from SendDueEvents only (the output's thread).
+// A short message: status | data1 << 8 | data2 << 16.
+void SynthShortMessage(uint32_t message);
+// A system-exclusive message, status byte included.
+void SynthLongMessage(const uint8_t* data, size_t size);
+// Releases every sounding note on every channel.
+void SynthAllNotesOff();
+
+// The record of what reached the device, for tests: each message with the
+// output frame (MixedFrames time line) at which it sounded.
+struct MidiLogEntry {
+  uint64_t frame = 0;
+  uint32_t message = 0;        // short messages; 0 for long ones
+  std::vector<uint8_t> data;   // long messages
+};
+void SetMidiLog(bool on);
+std::vector<MidiLogEntry> TakeMidiLog();
+
+}  // namespace platform
