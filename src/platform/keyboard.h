@@ -1,0 +1,86 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// Keyboard and mouse-button state that any thread may read.
+//
+// The game asks for keys by their virtual-key numbers (the numbers stored in
+// the key configuration file: 0x25 left arrow, 'Z' = 0x5A, ...). The window
+// thread fills the state from the window's key and mouse events; the game
+// thread reads it with IsKeyDown. Keys are matched by their physical place
+// on the keyboard (the place the number names on a US keyboard), so a
+// configuration means the same keys whatever the keyboard layout.
+//
+// Headless backend: nothing comes from a keyboard. Tests set keys directly
+// (SetKeyDown), and whole-program runs play a key script: each input frame
+// (BeginInputFrame, called once per frame by the input readers) takes the
+// script's line for that frame, which names every key held from then on.
+namespace platform {
+
+// Virtual-key numbers the program itself names.
+enum : int {
+  VK_LBUTTON = 0x01,
+  VK_RBUTTON = 0x02,
+  VK_MBUTTON = 0x04,
+  VK_BACK = 0x08,
+  VK_TAB = 0x09,
+  VK_RETURN = 0x0D,
+  VK_SHIFT = 0x10,
+  VK_CONTROL = 0x11,
+  VK_MENU = 0x12,
+  VK_PAUSE = 0x13,
+  VK_ESCAPE = 0x1B,
+  VK_SPACE = 0x20,
+  VK_PRIOR = 0x21,
+  VK_NEXT = 0x22,
+  VK_END = 0x23,
+  VK_HOME = 0x24,
+  VK_LEFT = 0x25,
+  VK_UP = 0x26,
+  VK_RIGHT = 0x27,
+  VK_DOWN = 0x28,
+  VK_INSERT = 0x2D,
+  VK_DELETE = 0x2E,
+  VK_F1 = 0x70,
+  VK_F12 = 0x7B,
+};
+
+// True while the key (or mouse button) is held. Numbers outside 1-255 and
+// keys this system has no key for are never held.
+bool IsKeyDown(int vk);
+
+// Physical key numbers of the window's keyboard events (SDL scancodes) for
+// a virtual key: up to two (a key that exists left and right, or on the
+// main block and the keypad); 0 entries are unused. False when there is none.
+bool VirtualKeyToScancodes(int vk, int out[2]);
+// The virtual key of a physical key; 0 when none.
+int ScancodeToVirtualKey(int scancode);
+
+// Called on the window thread from its events.
+void SetScancodeDown(int scancode, bool down);
+void SetMouseButtonDown(int vk, bool down);
+// Every key and button up (focus lost, window closed).
+void ReleaseAllKeys();
+
+// Direct control of the state (headless runs and tests).
+void SetKeyDown(int vk, bool down);
+
+// Key scripts (headless). A script is text, one line per change:
+//   <frame> [key ...]
+// From input frame <frame> on (the first frame is 0), exactly the named keys
+// are held. A key is a virtual-key number (decimal or 0x hex), one letter or
+// digit, or a name: LEFT RIGHT UP DOWN RETURN ESCAPE SPACE SHIFT CONTROL
+// TAB BACK F1-F12. Blank lines and lines starting with '#' are ignored.
+// False (and nothing changed) when a line cannot be read; error names it.
+bool SetKeyScript(const std::string& text, std::string* error = nullptr);
+// Reads the script from a file (native path).
+bool LoadKeyScriptFile(const std::string& path, std::string* error = nullptr);
+// Called once per frame by the input readers before they read any key.
+// Headless only: applies the script line of this frame; the first call also
+// loads the file named by the environment variable PLAYER_KEY_SCRIPT when
+// no script was set. Returns the frame number just begun.
+int BeginInputFrame();
+// Forgets the script and the frame count and releases every key.
+void ResetKeyScript();
+
+}  // namespace platform

@@ -1,0 +1,558 @@
+#include "platform/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+
+#include "platform/backend.h"
+#include "platform/encoding.h"
+#include "platform/joystick.h"
+#include "platform/keyboard.h"
+#include "platform/window_sdl.h"
+
+namespace platform {
+namespace {
+
+struct WindowRecord {
+  SDL_Window* sdl = nullptr;
+  uint32_t sdlId = 0;
+  uint32_t style = 0;
+  // Headless geometry: client origin on the desktop and client size.
+  int x = 0, y = 0, width = 0, height = 0;
+  bool visible = false;
+};
+
+struct Desktop {
+  std::mutex m;
+  std::map<uint32_t, WindowRecord> windows;  // by window object id
+  Rect headlessDesktop{0, 0, 1920, 1080};
+  Rect headlessWork{0, 0, 1920, 1040};
+  int cursorX = 0, cursorY = 0;
+  std::atomic<bool> videoStarted{false};
+  WindowHandle first;  // the first window still open: the main window
+};
+
+Desktop& D() {
+  static Desktop* d = new Desktop;
+  return *d;
+}
+
+bool Find(WindowHandle hwnd, WindowRecord& out) {
+  std::lock_guard lk(D().m);
+  auto it = D().windows.find(hwnd.id);
+  if (it == D().windows.end()) return false;
+  out = it->second;
+  return true;
+}
+
+template <class F>
+bool Update(WindowHandle hwnd, F&& f) {
+  std::lock_guard lk(D().m);
+  auto it = D().windows.find(hwnd.id);
+  if (it == D().windows.end()) return false;
+  f(it->second);
+  return true;
+}
+
+WindowHandle BySdlId(uint32_t sdlId) {
+  std::lock_guard lk(D().m);
+  for (auto& [id, rec] : D().windows)
+    if (rec.sdl && rec.sdlId == sdlId) return WindowHandle{id};
+  return D().first;
+}
+
+Rect Borders(SDL_Window* w) {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (w && SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+  return Rect{left, top, right, bottom};
+}
+
+bool StartVideo(std::string* error) {
+  if (D().videoStarted) return true;
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (error) *error = SDL_GetError();
+    return false;
+  }
+  // Joysticks are welcome but not needed.
+  SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+  D().videoStarted = true;
+  return true;
+}
+
+void StopVideoIfUnused() {
+  {
+    std::lock_guard lk(D().m);
+    if (!D().videoStarted) return;
+    for (auto& [id, rec] : D().windows)
+      if (rec.sdl) return;
+  }
+  CloseJoysticks();
+  SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER | SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  D().videoStarted = false;
+}
+
+// Asks the procedure for its limits and hands them to the desktop window.
+void ApplyTrackSizes(WindowHandle hwnd, const WindowProc& proc) {
+  MinMaxInfo info;
+  proc(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&info));
+  WindowRecord rec;
+  if (!Find(hwnd, rec) || !rec.sdl) return;
+  Rect b = Borders(rec.sdl);
+  int fw = b.left + b.right, fh = b.top + b.bottom;
+  int minW = std::max(1, info.minTrackWidth - fw), minH = std::max(1, info.minTrackHeight - fh);
+  SDL_SetWindowMinimumSize(rec.sdl, info.minTrackWidth > 0 ? minW : 1, info.minTrackHeight > 0 ? minH : 1);
+  if (info.maxTrackWidth > 0 && info.maxTrackHeight > 0)
+    SDL_SetWindowMaximumSize(rec.sdl, std::max(minW, info.maxTrackWidth - fw), std::max(minH, info.maxTrackHeight - fh));
+  else
+    SDL_SetWindowMaximumSize(rec.sdl, 0, 0);
+}
+
+WindowProc g_noProc;
+
+std::map<uint32_t, WindowProc>& Procs() {
+  static auto* p = new std::map<uint32_t, WindowProc>;
+  return *p;
+}
+
+WindowProc& ProcOf(WindowHandle hwnd) {
+  auto it = Procs().find(hwnd.id);
+  return it == Procs().end() ? g_noProc : it->second;
+}
+
+uintptr_t MouseKeys(uint32_t sdlButtons) {
+  uintptr_t mk = 0;
+  if (sdlButtons & SDL_BUTTON_LMASK) mk |= MK_LBUTTON;
+  if (sdlButtons & SDL_BUTTON_RMASK) mk |= MK_RBUTTON;
+  if (sdlButtons & SDL_BUTTON_MMASK) mk |= MK_MBUTTON;
+  SDL_Keymod mod = SDL_GetModState();
+  if (mod & KMOD_SHIFT) mk |= MK_SHIFT;
+  if (mod & KMOD_CTRL) mk |= MK_CONTROL;
+  return mk;
+}
+
+void OnWindowEvent(const SDL_WindowEvent& e) {
+  WindowHandle h = BySdlId(e.windowID);
+  if (!h) return;
+  switch (e.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      PostMessageTo(h, WM_CLOSE);
+      break;
+    case SDL_WINDOWEVENT_MOVED:
+      PostMessageTo(h, WM_MOVE, 0, MakeLParam(e.data1, e.data2));
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      PostMessageTo(h, WM_SIZE, SIZE_RESTORED, MakeLParam(e.data1, e.data2));
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      PostMessageTo(h, WM_SIZE, SIZE_MINIMIZED, 0);
+      break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED: {
+      WindowRecord rec;
+      if (!Find(h, rec) || !rec.sdl) break;
+      int w = 0, hh = 0;
+      SDL_GetWindowSize(rec.sdl, &w, &hh);
+      PostMessageTo(h, WM_SIZE, e.event == SDL_WINDOWEVENT_MAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                    MakeLParam(w, hh));
+      break;
+    }
+    case SDL_WINDOWEVENT_EXPOSED:
+      PostMessageTo(h, WM_PAINT);
+      break;
+    case SDL_WINDOWEVENT_SHOWN:
+      PostMessageTo(h, WM_SHOWWINDOW, 1);
+      break;
+    case SDL_WINDOWEVENT_HIDDEN:
+      PostMessageTo(h, WM_SHOWWINDOW, 0);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      PostMessageTo(h, WM_ACTIVATEAPP, 1);
+      PostMessageTo(h, WM_SETFOCUS);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      // Keys released while another window has the keyboard never reach
+      // us: let go of everything now.
+      ReleaseAllKeys();
+      PostMessageTo(h, WM_KILLFOCUS);
+      PostMessageTo(h, WM_ACTIVATEAPP, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+int MouseVk(uint8_t button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT: return VK_LBUTTON;
+    case SDL_BUTTON_RIGHT: return VK_RBUTTON;
+    case SDL_BUTTON_MIDDLE: return VK_MBUTTON;
+    default: return 0;
+  }
+}
+
+void OnEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_WINDOWEVENT:
+      OnWindowEvent(e.window);
+      break;
+    case SDL_QUIT: {
+      // The system asks the program to end (a signal, the session closing).
+      std::lock_guard lk(D().m);
+      WindowHandle main = D().first;
+      if (main) PostMessageTo(main, WM_CLOSE);
+      break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      bool down = e.type == SDL_KEYDOWN;
+      SetScancodeDown(e.key.keysym.scancode, down);
+      int vk = ScancodeToVirtualKey(e.key.keysym.scancode);
+      WindowHandle h = BySdlId(e.key.windowID);
+      if (vk && h) {
+        // Repeat count 1, the scan code in bits 16-23, the previous state
+        // in bit 30 and the transition in bit 31.
+        uint32_t lp = 1u | ((static_cast<uint32_t>(e.key.keysym.scancode) & 0xFF) << 16);
+        if (!down || e.key.repeat) lp |= 1u << 30;
+        if (!down) lp |= 1u << 31;
+        PostMessageTo(h, down ? WM_KEYDOWN : WM_KEYUP, static_cast<uintptr_t>(vk), static_cast<intptr_t>(lp));
+      }
+      break;
+    }
+    case SDL_MOUSEMOTION: {
+      WindowHandle h = BySdlId(e.motion.windowID);
+      if (h) PostMessageTo(h, WM_MOUSEMOVE, MouseKeys(e.motion.state), MakeLParam(e.motion.x, e.motion.y));
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      int vk = MouseVk(e.button.button);
+      if (vk) SetMouseButtonDown(vk, down);
+      WindowHandle h = BySdlId(e.button.windowID);
+      if (!h || !vk) break;
+      uint32_t msg = 0;
+      bool dbl = down && e.button.clicks == 2;
+      if (vk == VK_LBUTTON) msg = down ? (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP;
+      if (vk == VK_RBUTTON) msg = down ? (dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN) : WM_RBUTTONUP;
+      if (vk == VK_MBUTTON) msg = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+      PostMessageTo(h, msg, MouseKeys(SDL_GetMouseState(nullptr, nullptr)), MakeLParam(e.button.x, e.button.y));
+      break;
+    }
+    case SDL_JOYDEVICEADDED:
+      JoystickAdded(e.jdevice.which);
+      break;
+    case SDL_JOYDEVICEREMOVED:
+      JoystickRemoved(e.jdevice.which);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+WindowHandle OpenWindow(const WindowSpec& spec, WindowProc proc, std::string* error) {
+  SetUiThread();
+  SDL_Window* sdl = nullptr;
+  if (!IsHeadless()) {
+    if (!StartVideo(error)) return {};
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (spec.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    if (spec.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+    if (!(spec.style & WS_CAPTION) && !(spec.style & WS_THICKFRAME)) flags |= SDL_WINDOW_BORDERLESS;
+    std::string title = Cp932ToUtf8Lossy(spec.caption);
+    sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, spec.clientWidth,
+                           spec.clientHeight, flags);
+    if (!sdl) {
+      if (error) *error = SDL_GetError();
+      StopVideoIfUnused();
+      return {};
+    }
+  }
+  // The procedure is reached through the window object; keep a copy for the
+  // calls made while the window is being made.
+  WindowHandle hwnd = CreateWindowObject(proc);
+  {
+    std::lock_guard lk(D().m);
+    WindowRecord rec;
+    rec.sdl = sdl;
+    rec.sdlId = sdl ? SDL_GetWindowID(sdl) : 0;
+    rec.style = spec.style;
+    rec.width = spec.clientWidth;
+    rec.height = spec.clientHeight;
+    rec.x = std::max(0, (D().headlessDesktop.Width() - spec.clientWidth) / 2);
+    rec.y = std::max(0, (D().headlessDesktop.Height() - spec.clientHeight) / 2);
+    rec.visible = spec.visible;
+    D().windows[hwnd.id] = rec;
+    if (!D().first) D().first = hwnd;
+    Procs()[hwnd.id] = proc;
+  }
+  ApplyTrackSizes(hwnd, proc);
+  proc(hwnd, WM_CREATE, 0, 0);
+  if (!sdl) {
+    // What a desktop would tell a new window.
+    if (spec.visible) PostMessageTo(hwnd, WM_SHOWWINDOW, 1);
+    PostMessageTo(hwnd, WM_SIZE, SIZE_RESTORED, MakeLParam(spec.clientWidth, spec.clientHeight));
+    if (spec.visible) {
+      PostMessageTo(hwnd, WM_ACTIVATEAPP, 1);
+      PostMessageTo(hwnd, WM_SETFOCUS);
+      PostMessageTo(hwnd, WM_PAINT);
+    }
+  }
+  return hwnd;
+}
+
+bool CloseWindow(WindowHandle hwnd) {
+  WindowRecord rec;
+  if (!Find(hwnd, rec)) return false;
+  DestroyWindowObject(hwnd);
+  {
+    std::lock_guard lk(D().m);
+    D().windows.erase(hwnd.id);
+    Procs().erase(hwnd.id);
+    if (D().first == hwnd) D().first = D().windows.empty() ? WindowHandle{} : WindowHandle{D().windows.begin()->first};
+  }
+  if (rec.sdl) {
+    SDL_DestroyWindow(rec.sdl);
+    ReleaseAllKeys();
+    StopVideoIfUnused();
+  }
+  return true;
+}
+
+SDL_Window* GetSdlWindow(WindowHandle hwnd) {
+  WindowRecord rec;
+  return Find(hwnd, rec) ? rec.sdl : nullptr;
+}
+
+bool GetFrameExtents(WindowHandle hwnd, Rect& frame) {
+  WindowRecord rec;
+  if (!Find(hwnd, rec)) return false;
+  frame = Borders(rec.sdl);
+  return true;
+}
+
+bool GetClientRect(WindowHandle hwnd, Rect& rect) {
+  WindowRecord rec;
+  if (!Find(hwnd, rec)) return false;
+  int w = rec.width, h = rec.height;
+  if (rec.sdl) SDL_GetWindowSize(rec.sdl, &w, &h);
+  rect = Rect{0, 0, w, h};
+  return true;
+}
+
+bool ClientToScreen(WindowHandle hwnd, int& x, int& y) {
+  WindowRecord rec;
+  if (!Find(hwnd, rec)) return false;
+  int cx = rec.x, cy = rec.y;
+  if (rec.sdl) SDL_GetWindowPosition(rec.sdl, &cx, &cy);
+  x += cx;
+  y += cy;
+  return true;
+}
+
+bool ScreenToClient(WindowHandle hwnd, int& x, int& y) {
+  int ox = 0, oy = 0;
+  if (!ClientToScreen(hwnd, ox, oy)) return false;
+  x -= ox;
+  y -= oy;
+  return true;
+}
+
+bool GetWindowRect(WindowHandle hwnd, Rect& rect) {
+  Rect client, frame;
+  int x = 0, y = 0;
+  if (!GetClientRect(hwnd, client) || !GetFrameExtents(hwnd, frame) || !ClientToScreen(hwnd, x, y)) return false;
+  rect = Rect{x - frame.left, y - frame.top, x + client.right + frame.right, y + client.bottom + frame.bottom};
+  return true;
+}
+
+bool MoveWindowTo(WindowHandle hwnd, int x, int y) {
+  WindowRecord rec;
+  if (!Find(hwnd, rec)) return false;
+  if (rec.sdl) {
+    Rect b = Borders(rec.sdl);
+    SDL_SetWindowPosition(rec.sdl, x + b.left, y + b.top);
+    return true;
+  }
+  Update(hwnd, [&](WindowRecord& r) {
+    r.x = x;
+    r.y = y;
+  });
+  if (rec.x != x || rec.y != y) PostMessageTo(hwnd, WM_MOVE, 0, MakeLParam(x, y));
+  return true;
+}
+
+bool SetClientSize(WindowHandle hwnd, int width, int height) {
+  WindowRecord rec;
+  if (!Find(hwnd, rec) || width < 0 || height < 0) return false;
+  if (rec.sdl) {
+    SDL_SetWindowSize(rec.sdl, std::max(1, width), std::max(1, height));
+    return true;
+  }
+  Update(hwnd, [&](WindowRecord& r) {
+    r.width = width;
+    r.height = height;
+  });
+  if (rec.width != width || rec.height != height)
+    PostMessageTo(hwnd, WM_SIZE, SIZE_RESTORED, MakeLParam(width, height));
+  return true;
+}
+
+uint32_t GetWindowStyle(WindowHandle hwnd) {
+  WindowRecord rec;
+  return Find(hwnd, rec) ? rec.style : 0;
+}
+
+bool SetWindowStyle(WindowHandle hwnd, uint32_t style) {
+  WindowRecord rec;
+  if (!Update(hwnd, [&](WindowRecord& r) {
+        r.style = style;
+        rec = r;
+      }))
+    return false;
+  if (rec.sdl) {
+    SDL_SetWindowResizable(rec.sdl, (style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowBordered(rec.sdl, (style & (WS_CAPTION | WS_THICKFRAME)) ? SDL_TRUE : SDL_FALSE);
+  }
+  WindowProc proc;
+  {
+    std::lock_guard lk(D().m);
+    proc = ProcOf(hwnd);
+  }
+  if (proc) ApplyTrackSizes(hwnd, proc);
+  return true;
+}
+
+bool SetWindowCaption(WindowHandle hwnd, const std::string& caption) {
+  WindowRecord rec;
+  if (!Find(hwnd, rec)) return false;
+  if (rec.sdl) SDL_SetWindowTitle(rec.sdl, Cp932ToUtf8Lossy(caption).c_str());
+  return true;
+}
+
+bool ShowWindow(WindowHandle hwnd, bool show) {
+  WindowRecord rec;
+  if (!Update(hwnd, [&](WindowRecord& r) {
+        rec = r;
+        r.visible = show;
+      }))
+    return false;
+  if (rec.sdl) {
+    if (show) SDL_ShowWindow(rec.sdl);
+    else SDL_HideWindow(rec.sdl);
+  } else if (rec.visible != show) {
+    PostMessageTo(hwnd, WM_SHOWWINDOW, show ? 1 : 0);
+  }
+  return true;
+}
+
+namespace {
+int MainDisplay() {
+  WindowHandle main;
+  {
+    std::lock_guard lk(D().m);
+    main = D().first;
+  }
+  SDL_Window* w = GetSdlWindow(main);
+  int index = w ? SDL_GetWindowDisplayIndex(w) : 0;
+  return index < 0 ? 0 : index;
+}
+}  // namespace
+
+bool GetDesktopRect(Rect& rect) {
+  if (IsHeadless() || !D().videoStarted) {
+    std::lock_guard lk(D().m);
+    rect = D().headlessDesktop;
+    return true;
+  }
+  SDL_Rect r;
+  if (SDL_GetDisplayBounds(MainDisplay(), &r) != 0) return false;
+  rect = Rect{r.x, r.y, r.x + r.w, r.y + r.h};
+  return true;
+}
+
+bool GetWorkArea(Rect& rect) {
+  if (IsHeadless() || !D().videoStarted) {
+    std::lock_guard lk(D().m);
+    rect = D().headlessWork;
+    return true;
+  }
+  SDL_Rect r;
+  if (SDL_GetDisplayUsableBounds(MainDisplay(), &r) != 0) return GetDesktopRect(rect);
+  rect = Rect{r.x, r.y, r.x + r.w, r.y + r.h};
+  return true;
+}
+
+bool GetCursorPos(int& x, int& y) {
+  if (IsHeadless() || !D().videoStarted) {
+    std::lock_guard lk(D().m);
+    x = D().cursorX;
+    y = D().cursorY;
+    return true;
+  }
+  SDL_GetGlobalMouseState(&x, &y);
+  return true;
+}
+
+int GetSystemMetric(int index) {
+  // The frame the desktop puts around the main window, once it has one.
+  WindowHandle main;
+  {
+    std::lock_guard lk(D().m);
+    main = D().first;
+  }
+  Rect b = Borders(GetSdlWindow(main));
+  switch (index) {
+    case SM_CXFRAME:
+    case SM_CXDLGFRAME:
+      return b.left;
+    case SM_CYFRAME:
+    case SM_CYDLGFRAME:
+      return b.bottom;
+    case SM_CYCAPTION:
+      return std::max(0, b.top - b.bottom);
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+      return 16;
+    case SM_CYMENU:
+      return 20;
+    default:
+      return 0;
+  }
+}
+
+void PumpWindowEvents() {
+  if (IsHeadless() || !D().videoStarted) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) OnEvent(e);
+  UpdateJoysticks();
+}
+
+bool GetWindowThreadMessage(Message& msg) {
+  for (;;) {
+    PumpWindowEvents();
+    if (PeekMessage(msg, true)) return msg.message != WM_QUIT;
+    bool desktop = !IsHeadless() && D().videoStarted;
+    WaitForMessage(desktop ? 5 : 50);
+  }
+}
+
+void SetHeadlessDesktop(const Rect& desktop, const Rect& workArea) {
+  std::lock_guard lk(D().m);
+  D().headlessDesktop = desktop;
+  D().headlessWork = workArea;
+}
+
+void SetHeadlessCursorPos(int x, int y) {
+  std::lock_guard lk(D().m);
+  D().cursorX = x;
+  D().cursorY = y;
+}
+
+}  // namespace platform

@@ -1,0 +1,122 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/messages.h"
+
+// Desktop windows.
+//
+// OpenWindow makes a window object (messages.h) on the calling thread, which
+// becomes the window thread, and on the real backend a desktop window of
+// that client size. What happens to the desktop window arrives as messages
+// to the window object's procedure, posted in the order it happened:
+// keys (WM_KEYDOWN/WM_KEYUP, wParam the virtual key), mouse moves and
+// buttons (lParam the client point), WM_MOVE, WM_SIZE, WM_SETFOCUS,
+// WM_KILLFOCUS, WM_ACTIVATEAPP, WM_SHOWWINDOW, WM_PAINT, and WM_CLOSE when
+// the user closes the window (the window stays until CloseWindow). The key
+// and mouse-button state of keyboard.h and the joysticks of joystick.h are
+// kept up to date by the same event pass.
+//
+// Geometry is in desktop coordinates. A window rectangle is the outer one
+// (client area plus the frame the desktop draws around it); a client
+// rectangle starts at 0, 0.
+//
+// On the headless backend no desktop window exists: the window object, its
+// geometry and its messages behave the same on an imaginary desktop
+// (SetHeadlessDesktop), without a frame.
+//
+// Every function but GetWindowThreadMessage's waiting is for the window
+// thread.
+namespace platform {
+
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// Window styles that change what the desktop window is (the rest are kept
+// for the program but change nothing here).
+constexpr uint32_t WS_POPUP = 0x80000000;
+constexpr uint32_t WS_CAPTION = 0x00C00000;
+constexpr uint32_t WS_DLGFRAME = 0x00400000;
+constexpr uint32_t WS_VSCROLL = 0x00200000;
+constexpr uint32_t WS_HSCROLL = 0x00100000;
+constexpr uint32_t WS_SYSMENU = 0x00080000;
+constexpr uint32_t WS_THICKFRAME = 0x00040000;  // the user may resize the window
+constexpr uint32_t WS_MINIMIZEBOX = 0x00020000;
+constexpr uint32_t WS_MAXIMIZEBOX = 0x00010000;
+
+struct WindowSpec {
+  std::string caption;  // Shift-JIS
+  int clientWidth = 640;
+  int clientHeight = 480;
+  uint32_t style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+  bool visible = true;
+};
+
+// The window's minimum and maximum outer sizes, asked of its procedure with
+// WM_GETMINMAXINFO (lParam points at this) when the window is made and when
+// its style changes; a zero size leaves that limit off.
+struct MinMaxInfo {
+  int minTrackWidth = 0, minTrackHeight = 0;
+  int maxTrackWidth = 0, maxTrackHeight = 0;
+};
+
+// Makes the window: WM_GETMINMAXINFO and WM_CREATE reach the procedure
+// before it returns. A null handle when the desktop window cannot be made
+// (no display); the reason is in *error.
+WindowHandle OpenWindow(const WindowSpec& spec, WindowProc proc, std::string* error = nullptr);
+// WM_DESTROY, then the desktop window goes.
+bool CloseWindow(WindowHandle hwnd);
+
+bool GetWindowRect(WindowHandle hwnd, Rect& rect);
+bool GetClientRect(WindowHandle hwnd, Rect& rect);
+// What the frame adds on each side (left, top, right, bottom sizes).
+bool GetFrameExtents(WindowHandle hwnd, Rect& frame);
+bool ClientToScreen(WindowHandle hwnd, int& x, int& y);
+bool ScreenToClient(WindowHandle hwnd, int& x, int& y);
+// Moves the window's outer top-left corner to x, y.
+bool MoveWindowTo(WindowHandle hwnd, int x, int y);
+bool SetClientSize(WindowHandle hwnd, int width, int height);
+uint32_t GetWindowStyle(WindowHandle hwnd);
+// Changes the style; the window becomes resizable with WS_THICKFRAME and
+// asks for its limits again.
+bool SetWindowStyle(WindowHandle hwnd, uint32_t style);
+bool SetWindowCaption(WindowHandle hwnd, const std::string& caption);
+bool ShowWindow(WindowHandle hwnd, bool show);
+
+// The desktop of the display the main window is on (the first display
+// before it exists), and the part of it that windows may use (without
+// panels and docks).
+bool GetDesktopRect(Rect& rect);
+bool GetWorkArea(Rect& rect);
+// The mouse pointer in desktop coordinates.
+bool GetCursorPos(int& x, int& y);
+
+// Sizes of the desktop's window parts, by the system's metric numbers.
+enum : int {
+  SM_CXVSCROLL = 2,
+  SM_CYHSCROLL = 3,
+  SM_CYCAPTION = 4,
+  SM_CXDLGFRAME = 7,
+  SM_CYDLGFRAME = 8,
+  SM_CYMENU = 15,
+  SM_CXFRAME = 32,
+  SM_CYFRAME = 33,
+};
+int GetSystemMetric(int index);
+
+// Window thread: turns the desktop's pending events into messages.
+void PumpWindowEvents();
+// The window thread's GetMessage: waits for the next posted message while
+// it serves sends and turns desktop events into messages; false on WM_QUIT.
+bool GetWindowThreadMessage(Message& msg);
+
+// Headless: the imaginary desktop (default 1920 x 1080, work area without
+// the bottom 40 rows) and mouse pointer.
+void SetHeadlessDesktop(const Rect& desktop, const Rect& workArea);
+void SetHeadlessCursorPos(int x, int y);
+
+}  // namespace platform
