@@ -295,7 +295,8 @@ int cRecord::LoadFile(const char* path) {
   std::FILE* file = OpenLoadFile(path);
   if (!file) return 0;
   std::unique_ptr<cRecord> before = CloneRecord();
-  if (typeid(*before) != typeid(*this)) {
+  const cRecord& copy = *before;
+  if (typeid(copy) != typeid(*this)) {
     Log("record file %s: %s cannot keep a copy of itself; not read", NameOf(file).c_str(), typeid(*this).name());
     CloseFile(file);
     return 0;

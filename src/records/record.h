@@ -42,6 +42,36 @@
 // Writing goes through the platform's atomic writer: a file opened by
 // OpenSaveFile becomes the new file only when CloseFile commits it; a failed
 // save leaves the old file whole.
+//
+// A record class, in short:
+//
+//   class cLayer : public cRecord {
+//    public:
+//     RECORD_COPY_OPERATIONS(cLayer)
+//     cLayer() { Clear(); m_nAlpha = 255; }     // the default element
+//     void SetupFields(int version) override {
+//       ClearDescs();
+//       AddField4(&m_nKind, 1);
+//       if (version > 500) AddField4(&m_nAlpha, 1);  // came in after 500
+//       else AddField4(&g_nDummyField, 1);            // dropped after 500
+//       AddStrings(&m_Name, 1);
+//     }
+//     int Load(std::FILE* file) override {          // only for class extras
+//       if (!cRecord::Load(file) || !LoadRecordList(m_Parts, file)) return 0;
+//       if (g_nFileVersion < 600) m_nAlpha = 128;   // migration
+//       return 1;
+//     }
+//     void Save(std::FILE* file) override {
+//       cRecord::Save(file);
+//       SaveRecordList(m_Parts, file);
+//     }
+//     int32_t m_nKind = 0, m_nAlpha = 0;
+//     std::string m_Name;
+//     cVector<cPart> m_Parts;
+//   };
+//
+//   cLayer layer;
+//   if (!layer.LoadFile("data\\layer.dat")) ...  // layer keeps its values
 
 static_assert(std::endian::native == std::endian::little, "record files are little-endian");
 static_assert(std::numeric_limits<double>::is_iec559, "record files hold IEEE doubles");
@@ -225,9 +255,9 @@ void WriteString(std::FILE* file, const std::string& text);
 
 // A byte or int list: int32 count, then the values. A stored count of 0
 // keeps the list as it is; otherwise the list is resized to the count and
-// read.
+// read. (Record lists: records/record_list.h.)
 template <class T>
-int ReadValueList(std::FILE* file, std::vector<T>& values) {
+int LoadValueList(std::vector<T>& values, std::FILE* file) {
   static_assert(std::is_arithmetic_v<T>);
   int32_t n = 0;
   if (!ReadCount(file, n, sizeof(T))) return 0;
@@ -236,7 +266,7 @@ int ReadValueList(std::FILE* file, std::vector<T>& values) {
   return ReadBytes(file, values.data(), sizeof(T) * static_cast<size_t>(n));
 }
 template <class T>
-void WriteValueList(std::FILE* file, const std::vector<T>& values) {
+void SaveValueList(const std::vector<T>& values, std::FILE* file) {
   static_assert(std::is_arithmetic_v<T>);
   WriteValue(file, static_cast<int32_t>(values.size()));
   WriteBytes(file, values.data(), sizeof(T) * values.size());

@@ -50,11 +50,11 @@ class cSample : public cRecord {
   }
 
   int Load(std::FILE* file) override {
-    return cRecord::Load(file) && ReadValueList(file, m_Bytes) && LoadRecordList(m_Cmds, file);
+    return cRecord::Load(file) && LoadValueList(m_Bytes, file) && LoadRecordList(m_Cmds, file);
   }
   void Save(std::FILE* file) override {
     cRecord::Save(file);
-    WriteValueList(file, m_Bytes);
+    SaveValueList(m_Bytes, file);
     SaveRecordList(m_Cmds, file);
   }
 
