@@ -105,6 +105,32 @@ bool LoadBitmapMemory(const void* data, size_t size, BitmapImage& out, std::stri
       }
       SDL_UnlockSurface(s);
     }
+  } else if (ok && bitCount == 16 && s->format->BytesPerPixel == 2) {
+    // Channels widened to eight bits by repeating their top bits.
+    const SDL_PixelFormat* f = s->format;
+    auto widen = [](uint32_t v, uint32_t mask, int shift) -> uint32_t {
+      const uint32_t max = mask >> shift;
+      if (max == 0) return 0;
+      int bits = 0;
+      while ((max >> bits) & 1) ++bits;
+      v = (v & mask) >> shift;
+      if (bits >= 8) return v >> (bits - 8);
+      uint32_t out = 0;
+      for (int have = 0; have < 8; have += bits) out = (out << bits) | v;
+      const int total = ((8 + bits - 1) / bits) * bits;
+      return (out >> (total - 8)) & 255;
+    };
+    out.rgb.resize(n);
+    SDL_LockSurface(s);
+    for (int y = 0; y < out.height; ++y) {
+      const uint8_t* src = static_cast<const uint8_t*>(s->pixels) + size_t(y) * s->pitch;
+      for (int x = 0; x < out.width; ++x) {
+        const uint32_t v = src[x * 2] | (src[x * 2 + 1] << 8);
+        out.rgb[size_t(y) * out.width + x] = (widen(v, f->Rmask, f->Rshift) << 16) |
+                                             (widen(v, f->Gmask, f->Gshift) << 8) | widen(v, f->Bmask, f->Bshift);
+      }
+    }
+    SDL_UnlockSurface(s);
   } else if (ok) {
     SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB888, 0);
     ok = c != nullptr;

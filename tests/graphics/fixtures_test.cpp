@@ -172,6 +172,13 @@ std::vector<uint32_t> ReadSurface(DDSURFACEDATA* sd) {
 void ExpectMatchesGolden(const std::string& name, const std::vector<uint32_t>& pixels, int width, int height) {
   std::filesystem::create_directories(GRAPHICS_OUTPUT_DIR);
   ASSERT_TRUE(platform::SavePng(std::string(GRAPHICS_OUTPUT_DIR) + "/" + name + ".png", pixels.data(), width, height));
+  // Small images are also kept four times as large, for the eye.
+  if (width < 320) {
+    std::vector<uint32_t> big(size_t(width) * height * 16);
+    for (int y = 0; y < height * 4; ++y)
+      for (int x = 0; x < width * 4; ++x) big[size_t(y) * width * 4 + x] = pixels[size_t(y / 4) * width + x / 4];
+    platform::SavePng(std::string(GRAPHICS_OUTPUT_DIR) + "/" + name + "_x4.png", big.data(), width * 4, height * 4);
+  }
   const std::string golden = std::string(GRAPHICS_GOLDEN_DIR) + "/" + name + ".png";
   const char* update = std::getenv("PLAYER_UPDATE_GOLDEN");
   if (update && *update == '1') {

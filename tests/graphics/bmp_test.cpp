@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "platform/image.h"
+
+namespace {
+
+// A picture every depth can hold exactly: eight colours in bands.
+uint32_t Colour(int i) {
+  static const uint32_t c[8] = {0x000000, 0xF80000, 0x00FC00, 0x0000F8, 0xF8FC00, 0x00FCF8, 0xF800F8, 0xF8FCF8};
+  return c[i & 7];
+}
+int Band(int x, int y) { return (x / 3 + y) & 7; }
+
+fx::BmpSpec Spec(int bits) {
+  fx::BmpSpec sp;
+  sp.width = 13;  // odd, so every row is padded
+  sp.height = 5;
+  sp.bitCount = bits;
+  if (bits <= 8) {
+    const int n = bits == 1 ? 2 : 8;
+    for (int i = 0; i < n; ++i) sp.colors.push_back(Colour(i));
+    sp.pixel = [n](int x, int y) { return uint32_t(Band(x, y) % n); };
+  } else {
+    sp.pixel = [](int x, int y) { return Colour(Band(x, y)); };
+  }
+  return sp;
+}
+
+}  // namespace
+
+TEST(BitmapReader, EveryDepthAndRowOrderGivesTheSamePixels) {
+  struct Row {
+    const char* name;
+    fx::BmpSpec spec;
+  };
+  std::vector<Row> rows = {{"1", Spec(1)}, {"4", Spec(4)}, {"8", Spec(8)}, {"16", Spec(16)},
+                           {"24", Spec(24)}, {"32", Spec(32)}};
+  rows.push_back({"8 top-down", Spec(8)});
+  rows.back().spec.topDown = true;
+  rows.push_back({"24 top-down", Spec(24)});
+  rows.back().spec.topDown = true;
+  rows.push_back({"16 bitfields", Spec(16)});
+  rows.back().spec.bitfields565 = true;
+  rows.push_back({"8 rle", Spec(8)});
+  rows.back().spec.rle8 = true;
+  for (auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string bytes = fx::MakeBmp(r.spec);
+    platform::BitmapImage img;
+    std::string why;
+    ASSERT_TRUE(platform::LoadBitmapMemory(bytes.data(), bytes.size(), img, &why)) << why;
+    EXPECT_EQ(img.width, 13);
+    EXPECT_EQ(img.height, 5);
+    EXPECT_EQ(img.bitCount, r.spec.bitCount);
+    const int n = r.spec.bitCount == 1 ? 2 : 8;
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 13; ++x) {
+        const int band = Band(x, y) % (r.spec.bitCount <= 8 ? n : 8);
+        uint32_t want = Colour(band);
+        if (r.spec.bitCount == 16) {
+          // five (six) bits a channel, widened by repeating their top bits
+          const uint32_t R = (want >> 16) & 255, G = (want >> 8) & 255, B = want & 255;
+          const uint32_t g = r.spec.bitfields565 ? (G | G >> 6) : ((G & 0xF8) | G >> 5);
+          want = ((R | R >> 5) << 16) | (g << 8) | (B | B >> 5);
+        }
+        ASSERT_EQ(img.rgb[size_t(y) * 13 + x], want) << x << "," << y;
+        if (r.spec.bitCount <= 8) ASSERT_EQ(img.indices[size_t(y) * 13 + x], band);
+      }
+    if (r.spec.bitCount <= 8) {
+      EXPECT_EQ(img.colorCount, n);
+      EXPECT_EQ(img.colors[1], Colour(1));
+    }
+  }
+}
+
+TEST(BitmapReader, ShortCorruptAndForeignFilesAreRefusedWithoutCrashing) {
+  const std::string good = fx::MakeBmp(Spec(8));
+  platform::BitmapImage img;
+  // Every truncation.
+  for (size_t n = 0; n < good.size(); ++n)
+    EXPECT_FALSE(platform::LoadBitmapMemory(good.data(), n, img)) << n;
+  EXPECT_TRUE(img.rgb.empty());
+  // Header fields set to hostile values.
+  struct Patch {
+    size_t offset;
+    uint32_t value;
+  };
+  const Patch patches[] = {{10, 0xFFFFFFF0}, {14, 7}, {18, 0}, {18, 0x7FFFFFFF}, {22, 0x80000000}, {28, 3},
+                           {30, 9},          {46, 300}, {22, 0}};
+  for (auto p : patches) {
+    std::string bad = good;
+    for (int k = 0; k < 4; ++k) bad[p.offset + size_t(k)] = char((p.value >> (8 * k)) & 255);
+    EXPECT_FALSE(platform::LoadBitmapMemory(bad.data(), bad.size(), img)) << p.offset;
+  }
+  const std::string png = "\x89PNG\r\n\x1a\n0000000000000000000000";
+  EXPECT_FALSE(platform::LoadBitmapMemory(png.data(), png.size(), img));
+}
+
+TEST(BitmapReader, RandomDamageNeverCrashes) {
+  std::vector<std::string> seeds = {fx::MakeBmp(Spec(4)), fx::MakeBmp(Spec(16)), fx::MakeBmp(Spec(32))};
+  fx::BmpSpec rle = Spec(8);
+  rle.rle8 = true;
+  seeds.push_back(fx::MakeBmp(rle));
+  uint32_t state = 12345;
+  auto next = [&] {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  int accepted = 0;
+  for (const auto& seed : seeds)
+    for (int round = 0; round < 400; ++round) {
+      std::string b = seed;
+      const int flips = 1 + int(next() % 6);
+      for (int k = 0; k < flips; ++k) b[next() % b.size()] = char(next());
+      if (next() % 4 == 0) b.resize(next() % b.size());
+      platform::BitmapImage img;
+      if (platform::LoadBitmapMemory(b.data(), b.size(), img)) {
+        ++accepted;
+        ASSERT_EQ(img.rgb.size(), size_t(img.width) * img.height);
+      }
+    }
+  EXPECT_GT(accepted, 0);  // damage in the pixels alone still reads
+}
