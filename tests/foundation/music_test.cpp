@@ -1,0 +1,350 @@
+#include <gtest/gtest.h>
+
+#include <vorbis/vorbisenc.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "foundation/log.h"
+#include "foundation/music.h"
+#include "platform/audio.h"
+#include "platform/audio_library.h"
+#include "platform/mixer.h"
+#include "platform/msgbox.h"
+#include "platform/synth.h"
+#include "support/test_support.h"
+
+namespace {
+
+// Mono samples encoded as an Ogg Vorbis file at the mixing rate.
+std::string EncodeOgg(const std::vector<float>& samples) {
+  vorbis_info vi;
+  vorbis_info_init(&vi);
+  EXPECT_EQ(vorbis_encode_init_vbr(&vi, 1, platform::kMixRate, 0.6f), 0);
+  vorbis_comment vc;
+  vorbis_comment_init(&vc);
+  vorbis_dsp_state vd;
+  vorbis_analysis_init(&vd, &vi);
+  vorbis_block vb;
+  vorbis_block_init(&vd, &vb);
+  ogg_stream_state os;
+  ogg_stream_init(&os, 7);
+  std::string out;
+  ogg_page og;
+  auto page = [&] { out.append(reinterpret_cast<char*>(og.header), og.header_len).append(reinterpret_cast<char*>(og.body), og.body_len); };
+  ogg_packet header, comment, code;
+  vorbis_analysis_headerout(&vd, &vc, &header, &comment, &code);
+  ogg_stream_packetin(&os, &header);
+  ogg_stream_packetin(&os, &comment);
+  ogg_stream_packetin(&os, &code);
+  while (ogg_stream_flush(&os, &og)) page();
+  size_t at = 0;
+  bool done = false;
+  while (!done) {
+    const int n = static_cast<int>(std::min<size_t>(1024, samples.size() - at));
+    if (n > 0) {
+      float** buf = vorbis_analysis_buffer(&vd, n);
+      std::memcpy(buf[0], samples.data() + at, n * sizeof(float));
+      vorbis_analysis_wrote(&vd, n);
+      at += n;
+    } else {
+      vorbis_analysis_wrote(&vd, 0);
+      done = true;
+    }
+    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+      vorbis_analysis(&vb, nullptr);
+      vorbis_bitrate_addblock(&vb);
+      ogg_packet op;
+      while (vorbis_bitrate_flushpacket(&vd, &op)) {
+        ogg_stream_packetin(&os, &op);
+        while (ogg_stream_pageout(&os, &og)) page();
+      }
+    }
+  }
+  while (ogg_stream_flush(&os, &og)) page();
+  ogg_stream_clear(&os);
+  vorbis_block_clear(&vb);
+  vorbis_dsp_clear(&vd);
+  vorbis_comment_clear(&vc);
+  vorbis_info_clear(&vi);
+  return out;
+}
+
+constexpr int kLoopFrames = 22050;
+
+// Half a second that repeats seamlessly: an 882 Hz tone whose loudness
+// swells and fades once per length.
+std::vector<float> LoopSignal() {
+  std::vector<float> s(kLoopFrames);
+  for (int i = 0; i < kLoopFrames; ++i) {
+    s[i] = static_cast<float>(std::sin(2 * M_PI * 882.0 * i / 44100) * (0.5 + 0.3 * std::sin(2 * M_PI * i / kLoopFrames)));
+  }
+  return s;
+}
+
+std::string MidiSong() {
+  const uint8_t bytes[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xB9, 'M', 'T', 'r', 'k', 0, 0, 0, 13,
+                           0x00, 0x90, 0x3C, 0x64, 0x83, 0x39, 0x80, 0x3C, 0x00, 0x83, 0x39, 0xFF, 0x2F, 0x00};
+  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+class MusicTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(InitLog("Report_Game.txt"), 1);
+    platform::SetManualAudio(true);
+    platform::TakeShownBoxes();
+    std::memset(ogg_, 0, sizeof ogg_);
+    std::memset(midi_, 0, sizeof midi_);
+    WriteNativeFile(dir_.path() + "/loop.ogg", EncodeOgg(LoopSignal()));
+    WriteNativeFile(dir_.path() + "/song.mid", MidiSong());
+  }
+  void TearDown() override {
+    music_.Release();
+    platform::SetManualAudio(false);
+    platform::SetLibraryFolder("");
+    EXPECT_FALSE(platform::IsSynthOpen());
+    EXPECT_FALSE(platform::IsAudioOpen());
+  }
+  int Init() { return music_.Init({1, ogg_, midi_, 5, 0}); }
+  std::vector<float> Render(int frames) {
+    std::vector<float> out(frames * 2);
+    for (int done = 0; done < frames; done += 1024) {
+      EXPECT_TRUE(platform::RenderAudio(out.data() + done * 2, std::min(1024, frames - done)));
+    }
+    return out;
+  }
+  platform::OggVoiceState Ogg() { return music_.m_Ogg.m_lpVoices[0]->State(); }
+
+  ScopedTempDir dir_;
+  OGGFILE ogg_[5];
+  MUSICFILE midi_[5];
+  cMusic music_;
+};
+
+}  // namespace
+
+TEST_F(MusicTest, SetSongStoresThePathAndKindByExtension) {
+  ASSERT_EQ(Init(), 1);
+  struct Case {
+    int slot;
+    const char* path;
+    int volume;
+    int result, kind;
+    const char* oggPath;
+    const char* midiPath;
+    int oggVolume, midiVolume;
+  } cases[] = {
+      {0, "bgm\\Title.MID", 80, 1, 2, "", "bgm\\Title.mid", 0, 80},
+      {1, "bgm\\Stage.mid", 70, 1, 2, "", "bgm\\Stage.mid", 0, 70},
+      {2, "bgm\\Field.ogg", 60, 1, 1, "bgm\\Field.ogg", "", 60, 0},
+      {3, "bgm\\Boss.OGG", 50, 1, 1, "bgm\\Boss.OGG", "", 50, 0},
+      {4, "bgm\\x.wav", 40, 0, 0, "bgm\\x.wav", "bgm\\x.wav", 40, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(music_.SetSong(c.slot, c.path, c.volume), c.result);
+    EXPECT_EQ(music_.m_Kinds[c.slot], c.kind);
+    EXPECT_STREQ(ogg_[c.slot].szPath, c.oggPath);
+    EXPECT_STREQ(midi_[c.slot].szPath, c.midiPath);
+    EXPECT_EQ(ogg_[c.slot].nVolume, c.oggVolume);
+    EXPECT_EQ(midi_[c.slot].nVolume, c.midiVolume);
+  }
+  EXPECT_EQ(music_.SetSong(4, "bgm\\noext", 90), 0);  // no extension: both slots emptied
+  EXPECT_STREQ(ogg_[4].szPath, "");
+  EXPECT_STREQ(midi_[4].szPath, "");
+  EXPECT_EQ(midi_[4].nVolume, 0);
+}
+
+TEST_F(MusicTest, PlayingTheCurrentSlotWithoutForceKeepsItGoing) {
+  ASSERT_EQ(Init(), 1);
+  music_.SetSong(0, "loop.ogg", 100);
+  ASSERT_EQ(music_.Play(0, 0, 1, 0, 0), 1);
+  Render(4410);
+  EXPECT_EQ(music_.Play(0, 0, 1, 0, 0), 1);
+  Render(4410);
+  EXPECT_EQ(Ogg().framesPlayed, 8820u);  // not restarted
+  EXPECT_EQ(music_.Play(0, 0, 1, 0, 1), 1);
+  Render(100);
+  EXPECT_EQ(Ogg().framesPlayed, 100u);  // force restarts it
+}
+
+TEST_F(MusicTest, OggAndMidiSongsStopEachOther) {
+  ASSERT_EQ(Init(), 1);
+  EXPECT_EQ(music_.m_bGgs, 0);  // no outside library here: the stream player
+  music_.SetSong(0, "loop.ogg", 100);
+  music_.SetSong(1, "song.mid", 100);
+  ASSERT_EQ(music_.Play(0, 0, 1, 0, 1), 1);
+  EXPECT_EQ(music_.m_States[0], 1);
+  ASSERT_EQ(music_.Play(0, 1, 1, 0, 1), 1);
+  EXPECT_EQ(music_.m_States[0], 2);
+  EXPECT_FALSE(Ogg().playing);
+  ASSERT_NE(music_.m_Midi.m_Streams[0], nullptr);
+  EXPECT_EQ(music_.m_Midi.m_Streams[0]->State(), 1);
+  ASSERT_EQ(music_.Play(0, 0, 1, 0, 1), 1);
+  EXPECT_EQ(music_.m_Midi.m_Streams[0]->State(), 0);  // stopped and rewound
+  EXPECT_TRUE(Ogg().playing);
+  music_.Stop();
+  EXPECT_FALSE(Ogg().playing);
+}
+
+TEST_F(MusicTest, OggVolumeIsSetForEverySongAndFullMeansFull) {
+  ASSERT_EQ(Init(), 1);
+  music_.SetSong(0, "loop.ogg", 60);
+  music_.SetSong(1, "loop.ogg", 100);
+  ASSERT_EQ(music_.Play(0, 0, 0, 0, 1), 1);
+  EXPECT_FLOAT_EQ(Ogg().volume, 0.6f);
+  ASSERT_EQ(music_.Play(0, 1, 0, 0, 1), 1);
+  EXPECT_FLOAT_EQ(Ogg().volume, 1.0f);
+  EXPECT_EQ(Ogg().loopCount, 0);
+}
+
+TEST_F(MusicTest, ASongThatNoPlayerTakesLeavesSilenceAndIsTriedAgain) {
+  ASSERT_EQ(Init(), 1);
+  WriteNativeFile(dir_.path() + "/x.wav", "RIFF....WAVE");
+  EXPECT_EQ(music_.SetSong(0, "x.wav", 100), 0);
+  EXPECT_EQ(music_.Play(0, 0, 1, 0, 0), 0);
+  EXPECT_EQ(music_.m_States[0], 0);
+  EXPECT_EQ(music_.m_nCurSong, -1);
+  EXPECT_EQ(music_.Play(0, 0, 1, 0, 0), 0);  // tried again, not taken for the current song
+}
+
+TEST_F(MusicTest, ALoopingOggSongRepeatsAtItsLengthWithoutAGapOrClick) {
+  ASSERT_EQ(Init(), 1);
+  music_.SetSong(0, "loop.ogg", 100);
+  ASSERT_EQ(music_.Play(0, 0, 1, 0, 1), 1);
+  const std::vector<float> out = Render(kLoopFrames * 3 + 1000);
+  EXPECT_GE(Ogg().loops, 3u);
+  float same = 0, half = 0;
+  for (int i = 1000; i < kLoopFrames * 2; ++i) {
+    same = std::max(same, std::fabs(out[i * 2] - out[(i + kLoopFrames) * 2]));
+    half = std::max(half, std::fabs(out[i * 2] - out[(i + kLoopFrames / 2) * 2]));
+  }
+  EXPECT_LT(same, 0.05f);  // a loop later the sound is the same
+  EXPECT_GT(half, 0.3f);   // half a loop later it is not
+  auto maxStep = [&](int from, int to) {
+    float m = 0;
+    for (int i = from + 1; i < to; ++i) m = std::max(m, std::fabs(out[i * 2] - out[(i - 1) * 2]));
+    return m;
+  };
+  const float body = maxStep(1000, kLoopFrames - 1000);
+  for (int seam : {kLoopFrames, kLoopFrames * 2, kLoopFrames * 3}) {
+    EXPECT_LE(maxStep(seam - 500, seam + 500), body * 1.1f + 0.01f) << seam;
+  }
+}
+
+TEST_F(MusicTest, OggPlayerThatCannotStartShowsItsErrorAndRequestsStaySilent) {
+  platform::SetAudioFailure(true);
+  EXPECT_EQ(Init(), 0);
+  platform::SetAudioFailure(false);
+  const auto boxes = platform::TakeShownBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "oggの初期化に失敗！");
+  EXPECT_EQ(music_.m_bInit, 1);
+  EXPECT_EQ(music_.SetSong(0, "loop.ogg", 100), 0);
+  EXPECT_EQ(music_.Play(0, 0, 1, 0, 1), 0);
+  music_.Stop();
+  EXPECT_EQ(music_.Release(), 1);
+}
+
+TEST_F(MusicTest, ReleaseAndInitCyclesTearEverythingDown) {
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    ASSERT_EQ(Init(), 1);
+    music_.SetSong(0, "song.mid", 100);
+    music_.SetSong(1, "loop.ogg", 100);
+    ASSERT_EQ(music_.Play(0, cycle % 2, 1, 0, 1), 1);
+    Render(2048);
+    EXPECT_TRUE(platform::IsAudioOpen());
+    EXPECT_EQ(music_.Release(), 1);
+    EXPECT_FALSE(platform::IsSynthOpen());
+    EXPECT_FALSE(platform::IsAudioOpen());
+    EXPECT_EQ(music_.Release(), 0);
+    EXPECT_EQ(music_.Play(0, 0, 1, 0, 1), 1);  // uninitialised: nothing to do
+  }
+}
+
+TEST_F(MusicTest, FuzzedOggFilesNeverCrashThePlayer) {
+  ASSERT_EQ(Init(), 1);
+  const std::string base = ReadNativeFile(dir_.path() + "/loop.ogg");
+  std::mt19937 rng(5);
+  for (int i = 0; i < 60; ++i) {
+    std::string file = base;
+    for (int k = 0; k < 1 + static_cast<int>(rng() % 12); ++k) file[rng() % file.size()] = static_cast<char>(rng());
+    if (rng() % 3 == 0) file.resize(rng() % file.size());
+    WriteNativeFile(dir_.path() + "/f.ogg", file);
+    music_.SetSong(0, "f.ogg", 100);
+    music_.Play(0, 0, 1, 0, 1);
+    Render(4096);
+  }
+}
+
+// The outside MIDI library binding, proven with a small library of our own
+// that records the calls it gets.
+TEST_F(MusicTest, AnOutsideMidiLibraryBesideTheProgramTakesTheMidiSongs) {
+  const std::string source = dir_.path() + "/lib.c";
+  WriteNativeFile(source, R"(
+#include <stdio.h>
+#include <string.h>
+static char calls[4096];
+static void note(const char* s) { strncat(calls, s, sizeof calls - strlen(calls) - 1); strncat(calls, ";", sizeof calls - strlen(calls) - 1); }
+const char* FakeCalls(void) { return calls; }
+int GGS4OpenDevice(int id, void* w) { char b[64]; snprintf(b, 64, "open %d %p", id, w); note(b); return 0; }
+void GGS4CloseDevice(void) { note("close"); }
+int GGS4AddListFromFileA(const char* p, int o, int id) { char b[300]; snprintf(b, 300, "add %s %d %d", p, o, id); note(b); return 0; }
+int GGS4Play(int o, int id, int s, int f, int k) { char b[64]; snprintf(b, 64, "play %d %d %d %d %d", o, id, s, f, k); note(b); return 0; }
+void GGS4Stop(int f) { char b[32]; snprintf(b, 32, "stop %d", f); note(b); }
+void GGS4Pause(void) { note("pause"); }
+void GGS4SetMasterVolume(int v) { char b[32]; snprintf(b, 32, "volume %d", v); note(b); }
+void GGS4GetPlayerStatus(int* s, int size) { char b[32]; snprintf(b, 32, "status %d", size); note(b); s[0] = 1; }
+)");
+  const std::string lib = dir_.path() + "/GuruGuruSMF4.dll";
+  const std::string command = "cc -shared -fPIC -o '" + lib + "' '" + source + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no C compiler to build the test library";
+  platform::SetLibraryFolder(dir_.path());
+
+  ASSERT_EQ(music_.Init({1, ogg_, midi_, 5, 1}), 1);
+  EXPECT_EQ(music_.m_bGgs, 1);
+  music_.SetSong(0, "bgm\\Title.MID", 50);
+  ASSERT_EQ(music_.Play(0, 0, 1, 0, 1), 1);
+  EXPECT_EQ(music_.m_States[0], 2);
+  EXPECT_EQ(music_.m_Ggs.m_nMasterVolume, -64);
+  EXPECT_EQ(music_.m_Ggs.Play(0, "bgm\\Title.MID", 0, 100), 0);  // the extension is compared exactly
+  music_.Stop();
+
+  platform::LibraryHandle h = platform::OpenLibrary(lib);
+  ASSERT_NE(h, nullptr);
+  auto calls = reinterpret_cast<const char* (*)()>(platform::LibrarySymbol(h, "FakeCalls"));
+  ASSERT_NE(calls, nullptr);
+  EXPECT_STREQ(calls(),
+               "open -1100 (nil);status 20;pause;add bgm\\Title.mid 0 0;volume -64;play 1 0 0 0 0;"
+               "status 20;pause;status 20;stop 0;");
+  struct Case {
+    int volume, master;
+  } volumes[] = {{100, 0}, {50, -64}, {1, -126}, {0, -127}};
+  for (const Case& c : volumes) {
+    ASSERT_EQ(music_.m_Ggs.Play(0, "bgm\\Title.mid", 0, c.volume), 1);
+    EXPECT_EQ(music_.m_Ggs.m_nMasterVolume, c.master);
+    EXPECT_NE(std::string(calls()).rfind("volume " + std::to_string(c.master) + ";"), std::string::npos);
+  }
+  EXPECT_EQ(music_.Release(), 1);
+  EXPECT_NE(std::string(calls()).find(";close;"), std::string::npos);
+  platform::CloseLibrary(h);
+}
+
+TEST(MidiLibrary, WithoutTheLibraryOpenFailsAndMissingEntriesGiveFifteen) {
+  ScopedTempDir dir;
+  platform::SetLibraryFolder(dir.path());
+  cGgsPlayer player;
+  EXPECT_EQ(player.Open(0), 0);
+  EXPECT_EQ(player.Open(1), 0);
+  EXPECT_EQ(GgsAddListFromFileA("a.mid", 0, 0), kGgsMissingEntry);
+  EXPECT_EQ(GgsPlay(0, 0, 0, 0, 0), kGgsMissingEntry);
+  EXPECT_EQ(player.Play(0, "a.mid", 1, 100), 0);
+  GgsUnload();
+  platform::SetLibraryFolder("");
+}
