@@ -1,0 +1,84 @@
+// The presenting end: frames written as PNG files on the headless backend,
+// and shown in a real window (under the virtual display of the test run).
+// This test creates the bare window itself, so it speaks to SDL directly.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fixtures.h"
+#include "platform/backend.h"
+#include "platform/display.h"
+#include "platform/image.h"
+
+using fx::GraphicsTest;
+
+class Display : public GraphicsTest {};
+
+TEST_F(Display, HeadlessFramesAreWrittenAsPngFilesWhenAsked) {
+  const uint32_t px[8] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0, 0x123456, 0x808080, 0xFEDCBA};
+  const int before = platform::PresentedFrameCount();
+  ASSERT_TRUE(platform::PresentFrame(px, 4, 2));  // no folder: kept in memory only
+  platform::SetFrameDumpFolder(dir_->path());
+  ASSERT_TRUE(platform::PresentFrame(px, 4, 2));
+  platform::SetFrameDumpFolder("");
+  char name[32];
+  std::snprintf(name, sizeof name, "/frame_%05d.png", before + 2);
+  std::vector<uint32_t> back;
+  int w = 0, h = 0;
+  ASSERT_TRUE(platform::LoadPng(dir_->path() + name, back, w, h));
+  EXPECT_EQ(w, 4);
+  EXPECT_EQ(h, 2);
+  EXPECT_EQ(back, std::vector<uint32_t>(px, px + 8));
+  std::snprintf(name, sizeof name, "/frame_%05d.png", before + 1);
+  EXPECT_FALSE(std::filesystem::exists(dir_->path() + name));
+}
+
+TEST_F(Display, PageFlipShowsTheBackBufferThroughThePaletteObject) {
+  ASSERT_TRUE(fx::Start(fx::kModes[0]));
+  PALETTEENTRY e[256] = {};
+  e[9] = {200, 100, 50, PC_RESERVED};
+  ASSERT_EQ(g_lpDDPalette->SetEntries(0, 256, e), softdev::OK);
+  ASSERT_EQ(ddinternal::FillRectPage(&g_BackBuffer, 0, 0, 640, 480, 9), softdev::OK);
+  ASSERT_EQ(g_PrimarySD.lpDD->lpDDS->Flip(), softdev::OK);
+  std::vector<uint32_t> frame;
+  int w = 0, h = 0;
+  ASSERT_TRUE(platform::GetLastPresentedFrame(frame, w, h));
+  EXPECT_EQ(frame[100], 0xC86432u);
+  // A fade changes the entries, not the pixels: the next flip shows it.
+  e[0] = {1, 2, 3, 0};
+  g_lpDDPalette->SetEntries(0, 1, e);
+  ASSERT_EQ(g_PrimarySD.lpDD->lpDDS->Flip(), softdev::OK);  // the old front (all palette 0 fill) comes back
+  ASSERT_TRUE(platform::GetLastPresentedFrame(frame, w, h));
+  EXPECT_EQ(frame[100], 0x010203u);
+}
+
+TEST_F(Display, ARealWindowShowsTheFrameScaledToItsSize) {
+  platform::SetHeadless(false);
+  struct Restore {
+    ~Restore() { platform::SetHeadless(true); }
+  } restore;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || std::string(SDL_GetCurrentVideoDriver()) == "dummy") {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    GTEST_SKIP() << "no display";
+  }
+  SDL_Window* window = SDL_CreateWindow("display test", 0, 0, 320, 240, SDL_WINDOW_SHOWN);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  platform::AttachDisplayWindow(window);
+  std::vector<uint32_t> px(160 * 120);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) px[size_t(y) * 160 + x] = x < 80 ? 0xFF0000u : 0x0000FFu;
+  ASSERT_TRUE(platform::PresentFrame(px.data(), 160, 120));
+  std::vector<uint32_t> shown;
+  int w = 0, h = 0;
+  ASSERT_TRUE(platform::ReadBackWindow(shown, w, h));
+  ASSERT_EQ(w, 320);
+  ASSERT_EQ(h, 240);
+  EXPECT_EQ(shown[size_t(120) * 320 + 10], 0xFF0000u);
+  EXPECT_EQ(shown[size_t(120) * 320 + 158], 0xFF0000u);  // pixel 79 doubled
+  EXPECT_EQ(shown[size_t(120) * 320 + 161], 0x0000FFu);
+  EXPECT_EQ(shown[size_t(239) * 320 + 319], 0x0000FFu);
+  platform::DetachDisplayWindow();
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
