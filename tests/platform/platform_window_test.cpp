@@ -1,0 +1,331 @@
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/joystick.h"
+#include "platform/keyboard.h"
+#include "platform/window.h"
+#include "platform/window_sdl.h"
+
+namespace {
+
+using platform::Message;
+using platform::Rect;
+using platform::WindowHandle;
+
+struct Recorder {
+  std::vector<Message> got;
+  platform::WindowProc Proc() {
+    return [this](WindowHandle h, uint32_t msg, uintptr_t wp, intptr_t lp) -> intptr_t {
+      got.push_back(Message{h, msg, wp, lp});
+      if (msg == platform::WM_GETMINMAXINFO) {
+        auto* info = reinterpret_cast<platform::MinMaxInfo*>(lp);
+        info->minTrackWidth = info->minTrackHeight = 100;
+        info->maxTrackWidth = 640;
+        info->maxTrackHeight = 480;
+      }
+      return 0;
+    };
+  }
+  std::vector<uint32_t> Numbers() const {
+    std::vector<uint32_t> n;
+    for (const Message& m : got) n.push_back(m.message);
+    return n;
+  }
+  bool Has(uint32_t msg) const {
+    for (const Message& m : got)
+      if (m.message == msg) return true;
+    return false;
+  }
+};
+
+void DispatchPosted() {
+  Message m;
+  while (platform::PeekMessage(m, true)) platform::DispatchMessage(m);
+}
+
+TEST(KeyTable, VirtualKeysMapToPhysicalKeysAndBack) {
+  // Physical key numbers are the USB usage numbers of the keys.
+  struct Case {
+    int vk, first, second;
+  } cases[] = {
+      {'A', 4, 0},        {'Z', 29, 0},   {'1', 30, 0},          {'0', 39, 0},        {0x25, 80, 0},
+      {0x26, 82, 0},      {0x27, 79, 0},  {0x28, 81, 0},         {0x0D, 40, 88},      {0x1B, 41, 0},
+      {0x20, 44, 0},      {0x10, 225, 229}, {0x11, 224, 228},    {0x70, 58, 0},       {0x7B, 69, 0},
+      {0x60, 98, 0},      {0x69, 97, 0},  {0xBC, 54, 0},
+  };
+  for (const Case& c : cases) {
+    int sc[2];
+    ASSERT_TRUE(platform::VirtualKeyToScancodes(c.vk, sc)) << c.vk;
+    EXPECT_EQ(sc[0], c.first) << c.vk;
+    EXPECT_EQ(sc[1], c.second) << c.vk;
+    EXPECT_EQ(platform::ScancodeToVirtualKey(c.first), c.vk) << c.vk;
+  }
+  int sc[2];
+  EXPECT_FALSE(platform::VirtualKeyToScancodes(0x07, sc));
+  EXPECT_FALSE(platform::VirtualKeyToScancodes(300, sc));
+  EXPECT_FALSE(platform::VirtualKeyToScancodes(-1, sc));
+  EXPECT_EQ(platform::ScancodeToVirtualKey(100000), 0);
+}
+
+TEST(KeyState, EitherPhysicalKeyHoldsTheVirtualKey) {
+  platform::ReleaseAllKeys();
+  platform::SetScancodeDown(229, true);  // right shift
+  EXPECT_TRUE(platform::IsKeyDown(0x10));
+  EXPECT_TRUE(platform::IsKeyDown(0xA1));
+  EXPECT_FALSE(platform::IsKeyDown(0xA0));
+  platform::SetScancodeDown(88, true);  // keypad enter
+  EXPECT_TRUE(platform::IsKeyDown(0x0D));
+  platform::SetMouseButtonDown(platform::VK_RBUTTON, true);
+  EXPECT_TRUE(platform::IsKeyDown(platform::VK_RBUTTON));
+  EXPECT_FALSE(platform::IsKeyDown(platform::VK_LBUTTON));
+  EXPECT_FALSE(platform::IsKeyDown(0));
+  EXPECT_FALSE(platform::IsKeyDown(1000));
+  platform::SetScancodeDown(-4, true);  // ignored
+  platform::SetScancodeDown(1 << 20, true);
+  platform::ReleaseAllKeys();
+  EXPECT_FALSE(platform::IsKeyDown(0x10));
+  EXPECT_FALSE(platform::IsKeyDown(platform::VK_RBUTTON));
+}
+
+TEST(KeyState, AnotherThreadReadsWhatTheWindowThreadWrites) {
+  platform::ReleaseAllKeys();
+  std::atomic<bool> sawDown{false}, stop{false};
+  std::thread game([&] {
+    while (!stop) {
+      if (platform::IsKeyDown('X')) sawDown = true;
+      std::this_thread::yield();
+    }
+  });
+  for (int i = 0; i < 1000 && !sawDown; ++i) {
+    platform::SetKeyDown('X', i % 2 == 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  stop = true;
+  game.join();
+  EXPECT_TRUE(sawDown);
+  platform::ReleaseAllKeys();
+}
+
+TEST(Joysticks, AxesAndSlots) {
+  EXPECT_EQ(platform::AxisToUnsigned(-32768), 0u);
+  EXPECT_EQ(platform::AxisToUnsigned(0), 32768u);
+  EXPECT_EQ(platform::AxisToUnsigned(32767), 65535u);
+  platform::JoystickState s;
+  EXPECT_FALSE(platform::ReadJoystick(-1, s));
+  EXPECT_FALSE(platform::ReadJoystick(platform::kMaxJoysticks, s));
+  platform::JoystickState in;
+  in.x = 1;
+  in.y = 2;
+  in.buttons = 0x81;
+  platform::SetScriptedJoystick(3, true, in);
+  ASSERT_TRUE(platform::ReadJoystick(3, s));
+  EXPECT_EQ(s.x, 1u);
+  EXPECT_EQ(s.buttons, 0x81u);
+  platform::SetScriptedJoystick(3, false);
+  EXPECT_FALSE(platform::ReadJoystick(3, s));
+}
+
+TEST(HeadlessWindow, MessagesAndGeometryWithoutADesktop) {
+  platform::SetHeadlessDesktop(Rect{0, 0, 1280, 1024}, Rect{0, 0, 1280, 1000});
+  Recorder r;
+  platform::WindowSpec spec;
+  spec.caption = "x";
+  WindowHandle h = platform::OpenWindow(spec, r.Proc());
+  ASSERT_TRUE(h);
+  EXPECT_EQ(platform::GetSdlWindow(h), nullptr);
+  // Made synchronously: the limits, then WM_CREATE.
+  ASSERT_GE(r.got.size(), 2u);
+  EXPECT_EQ(r.got[0].message, platform::WM_GETMINMAXINFO);
+  EXPECT_EQ(r.got[1].message, platform::WM_CREATE);
+  DispatchPosted();
+  EXPECT_TRUE(r.Has(platform::WM_SIZE));
+  EXPECT_TRUE(r.Has(platform::WM_SETFOCUS));
+  Rect rc;
+  ASSERT_TRUE(platform::GetClientRect(h, rc));
+  EXPECT_EQ(rc, (Rect{0, 0, 640, 480}));
+  ASSERT_TRUE(platform::GetWindowRect(h, rc));
+  EXPECT_EQ(rc, (Rect{320, 272, 960, 752}));  // centred
+  r.got.clear();
+  ASSERT_TRUE(platform::MoveWindowTo(h, 10, 20));
+  ASSERT_TRUE(platform::SetClientSize(h, 300, 200));
+  DispatchPosted();
+  ASSERT_EQ(r.Numbers(), (std::vector<uint32_t>{platform::WM_MOVE, platform::WM_SIZE}));
+  EXPECT_EQ(r.got[0].lParam, platform::MakeLParam(10, 20));
+  EXPECT_EQ(r.got[1].lParam, platform::MakeLParam(300, 200));
+  int x = 15, y = 25;
+  ASSERT_TRUE(platform::ScreenToClient(h, x, y));
+  EXPECT_EQ(x, 5);
+  EXPECT_EQ(y, 5);
+  ASSERT_TRUE(platform::GetWorkArea(rc));
+  EXPECT_EQ(rc.bottom, 1000);
+  r.got.clear();
+  ASSERT_TRUE(platform::SetWindowStyle(h, platform::WS_CAPTION | platform::WS_THICKFRAME));
+  EXPECT_EQ(platform::GetWindowStyle(h), platform::WS_CAPTION | platform::WS_THICKFRAME);
+  EXPECT_EQ(r.Numbers(), std::vector<uint32_t>{platform::WM_GETMINMAXINFO});
+  r.got.clear();
+  ASSERT_TRUE(platform::CloseWindow(h));
+  EXPECT_EQ(r.Numbers(), std::vector<uint32_t>{platform::WM_DESTROY});
+  EXPECT_FALSE(platform::CloseWindow(h));
+  EXPECT_FALSE(platform::GetClientRect(h, rc));
+  platform::SetHeadlessDesktop(Rect{0, 0, 1920, 1080}, Rect{0, 0, 1920, 1040});
+}
+
+// --- The real window, on the display the tests run under -----------------
+
+std::string RunCommand(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[256];
+  while (fgets(buf, sizeof buf, p)) out += buf;
+  pclose(p);
+  return out;
+}
+
+bool HaveTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
+
+// Asks the window to close the way a desktop's close button does: the
+// WM_DELETE_WINDOW protocol message. Xlib is loaded at run time; the event
+// is laid out as Xlib's client message event.
+union ClientEvent {
+  struct {
+    int type;
+    unsigned long serial;
+    int sendEvent;
+    void* display;
+    unsigned long window;
+    unsigned long messageType;
+    int format;
+    long l[5];
+  } client;
+  long pad[24];
+};
+
+bool AskToClose(unsigned long xwindow) {
+  void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return false;
+  auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(lib, "XOpenDisplay"));
+  auto atom = reinterpret_cast<unsigned long (*)(void*, const char*, int)>(dlsym(lib, "XInternAtom"));
+  auto send = reinterpret_cast<int (*)(void*, unsigned long, int, long, ClientEvent*)>(dlsym(lib, "XSendEvent"));
+  auto flush = reinterpret_cast<int (*)(void*)>(dlsym(lib, "XFlush"));
+  auto close = reinterpret_cast<int (*)(void*)>(dlsym(lib, "XCloseDisplay"));
+  bool ok = false;
+  if (open && atom && send && flush && close) {
+    if (void* d = open(nullptr)) {
+      ClientEvent e{};
+      e.client.type = 33;  // ClientMessage
+      e.client.window = xwindow;
+      e.client.messageType = atom(d, "WM_PROTOCOLS", 0);
+      e.client.format = 32;
+      e.client.l[0] = static_cast<long>(atom(d, "WM_DELETE_WINDOW", 0));
+      e.client.l[1] = 0;  // CurrentTime
+      ok = send(d, xwindow, 0, 0, &e) != 0;
+      flush(d);
+      close(d);
+    }
+  }
+  dlclose(lib);
+  return ok;
+}
+
+class RealWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no display";
+    platform::SetHeadless(false);
+    platform::WindowSpec spec;
+    caption = "window test " + std::to_string(getpid());
+    spec.caption = caption;
+    std::string error;
+    hwnd = platform::OpenWindow(spec, r.Proc(), &error);
+    if (!hwnd) {
+      platform::SetHeadless(true);
+      GTEST_SKIP() << "no window: " << error;
+    }
+  }
+  void TearDown() override {
+    if (hwnd) platform::CloseWindow(hwnd);
+    platform::ReleaseAllKeys();
+    platform::SetHeadless(true);
+  }
+  // Serves the window until done() holds; false when it never does.
+  template <class F>
+  bool PumpUntil(F done) {
+    for (int i = 0; i < 500; ++i) {
+      platform::PumpWindowEvents();
+      DispatchPosted();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  Recorder r;
+  WindowHandle hwnd;
+  std::string caption;
+};
+
+TEST_F(RealWindow, OpensAtTheClientSizeWithItsLimits) {
+  EXPECT_NE(platform::GetSdlWindow(hwnd), nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return r.Has(platform::WM_SHOWWINDOW); }));
+  Rect rc;
+  ASSERT_TRUE(platform::GetClientRect(hwnd, rc));
+  EXPECT_EQ(rc, (Rect{0, 0, 640, 480}));
+  ASSERT_TRUE(platform::GetWindowRect(hwnd, rc));
+  EXPECT_GE(rc.Width(), 640);
+  Rect work;
+  ASSERT_TRUE(platform::GetWorkArea(work));
+  EXPECT_GT(work.Width(), 0);
+}
+
+TEST_F(RealWindow, TypedKeysReachAnotherThreadAndClosingPostsClose) {
+  if (!HaveTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  ASSERT_TRUE(PumpUntil([&] { return r.Has(platform::WM_SHOWWINDOW); }));
+  std::string id = RunCommand("xdotool search --name '^" + caption + "$' 2>/dev/null | head -n 1");
+  ASSERT_FALSE(id.empty()) << "window not found by its caption";
+  id = id.substr(0, id.find_first_of("\r\n"));
+
+  // The game thread watches the key state.
+  std::atomic<bool> stop{false}, sawDown{false}, sawUpAfterDown{false};
+  std::thread game([&] {
+    while (!stop) {
+      bool down = platform::IsKeyDown('Z');
+      if (down) sawDown = true;
+      if (!down && sawDown) sawUpAfterDown = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  RunCommand("xdotool windowfocus --sync " + id + " 2>/dev/null; xdotool keydown --window " + id + " z 2>/dev/null");
+  bool down = PumpUntil([&] { return sawDown.load(); });
+  if (!down) {  // focus may have gone elsewhere on a shared display: once more
+    RunCommand("xdotool windowfocus --sync " + id + " 2>/dev/null; xdotool keydown z 2>/dev/null");
+    down = PumpUntil([&] { return sawDown.load(); });
+  }
+  RunCommand("xdotool keyup z 2>/dev/null; xdotool keyup --window " + id + " z 2>/dev/null");
+  bool up = PumpUntil([&] { return sawUpAfterDown.load(); });
+  stop = true;
+  game.join();
+  EXPECT_TRUE(down);
+  EXPECT_TRUE(up);
+  bool keyMessage = false;
+  for (const Message& m : r.got)
+    if (m.message == platform::WM_KEYDOWN && m.wParam == 'Z') keyMessage = true;
+  EXPECT_TRUE(keyMessage);
+
+  r.got.clear();
+  ASSERT_TRUE(AskToClose(std::stoul(id)));
+  EXPECT_TRUE(PumpUntil([&] { return r.Has(platform::WM_CLOSE); }));
+  EXPECT_TRUE(platform::IsWindowObject(hwnd));  // closing is the program's choice
+}
+
+}  // namespace
