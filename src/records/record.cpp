@@ -163,8 +163,9 @@ void ReportFileError(std::FILE* file, const char* format, ...) {
 
 int ReadBytes(std::FILE* file, void* data, size_t size) {
   if (size == 0) return 1;
+  long at = std::ftell(file);
   if (std::fread(data, 1, size, file) == size) return 1;
-  ReportFileError(file, "ends early (%zu bytes wanted at offset %ld)", size, std::ftell(file));
+  ReportFileError(file, "ends early (%zu bytes wanted at offset %ld)", size, at);
   return 0;
 }
 

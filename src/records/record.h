@@ -115,9 +115,9 @@ class cRecord {
   cRecord() = default;
   // A copy describes nothing until its first operation registers it: the
   // source's descriptions point into the source.
-  cRecord(const cRecord&) {}
+  cRecord(const cRecord&) noexcept {}
   // The target keeps its own descriptions (they point into the target).
-  cRecord& operator=(const cRecord&) { return *this; }
+  cRecord& operator=(const cRecord&) noexcept { return *this; }
   virtual ~cRecord() = default;
 
   // Empties both lists and registers the members that a file of this version
@@ -214,7 +214,8 @@ std::FILE* OpenSaveFile(const char* path);
 // Ends a file of OpenLoadFile or OpenSaveFile (any other stream is simply
 // closed); nothing for null. For a save this commits the new file: 1 when it
 // is complete in place, 0 when a write failed (the old file stays whole).
-// For a read, 1.
+// For a read, 1. A file of OpenLoadFile or OpenSaveFile is closed only
+// through CloseFile, never with fclose.
 int CloseFile(std::FILE* file);
 
 // ---- Checked reading and writing of values ---------------------------------

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "record_bytes.h"
 #include "records/record_list.h"
 #include "records/stage_records.h"
 
 namespace {
+
+// Lists of records move their elements when they grow.
+static_assert(std::is_nothrow_move_constructible_v<cBackground>);
 
 using StageRecords = RecordTest;
 

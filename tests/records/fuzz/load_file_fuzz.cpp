@@ -68,13 +68,24 @@ std::string ReadAll(const char* path) {
   return bytes;
 }
 
+// Saves with a plain stream: the atomic writer's sync to disk would slow
+// the run down a hundredfold, and the unit tests cover it.
+void SaveTo(cRecord& record, const char* path) {
+  std::FILE* f = std::fopen(path, "wb");
+  if (!f) std::abort();
+  WriteValue(f, g_nDataVersion);
+  record.Save(f);
+  std::fclose(f);
+}
+
 template <class T>
 void Check() {
   T record;
   if (!record.LoadFile("input.dat")) return;
-  if (!record.SaveFile("first.dat")) std::abort();
+  SaveTo(record, "first.dat");
   T again;
-  if (!again.LoadFile("first.dat") || !again.SaveFile("second.dat")) std::abort();
+  if (!again.LoadFile("first.dat")) std::abort();
+  SaveTo(again, "second.dat");
   if (ReadAll("first.dat") != ReadAll("second.dat")) std::abort();
 }
 
