@@ -1,6 +1,7 @@
 #include "foundation/window.h"
 
 #include "foundation/log.h"
+#include "platform/encoding.h"
 #include "platform/keyboard.h"
 
 namespace {
@@ -354,7 +355,9 @@ bool cMainWindow::Create(const std::string& caption) {
       spec, [this](platform::WindowHandle h, uint32_t msg, uintptr_t wp, intptr_t lp) { return WndProc(h, msg, wp, lp); },
       &error);
   if (!hwnd) {
-    LogAndDebug("ウィンドウを作成できません: %s", error.c_str());
+    std::string text("?");
+    platform::Utf8ToCp932(error, text);
+    LogAndDebug("ウィンドウを作成できません: %s", text.c_str());
     return false;
   }
   m_hWnd = hwnd;

@@ -109,8 +109,6 @@ void ApplyTrackSizes(WindowHandle hwnd, const WindowProc& proc) {
   SDL_SetWindowMinimumSize(rec.sdl, info.minTrackWidth > 0 ? minW : 1, info.minTrackHeight > 0 ? minH : 1);
   if (info.maxTrackWidth > 0 && info.maxTrackHeight > 0)
     SDL_SetWindowMaximumSize(rec.sdl, std::max(minW, info.maxTrackWidth - fw), std::max(minH, info.maxTrackHeight - fh));
-  else
-    SDL_SetWindowMaximumSize(rec.sdl, 0, 0);
 }
 
 WindowProc g_noProc;

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "foundation/log.h"
+#include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "support/test_support.h"
 
@@ -261,6 +265,37 @@ TEST_F(WindowTest, ResetForgetsTheWindow) {
   EXPECT_EQ(main.m_nStoredY, kNoPosition);
   EXPECT_EQ(main.m_rcWanted, Rect{});
   EXPECT_FALSE(main.m_bPlaced);
+}
+
+// The main window on the display the tests run under, when there is one.
+TEST(RealMainWindow, OpensWithTheMainGeometry) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display";
+  platform::SetHeadless(false);
+  TestWindow w;
+  w.Setup(640, 480, 100, 100, 640, 480, kMainStyle, 0, 0, 0, 0, 0);
+  if (!w.Create("メイン")) {
+    platform::SetHeadless(true);
+    GTEST_SKIP() << "no window";
+  }
+  for (int i = 0; i < 200 && std::find(w.calls.begin(), w.calls.end(), "paint") == w.calls.end(); ++i) {
+    platform::PumpWindowEvents();
+    DispatchPosted();
+    platform::SleepMs(5);
+  }
+  EXPECT_EQ(w.calls.front(), "create");
+  Rect client;
+  ASSERT_TRUE(w.GetClientRect(client));
+  EXPECT_EQ(client, (Rect{0, 0, 640, 480}));
+  EXPECT_EQ(w.m_nAreaW, 640);
+  EXPECT_EQ(w.m_nAreaH, 480);
+  w.Move(100, 120);
+  int x, y;
+  w.GetPos(x, y);
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(y, 120);
+  w.Destroy();
+  platform::SetHeadless(true);
 }
 
 }  // namespace

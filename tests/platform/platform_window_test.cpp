@@ -180,6 +180,34 @@ TEST(HeadlessWindow, MessagesAndGeometryWithoutADesktop) {
   platform::SetHeadlessDesktop(Rect{0, 0, 1920, 1080}, Rect{0, 0, 1920, 1040});
 }
 
+TEST(HeadlessWindow, WindowThreadLoopServesPostsSendsAndQuit) {
+  Recorder r;
+  WindowHandle h = platform::OpenWindow(platform::WindowSpec{}, r.Proc());
+  ASSERT_TRUE(h);
+  DispatchPosted();
+  r.got.clear();
+  const platform::ThreadId self = platform::CurrentThreadId();
+  std::atomic<intptr_t> sent{-1};
+  std::thread game([&] {
+    // The procedure answers 0; the send returns once it has run.
+    sent = platform::SendMessageTo(h, platform::WM_USER + 2, 5, 0);
+    platform::PostMessageTo(h, platform::WM_USER + 1, 7, 0);
+    platform::PostThreadMessageTo(self, platform::WM_QUIT, 0, 0);
+  });
+  Message m;
+  std::vector<uint32_t> loop;
+  while (platform::GetWindowThreadMessage(m)) {
+    loop.push_back(m.message);
+    platform::DispatchMessage(m);
+  }
+  game.join();
+  EXPECT_EQ(m.message, platform::WM_QUIT);
+  EXPECT_EQ(loop, std::vector<uint32_t>{platform::WM_USER + 1});
+  EXPECT_EQ(sent.load(), 0);
+  EXPECT_EQ(r.Numbers(), (std::vector<uint32_t>{platform::WM_USER + 2, platform::WM_USER + 1}));
+  platform::CloseWindow(h);
+}
+
 // --- The real window, on the display the tests run under -----------------
 
 std::string RunCommand(const std::string& command) {
