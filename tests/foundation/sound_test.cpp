@@ -149,7 +149,9 @@ TEST_F(SoundTest, TableLoadsEachEntryOnceWithTheOptionVolumeOverridingTheFiles) 
   EXPECT_EQ(DSLoadSoundTable(fresh, files, -3000), 1);
   EXPECT_EQ(DSGetVolume(fresh[0], 0), -3000);  // a lower option step replaces the file's volume
   for (auto& e : table) DSFreeSound(e);
-  // DSRelease frees the table given last.
+  DSRelease();  // frees the table given last
+  EXPECT_EQ(fresh[0].lpBuffers, nullptr);
+  EXPECT_EQ(platform::LiveSoundBuffers(), 0);
 }
 
 TEST_F(SoundTest, AWaveOfItsOwnRatePlaysAtItsPitchAndLength) {
