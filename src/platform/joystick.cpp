@@ -139,7 +139,81 @@ void UpdateJoysticks() {
   }
 }
 
+namespace {
+// Window thread only: the program's own joysticks, by instance id.
+std::array<SDL_Joystick*, kMaxJoysticks> g_virtual{};
+}  // namespace
+
+int AttachVirtualJoystick(bool gameController) {
+  if (IsHeadless() || !SDL_WasInit(SDL_INIT_JOYSTICK)) return -1;
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  if (gameController) {
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1;
+    desc.button_mask = (1u << desc.nbuttons) - 1;
+    desc.axis_mask = (1u << desc.naxes) - 1;
+    desc.name = "virtual pad";
+  } else {
+    desc.type = SDL_JOYSTICK_TYPE_UNKNOWN;
+    desc.naxes = 2;
+    desc.nbuttons = 12;
+    desc.nhats = 1;
+    desc.name = "virtual joystick";
+  }
+  int device = SDL_JoystickAttachVirtualEx(&desc);
+  if (device < 0) return -1;
+  SDL_Joystick* j = SDL_JoystickOpen(device);
+  if (!j) {
+    SDL_JoystickDetachVirtual(device);
+    return -1;
+  }
+  for (auto& v : g_virtual)
+    if (!v) {
+      v = j;
+      return SDL_JoystickInstanceID(j);
+    }
+  SDL_JoystickClose(j);
+  SDL_JoystickDetachVirtual(device);
+  return -1;
+}
+
+namespace {
+SDL_Joystick* Virtual(int id) {
+  for (SDL_Joystick* v : g_virtual)
+    if (v && SDL_JoystickInstanceID(v) == id) return v;
+  return nullptr;
+}
+}  // namespace
+
+bool SetVirtualJoystick(int id, int x, int y, uint32_t buttons, int hat) {
+  SDL_Joystick* j = Virtual(id);
+  if (!j) return false;
+  SDL_JoystickSetVirtualAxis(j, 0, static_cast<Sint16>(x));
+  SDL_JoystickSetVirtualAxis(j, 1, static_cast<Sint16>(y));
+  for (int i = 0; i < SDL_JoystickNumButtons(j) && i < 32; ++i)
+    SDL_JoystickSetVirtualButton(j, i, (buttons >> i) & 1);
+  if (SDL_JoystickNumHats(j) > 0) SDL_JoystickSetVirtualHat(j, 0, static_cast<Uint8>(hat));
+  return true;
+}
+
+bool DetachVirtualJoystick(int id) {
+  for (auto& v : g_virtual) {
+    if (!v || SDL_JoystickInstanceID(v) != id) continue;
+    int device = -1;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+      if (SDL_JoystickGetDeviceInstanceID(i) == id) device = i;
+    SDL_JoystickClose(v);
+    v = nullptr;
+    return device >= 0 && SDL_JoystickDetachVirtual(device) == 0;
+  }
+  return false;
+}
+
 void CloseJoysticks() {
+  for (auto& v : g_virtual)
+    if (v) DetachVirtualJoystick(SDL_JoystickInstanceID(v));
   for (int i = 0; i < kMaxJoysticks; ++i)
     if (g_devices[i].joy || g_devices[i].pad) Close(i);
   g_opened = false;

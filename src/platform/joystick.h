@@ -44,6 +44,19 @@ void JoystickRemoved(int instanceId);
 // Window thread: closes every device.
 void CloseJoysticks();
 
+// A joystick of the program's own making, plugged in and read like a
+// device (real backend, once a window is open): tests drive the device path
+// with it. A plain one has two axes, twelve buttons and a hat; a game
+// controller has the standard pad's six axes and fifteen buttons, in the
+// order A, B, X, Y, back, guide, start, left stick, right stick, left and
+// right shoulder, pad up, down, left, right. Attach returns its id, or -1.
+int AttachVirtualJoystick(bool gameController);
+// Sets its first two axes (-32768..32767), its device buttons (bit n =
+// button n) and, on a plain one, its hat (bits 1 up, 2 right, 4 down,
+// 8 left).
+bool SetVirtualJoystick(int id, int x, int y, uint32_t buttons, int hat);
+bool DetachVirtualJoystick(int id);
+
 // Rescales a signed axis value (-32768..32767) to 0..65535.
 constexpr uint32_t AxisToUnsigned(int value) { return static_cast<uint32_t>(value + 32768); }
 

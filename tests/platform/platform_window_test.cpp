@@ -356,4 +356,70 @@ TEST_F(RealWindow, TypedKeysReachAnotherThreadAndClosingPostsClose) {
   EXPECT_TRUE(platform::IsWindowObject(hwnd));  // closing is the program's choice
 }
 
+TEST_F(RealWindow, JoysticksComeAndGoIntoSlotsWithTheirAxesRescaled) {
+  int a = platform::AttachVirtualJoystick(false);
+  if (a < 0) GTEST_SKIP() << "no joystick support";
+  platform::JoystickState s;
+  ASSERT_TRUE(PumpUntil([&] { return platform::ReadJoystick(0, s); }));
+  struct Case {
+    int x, y;
+    uint32_t buttons;
+    int hat;
+    uint32_t wantX, wantY;
+  } cases[] = {
+      {-32768, 32767, 0x5, 0, 0, 65535},
+      {0, -1, 0x800, 0, 32768, 32767},
+      {0, 0, 0, 8 | 1, 0, 0},          // the hat pushes the axes to their ends
+      {0, 0, 0, 2 | 4, 65535, 65535},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(platform::SetVirtualJoystick(a, c.x, c.y, c.buttons, c.hat));
+    EXPECT_TRUE(PumpUntil([&] {
+      return platform::ReadJoystick(0, s) && s.x == c.wantX && s.y == c.wantY && s.buttons == c.buttons;
+    })) << c.x << "," << c.y << " hat " << c.hat << ": " << s.x << "," << s.y << " " << s.buttons;
+  }
+  // A second one takes the next slot; unplugging the first frees slot 0 for
+  // the next device.
+  int b = platform::AttachVirtualJoystick(false);
+  ASSERT_GE(b, 0);
+  ASSERT_TRUE(PumpUntil([&] { return platform::ReadJoystick(1, s); }));
+  ASSERT_TRUE(platform::DetachVirtualJoystick(a));
+  ASSERT_TRUE(PumpUntil([&] { return !platform::ReadJoystick(0, s); }));
+  EXPECT_TRUE(platform::ReadJoystick(1, s));
+  int c = platform::AttachVirtualJoystick(true);
+  ASSERT_GE(c, 0);
+  EXPECT_TRUE(PumpUntil([&] { return platform::ReadJoystick(0, s); }));
+  platform::DetachVirtualJoystick(b);
+  platform::DetachVirtualJoystick(c);
+  EXPECT_TRUE(PumpUntil([&] { return !platform::ReadJoystick(0, s) && !platform::ReadJoystick(1, s); }));
+}
+
+TEST_F(RealWindow, GameControllersReadTheirStandardLayout) {
+  int pad = platform::AttachVirtualJoystick(true);
+  if (pad < 0) GTEST_SKIP() << "no joystick support";
+  platform::JoystickState s;
+  ASSERT_TRUE(PumpUntil([&] { return platform::ReadJoystick(0, s); }));
+  // Device buttons: 0 A, 1 B, 2 X, 3 Y, 4 back, 5 guide, 6 start, 7 left
+  // stick, 8 right stick, 9 left shoulder, 10 right shoulder, 11-14 the pad.
+  struct Case {
+    int x, y;
+    uint32_t device;
+    uint32_t wantX, wantY, wantButtons;
+  } cases[] = {
+      {-32768, 32767, 1u << 0 | 1u << 3, 0, 65535, 0x1 | 0x8},
+      {0, 0, 1u << 9 | 1u << 10, 32768, 32768, 0x10 | 0x20},
+      {0, 0, 1u << 4 | 1u << 6, 32768, 32768, 0x40 | 0x80},
+      {0, 0, 1u << 7 | 1u << 5, 32768, 32768, 0x100 | 0x400},
+      {0, 0, 1u << 13 | 1u << 11, 0, 0, 0},      // pad left and up
+      {0, 0, 1u << 14 | 1u << 12, 65535, 65535, 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(platform::SetVirtualJoystick(pad, c.x, c.y, c.device, 0));
+    EXPECT_TRUE(PumpUntil([&] {
+      return platform::ReadJoystick(0, s) && s.x == c.wantX && s.y == c.wantY && s.buttons == c.wantButtons;
+    })) << c.device << ": " << s.x << "," << s.y << " " << s.buttons;
+  }
+  platform::DetachVirtualJoystick(pad);
+}
+
 }  // namespace
