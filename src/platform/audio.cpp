@@ -41,10 +41,9 @@ void DeviceCallback(void*, Uint8* stream, int len) {
 // The null sink mixes what the clock owes it. A clock that jumps far ahead
 // (a fixed clock moved by minutes) is not caught up beyond one second per
 // pass, so a jump never stalls the thread.
-void SinkLoop(AudioState* s) {
+void SinkLoop(AudioState* s, uint64_t startMs) {
   constexpr int kChunk = 1024;
   std::vector<float> scratch(kChunk * 2);
-  uint64_t startMs = NowMs();
   uint64_t mixed = 0;
   while (!s->sinkStop.load(std::memory_order_acquire)) {
     const uint64_t now = NowMs();
@@ -95,7 +94,7 @@ bool AcquireAudio() {
   } else {
     s.output = Output::NullSink;
     s.sinkStop.store(false);
-    s.sink = std::thread(SinkLoop, &s);
+    s.sink = std::thread(SinkLoop, &s, NowMs());  // the sink owes frames from this moment on
   }
   s.outputKind.store(static_cast<int>(s.output), std::memory_order_release);
   s.users = 1;

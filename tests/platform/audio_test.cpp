@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "platform/messages.h"
+#include "platform/mixer.h"
+#include "platform/synth.h"
+#include "platform/synth_stream.h"
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < 400; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
+
+void PutEvent(std::vector<char>& block, uint32_t delta, uint32_t word) {
+  const uint32_t rec[3] = {delta, 0, word};
+  const size_t at = block.size();
+  block.resize(at + 12);
+  std::memcpy(block.data() + at, rec, 12);
+}
+
+}  // namespace
+
+TEST(AudioOutput, TheNullSinkMixesAsFarAsTheClockHasMoved) {
+  platform::SetFixedClock(1000);
+  ASSERT_TRUE(platform::AcquireAudio());  // headless: the null sink
+  EXPECT_FALSE(platform::IsAudioRealTime());
+  const uint64_t start = platform::MixedFrames();
+  platform::AdvanceClock(100);
+  EXPECT_TRUE(WaitFor([&] { return platform::MixedFrames() - start == 4410; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(platform::MixedFrames() - start, 4410u);  // the clock stands, so does the sink
+  platform::ReleaseAudio();
+  platform::UseRealClock();
+  EXPECT_FALSE(platform::IsAudioOpen());
+}
+
+TEST(AudioOutput, SharedByItsUsersAndFailingOnlyWhenItCannotStart) {
+  platform::SetManualAudio(true);
+  ASSERT_TRUE(platform::AcquireAudio());
+  ASSERT_TRUE(platform::AcquireAudio());
+  platform::ReleaseAudio();
+  EXPECT_TRUE(platform::IsAudioOpen());
+  platform::ReleaseAudio();
+  EXPECT_FALSE(platform::IsAudioOpen());
+  float out[4];
+  EXPECT_FALSE(platform::RenderAudio(out, 2));
+  platform::SetAudioFailure(true);
+  EXPECT_FALSE(platform::AcquireAudio());
+  EXPECT_FALSE(platform::OpenSynth());
+  platform::SetAudioFailure(false);
+  platform::SetManualAudio(false);
+}
+
+TEST(MidiStreamDevice, TimesEventsByTimeCodeDivisionAndCallsBackAtMarkedEvents) {
+  platform::SetManualAudio(true);
+  platform::EnsureMessageQueue();
+  platform::MidiStreamHandle h = nullptr;
+  ASSERT_EQ(platform::OpenMidiStream(&h, platform::MIDI_MAPPER, platform::CurrentThreadId()), platform::MMSYSERR_NOERROR);
+  platform::SetMidiLog(true);
+  platform::TakeMidiLog();
+  // 25 frames of 40 ticks: 1000 ticks a second.
+  EXPECT_EQ(platform::SetMidiStreamDivision(h, 0xE728), platform::MMSYSERR_NOERROR);
+  std::vector<char> data;
+  PutEvent(data, 0, 0x00403C90);
+  PutEvent(data, 500, platform::MEVT_F_CALLBACK | 0x00003C80);
+  platform::MidiBlock block;
+  block.lpData = data.data();
+  block.dwBufferLength = block.dwBytesRecorded = static_cast<uint32_t>(data.size());
+  EXPECT_EQ(platform::QueueMidiBlock(h, &block), platform::MIDIERR_UNPREPARED);
+  ASSERT_EQ(platform::PrepareMidiBlock(h, &block), platform::MMSYSERR_NOERROR);
+  ASSERT_EQ(platform::QueueMidiBlock(h, &block), platform::MMSYSERR_NOERROR);
+  EXPECT_EQ(platform::UnprepareMidiBlock(h, &block), platform::MIDIERR_STILLPLAYING);
+
+  std::vector<float> out(22050 * 2);
+  ASSERT_TRUE(platform::RenderAudio(out.data(), 100));
+  EXPECT_TRUE(platform::TakeMidiLog().empty());  // opened paused
+  const uint64_t origin = platform::MixedFrames();
+  ASSERT_EQ(platform::RestartMidiStream(h), platform::MMSYSERR_NOERROR);
+  ASSERT_TRUE(platform::RenderAudio(out.data(), 22050));  // up to the marked event
+  const auto log = platform::TakeMidiLog();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].frame - origin, 0u);
+  EXPECT_EQ(log[1].frame - origin, 22050u);
+
+  platform::Message m;
+  ASSERT_TRUE(platform::PeekMessage(m, true));
+  EXPECT_EQ(m.message, platform::MM_MOM_POSITIONCB);
+  EXPECT_EQ(m.lParam, reinterpret_cast<intptr_t>(&block));
+  EXPECT_EQ(block.dwOffset, 12u);
+  platform::AcknowledgeMidiCallback(h);
+  ASSERT_TRUE(platform::PeekMessage(m, true));
+  EXPECT_EQ(m.message, platform::MM_MOM_DONE);
+  EXPECT_EQ(block.dwFlags.load() & (platform::MHDR_DONE | platform::MHDR_INQUEUE), platform::MHDR_DONE);
+
+  EXPECT_EQ(platform::UnprepareMidiBlock(h, &block), platform::MMSYSERR_NOERROR);
+  EXPECT_EQ(platform::CloseMidiStream(h), platform::MMSYSERR_NOERROR);
+  EXPECT_EQ(platform::CloseMidiStream(nullptr), platform::MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(platform::RestartMidiStream(nullptr), platform::MMSYSERR_INVALHANDLE);
+  EXPECT_FALSE(platform::IsSynthOpen());
+  platform::SetMidiLog(false);
+  platform::SetManualAudio(false);
+}
