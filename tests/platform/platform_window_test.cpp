@@ -333,13 +333,14 @@ TEST_F(RealWindow, TypedKeysReachAnotherThreadAndClosingPostsClose) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
-  RunCommand("xdotool windowfocus --sync " + id + " 2>/dev/null; xdotool keydown --window " + id + " z 2>/dev/null");
-  bool down = PumpUntil([&] { return sawDown.load(); });
-  if (!down) {  // focus may have gone elsewhere on a shared display: once more
+  // Other tests' windows may take the focus on a shared display: try again
+  // a few times.
+  bool down = false;
+  for (int attempt = 0; attempt < 5 && !down; ++attempt) {
     RunCommand("xdotool windowfocus --sync " + id + " 2>/dev/null; xdotool keydown z 2>/dev/null");
     down = PumpUntil([&] { return sawDown.load(); });
   }
-  RunCommand("xdotool keyup z 2>/dev/null; xdotool keyup --window " + id + " z 2>/dev/null");
+  RunCommand("xdotool keyup z 2>/dev/null");
   bool up = PumpUntil([&] { return sawUpAfterDown.load(); });
   stop = true;
   game.join();
