@@ -13,7 +13,7 @@ void Saturate(int32_t& frames) {
   if (frames < INT32_MAX) ++frames;
 }
 
-// Stick position to direction bits, as the built-in mapping reads it.
+// A key (virtual-key number) held now.
 bool KeyHeld(int vk) { return platform::IsKeyDown(vk); }
 
 }  // namespace
