@@ -25,8 +25,7 @@
 // geometry and its messages behave the same on an imaginary desktop
 // (SetHeadlessDesktop), without a frame.
 //
-// Every function but GetWindowThreadMessage's waiting is for the window
-// thread.
+// All of these are called on the window thread.
 namespace platform {
 
 struct Rect {
