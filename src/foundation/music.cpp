@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/text.h"
+#include "platform/synth.h"
 
 cMusic g_Music;
 
@@ -26,6 +27,7 @@ int cMusic::Init(const MUSICINIT& init) {
     m_Midi.DestroyAll();
     m_Midi.m_Streams.clear();
     m_Midi.m_Values.clear();
+    m_bMidiDevice = platform::OpenSynth();
   }
   if (!m_Ogg.Load()) return 0;
   SetChannels(init.nChannels);
@@ -154,6 +156,8 @@ int cMusic::Release() {
     m_Midi.m_Streams.clear();
     m_Midi.m_Values.clear();
   }
+  if (m_bMidiDevice) platform::CloseSynth();
+  m_bMidiDevice = false;
   m_bGgs = 0;
   m_States.clear();
   m_nCurSong = -1;

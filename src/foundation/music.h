@@ -50,6 +50,9 @@ class cMusic {
   int32_t m_nCurSong = -1;
   cVector<int32_t> m_Kinds;
   cVector<int32_t> m_States;
+  // The stream player's output device is held from Init to Release, so a
+  // new song does not start the synthesizer again.
+  bool m_bMidiDevice = false;
 
  private:
   bool PlayOgg(int channel, int slot, int loop);

@@ -10,6 +10,7 @@
 #include "foundation/log.h"
 #include "foundation/midi.h"
 #include "platform/audio.h"
+#include "platform/clock.h"
 #include "platform/mixer.h"
 #include "platform/synth.h"
 #include "support/test_support.h"
@@ -246,4 +247,34 @@ TEST_F(MidiTest, FuzzedSongsNeverCrashThePlayer) {
     Render(4410);
   }
   player_.DestroyAll();
+}
+
+TEST(MidiStreamThreads, ControlFromTheWindowThreadWhileTheOutputAndCallbacksRun) {
+  ScopedTempDir dir;
+  ASSERT_EQ(InitLog("Report_Game.txt"), 1);
+  // A song of 20 ms that loops: its thread restarts it fifty times a second.
+  const Bytes events = {0x00, 0x90, 0x3C, 0x64, 0x0A, 0x80, 0x3C, 0x00, 0x0A, 0x90, 0x3E, 0x40, 0x00, 0x80, 0x3E, 0x00,
+                        0x00, 0xFF, 0x2F, 0x00};
+  WriteNativeFile(dir.path() + "/short.mid", Song(events, 441));
+  platform::UseRealClock();
+  ASSERT_TRUE(platform::OpenSynth());  // held as the music manager holds it
+  cMidiPlayer player;
+  player.m_Streams.resize(1);
+  player.m_Values.resize(1);
+  std::mt19937 rng(3);
+  for (int i = 0; i < 150; ++i) {
+    switch (rng() % 5) {
+      case 0: player.Play(0, "short.mid", 1); break;
+      case 1: player.StopAll(1); break;
+      case 2: player.StopAll(0); break;
+      case 3:
+        if (player.m_Streams[0]) player.m_Streams[0]->Play(0, 0, static_cast<int>(rng() % 2));
+        break;
+      default: platform::SleepMs(2); break;
+    }
+  }
+  player.DestroyAll();
+  platform::CloseSynth();
+  EXPECT_FALSE(platform::IsSynthOpen());
+  EXPECT_FALSE(platform::IsAudioOpen());
 }
