@@ -1,0 +1,161 @@
+#include "records/effect_forms.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "records/database.h"
+
+namespace {
+
+constexpr ParamDescriptor kNone{};
+constexpr ParamDescriptor Time(int16_t def) { return {"実行時間(1/10s)", 1, 9999, def}; }
+
+}  // namespace
+
+const std::array<EffectKindInfo, 17> CharaEffectKinds = {{
+    {"", {}},
+    {"破裂", {Time(5), {"開始位置(dot)", 0, 999, 0}, {"終了位置(dot)", 0, 999, 32}, kNone, kNone}},
+    {"分割（横）",
+     {Time(5), {"開始位置(dot)", 0, 999, 0}, {"終了位置(dot)", 0, 999, 32}, {"分割数", 2, 16, 4}, kNone}},
+    {"分割（縦）",
+     {Time(5), {"開始位置(dot)", 0, 999, 0}, {"終了位置(dot)", 0, 999, 32}, {"分割数", 2, 16, 4}, kNone}},
+    {"波（横）",
+     {Time(5), {"開始幅(dot)", 0, 999, 0}, {"終了幅(dot)", 0, 999, 32}, {"波の数", 2, 16, 2},
+      {"波の粗さ(dot)", 1, 4, 2}}},
+    {"波（縦）",
+     {Time(5), {"開始幅(dot)", 0, 999, 0}, {"終了幅(dot)", 0, 999, 32}, {"波の数", 2, 16, 2},
+      {"波の粗さ(dot)", 1, 4, 2}}},
+    {"点滅", {Time(10), {"点滅間隔(1/60s)", 1, 9999, 2}, kNone, kNone, kNone}},
+    {"回転A", {Time(10), {"開始角度", 0, 9999, 0}, {"終了角度", 0, 9999, 1440}, kNone, kNone}},
+    {"回転B", {Time(10), {"開始角度", 0, 9999, 0}, {"終了角度", 0, 9999, 1440}, kNone, kNone}},
+    {"回転（奥）", {Time(10), {"開始位置(dot)", 0, 9999, 0}, {"終了位置(dot)", 0, 9999, 256}, kNone, kNone}},
+    {"円",
+     {Time(5), {"開始半径(dot)", 0, 32, 32}, {"終了半径(dot)", 0, 32, 0}, {"円の粗さ(dot)", 1, 4, 2}, kNone}},
+    {"拡大", {Time(10), {"開始幅(dot)", 0, 320, 32}, {"終了幅(dot)", 0, 320, 64}, kNone, kNone}},
+    {"レンズ",
+     {Time(10), {"開始距離", 0, 100, 100}, {"終了距離", 0, 100, 5}, {"ズレX(dot)", -16, 16, 0},
+      {"ズレY(dot)", -16, 16, 0}}},
+    {"色変化", {Time(10), {"開始合成度", 1, 4, 1}, {"終了合成度", 1, 4, 1}, {"色", 16, 207, 16}, kNone}},
+    {"半透明", {Time(10), {"点滅間隔(1/60s)", 1, 9999, 9999}, kNone, kNone, kNone}},
+    {"モザイク", {Time(10), {"開始強度", 1, 16, 1}, {"終了強度", 1, 16, 8}, kNone, kNone}},
+    {"ぼかし", {Time(10), {"開始強度", 1, 4, 1}, {"終了強度", 1, 4, 4}, kNone, kNone}},
+}};
+
+const std::array<EffectKindInfo, 14> ScreenEffectKinds = {{
+    {"", {}},
+    {"移動",
+     {Time(10), {"開始座標X(dot)", -640, 640, 0}, {"開始座標Y(dot)", -480, 480, 0},
+      {"終了座標X(dot)", -640, 640, 640}, {"終了座標Y(dot)", -480, 480, 0}}},
+    {"振動（横）", {Time(10), {"振動幅(dot)", 1, 640, 4}, {"振動回数", 1, 9999, 4}, kNone, kNone}},
+    {"振動（縦）", {Time(10), {"振動幅(dot)", 1, 480, 4}, {"振動回数", 1, 9999, 4}, kNone, kNone}},
+    {"分割（横）",
+     {Time(10), {"開始位置(dot)", 0, 640, 0}, {"終了位置(dot)", 0, 640, 640}, {"分割数", 2, 240, 15}, kNone}},
+    {"分割（縦）",
+     {Time(10), {"開始位置(dot)", 0, 480, 0}, {"終了位置(dot)", 0, 480, 480}, {"分割数", 2, 320, 20}, kNone}},
+    {"波（横）",
+     {Time(10), {"開始幅(dot)", 0, 640, 0}, {"終了幅(dot)", 0, 640, 640}, {"波の数", 2, 240, 4},
+      {"波の粗さ(dot)", 1, 48, 8}}},
+    {"波（縦）",
+     {Time(10), {"開始幅(dot)", 0, 480, 0}, {"終了幅(dot)", 0, 480, 480}, {"波の数", 2, 320, 4},
+      {"波の粗さ(dot)", 1, 64, 10}}},
+    {"点滅", {Time(10), {"点滅間隔(1/60s)", 1, 9999, 10}, kNone, kNone, kNone}},
+    {"回転", {Time(10), {"開始角度", 0, 9999, 0}, {"終了角度", 0, 9999, 1440}, kNone, kNone}},
+    {"円",
+     {Time(10), {"開始半径(dot)", 0, 640, 640}, {"終了半径(dot)", 0, 640, 0}, {"円の粗さ(dot)", 1, 48, 8},
+      kNone}},
+    {"拡大", {Time(10), {"開始幅(dot)", 0, 6400, 640}, {"終了幅(dot)", 0, 6400, 1280}, kNone, kNone}},
+    {"レンズ",
+     {Time(10), {"開始距離", 0, 1500, 1500}, {"終了距離", 0, 1500, 5}, {"ズレX(dot)", -320, 320, 0},
+      {"ズレY(dot)", -240, 240, 0}}},
+    {"モザイク", {Time(10), {"開始強度", 1, 240, 1}, {"終了強度", 1, 240, 60}, kNone, kNone}},
+}};
+
+namespace {
+
+constexpr double kTenthPerFrame = 1.0 / 6.0;
+
+// The change per display frame that takes a value from start to end in
+// time tenths of a second. A time of 0 or below covers the whole distance
+// in one frame.
+double StepPerFrame(int32_t start, int32_t end, int32_t time) {
+  const double distance = std::abs(static_cast<double>(end) - static_cast<double>(start));
+  const double frames = static_cast<double>(time) * 6.0;
+  return frames > 0 ? distance / frames : distance;
+}
+
+}  // namespace
+
+void PrepareCharaEffectDef(CharaEffectForm& form, int16_t index, int variant) {
+  cCharaEffectDef& def = variant == 1 ? g_Database.m_CharaEffectsRev[index] : g_Database.m_CharaEffects[index];
+  form = CharaEffectForm{};
+  form.nNumber = index;
+  form.lpDef = &def;
+  const int kind = def.m_nKind;
+  if (kind < 1 || kind > 16) return;
+  int32_t* p = def.m_Params;
+  if (variant == 1) std::swap(p[1], p[2]);
+  form.nDuration = p[0];
+  if (kind == 6 || kind == 14) {
+    // Blink and translucency count the time.
+    form.nStart = 0;
+    form.nEnd = p[0];
+    form.dValue = 0;
+    form.dStep = kTenthPerFrame;
+  } else {
+    form.nStart = p[1];
+    form.nEnd = p[2];
+    form.dValue = form.nStart;
+    form.dStep = StepPerFrame(form.nStart, form.nEnd, p[0]);
+    if (kind == 4 || kind == 5) form.nPhase = 0;
+  }
+  if (form.nStart == form.nEnd) {
+    form.dStep = kTenthPerFrame;
+    form.dCounter = 0;
+  }
+}
+
+void PrepareScreenEffectDef(ScrEffectForm& form, int16_t index, int variant) {
+  cScrEffectDef& def = variant == 1 ? g_Database.m_ScrEffectsRev[index] : g_Database.m_ScrEffects[index];
+  form = ScrEffectForm{};
+  form.nNumber = index;
+  form.lpDef = &def;
+  const int kind = def.m_nKind;
+  if (kind < 1 || kind > 13) return;
+  int32_t* p = def.m_Params;
+  form.nDuration = p[0];
+  switch (kind) {
+    case 1:  // move from one point to another
+      if (variant == 1) {
+        std::swap(p[1], p[3]);
+        std::swap(p[2], p[4]);
+      }
+      form.nParam1 = p[1];
+      form.nParam2 = p[2];
+      form.bCounterMode = 1;
+      break;
+    case 2:  // shakes: width and count
+    case 3:
+      form.nParam1 = p[1];
+      form.nParam2 = p[2];
+      form.bCounterMode = 1;
+      break;
+    case 8:  // blink: interval
+      form.nParam1 = p[1];
+      form.bCounterMode = 1;
+      break;
+    default:  // 4-7, 9-13: from start to end
+      if (variant == 1) std::swap(p[1], p[2]);
+      form.nStart = p[1];
+      form.nEnd = p[2];
+      form.nParam1 = p[3];
+      form.nParam2 = p[4];
+      form.dValue = form.nStart;
+      form.dStep = StepPerFrame(form.nStart, form.nEnd, p[0]);
+      if (form.nStart == form.nEnd) form.bCounterMode = 1;
+      break;
+  }
+  if (form.bCounterMode) {
+    form.dStep = kTenthPerFrame;
+    form.dCounter = 0;
+  }
+}
