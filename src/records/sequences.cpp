@@ -22,7 +22,9 @@ void BuildSteps(AnimSteps& steps, const cVector<Frame>& frames, int i, bool lock
     const Frame& frame = frames[k];
     ANIMSTEP& step = steps[k];
     step.value = frame.m_nCell;
-    step.duration = frame.m_nDuration * 6;
+    // 32-bit arithmetic as stored: an absurd duration wraps instead of
+    // overflowing.
+    step.duration = static_cast<int32_t>(static_cast<uint32_t>(frame.m_nDuration) * 6u);
     if (i == 0) {
       step.duration = 0;
       step.lock = 1;

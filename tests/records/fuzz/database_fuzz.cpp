@@ -1,0 +1,82 @@
+// libFuzzer target for the database readers: the first input byte picks one
+// of the ten lists, the rest is that list's file. The load must never crash
+// or read past the end; a load that succeeds must save and load again to
+// the same bytes, and the run-time forms must build from the loaded lists.
+// Built and run by run_database_fuzz.sh.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "records/database.h"
+#include "records/sequences.h"
+
+namespace {
+
+std::string ReadAll(const char* path) {
+  std::string bytes;
+  if (std::FILE* f = std::fopen(path, "rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+// A list in its file form, written with a plain stream.
+template <class T>
+void SaveList(cVector<T>& list, const char* path) {
+  std::FILE* f = std::fopen(path, "wb");
+  if (!f) std::abort();
+  WriteValue(f, g_nDataVersion);
+  WriteValue(f, static_cast<int32_t>(list.size()));
+  for (T& entry : list) entry.Save(f);
+  std::fclose(f);
+}
+
+template <class T>
+void Check(cVector<T>& target) {
+  cVector<T> list = target;
+  if (!LoadDatabaseFile(list, "input.dat")) return;
+  if (list.empty()) std::abort();
+  SaveList(list, "first.dat");
+  cVector<T> again(1);
+  if (!LoadDatabaseFile(again, "first.dat")) std::abort();
+  SaveList(again, "second.dat");
+  if (ReadAll("first.dat") != ReadAll("second.dat")) std::abort();
+  target = list;
+  BuildRunTimeForms();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char folder[] = "/tmp/database-fuzz-XXXXXX";
+  if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  std::FILE* f = std::fopen("input.dat", "wb");
+  if (!f) std::abort();
+  std::fwrite(data + 1, 1, size - 1, f);
+  std::fclose(f);
+  g_Database.ResetToDefaults();
+  switch (data[0] % 10) {
+    case 0: Check(g_Database.m_AnimeSets); break;
+    case 1: Check(g_Database.m_Animes); break;
+    case 2: Check(g_Database.m_BmpCharaExcs); break;
+    case 3: Check(g_Database.m_SwordTypes); break;
+    case 4: Check(g_Database.m_Effects); break;
+    case 5: Check(g_Database.m_CharaEffects); break;
+    case 6: Check(g_Database.m_ScrEffects); break;
+    case 7: Check(g_Database.m_Pictures); break;
+    case 8: Check(g_Database.m_Sounds); break;
+    case 9: Check(g_Database.m_Bgms); break;
+  }
+  return 0;
+}
