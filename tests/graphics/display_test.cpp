@@ -62,6 +62,9 @@ TEST_F(Display, ARealWindowShowsTheFrameScaledToItsSize) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     GTEST_SKIP() << "no display";
   }
+  // The software renderer: the virtual display's GL driver keeps caches
+  // that the leak checker would report.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_Window* window = SDL_CreateWindow("display test", 0, 0, 320, 240, SDL_WINDOW_SHOWN);
   ASSERT_NE(window, nullptr) << SDL_GetError();
   platform::AttachDisplayWindow(window);
@@ -80,5 +83,6 @@ TEST_F(Display, ARealWindowShowsTheFrameScaledToItsSize) {
   EXPECT_EQ(shown[size_t(239) * 320 + 319], 0x0000FFu);
   platform::DetachDisplayWindow();
   SDL_DestroyWindow(window);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The video subsystem stays up: shutting it down unloads the display's
+  // libraries, whose process-long caches would then be reported as leaks.
 }
