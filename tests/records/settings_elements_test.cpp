@@ -62,7 +62,9 @@ TEST_F(SettingsElementsTest, ReadingTexts) {
     std::FILE* f = Reading(c.bytes);
     std::string text = "old";
     EXPECT_EQ(LoadText(f, text), c.ok);
-    if (c.ok) EXPECT_EQ(text, c.text);
+    if (c.ok) {
+      EXPECT_EQ(text, c.text);
+    }
     std::fclose(f);
   }
   std::FILE* f = Reading(Bytes().i32(0x40000000).s);

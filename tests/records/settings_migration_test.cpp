@@ -28,8 +28,9 @@ TEST_F(SettingsMigrationTest, EveryVersionReadsItsFieldsIntoTheirMembers) {
     ASSERT_EQ(LoadBytes(settings, SettingsFile(version).Build()), 1) << "version " << version;
     int row = 0;
     for (const SettingsField& f : SettingsFields()) {
-      if (HoldsField(f, version) && f.member)
+      if (HoldsField(f, version) && f.member) {
         ASSERT_EQ(f.member(settings), SettingsFieldValue(row, f.byte)) << "version " << version << " row " << row + 1;
+      }
       ++row;
     }
   }

@@ -1,0 +1,65 @@
+// libFuzzer target for the project settings reader: every input is written
+// as a settings file and loaded with LoadFile. A load must never crash or
+// read past the end, and a failed load must leave the settings as they
+// were; a load that succeeds (old versions pass through every migration
+// step) must save and load again to the same bytes. Built and run by
+// run_settings_fuzz.sh.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "records/system_data.h"
+
+namespace {
+
+std::string ReadAll(const char* path) {
+  std::string bytes;
+  if (std::FILE* f = std::fopen(path, "rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+// Saves with a plain stream: the atomic writer's sync to disk would slow
+// the run down a hundredfold, and the unit tests cover it.
+std::string SaveTo(cSystemData& settings, const char* path) {
+  std::FILE* f = std::fopen(path, "wb");
+  if (!f) std::abort();
+  WriteValue(f, g_nDataVersion);
+  settings.Save(f);
+  std::fclose(f);
+  return ReadAll(path);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char folder[] = "/tmp/settings-fuzz-XXXXXX";
+  if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::FILE* f = std::fopen("input.dat", "wb");
+  if (!f) std::abort();
+  if (size) std::fwrite(data, 1, size, f);
+  std::fclose(f);
+
+  cSystemData settings;
+  const std::string defaults = SaveTo(settings, "defaults.dat");
+  if (!settings.LoadFile("input.dat")) {
+    if (SaveTo(settings, "kept.dat") != defaults) std::abort();
+    return 0;
+  }
+  const std::string first = SaveTo(settings, "first.dat");
+  cSystemData again;
+  if (!again.LoadFile("first.dat")) std::abort();
+  if (SaveTo(again, "second.dat") != first) std::abort();
+  return 0;
+}
