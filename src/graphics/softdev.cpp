@@ -212,9 +212,14 @@ HRESULT PageSurface::ColorFill(const Rect* r, uint32_t color) {
 HRESULT PageSurface::Flip() {
   if (!primary_ || !attached_) return ERR_INVALIDCALL;
   if (lost) return ERR_SURFACELOST;
-  PixelSurface tmp = pixels_;
+  PixelSurface oldFront = pixels_;
   pixels_.CopyFrom(attached_->pixels_);
-  attached_->pixels_.CopyFrom(tmp);
+  if (third_) {
+    attached_->pixels_.CopyFrom(*third_);
+    third_->CopyFrom(oldFront);
+  } else {
+    attached_->pixels_.CopyFrom(oldFront);
+  }
   Show();
   return OK;
 }
@@ -252,6 +257,7 @@ HRESULT PageDevice::CreatePrimary(int width, int height, int backBuffers, PageSu
   if (TakeFault(GetFaults().surfaceCreate)) return ERR_GENERIC;
   auto* p = new PageSurface(live_, width, height, format_, false, true);
   if (backBuffers > 0) p->SetAttached(new PageSurface(live_, width, height, format_, false, false));
+  if (backBuffers > 1) p->third_ = std::make_unique<PixelSurface>(width, height, format_);
   *primary = p;
   return OK;
 }

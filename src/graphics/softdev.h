@@ -169,10 +169,13 @@ class PageSurface {
   bool IsLocked() const { return locked_; }
   // Colour fill of a rectangle (null = whole surface).
   HRESULT ColorFill(const Rect* r, uint32_t color);
-  // Primary with a back buffer: swaps the two and shows the new front.
+  // Primary of a flip chain: the back buffer becomes the front and is shown;
+  // with two back buffers the second moves up to the first and the old
+  // front goes to the end of the chain.
   HRESULT Flip();
   PageSurface* Attached() const { return attached_; }
   void SetAttached(PageSurface* s) { attached_ = s; }
+  int BackBufferCount() const { return attached_ ? (third_ ? 2 : 1) : 0; }
   HRESULT SetPalette(PagePalette* p);
   PagePalette* Palette() const { return palette_; }
   // Shows the surface on the display.
@@ -188,7 +191,9 @@ class PageSurface {
   uint32_t key_ = 0;
   bool locked_ = false;
   PageSurface* attached_ = nullptr;  // primary: the back buffer it flips with
+  std::unique_ptr<PixelSurface> third_;  // primary: the second back buffer
   PagePalette* palette_ = nullptr;
+  friend class PageDevice;
 };
 
 class PageDevice {

@@ -53,6 +53,25 @@ TEST_F(Display, PageFlipShowsTheBackBufferThroughThePaletteObject) {
   EXPECT_EQ(frame[100], 0x010203u);
 }
 
+TEST_F(Display, FlipChainsOfOneAndTwoBackBuffers) {
+  for (int mode : {1, 0, 2}) {
+    SCOPED_TRACE(mode);
+    ASSERT_TRUE(DDInit(0, platform::WindowHandle{}, 640, 480, 32, 1, 0, mode, 60, 1, nullptr, nullptr, 0));
+    softdev::PageSurface* front = g_PrimarySD.lpDD->lpDDS;
+    EXPECT_EQ(front->BackBufferCount(), mode == 1 ? 1 : 2);
+    // Frames 1, 2, 3 drawn into the back buffer: each flip shows the last.
+    for (DWORD frame = 1; frame <= 3; ++frame) {
+      ASSERT_EQ(ddinternal::FillRectPage(&g_BackBuffer, 0, 0, 640, 480, frame), softdev::OK);
+      ASSERT_EQ(front->Flip(), softdev::OK);
+      EXPECT_EQ(front->Pixels().Get(5, 5), frame);
+    }
+    // What the back buffer holds after a flip: the frame before (one back
+    // buffer) or the one before that (two).
+    EXPECT_EQ(g_BackBuffer.lpDD->lpDDS->Pixels().Get(5, 5), mode == 1 ? 2u : 1u);
+    DDRelease();
+  }
+}
+
 TEST_F(Display, ARealWindowShowsTheFrameScaledToItsSize) {
   platform::SetHeadless(false);
   struct Restore {

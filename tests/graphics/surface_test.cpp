@@ -379,3 +379,31 @@ TEST_F(Surfaces, SurfaceErrorsAreEveryNonZeroCode) {
     if (r.log) EXPECT_TRUE(fx::Contains(fx::ReadLines("RE_Veri.txt"), r.log)) << r.log;
   }
 }
+
+TEST_F(Surfaces, ReloadTakesThePictureFromItsFileAgain) {
+  WriteSlotFiles();
+  ASSERT_TRUE(fx::Start(fx::kModes[2]));
+  DDSURFACEDATA s{};
+  ASSERT_EQ(DDCreateSurfaceFromFile(&s, "bmp\\Pic24.bmp", 1, 32, 0, 0, nullptr, 0, 12, 0, 0), 0);
+  const auto before = fx::ReadSurface(&s);
+  ASSERT_EQ(s.lpDD->lpDDS->ColorFill(nullptr, 0x123456), softdev::OK);
+  ASSERT_TRUE(DDReloadSurface(&s, 32));
+  EXPECT_EQ(fx::ReadSurface(&s), before);  // mirror steps kept
+  DDReleaseSurface(&s);
+}
+
+TEST_F(Surfaces, PageFillsClampBothEdgesAndRefuseWhatLiesOutside) {
+  ASSERT_TRUE(fx::Start(fx::kModes[2]));
+  DDSURFACEDATA s{};
+  ASSERT_TRUE(DDCreateSurface(&s, 16, 8, 0, 0, 0, nullptr, 0));
+  auto& px = s.lpDD->lpDDS->Pixels();
+  EXPECT_EQ(ddinternal::FillRectPage(&s, -4, 0, 10, 1, 7), softdev::OK);
+  EXPECT_EQ(px.Get(5, 0), 7u);
+  EXPECT_EQ(px.Get(6, 0), 0u);
+  // Starting left of the surface and reaching past its right edge.
+  EXPECT_EQ(ddinternal::FillRectPage(&s, -4, 2, 40, 1, 9), softdev::OK);
+  EXPECT_EQ(px.Get(0, 2), 9u);
+  EXPECT_EQ(px.Get(15, 2), 9u);
+  EXPECT_EQ(ddinternal::FillRectPage(&s, 20, 0, 4, 4, 5), softdev::ERR_INVALIDRECT);
+  DDReleaseSurface(&s);
+}
