@@ -1,0 +1,137 @@
+#include "records/stage/block_def.h"
+
+#include "behaviour/read_count.h"
+#include "records/record_list.h"
+#include "records/stage/palette.h"
+#include "records/stage/stage.h"
+
+BlockAppearanceCheck g_BlockAppearanceCheck = nullptr;
+BlockDrawer g_BlockDrawer = nullptr;
+
+const char* const g_OnOffLabels[] = {"OFF", "ON", ""};
+const char* const g_OnOffLabels2[] = {"OFF", "ON", ""};
+const char* const g_TemplateKindLabels[] = {"継承しない", "コモンパレット", "ステージパレット", ""};
+const char* const g_TemplateKindCommonLabels[] = {"継承しない", "コモンパレット", ""};
+const char* const g_TemplateKindStageLabels[] = {"継承しない", "ステージパレット", ""};
+const char* const g_TemplateKindNoneLabels[] = {"継承しない", ""};
+const char* const g_PaletteLabels[] = {"ステージパレット", "コモンパレット", ""};
+const char* const g_GraphicKindLabels[] = {"ブロック", "キャラ", "アイテム", "ショット", "専用bmp", ""};
+const char* const g_GraphicKindLabels2[] = {"ブロック", "キャラ", "アイテム", "ショット", "専用bmp", ""};
+const char* const g_MarkLabels[] = {"表示しない", "表示する", "エディターでのみ表示", ""};
+const char* const g_BlockHitLabels[] = {"当たらない", "当たる", "主人公が当たると即死", ""};
+const char* const g_PassGroupLabels[] = {"なし", "0", "1", "2", "3", "4", "5", "6", "7", ""};
+const char* const g_FloorKindLabels[] = {"なし",
+                                         "ジャンプ X=高さ(hbl)",
+                                         "ジャンプ禁止",
+                                         "移動速度変更 X=％",
+                                         "左移動 X=移動速度",
+                                         "右移動 X=移動速度",
+                                         ""};
+const char* const g_ItemPaletteLabels[] = {"なし", "コモンパレット", "ステージパレット", ""};
+const char* const g_ItemPaletteCommonLabels[] = {"なし", "コモンパレット", ""};
+
+int LoadInheritFlags(cVector<int8_t>& flags, std::FILE* file) {
+  int32_t n = 0;
+  if (!ReadKeepOrCount(file, n, 1)) return 0;
+  if (n <= 0) return 1;
+  flags.resize(static_cast<size_t>(n), 0);
+  return ReadBytes(file, flags.data(), static_cast<size_t>(n));
+}
+
+void SaveInheritFlags(const cVector<int8_t>& flags, std::FILE* file) {
+  WriteValue(file, static_cast<int32_t>(flags.size()));
+  WriteBytes(file, flags.data(), flags.size());
+}
+
+void MigrateShotGraphic(int8_t kind, int16_t& number) {
+  if (g_nFileVersion < 219 && kind == 3) {
+    number = static_cast<int16_t>(number + 1);
+    if (number > 119) number = 119;
+  }
+}
+
+cBlockDef::cBlockDef() { Reset(); }
+
+void cBlockDef::Reset() {
+  Clear();
+  m_InheritFlags.assign(kInheritGroups, 0);
+  m_HitKind = BLOCKHIT_SOLID;
+  m_PassGroup = -1;
+  m_GraphicNumber = 0;
+}
+
+void cBlockDef::SetupFields(int) {
+  ClearDescs();
+  AddField1(&m_TemplateKind, 1);
+  AddField2(&m_TemplateIndex, 1);
+  AddField1(&m_CondMode, 1);
+  AddField1(&m_CondOnce, 1);
+  AddField2(&m_GraphicNumber, 1);
+  AddField1(&m_GraphicKind, 1);
+  AddField2(&m_GraphicSub, 1);
+  AddField1(&m_Layer, 1);
+  AddField1(&m_Hidden, 1);
+  AddField1(&m_MarkShow, 1);
+  AddField2(&m_MarkNumber, 1);
+  AddField1(&m_HitKind, 1);
+  AddField1(&m_PassGroup, 1);
+  AddField1(&m_FloorKind, 1);
+  AddField4(&m_FloorValue, 1);
+  AddField1(&m_ItemPalette, 1);
+  AddField2(&m_ItemIndex, 1);
+  AddField1(&m_Protected, 1);
+  AddStrings(&m_Text, 1);
+}
+
+int cBlockDef::Load(std::FILE* file) {
+  if (!cRecord::Load(file) || !ReadValue(file, m_X) || !ReadValue(file, m_Y) || !LoadInheritFlags(m_InheritFlags, file) ||
+      !LoadRecordList(m_Conds, file))
+    return 0;
+  MigrateShotGraphic(m_GraphicKind, m_GraphicNumber);
+  InheritFromTemplate();
+  Validate();
+  return 1;
+}
+
+void cBlockDef::Save(std::FILE* file) {
+  Validate();
+  cRecord::Save(file);
+  WriteValue(file, m_X);
+  WriteValue(file, m_Y);
+  SaveInheritFlags(m_InheritFlags, file);
+  SaveRecordList(m_Conds, file);
+}
+
+namespace {
+bool Inside(int index, size_t size) { return index >= 0 && static_cast<size_t>(index) < size; }
+}  // namespace
+
+void cBlockDef::Validate() {
+  if ((m_TemplateKind == 1 && !Inside(m_TemplateIndex, g_CommonPalette.m_Blocks.size())) ||
+      (m_TemplateKind == 2 && !Inside(m_TemplateIndex, g_Stage.m_PaletteBlocks.size()))) {
+    m_TemplateKind = 0;
+    m_TemplateIndex = 0;
+  }
+  if (m_GraphicNumber == 0) {
+    m_HitKind = 0;
+    m_Protected = 0;
+  }
+}
+
+void cBlockDef::ValidateItemRef() {
+  if ((m_ItemPalette == 1 && !Inside(m_ItemIndex, g_CommonPalette.m_Items.size())) ||
+      (m_ItemPalette == 2 && !Inside(m_ItemIndex, g_Stage.m_PaletteItems.size()))) {
+    m_ItemPalette = 0;
+    m_ItemIndex = 0;
+  }
+}
+
+int8_t cBlockDef::GetHit(int group) {
+  if (!m_Conds.empty() && g_BlockAppearanceCheck && !g_BlockAppearanceCheck(*this)) return 0;
+  if (m_PassGroup == group) return 0;
+  return m_HitKind;
+}
+
+void cBlockDef::Draw(void* target, int x, int y) const {
+  if (g_BlockDrawer) g_BlockDrawer(*this, target, x, y);
+}

@@ -1,0 +1,90 @@
+#include "records/stage/item_def.h"
+
+#include "behaviour/flow_refs.h"
+#include "records/record_list.h"
+#include "records/stage/block_def.h"
+#include "records/stage/palette.h"
+#include "records/stage/stage.h"
+
+const char* const g_PickupKindLabels[] = {"1回だけ取れる", "何回でも取れる", "取れない", ""};
+
+cItemDef::cItemDef() { Reset(); }
+
+void cItemDef::Reset() {
+  Clear();
+  m_InheritFlags.assign(kInheritGroups, 0);
+  m_GraphicKind = 2;
+  m_GraphicNumber = 0;
+  m_Popup = 1;
+  m_Size = 1;
+  m_ItemValueC = 6;
+}
+
+void cItemDef::SetupFields(int) {
+  ClearDescs();
+  AddField1(&m_TemplateKind, 1);
+  AddField2(&m_TemplateIndex, 1);
+  AddField1(&m_CondMode, 1);
+  AddField1(&m_CondOnce, 1);
+  AddField2(&m_ItemValueA, 1);
+  AddField2(&m_ItemValueB, 1);
+  AddField2(&m_GraphicNumber, 1);
+  AddField1(&m_GraphicKind, 1);
+  AddField2(&m_GraphicSub, 1);
+  AddField1(&m_ItemValueC, 1);
+  AddField1(&m_Hidden, 1);
+  AddField1(&m_MarkShow, 1);
+  AddField2(&m_MarkNumber, 1);
+  AddField1(&m_Popup, 1);
+  AddField1(&m_PickupKind, 1);
+  AddField1(&m_Size, 1);
+  AddField2(&m_Sound, 1);
+  AddStrings(&m_Text, 1);
+}
+
+int cItemDef::Load(std::FILE* file) {
+  if (!cRecord::Load(file) || !ReadValue(file, m_X) || !ReadValue(file, m_Y) || !LoadInheritFlags(m_InheritFlags, file) ||
+      !LoadRecordList(m_Conds, file) || !LoadFlowItems(m_Commands, file))
+    return 0;
+  MigrateShotGraphic(m_GraphicKind, m_GraphicNumber);
+  Inherit();
+  Validate();
+  return 1;
+}
+
+void cItemDef::Save(std::FILE* file) {
+  Validate();
+  cRecord::Save(file);
+  WriteValue(file, m_X);
+  WriteValue(file, m_Y);
+  SaveInheritFlags(m_InheritFlags, file);
+  SaveRecordList(m_Conds, file);
+  SaveRecordList(m_Commands, file);
+}
+
+namespace {
+bool Inside(int index, size_t size) { return index >= 0 && static_cast<size_t>(index) < size; }
+}  // namespace
+
+void cItemDef::Validate() {
+  if ((m_TemplateKind == 1 && !Inside(m_TemplateIndex, g_CommonPalette.m_Items.size())) ||
+      (m_TemplateKind == 2 && !Inside(m_TemplateIndex, g_Stage.m_PaletteItems.size()))) {
+    m_TemplateKind = 0;
+    m_TemplateIndex = 0;
+  }
+  if (m_Size <= 0) m_Size = 1;
+  if (m_Sound < 0 || m_Sound >= DatabaseCount(DbList::Sound)) m_Sound = 0;
+  for (cFlowItem& command : m_Commands) command.Validate();
+}
+
+void cItemDef::ValidateCommands() {
+  const PaletteSizes common = CommonPaletteSizes();
+  const PaletteSizes stage = StagePaletteSizes();
+  for (cFlowItem& command : m_Commands) command.ValidatePaletteRefs(common, stage);
+}
+
+cItemDef* FindItemDef(int8_t palette, int16_t index) {
+  cVector<cItemDef>* list = palette == 1 ? &g_CommonPalette.m_Items : palette == 2 ? &g_Stage.m_PaletteItems : nullptr;
+  if (!list || !Inside(index, list->size())) return nullptr;
+  return &(*list)[index];
+}

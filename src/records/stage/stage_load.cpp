@@ -1,0 +1,123 @@
+#include "records/stage/stage_load.h"
+
+#include <atomic>
+
+#include "foundation/globals.h"
+#include "foundation/log.h"
+#include "foundation/msgbox.h"
+#include "foundation/text.h"
+#include "foundation/thread.h"
+#include "platform/messages.h"
+#include "records/record_list.h"
+
+cCharaDef g_HeroDef;
+
+namespace {
+
+// Set by the starter when it gives up on a load; read by the worker between
+// records.
+std::atomic<bool> s_CancelLoad{false};
+// True on the worker thread while it loads.
+thread_local bool t_OnLoaderThread = false;
+thread_local unsigned t_CancelPolls = 0;
+
+}  // namespace
+
+bool StageLoadCancelled() {
+  if (!t_OnLoaderThread) return false;
+  if (s_CancelLoad.load(std::memory_order_acquire)) return true;
+  // The shell ends the worker with WM_QUIT (cThread::Exit): answer it at the
+  // next record. The queue is looked at only now and then; the flag above is
+  // the starter's fast way.
+  if (++t_CancelPolls % 64 != 0) return false;
+  platform::Message msg;
+  while (platform::PeekMessage(msg, true))
+    if (msg.message == platform::WM_QUIT) {
+      s_CancelLoad.store(true, std::memory_order_release);
+      return true;
+    }
+  return false;
+}
+
+unsigned LoadStageThreadProc(void*) {
+  t_OnLoaderThread = true;
+  t_CancelPolls = 0;
+  const int ok = g_Stage.LoadFile(g_Stage.m_strPath.c_str());
+  if (ok) g_Stage.m_bLoaded = 1;
+  t_OnLoaderThread = false;
+  return static_cast<unsigned>(ok);
+}
+
+int CheckStageFileTrailer(const char* path) {
+  std::FILE* file = OpenLoadFile(path);
+  if (!file) return 1;
+  if (g_nFileVersion < 174) {
+    CloseFile(file);
+    return 1;
+  }
+  int32_t trailer = 0;
+  const bool read = std::fseek(file, -4, SEEK_END) == 0 && std::fread(&trailer, 4, 1, file) == 1;
+  CloseFile(file);
+  if (read && trailer == STAGE_FILE_TRAILER) return 1;
+  ErrBoxF("ステージファイル %s が破損しています！", path);
+  PostCloseToMainWindow();
+  return 0;
+}
+
+int LoadStageFile(const char* name, int bNumbered, cStageData* pSnapshot, cCharaDef* pHeroDef) {
+  g_Stage.m_bNumbered = bNumbered;
+  if (bNumbered) {
+    if (!FindLastNumberedFile(g_Stage.m_strPath, name ? name : "", "stg4")) return 0;
+  } else {
+    FormatString(g_Stage.m_strPath, "%s", name ? name : "");
+  }
+  ToRelativePath(g_Stage.m_strPath);
+  if (!CheckStageFileTrailer(g_Stage.m_strPath.c_str())) return 0;
+
+  g_Stage.m_bLoaded = 0;
+  s_CancelLoad.store(false, std::memory_order_release);
+  if (thLoadStage.Start(LoadStageThreadProc, nullptr)) {
+    platform::Message msg;
+    while (!thLoadStage.m_hThread->HasEnded()) {
+      if (!platform::PeekMessage(msg, true)) {
+        platform::WaitForMessage(1);
+        continue;
+      }
+      if (msg.message == platform::WM_QUIT) {
+        DebugLogF("msg.message == WM_QUIT");
+        s_CancelLoad.store(true, std::memory_order_release);
+        thLoadStage.Exit();
+        return 0;
+      }
+      platform::DispatchMessage(msg);
+    }
+    thLoadStage.Exit();
+  } else {
+    LogError("thLoadStage could not be started");
+  }
+
+  if (!g_Stage.m_bLoaded) {
+    ErrBoxF("ステージファイル %s の読み込みに失敗しました！", g_Stage.m_strPath.c_str());
+    return 0;
+  }
+  if (!g_Stage.HasHero()) {
+    ErrBox("主人公が配置されていないのでプレイできません！");
+    PostCloseToMainWindow();
+    return 0;
+  }
+  if (pSnapshot) {
+    pSnapshot->CopyFields(g_Stage);
+    AssignRecords(pSnapshot->m_Backgrounds, g_Stage.m_Backgrounds);
+    AssignRecords(pSnapshot->m_Strings, g_Stage.m_Strings);
+    for (int i = 0; i < 5; ++i) pSnapshot->m_OffScreenRules[i] = g_Stage.m_OffScreenRules[i];
+    pSnapshot->m_ResultFlags = g_Stage.m_ResultFlags;
+    pSnapshot->m_PaletteBlocks.clear();
+    pSnapshot->m_PaletteCharas.clear();
+    pSnapshot->m_PaletteItems.clear();
+    pSnapshot->m_PlacedBlocks.clear();
+    pSnapshot->m_PlacedCharas.clear();
+    pSnapshot->m_PlacedItems.clear();
+  }
+  if (pHeroDef) *pHeroDef = g_Stage.m_PlacedCharas[g_Stage.FindHeroIndex()];
+  return 1;
+}

@@ -1,0 +1,34 @@
+#pragma once
+#include "records/stage/chara_def.h"
+#include "records/stage/stage.h"
+
+// The road by which a stage file becomes the stage being played: the
+// numbered variant is found, a damaged file refused, the file read into
+// g_Stage on the worker thread thLoadStage while the calling thread keeps
+// serving its own message queue, a stage without a hero refused, and the
+// load-time snapshot and hero definition filled.
+
+// The hero definition of the current stage, as loaded.
+extern cCharaDef g_HeroDef;
+
+// Loads name (with bNumbered: the highest numbered variant "<name>_NNN" of
+// the name with the stage extension) into g_Stage. 1 when g_Stage holds the
+// stage; 0 otherwise, after every message has been shown: no numbered
+// variant (no message); a damaged file ("ステージファイル %s が破損しています！",
+// then the main window is asked to close); a file that cannot be read
+// ("ステージファイル %s の読み込みに失敗しました！"); WM_QUIT taken from the
+// caller's queue while loading (the worker is stopped at its next record,
+// never killed); no hero ("主人公が配置されていないのでプレイできません！",
+// then the main window is asked to close). pSnapshot, when given, receives
+// the settings, result flags, off-screen rules, backgrounds and strings and
+// no definitions; pHeroDef the hero's placed definition.
+int LoadStageFile(const char* name, int bNumbered, cStageData* pSnapshot, cCharaDef* pHeroDef);
+
+// The worker: loads g_Stage from its m_strPath and sets m_bLoaded on success.
+// Its result is the thread's exit code.
+unsigned LoadStageThreadProc(void* unused);
+
+// 1 when the file may be loaded: it cannot be opened (the load reports
+// that), is older than 174, or ends with the stage trailer. 0 after the
+// damaged-file message and the close request.
+int CheckStageFileTrailer(const char* path);
