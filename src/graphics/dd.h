@@ -22,6 +22,22 @@
 // Threads: the renderer is started and released by the start-up and
 // shutdown, restored on the window thread while the game thread waits, and
 // drawn on by one thread at a time; nothing here is locked.
+//
+// Rules this interface keeps beyond the devices' pixel rules:
+// - Every non-zero result of DDCreateSurfaceFromFile is a failure
+//   (DDCheckSurfaceError), including a mirror that could not be built and a
+//   scene-device code; a surface whose vertex buffer cannot be made returns
+//   that device code, never 0.
+// - The page renderer's display has 8-, 16- (R5G6B5) and 32-bit (X8R8G8B8)
+//   modes; a windowed start runs at the depth asked for. Its colour fill
+//   clamps a rectangle to the surface on both sides before filling.
+// - A vector of surfaces that grows moves its records; DDAddSurface keeps the
+//   scene renderer's surface list pointing at the moved records.
+// - A palette bitmap smaller than 16 x 24 leaves the entries as they were.
+// - At 8 bits CopyBitmap copies only 8-bit bitmaps (one index a byte); any
+//   other depth is logged and copies nothing.
+// - The surface list and the slot table are walked with their indices
+//   checked: a list entry outside the table ends DDLoadSurfaceTable (FALSE).
 
 // ---- pixel formats, surfaces and their creation records --------------------
 

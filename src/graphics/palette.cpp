@@ -292,8 +292,10 @@ BOOL CopyBitmap(DDSURFACEDATA* sd, const char* file, int bpp, BOOL palMap, int m
   sd->nHeight = bmp.height;
   sd->nMirrorX = mirrorX;
   sd->nMirrorY = mirrorY;
-  std::strncpy(sd->szFileName, file, sizeof sd->szFileName - 1);
-  sd->szFileName[sizeof sd->szFileName - 1] = '\0';
+  if (file != sd->szFileName) {  // a reload passes the surface's own name
+    std::strncpy(sd->szFileName, file, sizeof sd->szFileName - 1);
+    sd->szFileName[sizeof sd->szFileName - 1] = '\0';
+  }
   if (palMap && bpp != 8) return DDCreatePalMap(&sd->lpDD->lpPalMap, sd);
   delete[] sd->lpDD->lpPalMap;
   sd->lpDD->lpPalMap = nullptr;

@@ -14,6 +14,7 @@ std::list<DDSURFACEDATA*> g_D3DSurfaceList;
 namespace {
 
 void CopyName(char (&dst)[260], const char* src) {
+  if (src == dst) return;
   std::strncpy(dst, src ? src : "", sizeof dst - 1);
   dst[sizeof dst - 1] = '\0';
 }
