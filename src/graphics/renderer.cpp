@@ -355,11 +355,7 @@ void DDRelease() {
     for (int i = 0; g_lpSurfaceTable && i < g_nTableCount; ++i) DDReleaseSurface(&g_lpSurfaceTable[i]);
     DDReleaseSurface(&g_WorkSD);
     DDReleaseSurface(&g_VirBackBuffer);
-    if (g_BackBuffer.lpDT) {
-      delete g_BackBuffer.lpDT->lpVB;
-      delete g_BackBuffer.lpDT;
-      g_BackBuffer.lpDT = nullptr;
-    }
+    DDReleaseSurface(&g_BackBuffer);  // its surface is the device's own
     delete lpDevice;
     lpDevice = nullptr;
     delete g_lpD3D;

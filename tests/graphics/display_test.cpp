@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "fixtures.h"
@@ -104,4 +105,50 @@ TEST_F(Display, ARealWindowShowsTheFrameScaledToItsSize) {
   SDL_DestroyWindow(window);
   // The video subsystem stays up: shutting it down unloads the display's
   // libraries, whose process-long caches would then be reported as leaks.
+}
+
+// One frame of blocks in the 256 palette colours, drawn through the lock
+// into the back buffer and presented, in every mode.
+TEST_F(Display, PresentedFramesOfEveryMode) {
+  for (const fx::Mode& m : fx::kModes) {
+    SCOPED_TRACE(m.name);
+    ASSERT_TRUE(fx::Start(m));
+    for (int i = 0; i < 256; ++i) {
+      const uint32_t c = fx::PaletteColor(i);
+      g_Palette[i] = {BYTE(c >> 16), BYTE(c >> 8), BYTE(c), 0};
+      if (m.bpp == 16 && !m.direct3D)  // native channel values on this screen
+        g_Palette[i] = {BYTE((c >> 16 & 255) >> 3), BYTE((c >> 8 & 255) >> 2), BYTE((c & 255) >> 3), 0};
+    }
+    if (m.bpp == 8) g_lpDDPalette->SetEntries(0, 256, g_Palette);
+    {
+      cPixelLock lock;
+      int pitch = 0;
+      ASSERT_TRUE(lock.Lock(&g_BackBuffer, &pitch));
+      const DDPIXELMASK& k = g_SurfaceMask;
+      for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+          const int n = (x / 40 + (y / 30) * 16) & 255;
+          BYTE* p = lock.m_lpBits + (size_t(y) * pitch + x) * lock.m_nBytes;
+          DWORD v = m.direct3D ? PalNumToRGB(n) | 0xFF000000u : PalNumToRGB(n);
+          if (m.bpp == 16 && m.direct3D) {  // ARGB to the texture format, truncating, then repacked
+            const PALETTEENTRY& e = g_Palette[n];
+            WORD w = WORD(1u << k.nAlphaShift | (e.peRed * 31 / 255) << k.nRedShift |
+                          (e.peGreen * 31 / 255) << k.nGreenShift | (e.peBlue * 31 / 255) << k.nBlueShift);
+            v = DDIsFullscreenBackBuffer(&g_BackBuffer) ? DDRepackToBackBuffer16(w) : w;
+          }
+          std::memcpy(p, &v, size_t(lock.m_nBytes));
+        }
+    }
+    if (m.direct3D) {
+      ASSERT_TRUE(DDPresent(60, 0, 0));
+    } else {
+      ASSERT_EQ(g_PrimarySD.lpDD->lpDDS->Flip(), softdev::OK);
+    }
+    std::vector<uint32_t> frame;
+    int w = 0, h = 0;
+    ASSERT_TRUE(platform::GetLastPresentedFrame(frame, w, h));
+    ASSERT_EQ(w, 640);
+    fx::ExpectMatchesGolden(std::string("frame_") + m.name, frame, w, h);
+    DDRelease();
+  }
 }
