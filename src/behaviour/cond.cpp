@@ -118,9 +118,10 @@ int cKeyCond::Load(std::FILE* file) {
   if (!cRecord::Load(file)) return 0;
   int32_t n = 0;
   if (!ReadKeepOrCount(file, n, 1)) return 0;
-  if (n <= 0) return 1;
-  m_vKey.resize(static_cast<size_t>(n));
-  if (!ReadBytes(file, m_vKey.data(), m_vKey.size())) return 0;
+  if (n > 0) {
+    m_vKey.resize(static_cast<size_t>(n));
+    if (!ReadBytes(file, m_vKey.data(), m_vKey.size())) return 0;
+  }
   Validate();
   return 1;
 }

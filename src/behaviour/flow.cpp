@@ -64,6 +64,12 @@ cFlowItem::cFlowItem() {
   m_bSoundOnScreen = 1;
 }
 
+cFlowItem::cFlowItem(const cFlowItem&) = default;
+cFlowItem::cFlowItem(cFlowItem&&) noexcept = default;
+cFlowItem& cFlowItem::operator=(const cFlowItem&) = default;
+cFlowItem& cFlowItem::operator=(cFlowItem&&) noexcept = default;
+cFlowItem::~cFlowItem() = default;
+
 void cFlowItem::SetupFields(int) {
   ClearDescs();
   AddField1(&m_cList, 1);

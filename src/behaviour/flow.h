@@ -46,6 +46,13 @@ class cFlowItem : public cRecord {
   // Every field 0, no text, no sub-records, no parameters or flows; the
   // start sound limited to the screen.
   cFlowItem();
+  // Copies are deep (new sub-records and flows of the copy's own). Defined
+  // where cFlow is complete.
+  cFlowItem(const cFlowItem&);
+  cFlowItem(cFlowItem&&) noexcept;
+  cFlowItem& operator=(const cFlowItem&);
+  cFlowItem& operator=(cFlowItem&&) noexcept;
+  ~cFlowItem() override;
   void SetupFields(int version) override;
   // Reads one command of the file's version: the record, the parameter
   // migrations of older versions, the purge of carried flows marked deleted

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "flow_bytes.h"
 #include "records/system_data.h"
 
 namespace {
+
+// Lists of flows and commands move their elements when they grow.
+static_assert(std::is_nothrow_move_constructible_v<cFlow>);
+static_assert(std::is_nothrow_move_constructible_v<cFlowItem>);
+static_assert(std::is_nothrow_move_constructible_v<cKeyCond>);
 
 using FlowRecords = BehaviourTest;
 
