@@ -407,3 +407,42 @@ TEST_F(Surfaces, PageFillsClampBothEdgesAndRefuseWhatLiesOutside) {
   EXPECT_EQ(ddinternal::FillRectPage(&s, 20, 0, 4, 4, 5), softdev::ERR_INVALIDRECT);
   DDReleaseSurface(&s);
 }
+
+TEST_F(Surfaces, BlitRectanglesAreClippedAsEachRendererDoes) {
+  struct Row {
+    int mode;
+    int x, y, w, h, sx, sy, sw, sh;
+    BOOL ok;
+    int wx, wy, ww, wh, wsx, wsy, wsw, wsh;
+  } rows[] = {
+      // same size: the source is clamped first, a negative x moves the source on
+      {2, -10, 0, 32, 32, 0, 0, 32, 32, TRUE, 0, 0, 22, 32, 10, 0, 22, 32},
+      {4, -10, 0, 32, 32, 0, 0, 32, 32, TRUE, 0, 0, 22, 32, 10, 0, 22, 32},
+      // a negative sx is cut without moving x
+      {2, 100, 0, 32, 32, -5, 0, 32, 32, TRUE, 100, 0, 27, 32, 0, 0, 27, 32},
+      // the right edge of the destination
+      {2, 620, 0, 32, 32, 0, 0, 32, 32, TRUE, 620, 0, 20, 32, 0, 0, 20, 32},
+      // scaled, page renderer: the destination is clipped by trunc(-x / w * sw)
+      {2, -16, 0, 64, 64, 0, 0, 32, 32, TRUE, 0, 0, 48, 64, 8, 0, 24, 32},
+      // scaled, scene renderer: the destination is left to the device
+      {4, -16, 0, 64, 64, 0, 0, 32, 32, TRUE, -16, 0, 64, 64, 0, 0, 32, 32},
+      // a mirrored source interval keeps its direction
+      {4, 0, 0, 64, 32, 32, 0, -32, 32, TRUE, 0, 0, 64, 32, 32, 0, -32, 32},
+      {2, 0, 0, 0, 32, 0, 0, 32, 32, FALSE, 0, 0, 0, 32, 0, 0, 32, 32},
+      {2, 700, 0, 64, 64, 0, 0, 32, 32, FALSE, 0, 0, 0, 0, 0, 0, 0, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << fx::kModes[r.mode].name << " x=" << r.x << " sx=" << r.sx << " sw=" << r.sw);
+    ASSERT_TRUE(fx::Start(fx::kModes[r.mode]));
+    DDSURFACEDATA src{};
+    src.nWidth = 32;
+    src.nHeight = 32;
+    int x = r.x, y = r.y, w = r.w, h = r.h, sx = r.sx, sy = r.sy, sw = r.sw, sh = r.sh;
+    EXPECT_EQ(DDClipBlt(&g_BackBuffer, &x, &y, &w, &h, &src, &sx, &sy, &sw, &sh), r.ok);
+    if (r.ok) {
+      EXPECT_EQ((std::vector<int>{x, y, w, h, sx, sy, sw, sh}),
+                (std::vector<int>{r.wx, r.wy, r.ww, r.wh, r.wsx, r.wsy, r.wsw, r.wsh}));
+    }
+    DDRelease();
+  }
+}
