@@ -210,7 +210,7 @@ extern const cVector<StateFlagEntry> g_StateFlagDefs;
 // ---- Label lists (editor vocabulary), each ended by "" ----------------------
 namespace flow_labels {
 extern const char* const kTriggers[];
-extern const char* const kCondKinds[];       // index 0 empty
+extern const char* const kCondKinds[];       // kind n at index n - 1 (kind 0 has none)
 extern const char* const kCompareOps[];
 extern const char* const kKeyCondModes[];
 extern const char* const kKeyStates[];
