@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "foundation/globals.h"
+#include "foundation/thread.h"
+#include "platform/messages.h"
+#include "platform/msgbox.h"
+#include "records/stage/stage_load.h"
+#include "stage_fixture.h"
+
+namespace {
+
+// Stage loading from the game thread's side: the test thread plays the game
+// thread and owns the main window, whose messages it records.
+class StageLoadTest : public StageRecordTest {
+ protected:
+  void SetUp() override {
+    StageRecordTest::SetUp();
+    platform::EnsureMessageQueue();
+    window_ = platform::CreateWindowObject([this](platform::WindowHandle, uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
+      seen_.push_back(msg);
+      return 0;
+    });
+    g_hWnd = window_;
+    platform::TakeShownBoxes();
+    g_HeroDef = cCharaDef();
+  }
+  void TearDown() override {
+    g_hWnd = platform::WindowHandle{};
+    platform::DestroyWindowObject(window_);
+    StageRecordTest::TearDown();
+  }
+
+  // Serves what is left in the test thread's queue.
+  void Drain() {
+    platform::Message msg;
+    while (platform::PeekMessage(msg, true)) platform::DispatchMessage(msg);
+  }
+  bool CloseRequested() {
+    Drain();
+    for (uint32_t m : seen_)
+      if (m == platform::WM_CLOSE) return true;
+    return false;
+  }
+  static std::vector<std::string> BoxTexts() {
+    std::vector<std::string> texts;
+    for (const platform::ShownBox& box : platform::TakeShownBoxes()) texts.push_back(box.text);
+    return texts;
+  }
+
+  // A stage with a hero (placed chara 1) written at version; the stored
+  // trailer replaced when asked.
+  static void WriteStage(const char* path, int version, int width, bool goodTrailer = true, bool hero = true) {
+    cStageData stage;
+    stage.m_nWidth = width;
+    stage.m_Backgrounds.resize(2);
+    stage.m_PlacedCharas.resize(2);
+    stage.m_PlacedCharas[0].m_Operator = 0;  // a player chara without graphic
+    stage.m_PlacedCharas[1].m_Operator = hero ? 0 : 1;
+    stage.m_PlacedCharas[1].m_GraphicNumber = 3;
+    stage.m_PlacedCharas[1].m_MaxHP = 42;
+    stage.m_PlacedBlocks.resize(4);
+    g_nDataVersion = version;
+    ASSERT_EQ(stage.SaveFile(path), 1);
+    g_nDataVersion = 881;
+    if (!goodTrailer) {
+      std::string bytes = ReadNativeFile(path);
+      bytes[bytes.size() - 1] = 0;
+      WriteNativeFile(path, bytes);
+    }
+  }
+
+  platform::WindowHandle window_;
+  std::vector<uint32_t> seen_;
+};
+
+TEST_F(StageLoadTest, TheTrailerIsTestedFromVersion174) {
+  WriteStage("old.stg4", 173, 31, false);
+  EXPECT_EQ(CheckStageFileTrailer("old.stg4"), 1);
+  EXPECT_EQ(LoadStageFile("old.stg4", 0, nullptr, nullptr), 1);
+  EXPECT_EQ(g_Stage.m_nWidth, 31);
+
+  WriteStage("bad.stg4", 174, 32, false);
+  EXPECT_EQ(LoadStageFile("bad.stg4", 0, nullptr, nullptr), 0);
+  EXPECT_EQ(g_Stage.m_nWidth, 31);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"ステージファイル bad.stg4 が破損しています！"});
+  EXPECT_TRUE(CloseRequested());
+}
+
+TEST_F(StageLoadTest, AMissingFileFailsToLoadAndKeepsItsPath) {
+  EXPECT_EQ(CheckStageFileTrailer("none.stg4"), 1);
+  EXPECT_EQ(LoadStageFile("none.stg4", 0, nullptr, nullptr), 0);
+  EXPECT_EQ(g_Stage.m_strPath, "none.stg4");
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"ステージファイル none.stg4 の読み込みに失敗しました！"});
+  EXPECT_FALSE(CloseRequested());
+}
+
+TEST_F(StageLoadTest, AStageWithoutAHeroIsRefused) {
+  WriteStage("nohero.stg4", 881, 20, true, false);
+  EXPECT_EQ(LoadStageFile("nohero.stg4", 0, nullptr, &g_HeroDef), 0);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"主人公が配置されていないのでプレイできません！"});
+  EXPECT_TRUE(CloseRequested());
+  EXPECT_EQ(g_Stage.FindHeroIndex(), -1);
+  g_Stage.m_PlacedCharas[1].m_Operator = 0;
+  EXPECT_EQ(g_Stage.FindHeroIndex(), 1);
+  EXPECT_EQ(g_Stage.HasHero(), 1);
+}
+
+TEST_F(StageLoadTest, TheHighestNumberedVariantLoadsWithItsSnapshotAndHero) {
+  WriteStage("x.stg4_003", 881, 3);
+  WriteStage("x.stg4_010", 881, 10);
+  cStageData snapshot;
+  ASSERT_EQ(LoadStageFile("x.stg4", 1, &snapshot, &g_HeroDef), 1);
+  EXPECT_EQ(g_Stage.m_strPath, "x.stg4_010");
+  EXPECT_EQ(g_Stage.m_bNumbered, 1);
+  EXPECT_EQ(g_Stage.m_nWidth, 10);
+  EXPECT_EQ(snapshot.m_nWidth, 10);
+  EXPECT_EQ(snapshot.m_Backgrounds.size(), 2u);
+  EXPECT_EQ(snapshot.m_ResultFlags.size(), 5u);
+  EXPECT_TRUE(snapshot.m_PlacedCharas.empty());
+  EXPECT_TRUE(snapshot.m_PlacedBlocks.empty());
+  EXPECT_TRUE(snapshot.m_PaletteBlocks.empty());
+  EXPECT_TRUE(snapshot.m_PaletteCharas.empty());
+  EXPECT_EQ(g_HeroDef.m_MaxHP, 42);
+  EXPECT_EQ(g_HeroDef.m_GraphicNumber, 3);
+  EXPECT_EQ(Saved(g_HeroDef), Saved(g_Stage.m_PlacedCharas[1]));
+  EXPECT_TRUE(BoxTexts().empty());
+
+  EXPECT_EQ(LoadStageFile("y.stg4", 1, nullptr, nullptr), 0);
+  EXPECT_TRUE(BoxTexts().empty());
+  EXPECT_FALSE(CloseRequested());
+}
+
+TEST_F(StageLoadTest, WmQuitWhileLoadingStopsTheWorkerAndKeepsTheStage) {
+  // A stage large enough that the worker is still reading when the waiting
+  // thread finds the WM_QUIT already in its queue.
+  cStageData big;
+  big.m_nWidth = 500;
+  big.m_PlacedBlocks.resize(20000);
+  big.m_PlacedCharas.resize(1);
+  big.m_PlacedCharas[0].m_Operator = 0;
+  big.m_PlacedCharas[0].m_GraphicNumber = 1;
+  ASSERT_EQ(big.SaveFile("big.stg4"), 1);
+  g_Stage.m_nWidth = 7;
+
+  platform::PostMessageTo(window_, platform::WM_USER + 1);
+  platform::PostThreadMessageTo(platform::CurrentThreadId(), platform::WM_QUIT);
+  EXPECT_EQ(LoadStageFile("big.stg4", 0, nullptr, nullptr), 0);
+  EXPECT_FALSE(thLoadStage.m_hThread);  // ended, not left running
+  EXPECT_EQ(g_Stage.m_nWidth, 7);       // the interrupted read was undone
+  EXPECT_TRUE(g_Stage.m_PlacedBlocks.empty());
+  EXPECT_TRUE(BoxTexts().empty());
+  // The message before the WM_QUIT was served by the waiting loop.
+  ASSERT_FALSE(seen_.empty());
+  EXPECT_EQ(seen_[0], platform::WM_USER + 1);
+
+  // The next load runs to its end.
+  EXPECT_EQ(LoadStageFile("big.stg4", 0, nullptr, nullptr), 1);
+  EXPECT_EQ(g_Stage.m_PlacedBlocks.size(), 20000u);
+}
+
+}  // namespace
