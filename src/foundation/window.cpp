@@ -345,14 +345,14 @@ int cMainWindow::HandleMessage(platform::WindowHandle hwnd, uint32_t msg, uintpt
 }
 
 bool cMainWindow::Create(const std::string& caption) {
-  platform::WindowSpec spec;
-  spec.caption = caption;
-  spec.clientWidth = m_rcClient.Width();
-  spec.clientHeight = m_rcClient.Height();
-  spec.style = m_dwStyle;
+  platform::WindowSpec shape;
+  shape.caption = caption;
+  shape.clientWidth = m_rcClient.Width();
+  shape.clientHeight = m_rcClient.Height();
+  shape.style = m_dwStyle;
   std::string error;
   platform::WindowHandle hwnd = platform::OpenWindow(
-      spec, [this](platform::WindowHandle h, uint32_t msg, uintptr_t wp, intptr_t lp) { return WndProc(h, msg, wp, lp); },
+      shape, [this](platform::WindowHandle h, uint32_t msg, uintptr_t wp, intptr_t lp) { return WndProc(h, msg, wp, lp); },
       &error);
   if (!hwnd) {
     std::string text("?");

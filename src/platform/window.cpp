@@ -257,17 +257,17 @@ void OnEvent(const SDL_Event& e) {
 
 }  // namespace
 
-WindowHandle OpenWindow(const WindowSpec& spec, WindowProc proc, std::string* error) {
+WindowHandle OpenWindow(const WindowSpec& shape, WindowProc proc, std::string* error) {
   SetUiThread();
   SDL_Window* sdl = nullptr;
   if (!IsHeadless()) {
     if (!StartVideo(error)) return {};
-    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (spec.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
-    if (spec.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
-    if (!(spec.style & WS_CAPTION) && !(spec.style & WS_THICKFRAME)) flags |= SDL_WINDOW_BORDERLESS;
-    std::string title = Cp932ToUtf8Lossy(spec.caption);
-    sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, spec.clientWidth,
-                           spec.clientHeight, flags);
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (shape.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    if (shape.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+    if (!(shape.style & WS_CAPTION) && !(shape.style & WS_THICKFRAME)) flags |= SDL_WINDOW_BORDERLESS;
+    std::string title = Cp932ToUtf8Lossy(shape.caption);
+    sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, shape.clientWidth,
+                           shape.clientHeight, flags);
     if (!sdl) {
       if (error) *error = SDL_GetError();
       StopVideoIfUnused();
@@ -282,12 +282,12 @@ WindowHandle OpenWindow(const WindowSpec& spec, WindowProc proc, std::string* er
     WindowRecord rec;
     rec.sdl = sdl;
     rec.sdlId = sdl ? SDL_GetWindowID(sdl) : 0;
-    rec.style = spec.style;
-    rec.width = spec.clientWidth;
-    rec.height = spec.clientHeight;
-    rec.x = std::max(0, (D().headlessDesktop.Width() - spec.clientWidth) / 2);
-    rec.y = std::max(0, (D().headlessDesktop.Height() - spec.clientHeight) / 2);
-    rec.visible = spec.visible;
+    rec.style = shape.style;
+    rec.width = shape.clientWidth;
+    rec.height = shape.clientHeight;
+    rec.x = std::max(0, (D().headlessDesktop.Width() - shape.clientWidth) / 2);
+    rec.y = std::max(0, (D().headlessDesktop.Height() - shape.clientHeight) / 2);
+    rec.visible = shape.visible;
     D().windows[hwnd.id] = rec;
     if (!D().first) D().first = hwnd;
     Procs()[hwnd.id] = proc;
@@ -296,9 +296,9 @@ WindowHandle OpenWindow(const WindowSpec& spec, WindowProc proc, std::string* er
   proc(hwnd, WM_CREATE, 0, 0);
   if (!sdl) {
     // What a desktop would tell a new window.
-    if (spec.visible) PostMessageTo(hwnd, WM_SHOWWINDOW, 1);
-    PostMessageTo(hwnd, WM_SIZE, SIZE_RESTORED, MakeLParam(spec.clientWidth, spec.clientHeight));
-    if (spec.visible) {
+    if (shape.visible) PostMessageTo(hwnd, WM_SHOWWINDOW, 1);
+    PostMessageTo(hwnd, WM_SIZE, SIZE_RESTORED, MakeLParam(shape.clientWidth, shape.clientHeight));
+    if (shape.visible) {
       PostMessageTo(hwnd, WM_ACTIVATEAPP, 1);
       PostMessageTo(hwnd, WM_SETFOCUS);
       PostMessageTo(hwnd, WM_PAINT);

@@ -66,7 +66,7 @@ struct MinMaxInfo {
 // Makes the window: WM_GETMINMAXINFO and WM_CREATE reach the procedure
 // before it returns. A null handle when the desktop window cannot be made
 // (no display); the reason is in *error.
-WindowHandle OpenWindow(const WindowSpec& spec, WindowProc proc, std::string* error = nullptr);
+WindowHandle OpenWindow(const WindowSpec& shape, WindowProc proc, std::string* error = nullptr);
 // WM_DESTROY, then the desktop window goes.
 bool CloseWindow(WindowHandle hwnd);
 
