@@ -163,8 +163,11 @@ void ReportFileError(std::FILE* file, const char* format, ...) {
 
 int ReadBytes(std::FILE* file, void* data, size_t size) {
   if (size == 0) return 1;
-  long at = std::ftell(file);
-  if (std::fread(data, 1, size, file) == size) return 1;
+  // The offset is asked for only on failure: asking the stream where it
+  // stands costs a system call, once per value read.
+  const size_t got = std::fread(data, 1, size, file);
+  if (got == size) return 1;
+  const long at = std::ftell(file) - static_cast<long>(got);
   ReportFileError(file, "ends early (%zu bytes wanted at offset %ld)", size, at);
   return 0;
 }
