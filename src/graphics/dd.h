@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/containers.h"
 #include "graphics/softdev.h"
 #include "graphics/wintypes.h"
 #include "platform/messages.h"
@@ -231,6 +232,142 @@ void DDMirrorRect(DDSURFACEDATA* surface, int* sx, int* sy, int* sw, int* sh);
 BOOL DDClipBlt(DDSURFACEDATA* dst, int* x, int* y, int* w, int* h, DDSURFACEDATA* src, int* sx, int* sy, int* sw,
                int* sh);
 
+// ---- blits -----------------------------------------------------------------
+//
+// The last argument of every blit is the flag: 1 = pixels of the transparent
+// colour are not drawn, 0 = everything is copied.
+//
+// Page renderer: the rectangles are clipped (DDClipBlt), then the page
+// device copies (same size: BltFast, scaled: Blt, nearest pixel); the result
+// is the device's (0 when it drew) and 0 when nothing was left to draw. The
+// draw-parameter pair of the Ex forms is ignored.
+//
+// Scene renderer: the source rectangle of an alias surface is mirrored
+// (DDMirrorRect), aliases are resolved and the back buffer redirected; when
+// the destination is a render target and the source is not a system-memory
+// texture the blit is a quad (clipped by DDClipBlt, queued when a sprite
+// batch collects, else drawn at once under the draw states: vertex colour
+// dwDiffuse, colour op nColorOp, alpha op nAlphaOp, source-alpha blending;
+// a keyed source blitted with flag 0 first clears the destination rectangle
+// to the target's transparent value). Otherwise it is a pixel copy on the
+// CPU (ddinternal::BltCpu), which ignores draw states and batches. The
+// result is 0.
+int DDBlt(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy, int flag);
+int DDStretchBlt(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy, int sw, int sh,
+                 int flag);
+// Scene renderer: dwDiffuse and nColorOp from the pair for this one blit,
+// then both reset; a null pair blits with the current states.
+int DDBltEx(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy, int flag,
+            const DDDRAWPARAM* param);
+int DDStretchBltEx(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy, int sw,
+                   int sh, int flag, const DDDRAWPARAM* param);
+
+// ---- sprite batches (scene renderer; the page renderer ignores them) ---------
+
+struct DDBATCHITEM {
+  int32_t nIndex;  // position in Items when queued
+  int32_t nKey;    // sort key
+  DDSURFACEDATA* lpDst;
+  DDSURFACEDATA* lpSrc;
+  int32_t x, y, w, h, sx, sy, sw, sh;
+  int32_t nFlag;
+  DWORD dwDiffuse;
+  int32_t nColorOp, nAlphaOp;
+  int32_t nReserved;  // always 0
+  BOOL bRectOrder;    // the key came from a cell registration
+};
+
+struct DDBATCHORDER {
+  DDSURFACEDATA* lpSD;
+  BOOL bRect;
+  int32_t sx, sy;
+  int32_t nKey;
+};
+
+struct DDBATCH {
+  BOOL bOn = 1;  // 1 collects; 0 lets blits draw at once while the batch stays open
+  std::vector<DDBATCHITEM> Items;
+  BYTE* lpVertexData = nullptr;
+  softdev::VertexBuffer* lpVB = nullptr;
+  softdev::IndexBuffer* lpIB = nullptr;
+  int32_t nSeq = 0;
+  BOOL bSort = 0;
+  std::vector<DDBATCHORDER> Order;
+};
+
+constexpr int DD_MAX_BATCHES = 100;
+extern cList<DDBATCH> g_BatchList;  // the last one is the open batch
+extern DDBATCH* g_CurBatch;         // null when none is open
+extern int32_t g_nCurBatch;         // its number (count - 1)
+
+// Opens a batch (at most 100 nest; a further one opens nothing). With sort
+// set, quads are drawn ordered by key: the keys of the registrations that
+// match their source, quads of one source kept together in the first one's
+// place, then arrival.
+void DDBeginBatch(BOOL sort);
+void DDSuspendBatch();
+void DDResumeBatch();
+// Registrations (sorting batch only): the whole surface, or the cell whose
+// source rectangle starts at (sx, sy); the n-th registration's key is
+// n x 100000.
+void DDSetBatchOrder(DDSURFACEDATA* surface);
+void DDSetBatchOrderRect(DDSURFACEDATA* surface, int sx, int sy);
+// Draws the open batch in runs of consecutive quads sharing source,
+// destination and states, and closes it; the enclosing batch is open again.
+void DDEndBatch();
+// Frees every batch still open (at exit).
+void DDReleaseBatches();
+
+// ---- fills -------------------------------------------------------------------
+//
+// Page renderer: a colour fill of the rectangle clipped to the surface on
+// every side (a rectangle that is inverted or wholly outside is refused);
+// the result is the device's. Scene renderer: a render target gets a Clear
+// when the colour is its transparent value and the surface is keyed, a
+// queued fill while the fill batch is on, else a coloured quad blended by
+// the colour's alpha; a system-memory texture gets the colour stored as it
+// is. The result is 0.
+int DDFillRect(DDSURFACEDATA* surface, int x, int y, int w, int h, DWORD palNum);
+int DDFill(DDSURFACEDATA* surface, DWORD palNum);
+// color: ARGB under the scene renderer, a pixel value under the page one.
+int DDFillRectColor(DDSURFACEDATA* surface, int x, int y, int w, int h, DWORD color);
+int DDFillColor(DDSURFACEDATA* surface, DWORD color);
+// One pixel; nothing outside the surface.
+void DDPSet(DDSURFACEDATA* surface, int x, int y, DWORD palNum);
+
+struct DDFILLITEM {
+  DDSURFACEDATA* lpSD;
+  int32_t x, y, w, h;
+  DWORD dwColor;
+};
+struct DDFILLBATCH {
+  BOOL bOn = 0;
+  std::vector<DDFILLITEM> Fills;
+  BYTE* lpVertexData = nullptr;
+  softdev::VertexBuffer* lpVB = nullptr;
+  softdev::IndexBuffer* lpIB = nullptr;
+};
+extern DDFILLBATCH g_FillBatch;
+// Scene renderer: fills into render targets are collected until the end,
+// then drawn in runs of one surface. Pairs do not nest.
+void DDBeginFillBatch();
+int DDEndFillBatch();
+// Frees the fill batch's buffers (at exit).
+void DDReleaseFillBatch();
+
+// ---- palette-less colour operations -------------------------------------------
+
+// Page renderer at 16 and 32 bits: every pixel of dst becomes src's pixel
+// at the same place faded toward (red, green, blue) by level (256 = the
+// source, 0 = the colour). Always TRUE.
+BOOL DDFade_UnPal(DDSURFACEDATA* dst, int level, int red, int green, int blue, DDSURFACEDATA* src);
+// Scene renderer: the whole of dst drawn over by src through a quad of
+// vertex colour ((255 - alpha) << 24 | rgb), colour and alpha MODULATE.
+// x, y, w and h are not used. Always 1.
+int DDChangeColor(DDSURFACEDATA* dst, int x, int y, int w, int h, int alpha, BYTE red, BYTE green, BYTE blue);
+int DDChangeColorEx(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int alpha, BYTE red,
+                    BYTE green, BYTE blue);
+
 // ---- palette and transparent colour ----------------------------------------
 
 DWORD PalNumToRGB(DWORD palNum);
@@ -289,4 +426,17 @@ void BltCpu(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, 
             int flag);
 // The device colour of palette number 0 of a page-renderer surface.
 DWORD PageColorOf(DWORD palNum);
+// The four corners (top left, bottom left, top right, bottom right) of a
+// quad over [x, x + w) x [y, y + h) in the 28-byte vertex form, with
+// texture coordinates u0 .. u1, v0 .. v1.
+void WriteQuad(BYTE* out, int x, int y, int w, int h, DWORD diffuse, float u0, float v0, float u1, float v1);
+// The value a render target shows where it is transparent (an ARGB colour
+// for Clear): the key colour on the back buffer, texel 0 on a texture.
+DWORD TransparentValueOf(const DDSURFACEDATA* target);
+// Scene renderer: the quad blit after clipping (queued or drawn).
+void QuadBlt(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy, int sw, int sh,
+             int flag);
+// Sets stage 0 to the given colour and alpha operations on texture and
+// diffuse.
+void SetStage(int colorOp, int alphaOp);
 }  // namespace ddinternal

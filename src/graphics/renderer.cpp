@@ -361,6 +361,8 @@ void DDRelease() {
     delete g_lpD3D;
     g_lpD3D = nullptr;
   }
+  DDReleaseBatches();
+  DDReleaseFillBatch();
   // A context of a start that failed early is freed here too.
   delete lpDTCon;
   lpDTCon = nullptr;
@@ -388,11 +390,8 @@ void DDFlushVirBackBuffer(DDSURFACEDATA* dst, DDSURFACEDATA* src) {
   lpDTCon->bFlushing = 1;
   DDSetAlphaOp(D3DTOP_DISABLE);
   // While flushing the quad goes from the virtual back buffer to the back
-  // buffer whatever it was given: an opaque copy under the flush's states.
-  if (DDBeginScene() && DDSetRenderTarget(0, &g_BackBuffer)) {
-    lpDevice->OpaqueCopy(g_VirBackBuffer.lpDT->lpSurface, g_VirBackBuffer.nWidth, g_VirBackBuffer.nHeight);
-    if (lpDTCon->lpCurrentRT) DDSetRenderTarget(0, lpDTCon->lpCurrentRT);
-  }
+  // buffer whatever it was given; alpha op DISABLE makes it opaque.
+  DDBlt(dst, 0, 0, src->nWidth, src->nHeight, src, 0, 0, 0);
   DDResetAlphaOp();
   lpDTCon->bFlushing = 0;
 }

@@ -387,18 +387,6 @@ HRESULT SceneDevice::SetDialogBoxMode(bool) {
   return TakeFault(GetFaults().setDialogBoxMode) ? ERR_INVALIDCALL : OK;
 }
 
-HRESULT SceneDevice::OpaqueCopy(SceneSurface* src, int w, int h) {
-  if (!src) return ERR_INVALIDCALL;
-  PixelSurface& d = target_->Pixels();
-  const PixelSurface& s = src->Pixels();
-  w = std::min({w, d.Width(), s.Width()});
-  h = std::min({h, d.Height(), s.Height()});
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      d.Set(x, y, FromArgb(d.GetFormat(), 0xFF000000u | ToArgb(s.GetFormat(), s.Get(x, y))));
-  return OK;
-}
-
 SceneCaps SceneSystem::GetCaps() const {
   const Faults& f = GetFaults();
   return SceneCaps{f.pow2, f.squareOnly, f.dynamicTextures, f.flipOrDiscard, f.maxTextureWidth, f.maxTextureHeight};

@@ -169,6 +169,18 @@ class PageSurface {
   bool IsLocked() const { return locked_; }
   // Colour fill of a rectangle (null = whole surface).
   HRESULT ColorFill(const Rect* r, uint32_t color);
+  // Same-size copy of src's rectangle (null = all of it) to (x, y). With
+  // BLTFAST_SRCCOLORKEY, source pixels equal to the source's colour key
+  // (colour bits only; a source without a key copies everything) are
+  // skipped. A rectangle that is inverted or leaves either surface is
+  // refused (ERR_INVALIDRECT). A blit onto a primary shows it.
+  HRESULT BltFast(int x, int y, PageSurface* src, const Rect* srcRect, DWORD flags);
+  // Scaled copy of src's rectangle onto the destination rectangle (null =
+  // whole surfaces): nearest pixel, source column sx + floor(k * sw / w),
+  // rows likewise; BLT_KEYSRC skips keyed pixels as above. Rectangles are
+  // checked like BltFast's. Overlapping rectangles of one surface copy as if
+  // through a temporary copy.
+  HRESULT Blt(const Rect* dstRect, PageSurface* src, const Rect* srcRect, DWORD flags);
   // Primary of a flip chain: the back buffer becomes the front and is shown;
   // with two back buffers the second moves up to the first and the old
   // front goes to the end of the chain.
@@ -195,6 +207,10 @@ class PageSurface {
   PagePalette* palette_ = nullptr;
   friend class PageDevice;
 };
+
+// Flags of the page device's blits.
+constexpr DWORD BLTFAST_NOCOLORKEY = 0x0, BLTFAST_SRCCOLORKEY = 0x1, BLTFAST_WAIT = 0x10;
+constexpr DWORD BLT_WAIT = 0x1000000, BLT_KEYSRC = 0x8000;
 
 class PageDevice {
  public:
@@ -269,6 +285,36 @@ class VertexBuffer {
   std::vector<uint8_t> data_;
 };
 
+class IndexBuffer {
+ public:
+  explicit IndexBuffer(int bytes) : data_(size_t(bytes > 0 ? bytes / 2 : 0)) {}
+  HRESULT Lock(uint16_t** out);
+  HRESULT Unlock() { return OK; }
+  const uint16_t* Data() const { return data_.data(); }
+  int Count() const { return int(data_.size()); }
+
+ private:
+  std::vector<uint16_t> data_;
+};
+
+// The vertex the drawing interface writes (position with reciprocal w,
+// diffuse colour, one pair of texture coordinates): 28 bytes.
+constexpr DWORD FVF_QUAD = 0x144;
+struct QuadVertex {
+  float x, y, z, rhw;
+  DWORD diffuse;
+  float u, v;
+};
+static_assert(sizeof(QuadVertex) == 28);
+
+// Texture-stage states, operations and arguments of stage 0.
+enum TextureStageState { TSS_COLOROP = 1, TSS_COLORARG1 = 2, TSS_COLORARG2 = 3, TSS_ALPHAOP = 4, TSS_ALPHAARG1 = 5,
+                         TSS_ALPHAARG2 = 6 };
+enum TextureOp { TOP_DISABLE = 1, TOP_SELECTARG1 = 2, TOP_SELECTARG2 = 3, TOP_MODULATE = 4, TOP_ADD = 7,
+                 TOP_BLENDFACTORALPHA = 14 };
+enum TextureArg { TA_DIFFUSE = 0, TA_TEXTURE = 2, TA_TFACTOR = 3 };
+constexpr int PT_TRIANGLESTRIP = 5;
+
 struct SceneCaps {
   bool pow2, squareOnly, dynamicTextures, flipOrDiscard;
   int maxTextureWidth, maxTextureHeight;
@@ -313,10 +359,42 @@ class SceneDevice {
   DWORD GetRenderState(int state) const { return renderStates_[size_t(state) & 255]; }
   void SetSamplerState(int sampler, int state, DWORD value) { samplerStates_[size_t(sampler) & 1][size_t(state) & 15] = value; }
   DWORD GetSamplerState(int sampler, int state) const { return samplerStates_[size_t(sampler) & 1][size_t(state) & 15]; }
-  // Opaque same-size copy of a texture's top-left w x h pixels onto the
-  // render target's, through ARGB (the result of a quad drawn with an
-  // opaque white diffuse, colour op MODULATE and alpha op DISABLE).
-  HRESULT OpaqueCopy(SceneSurface* src, int w, int h);
+  // The fixed-function quad pipeline. Only the calls the drawing interface
+  // makes are served: a triangle strip of two triangles whose four vertices
+  // (top left, bottom left, top right, bottom right) span an axis-aligned
+  // rectangle. Its pixels:
+  // - Coverage: pixel centres with the top-left rule; corners at x - 0.5
+  //   and x + w - 0.5 cover exactly the columns x .. x + w - 1.
+  // - Point sampling with wrapping: the texel of column k of a quad w wide
+  //   whose texture coordinates span texels s0 .. s1 is
+  //   s0 + floor((2k + 1) (s1 - s0) / 2w), in integers (s1 < s0 mirrors).
+  //   No texture bound: every texel is opaque white. Texels are expanded
+  //   to 8 bits a channel by the rounding rule.
+  // - Stage 0 operations DISABLE (the diffuse colour or alpha), SELECTARG1,
+  //   SELECTARG2, MODULATE (a * b / 255 rounded), ADD (saturating) and
+  //   BLENDFACTORALPHA (by the texture factor's alpha); arguments TEXTURE,
+  //   DIFFUSE and TFACTOR. The diffuse colour of the first vertex holds for
+  //   the whole quad.
+  // - Blending (when enabled) by source alpha on all four channels:
+  //   (s a + d (255 - a) + 127) / 255; the result is converted to the
+  //   target's format by the rounding rule (an X byte is 0xFF).
+  void SetTexture(SceneTexture* t) { texture_ = t; }
+  void SetTextureStageState(int state, DWORD value) { stage_[size_t(state) & 7] = value; }
+  DWORD GetTextureStageState(int state) const { return stage_[size_t(state) & 7]; }
+  void SetStreamSource(VertexBuffer* vb, int offset, int stride) {
+    stream_ = vb;
+    streamOffset_ = offset;
+    stride_ = stride;
+  }
+  void SetIndices(IndexBuffer* ib) { indices_ = ib; }
+  void SetFVF(DWORD fvf) { fvf_ = fvf; }
+  HRESULT CreateIndexBuffer(int bytes, IndexBuffer** out);
+  HRESULT DrawPrimitive(int type, int startVertex, int primitiveCount);
+  HRESULT DrawIndexedPrimitive(int type, int baseVertex, int minIndex, int numVertices, int startIndex,
+                               int primitiveCount);
+  // Quads drawn since the device was made (for tests of batching).
+  int DrawCalls() const { return drawCalls_; }
+
 
  private:
   PresentParams pp_;
@@ -325,6 +403,14 @@ class SceneDevice {
   bool inScene_ = false;
   std::array<DWORD, 256> renderStates_{};
   std::array<std::array<DWORD, 16>, 2> samplerStates_{};
+  std::array<DWORD, 8> stage_{0, 4, 2, 0, 2, 2, 0, 0};
+  SceneTexture* texture_ = nullptr;
+  VertexBuffer* stream_ = nullptr;
+  int streamOffset_ = 0, stride_ = 0;
+  IndexBuffer* indices_ = nullptr;
+  DWORD fvf_ = 0;
+  int drawCalls_ = 0;
+  HRESULT DrawQuad(const QuadVertex* v);
 };
 
 class SceneSystem {

@@ -1,0 +1,448 @@
+// Drawing inside the two software devices: the page device's copies and the
+// scene device's quad pipeline. The loops work on whole rows with the pixel
+// formats fixed at compile time.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "graphics/softdev.h"
+
+namespace softdev {
+
+// ---- the page device's blits ---------------------------------------------------
+
+namespace {
+
+bool RectInside(const Rect& r, int w, int h) {
+  return r.left >= 0 && r.top >= 0 && r.right <= w && r.bottom <= h && r.left <= r.right && r.top <= r.bottom;
+}
+
+// Copies one row of n pixels of bpp bytes; keyed rows skip pixels whose
+// colour bits equal the key.
+template <int Bpp>
+void CopyRowKeyed(uint8_t* d, const uint8_t* s, int n, uint32_t key) {
+  if constexpr (Bpp == 1) {
+    const uint8_t k = uint8_t(key);
+    for (int i = 0; i < n; ++i)
+      if (s[i] != k) d[i] = s[i];
+  } else if constexpr (Bpp == 2) {
+    const uint16_t k = uint16_t(key);
+    const uint16_t* sp = reinterpret_cast<const uint16_t*>(s);
+    uint16_t* dp = reinterpret_cast<uint16_t*>(d);
+    for (int i = 0; i < n; ++i)
+      if (sp[i] != k) dp[i] = sp[i];
+  } else {
+    const uint32_t k = key & 0xFFFFFF;
+    const uint32_t* sp = reinterpret_cast<const uint32_t*>(s);
+    uint32_t* dp = reinterpret_cast<uint32_t*>(d);
+    for (int i = 0; i < n; ++i)
+      if ((sp[i] & 0xFFFFFF) != k) dp[i] = sp[i];
+  }
+}
+
+template <int Bpp>
+void StretchRows(PixelSurface& dst, const Rect& dr, const PixelSurface& src, const Rect& sr, bool keyed,
+                 uint32_t key) {
+  const int w = dr.right - dr.left, h = dr.bottom - dr.top;
+  const int sw = sr.right - sr.left, sh = sr.bottom - sr.top;
+  std::vector<int> cols(static_cast<size_t>(w));
+  for (int k = 0; k < w; ++k) cols[size_t(k)] = sr.left + int(int64_t(k) * sw / w);
+  const uint32_t kmask = Bpp == 4 ? 0xFFFFFFu : Bpp == 2 ? 0xFFFFu : 0xFFu;
+  for (int j = 0; j < h; ++j) {
+    const int sy = sr.top + int(int64_t(j) * sh / h);
+    const uint8_t* s = src.Bits() + size_t(sy) * src.Pitch();
+    uint8_t* d = dst.Bits() + size_t(dr.top + j) * dst.Pitch() + size_t(dr.left) * Bpp;
+    for (int k = 0; k < w; ++k) {
+      uint32_t p = 0;
+      std::memcpy(&p, s + size_t(cols[size_t(k)]) * Bpp, Bpp);
+      if (keyed && (p & kmask) == (key & kmask)) continue;
+      std::memcpy(d + size_t(k) * Bpp, &p, Bpp);
+    }
+  }
+}
+
+}  // namespace
+
+HRESULT PageSurface::BltFast(int x, int y, PageSurface* src, const Rect* srcRect, DWORD flags) {
+  if (!src) return ERR_INVALIDCALL;
+  Rect sr = srcRect ? *srcRect : Rect{0, 0, src->pixels_.Width(), src->pixels_.Height()};
+  const Rect dr{x, y, x + (sr.right - sr.left), y + (sr.bottom - sr.top)};
+  return Blt(&dr, src, &sr, (flags & BLTFAST_SRCCOLORKEY) ? BLT_KEYSRC : 0);
+}
+
+HRESULT PageSurface::Blt(const Rect* dstRect, PageSurface* src, const Rect* srcRect, DWORD flags) {
+  if (!src) return ERR_INVALIDCALL;
+  if (lost || src->lost) return ERR_SURFACELOST;
+  if (locked_ || src->locked_) return ERR_WASSTILLDRAWING;
+  PixelSurface& dp = pixels_;
+  const Rect dr = dstRect ? *dstRect : Rect{0, 0, dp.Width(), dp.Height()};
+  const Rect sr = srcRect ? *srcRect : Rect{0, 0, src->pixels_.Width(), src->pixels_.Height()};
+  if (!RectInside(dr, dp.Width(), dp.Height()) || !RectInside(sr, src->pixels_.Width(), src->pixels_.Height()))
+    return ERR_INVALIDRECT;
+  if (dp.GetFormat() != src->pixels_.GetFormat()) return ERR_INVALIDCALL;
+  const int w = dr.right - dr.left, h = dr.bottom - dr.top;
+  const int sw = sr.right - sr.left, sh = sr.bottom - sr.top;
+  if (w == 0 || h == 0 || sw == 0 || sh == 0) return OK;
+  const bool keyed = (flags & BLT_KEYSRC) && src->hasKey_;
+  const uint32_t key = src->key_;
+  // A copy within one surface reads from a copy of the source rectangle.
+  PixelSurface* from = &src->pixels_;
+  PixelSurface temp(0, 0, dp.GetFormat());
+  Rect fr = sr;
+  if (src == this) {
+    temp = PixelSurface(sw, sh, dp.GetFormat());
+    const int bpp = BytesPerPixel(dp.GetFormat());
+    for (int j = 0; j < sh; ++j)
+      std::memcpy(temp.Bits() + size_t(j) * temp.Pitch(), dp.Bits() + size_t(sr.top + j) * dp.Pitch() + size_t(sr.left) * bpp,
+                  size_t(sw) * bpp);
+    from = &temp;
+    fr = Rect{0, 0, sw, sh};
+  }
+  const int bpp = BytesPerPixel(dp.GetFormat());
+  if (w == sw && h == sh) {
+    for (int j = 0; j < h; ++j) {
+      uint8_t* d = dp.Bits() + size_t(dr.top + j) * dp.Pitch() + size_t(dr.left) * bpp;
+      const uint8_t* s = from->Bits() + size_t(fr.top + j) * from->Pitch() + size_t(fr.left) * bpp;
+      if (!keyed) {
+        std::memcpy(d, s, size_t(w) * bpp);
+      } else if (bpp == 1) {
+        CopyRowKeyed<1>(d, s, w, key);
+      } else if (bpp == 2) {
+        CopyRowKeyed<2>(d, s, w, key);
+      } else {
+        CopyRowKeyed<4>(d, s, w, key);
+      }
+    }
+  } else if (bpp == 1) {
+    StretchRows<1>(dp, dr, *from, fr, keyed, key);
+  } else if (bpp == 2) {
+    StretchRows<2>(dp, dr, *from, fr, keyed, key);
+  } else {
+    StretchRows<4>(dp, dr, *from, fr, keyed, key);
+  }
+  if (primary_) Show();
+  return OK;
+}
+
+// ---- the scene device's quad pipeline --------------------------------------------
+
+HRESULT IndexBuffer::Lock(uint16_t** out) {
+  if (!out || TakeFault(GetFaults().vertexBufferLock)) return ERR_INVALIDCALL;
+  *out = data_.data();
+  return OK;
+}
+
+HRESULT SceneDevice::CreateIndexBuffer(int bytes, IndexBuffer** out) {
+  *out = nullptr;
+  if (bytes <= 0 || TakeFault(GetFaults().vertexBuffer)) return ERR_OUTOFVIDEOMEMORY;
+  *out = new IndexBuffer(bytes);
+  return OK;
+}
+
+HRESULT SceneDevice::DrawPrimitive(int type, int startVertex, int primitiveCount) {
+  if (type != PT_TRIANGLESTRIP || primitiveCount != 2 || !stream_ || fvf_ != FVF_QUAD || stride_ != 28)
+    return ERR_INVALIDCALL;
+  const int at = streamOffset_ + startVertex * 28;
+  if (startVertex < 0 || at + 4 * 28 > stream_->Size()) return ERR_INVALIDCALL;
+  QuadVertex v[4];
+  std::memcpy(v, stream_->Data() + at, sizeof v);
+  return DrawQuad(v);
+}
+
+HRESULT SceneDevice::DrawIndexedPrimitive(int type, int baseVertex, int, int, int startIndex, int primitiveCount) {
+  if (type != PT_TRIANGLESTRIP || primitiveCount != 2 || !stream_ || !indices_ || fvf_ != FVF_QUAD || stride_ != 28)
+    return ERR_INVALIDCALL;
+  if (startIndex < 0 || startIndex + 4 > indices_->Count()) return ERR_INVALIDCALL;
+  QuadVertex v[4];
+  for (int i = 0; i < 4; ++i) {
+    const int at = streamOffset_ + (baseVertex + indices_->Data()[startIndex + i]) * 28;
+    if (at < 0 || at + 28 > stream_->Size()) return ERR_INVALIDCALL;
+    std::memcpy(&v[i], stream_->Data() + at, 28);
+  }
+  return DrawQuad(v);
+}
+
+namespace {
+
+inline uint32_t Mul8(uint32_t a, uint32_t b) {
+  const uint32_t x = a * b + 128;
+  return (x + (x >> 8)) >> 8;
+}
+
+// What a stage computes for one pixel.
+struct Stage {
+  int colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2;
+  uint32_t diffuse, factor;
+};
+
+inline uint32_t ArgOf(int arg, uint32_t texel, const Stage& st) {
+  switch (arg & 0xF) {
+    case TA_TEXTURE: return texel;
+    case TA_TFACTOR: return st.factor;
+    default: return st.diffuse;
+  }
+}
+
+inline uint32_t Op(int op, uint32_t a, uint32_t b, uint32_t factorAlpha) {
+  switch (op) {
+    case TOP_SELECTARG1: return a;
+    case TOP_SELECTARG2: return b;
+    case TOP_MODULATE: return Mul8(a, b);
+    case TOP_ADD: return std::min<uint32_t>(a + b, 255);
+    case TOP_BLENDFACTORALPHA: return Mul8(a, factorAlpha) + Mul8(b, 255 - factorAlpha);
+    default: return a;
+  }
+}
+
+// The stage's output colour (ARGB) for a texel.
+inline uint32_t Combine(const Stage& st, uint32_t texel) {
+  const uint32_t fa = st.factor >> 24;
+  uint32_t out = 0;
+  if (st.colorOp == TOP_DISABLE) {
+    out = st.diffuse & 0xFFFFFF;
+  } else {
+    const uint32_t a1 = ArgOf(st.colorArg1, texel, st), a2 = ArgOf(st.colorArg2, texel, st);
+    for (int sh = 0; sh <= 16; sh += 8)
+      out |= std::min<uint32_t>(Op(st.colorOp, (a1 >> sh) & 255, (a2 >> sh) & 255, fa), 255) << sh;
+  }
+  uint32_t alpha;
+  if (st.alphaOp == TOP_DISABLE) {
+    alpha = st.diffuse >> 24;
+  } else {
+    alpha = std::min<uint32_t>(
+        Op(st.alphaOp, ArgOf(st.alphaArg1, texel, st) >> 24, ArgOf(st.alphaArg2, texel, st) >> 24, fa), 255);
+  }
+  return out | (alpha << 24);
+}
+
+bool UsesTexture(const Stage& st) {
+  auto uses = [](int op, int a1, int a2) {
+    if (op == TOP_DISABLE) return false;
+    if (op == TOP_SELECTARG1) return (a1 & 0xF) == TA_TEXTURE;
+    if (op == TOP_SELECTARG2) return (a2 & 0xF) == TA_TEXTURE;
+    return (a1 & 0xF) == TA_TEXTURE || (a2 & 0xF) == TA_TEXTURE;
+  };
+  return uses(st.colorOp, st.colorArg1, st.colorArg2) || uses(st.alphaOp, st.alphaArg1, st.alphaArg2);
+}
+
+// The stage passes the texel through unchanged.
+bool PassesTexel(const Stage& st) {
+  const bool colour = (st.colorOp == TOP_SELECTARG1 && (st.colorArg1 & 0xF) == TA_TEXTURE) ||
+                      (st.colorOp == TOP_MODULATE && (st.diffuse & 0xFFFFFF) == 0xFFFFFF &&
+                       ((st.colorArg1 & 0xF) == TA_TEXTURE) != ((st.colorArg2 & 0xF) == TA_TEXTURE) &&
+                       ((st.colorArg1 & 0xF) == TA_DIFFUSE || (st.colorArg2 & 0xF) == TA_DIFFUSE));
+  const bool alpha = (st.alphaOp == TOP_SELECTARG1 && (st.alphaArg1 & 0xF) == TA_TEXTURE) ||
+                     (st.alphaOp == TOP_MODULATE && (st.diffuse >> 24) == 255 &&
+                      ((st.alphaArg1 & 0xF) == TA_TEXTURE) != ((st.alphaArg2 & 0xF) == TA_TEXTURE) &&
+                      ((st.alphaArg1 & 0xF) == TA_DIFFUSE || (st.alphaArg2 & 0xF) == TA_DIFFUSE));
+  return colour && alpha;
+}
+
+// Reading a texel as ARGB and writing a pixel of a target format.
+template <Format F>
+inline uint32_t Read(const uint8_t* row, int x) {
+  if constexpr (F == FMT_A8R8G8B8) {
+    uint32_t v;
+    std::memcpy(&v, row + size_t(x) * 4, 4);
+    return v;
+  } else if constexpr (F == FMT_X8R8G8B8) {
+    uint32_t v;
+    std::memcpy(&v, row + size_t(x) * 4, 4);
+    return v | 0xFF000000u;
+  } else {
+    uint16_t v;
+    std::memcpy(&v, row + size_t(x) * 2, 2);
+    return ToArgb(F, v);
+  }
+}
+
+template <Format F>
+inline void Write(uint8_t* row, int x, uint32_t argb) {
+  if constexpr (F == FMT_A8R8G8B8) {
+    std::memcpy(row + size_t(x) * 4, &argb, 4);
+  } else if constexpr (F == FMT_X8R8G8B8) {
+    argb |= 0xFF000000u;
+    std::memcpy(row + size_t(x) * 4, &argb, 4);
+  } else {
+    const uint16_t v = uint16_t(FromArgb(F, argb));
+    std::memcpy(row + size_t(x) * 2, &v, 2);
+  }
+}
+
+inline uint32_t BlendArgb(uint32_t s, uint32_t d) {
+  const uint32_t a = s >> 24, ia = 255 - a;
+  uint32_t out = 0;
+  for (int sh = 0; sh <= 24; sh += 8)
+    out |= ((((s >> sh) & 255) * a + ((d >> sh) & 255) * ia + 127) / 255) << sh;
+  return out;
+}
+
+template <Format DF>
+inline void Put(uint8_t* row, int x, uint32_t s, bool blend) {
+  if (!blend) {
+    Write<DF>(row, x, s);
+    return;
+  }
+  const uint32_t a = s >> 24;
+  if (a == 255) {
+    Write<DF>(row, x, s);
+  } else if (a != 0) {
+    Write<DF>(row, x, BlendArgb(s, Read<DF>(row, x)));
+  }
+}
+
+struct Span {
+  int x0, x1, y0, y1;            // covered pixels [x0, x1) x [y0, y1)
+  std::vector<int> cols;          // texel column of every covered column
+  std::vector<int> rows;          // texel row of every covered row
+  bool contiguous;                // cols are cols[0], cols[0] + 1, ...
+};
+
+template <Format DF, Format TF>
+void DrawSpan(PixelSurface& target, const PixelSurface* tex, const Span& sp, const Stage& st, bool blend) {
+  const bool sample = tex && UsesTexture(st);
+  const bool pass = sample && PassesTexel(st);
+  const int n = sp.x1 - sp.x0;
+  for (int y = sp.y0; y < sp.y1; ++y) {
+    uint8_t* d = target.Bits() + size_t(y) * target.Pitch();
+    if (!sample) {
+      const uint32_t c = Combine(st, 0xFFFFFFFFu);
+      for (int x = sp.x0; x < sp.x1; ++x) Put<DF>(d, x, c, blend);
+      continue;
+    }
+    const uint8_t* s = tex->Bits() + size_t(sp.rows[size_t(y - sp.y0)]) * tex->Pitch();
+    if constexpr (DF == TF && (DF == FMT_A8R8G8B8 || DF == FMT_A1R5G5B5)) {
+      // Same format and the texel passes through: opaque texels are copied
+      // as they stand, transparent ones leave the target alone.
+      if (pass && blend && sp.contiguous && DF == FMT_A8R8G8B8) {
+        const uint32_t* sr = reinterpret_cast<const uint32_t*>(s) + sp.cols[0];
+        uint32_t* dr = reinterpret_cast<uint32_t*>(d) + sp.x0;
+        for (int k = 0; k < n; ++k) {
+          const uint32_t t = sr[k];
+          const uint32_t a = t >> 24;
+          if (a == 255)
+            dr[k] = t;
+          else if (a != 0)
+            dr[k] = BlendArgb(t, dr[k]);
+        }
+        continue;
+      }
+      if (pass && blend && sp.contiguous && DF == FMT_A1R5G5B5) {
+        const uint16_t* sr = reinterpret_cast<const uint16_t*>(s) + sp.cols[0];
+        uint16_t* dr = reinterpret_cast<uint16_t*>(d) + sp.x0;
+        for (int k = 0; k < n; ++k)
+          if (sr[k] & 0x8000) dr[k] = sr[k];
+        continue;
+      }
+    }
+    if constexpr (DF == FMT_X8R8G8B8 && TF == FMT_A8R8G8B8) {
+      if (pass && blend && sp.contiguous) {
+        const uint32_t* sr = reinterpret_cast<const uint32_t*>(s) + sp.cols[0];
+        uint32_t* dr = reinterpret_cast<uint32_t*>(d) + sp.x0;
+        for (int k = 0; k < n; ++k) {
+          const uint32_t t = sr[k];
+          const uint32_t a = t >> 24;
+          if (a == 255)
+            dr[k] = t;
+          else if (a != 0)
+            dr[k] = BlendArgb(t, dr[k] | 0xFF000000u) | 0xFF000000u;
+        }
+        continue;
+      }
+    }
+    for (int k = 0; k < n; ++k) {
+      const uint32_t t = Read<TF>(s, sp.cols[size_t(k)]);
+      Put<DF>(d, sp.x0 + k, pass ? t : Combine(st, t), blend);
+    }
+  }
+}
+
+template <Format DF>
+void DrawSpanFor(PixelSurface& target, const PixelSurface* tex, const Span& sp, const Stage& st, bool blend) {
+  const Format tf = tex ? tex->GetFormat() : FMT_A8R8G8B8;
+  switch (tf) {
+    case FMT_A1R5G5B5: DrawSpan<DF, FMT_A1R5G5B5>(target, tex, sp, st, blend); break;
+    case FMT_R5G6B5: DrawSpan<DF, FMT_R5G6B5>(target, tex, sp, st, blend); break;
+    case FMT_X8R8G8B8: DrawSpan<DF, FMT_X8R8G8B8>(target, tex, sp, st, blend); break;
+    default: DrawSpan<DF, FMT_A8R8G8B8>(target, tex, sp, st, blend); break;
+  }
+}
+
+inline int FloorDiv(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return int(q);
+}
+
+inline int Wrap(int v, int size) {
+  v %= size;
+  return v < 0 ? v + size : v;
+}
+
+// Texel index of each of n covered pixels of an edge pair spanning texels
+// s0 .. s1 over len pixels, starting first pixels into the quad.
+void Sample(std::vector<int>& out, int first, int n, int len, int s0, int s1, int size) {
+  out.resize(size_t(std::max(n, 0)));
+  const int64_t span = int64_t(s1) - s0;
+  for (int k = 0; k < n; ++k)
+    out[size_t(k)] = Wrap(s0 + FloorDiv((2 * int64_t(first + k) + 1) * span, 2 * int64_t(len)), size);
+}
+
+}  // namespace
+
+HRESULT SceneDevice::DrawQuad(const QuadVertex* v) {
+  // Top left, bottom left, top right, bottom right of an axis-aligned
+  // rectangle.
+  if (v[0].x != v[1].x || v[2].x != v[3].x || v[0].y != v[2].y || v[1].y != v[3].y) return ERR_INVALIDCALL;
+  ++drawCalls_;
+  PixelSurface& target = target_->Pixels();
+  const PixelSurface* tex = texture_ ? &texture_->Level0()->Pixels() : nullptr;
+  float xa = v[0].x, xb = v[2].x, ya = v[0].y, yb = v[1].y;
+  float ua = v[0].u, ub = v[2].u, va = v[0].v, vb = v[1].v;
+  if (xa > xb) {
+    std::swap(xa, xb);
+    std::swap(ua, ub);
+  }
+  if (ya > yb) {
+    std::swap(ya, yb);
+    std::swap(va, vb);
+  }
+  // Covered pixel centres: ceil(edge) on both sides (top-left rule).
+  const int qx0 = int(std::ceil(xa)), qx1 = int(std::ceil(xb));
+  const int qy0 = int(std::ceil(ya)), qy1 = int(std::ceil(yb));
+  Span sp;
+  sp.x0 = std::max(qx0, 0);
+  sp.x1 = std::min(qx1, target.Width());
+  sp.y0 = std::max(qy0, 0);
+  sp.y1 = std::min(qy1, target.Height());
+  if (sp.x0 >= sp.x1 || sp.y0 >= sp.y1) return OK;
+  Stage st{int(stage_[TSS_COLOROP]), int(stage_[TSS_COLORARG1]), int(stage_[TSS_COLORARG2]),
+           int(stage_[TSS_ALPHAOP]), int(stage_[TSS_ALPHAARG1]), int(stage_[TSS_ALPHAARG2]),
+           v[0].diffuse,        GetRenderState(RS_TEXTUREFACTOR)};
+  sp.contiguous = false;
+  if (tex) {
+    const int tw = tex->Width(), th = tex->Height();
+    const int s0 = int(std::lround(double(ua) * tw)), s1 = int(std::lround(double(ub) * tw));
+    const int t0 = int(std::lround(double(va) * th)), t1 = int(std::lround(double(vb) * th));
+    Sample(sp.cols, sp.x0 - qx0, sp.x1 - sp.x0, qx1 - qx0, s0, s1, tw);
+    Sample(sp.rows, sp.y0 - qy0, sp.y1 - sp.y0, qy1 - qy0, t0, t1, th);
+    sp.contiguous = true;
+    for (size_t k = 1; k < sp.cols.size(); ++k)
+      if (sp.cols[k] != sp.cols[0] + int(k)) {
+        sp.contiguous = false;
+        break;
+      }
+  }
+  const bool blend = GetRenderState(RS_ALPHABLENDENABLE) != 0;
+  switch (target.GetFormat()) {
+    case FMT_A8R8G8B8: DrawSpanFor<FMT_A8R8G8B8>(target, tex, sp, st, blend); break;
+    case FMT_X8R8G8B8: DrawSpanFor<FMT_X8R8G8B8>(target, tex, sp, st, blend); break;
+    case FMT_R5G6B5: DrawSpanFor<FMT_R5G6B5>(target, tex, sp, st, blend); break;
+    case FMT_A1R5G5B5: DrawSpanFor<FMT_A1R5G5B5>(target, tex, sp, st, blend); break;
+    default: return ERR_INVALIDCALL;
+  }
+  return OK;
+}
+
+}  // namespace softdev
