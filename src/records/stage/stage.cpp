@@ -58,9 +58,9 @@ void cStageData::Reset() {
   m_PlacedBlocks.clear();
   m_PlacedCharas.clear();
   m_PlacedItems.clear();
-  m_PaletteBlocks.assign(1, cBlockDef());
-  m_PaletteCharas.assign(1, cCharaDef());
-  m_PaletteItems.assign(1, cItemDef());
+  ResetBlockDefList(m_PaletteBlocks, 1);
+  ResetCharaDefList(m_PaletteCharas, 1);
+  ResetItemDefList(m_PaletteItems, 1);
   m_nTimeLimit = 200;
   m_bTimeLimit = 0;
   m_nTimeWarning = 20;
@@ -80,7 +80,7 @@ void cStageData::Reset() {
   m_nHeroHitImmunity = 30;
   m_nCharaInvincible = 0;
   m_nCharaHitImmunity = 30;
-  m_Backgrounds.assign(1, cBackground());
+  ResetBackgroundList(m_Backgrounds, 1);
   m_Backgrounds[0].m_bFill = 1;
   m_ResultFlags.assign(5, 1);
   for (int i = 0; i < 3; ++i) m_OffScreenRules[i].Set(0, 0, 0, 0, 0, 0, 0, 0);
@@ -204,8 +204,21 @@ void cStageData::SetupFields(int version) {
   AddStrings(&m_strText, 1);
 }
 
-int LoadBackgrounds(cVector<cBackground>& list, std::FILE* file) { return LoadRecordList(list, file); }
-int LoadStringRecords(cVector<cStringRecord>& list, std::FILE* file) { return LoadRecordList(list, file); }
+int cStageData::LoadBackgrounds(cVector<cBackground>& list, std::FILE* file) { return LoadRecordList(list, file); }
+int cStageData::LoadStringRecords(cVector<cStringRecord>& list, std::FILE* file) { return LoadRecordList(list, file); }
+
+namespace {
+template <class T>
+void ResetList(cVector<T>& list, int n) {
+  list.clear();
+  if (n > 0) list.resize(static_cast<size_t>(n), T());
+}
+}  // namespace
+
+void ResetBlockDefList(cVector<cBlockDef>& list, int n) { ResetList(list, n); }
+void ResetCharaDefList(cVector<cCharaDef>& list, int n) { ResetList(list, n); }
+void ResetItemDefList(cVector<cItemDef>& list, int n) { ResetList(list, n); }
+void ResetBackgroundList(cVector<cBackground>& list, int n) { ResetList(list, n); }
 
 namespace {
 

@@ -63,6 +63,11 @@ class cStageData : public cRecord {
   int FindHeroIndex();
   int HasHero() { return FindHeroIndex() != -1; }
 
+  // Readers of the background and string lists: int32 n, then n default
+  // elements each read in place.
+  static int LoadBackgrounds(cVector<cBackground>& list, std::FILE* file);
+  static int LoadStringRecords(cVector<cStringRecord>& list, std::FILE* file);
+
   std::string m_strText;
   cVector<cBlockDef> m_PlacedBlocks;
   cVector<cCharaDef> m_PlacedCharas;
@@ -151,10 +156,12 @@ class cStageData : public cRecord {
 extern cStageData g_Stage;
 extern cStageData g_StageSnapshot;
 
-// Reading of the background and string lists: int32 n, then n default
-// elements each read in place.
-int LoadBackgrounds(cVector<cBackground>& list, std::FILE* file);
-int LoadStringRecords(cVector<cStringRecord>& list, std::FILE* file);
+// Empty a list, then fill it with n default entries (each after its class's
+// Reset).
+void ResetBlockDefList(cVector<cBlockDef>& list, int n);
+void ResetCharaDefList(cVector<cCharaDef>& list, int n);
+void ResetItemDefList(cVector<cItemDef>& list, int n);
+void ResetBackgroundList(cVector<cBackground>& list, int n);
 
 // A cooperative stop of a stage read, checked between the definitions of a
 // stage file: true on the stage loader's thread once its load has been

@@ -1,0 +1,112 @@
+// libFuzzer target for the stage, common palette and world map readers: the
+// first byte of an input picks the reader (0 stage, 1 palette, 2 world map),
+// the rest is the file. A load must never crash or read past the end; a load
+// that succeeds must save and load again to the same bytes. Built and run by
+// run_stage_fuzz.sh, which first has the target write its seeds (the files
+// of a small stage, palette and map saved by the classes themselves).
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "records/record.h"
+#include "records/stage/palette.h"
+#include "records/stage/stage.h"
+#include "records/world_map.h"
+
+namespace {
+
+std::string ReadAll(const char* path) {
+  std::string bytes;
+  if (std::FILE* f = std::fopen(path, "rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+// Saves with a plain stream (the atomic writer's sync would slow the run).
+void SaveTo(cRecord& record, const char* path) {
+  std::FILE* f = std::fopen(path, "wb");
+  if (!f) std::abort();
+  WriteValue(f, g_nDataVersion);
+  record.Save(f);
+  std::fclose(f);
+}
+
+template <class T>
+void Check() {
+  T record;
+  if (!record.LoadFile("input.dat")) return;
+  SaveTo(record, "first.dat");
+  T again;
+  if (!again.LoadFile("first.dat")) std::abort();
+  SaveTo(again, "second.dat");
+  if (ReadAll("first.dat") != ReadAll("second.dat")) std::abort();
+}
+
+void WriteSeed(const std::string& folder, const char* name, char kind, cRecord& record) {
+  SaveTo(record, "seed.tmp");
+  const std::string bytes = std::string(1, kind) + ReadAll("seed.tmp");
+  std::FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
+  if (!f) std::abort();
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+void WriteSeeds(const std::string& folder) {
+  cStageData stage;
+  stage.m_nWidth = 30;
+  stage.m_nHeight = 20;
+  stage.m_PaletteCharas.resize(3);
+  stage.m_PaletteCharas[2].m_Flows.resize(1);
+  stage.m_PaletteCharas[2].m_Flows[0].m_cTrigger = 1;
+  stage.m_PaletteItems[1].m_Commands.resize(1);
+  stage.m_PlacedBlocks.resize(2);
+  stage.m_PlacedBlocks[1].m_Conds.resize(1);
+  stage.m_PlacedCharas.resize(1);
+  stage.m_PlacedItems.resize(1);
+  stage.m_Strings.resize(2);
+  WriteSeed(folder, "stage", 0, stage);
+  cPalette palette;
+  palette.m_Blocks.resize(3);
+  palette.m_Charas[0].m_Conds.resize(1);
+  WriteSeed(folder, "palette", 1, palette);
+  cWorldMap map;
+  map.m_TileKinds.resize(2);
+  map.m_Objects.resize(1);
+  map.SetSize(3, 2);
+  WriteSeed(folder, "worldmap", 2, map);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char folder[] = "/tmp/stage-fuzz-XXXXXX";
+  const char* seeds = std::getenv("STAGE_FUZZ_SEEDS");
+  const std::string seedFolder = seeds ? seeds : "";
+  if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
+  if (!seedFolder.empty()) {
+    WriteSeeds(seedFolder);
+    std::exit(0);
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  std::FILE* f = std::fopen("input.dat", "wb");
+  if (!f) std::abort();
+  std::fwrite(data + 1, 1, size - 1, f);
+  std::fclose(f);
+  switch (data[0] % 3) {
+    case 0: Check<cStageData>(); break;
+    case 1: Check<cPalette>(); break;
+    default: Check<cWorldMap>(); break;
+  }
+  return 0;
+}
