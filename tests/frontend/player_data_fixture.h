@@ -1,0 +1,51 @@
+#pragma once
+#include <string>
+
+#include "frontend/option_data.h"
+#include "frontend/player_files.h"
+#include "frontend/ranking.h"
+#include "frontend/save_data.h"
+#include "platform/files.h"
+#include "platform/local_time.h"
+#include "records/stage_fixture.h"
+#include "records/world_map.h"
+
+// Tests of the player's own files: a fresh current folder with the user_data
+// folders, default project settings and world map, and a fixed clock.
+class PlayerDataTest : public StageRecordTest {
+ protected:
+  void SetUp() override {
+    StageRecordTest::SetUp();
+    ResetPlayerGlobals();
+    for (const char* folder : {"user_data", "user_data\\story", "user_data\\challenge", "user_data\\free"})
+      platform::MakeFolder(folder);
+    platform::LocalTime t;
+    t.year = 2017;
+    t.month = 1;
+    t.day = 30;
+    t.hour = 12;
+    t.minute = 34;
+    platform::SetFixedLocalTime(t);
+  }
+  void TearDown() override {
+    platform::ClearFixedLocalTime();
+    ResetPlayerGlobals();
+    StageRecordTest::TearDown();
+  }
+  static void ResetPlayerGlobals() {
+    g_SystemData.ResetToDefaults();
+    g_WorldMap = cWorldMap();
+    g_SaveData.ResetProgress(0);
+    g_SaveSlots.assign(kSaveSlots, cSaveSlotInfo());
+    g_OptionData.Reset();
+    g_Ranking.Reset();
+  }
+
+  static std::string SlotPath(int n) {
+    std::string name;
+    StorySlotFileName(name, n);
+    std::string native;
+    platform::ToNativePath(name, native);
+    return native;
+  }
+};
