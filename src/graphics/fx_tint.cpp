@@ -1,0 +1,251 @@
+// The colour-mixing blits: the tint toward one palette colour and the
+// translucent copy, on the scene renderer's card, on its locked pixels, or
+// on the page renderer's pixels (through the blend table at 8 bits).
+#include <algorithm>
+#include <cstdint>
+
+#include "graphics/dd_effects.h"
+#include "graphics/fx_pixels.h"
+
+namespace {
+
+using fxpix::Rgb;
+using fxpix::View;
+
+// Runs fn(dstX, dstY, srcX, srcY) for every cell of the rectangle whose
+// destination and source points both lie inside their surfaces (rows
+// first, then columns).
+template <class Fn>
+void ForCells(const View& d, const View& s, int x, int y, int w, int h, int sx, int sy, Fn&& fn) {
+  for (int j = 0; j < h; ++j) {
+    if (y + j < 0 || y + j >= d.height || sy + j < 0 || sy + j >= s.height) continue;
+    for (int i = 0; i < w; ++i) {
+      if (x + i < 0 || x + i >= d.width || sx + i < 0 || sx + i >= s.width) continue;
+      fn(x + i, y + j, sx + i, sy + j);
+    }
+  }
+}
+
+// The quad of the rectangle with the source coordinates as DDMirrorRect
+// left them.
+void RectQuad(softdev::QuadVertex* v, DDSURFACEDATA* src, int x, int y, int w, int h, int sx, int sy, int mw, int mh,
+              DWORD diffuse) {
+  const float tw = float(std::max(src->nTexWidth, 1)), th = float(std::max(src->nTexHeight, 1));
+  ddinternal::WriteQuad(reinterpret_cast<BYTE*>(v), x, y, w, h, diffuse, float(sx) / tw, float(sy) / th,
+                        float(sx + mw) / tw, float(sy + mh) / th);
+}
+
+// The palette entry's red, green and blue bytes.
+Rgb EntryOf(const PALETTEENTRY* palette, int colour) {
+  const PALETTEENTRY& e = palette[colour & 255];
+  return Rgb{e.peRed, e.peGreen, e.peBlue};
+}
+
+BOOL TintScene(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy, int flag,
+               const PALETTEENTRY* palette, int colour, int level, const DDDRAWPARAM* param) {
+  if (level <= 0) return TRUE;
+  if (!dst || !src) return TRUE;
+  int mw = w, mh = h;
+  fxpix::PrepareScene(&dst, &src, &sx, &sy, &mw, &mh);
+  const Rgb tint = palette ? EntryOf(palette, colour) : Rgb{0, 0, 0};
+  if (fxpix::UseQuad(dst, src)) {
+    static constexpr DWORD kCardWeight[5] = {0, 128, 80, 48, 16};
+    const DWORD L = level <= 4 ? kCardWeight[level] : 0;
+    softdev::QuadVertex v[4];
+    RectQuad(v, src, x, y, w, h, sx, sy, mw, mh, 0xFFFFFFFFu);
+    fxpix::DrawQuadPath(dst, src, v, [&] {
+      using namespace softdev;
+      lpDevice->SetRenderState(RS_TEXTUREFACTOR, (L << 24) | (DWORD(tint.r) << 16) | (DWORD(tint.g) << 8) | DWORD(tint.b));
+      lpDevice->SetTextureStageState(TSS_COLOROP, TOP_BLENDFACTORALPHA);
+      lpDevice->SetTextureStageState(TSS_COLORARG1, TA_TEXTURE);
+      lpDevice->SetTextureStageState(TSS_COLORARG2, TA_TFACTOR);
+      lpDevice->SetTextureStageState(TSS_ALPHAOP, TOP_SELECTARG1);
+      lpDevice->SetTextureStageState(TSS_ALPHAARG1, TA_TEXTURE);
+    });
+    return TRUE;
+  }
+  fxpix::LockPair locks;
+  if (!locks.Lock(dst, src)) return FALSE;
+  const View& d = locks.dst;
+  const View& s = locks.src;
+  if (d.bytes != 2 && d.bytes != 4) return TRUE;
+  const DDPIXELMASK& m = g_SurfaceMask;
+  static constexpr int kWeight[5] = {0, 128, 64, 32, 16};
+  const float f = float(level <= 4 ? kWeight[level] : 0) / 255.0f;
+  const float g = 1.0f - f;
+  const Rgb T{tint.r * m.nRedMax / 255, tint.g * m.nGreenMax / 255, tint.b * m.nBlueMax / 255};
+  const float Tg[3] = {float(T.r) * g, float(T.g) * g, float(T.b) * g};
+  const fxpix::Addition add = fxpix::MakeAddition(param);
+  const bool fullscreenBack = d.bytes == 2 && DDIsFullscreenBackBuffer(d.sd);
+  ForCells(d, s, x, y, w, h, sx, sy, [&](int dx, int dy, int px, int py) {
+    const DWORD p = s.Get(px, py);
+    if (flag == 1 && DDIsTransparentPixel(p)) return;
+    Rgb c = fxpix::Split(p, m);
+    fxpix::Apply(add, c, m);
+    int green6;
+    if (level == 1) {
+      green6 = c.g + T.g;
+      c = Rgb{(c.r + T.r) >> 1, (c.g + T.g) >> 1, (c.b + T.b) >> 1};
+    } else {
+      c = Rgb{int(float(c.r) * f + Tg[0]), int(float(c.g) * f + Tg[1]), int(float(c.b) * f + Tg[2])};
+      green6 = c.g * 2;
+    }
+    if (d.bytes == 2)
+      d.Set(dx, dy, fxpix::Store16(c, green6, fullscreenBack));
+    else
+      d.Set(dx, dy, fxpix::Pack(c, m) | 0xFF000000u);
+  });
+  return TRUE;
+}
+
+BOOL TintPage(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy, int flag,
+              const PALETTEENTRY* palette, int colour, int level) {
+  if (level == 0) return TRUE;
+  fxpix::LockPair locks;
+  if (!locks.Lock(dst, src)) return FALSE;
+  const View& d = locks.dst;
+  const View& s = locks.src;
+  const DDPIXELMASK& m = g_SurfaceMask;
+  const Rgb entry = palette ? EntryOf(palette, colour) : Rgb{0, 0, 0};
+  const int times = std::max(level, 0);
+  if (d.bytes == 1) {
+    const int c = colour & 255;
+    ForCells(d, s, x, y, w, h, sx, sy, [&](int dx, int dy, int px, int py) {
+      DWORD p = s.Get(px, py);
+      if (flag == 1 && DDIsTransparentPixel(p)) return;
+      for (int k = 0; k < times; ++k) p = g_BlendTable[p * 256 + DWORD(c)];
+      d.Set(dx, dy, p);
+    });
+  } else if (d.bytes == 2) {
+    // The palette holds the screen's own channel values at 16 bits.
+    const Rgb T{entry.r * 255 / m.nRedMax, entry.g * 255 / m.nGreenMax, entry.b * 255 / m.nBlueMax};
+    ForCells(d, s, x, y, w, h, sx, sy, [&](int dx, int dy, int px, int py) {
+      const DWORD p = s.Get(px, py);
+      if (flag == 1 && DDIsTransparentPixel(p)) return;
+      const Rgb c = fxpix::Split(p, m);
+      int r = c.r * 255 / m.nRedMax, g = c.g * 255 / m.nGreenMax, b = c.b * 255 / m.nBlueMax;
+      for (int k = 0; k < times; ++k) {
+        r = (r + T.r) >> 1;
+        g = (g + T.g) >> 1;
+        b = (b + T.b) >> 1;
+      }
+      d.Set(dx, dy, fxpix::Pack(Rgb{r * m.nRedMax / 255, g * m.nGreenMax / 255, b * m.nBlueMax / 255}, m));
+    });
+  } else if (d.bytes == 4) {
+    ForCells(d, s, x, y, w, h, sx, sy, [&](int dx, int dy, int px, int py) {
+      const DWORD p = s.Get(px, py);
+      if (flag == 1 && DDIsTransparentPixel(p)) return;
+      Rgb c = fxpix::Split(p, m);
+      for (int k = 0; k < times; ++k) c = Rgb{(c.r + entry.r) >> 1, (c.g + entry.g) >> 1, (c.b + entry.b) >> 1};
+      d.Set(dx, dy, fxpix::Pack(c, m) | (d.Get(dx, dy) & 0xFF000000u));
+    });
+  }
+  return TRUE;
+}
+
+BOOL AlphaScene(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy, int flag,
+                int transparency) {
+  if (!dst || !src) return TRUE;
+  int mw = w, mh = h;
+  fxpix::PrepareScene(&dst, &src, &sx, &sy, &mw, &mh);
+  if (fxpix::UseQuad(dst, src)) {
+    softdev::QuadVertex v[4];
+    RectQuad(v, src, x, y, w, h, sx, sy, mw, mh, (DWORD((255 - transparency) & 255) << 24) | 0xFFFFFFu);
+    const fxpix::QuadResult r =
+        fxpix::DrawQuadPath(dst, src, v, [] { ddinternal::SetStage(D3DTOP_MODULATE, D3DTOP_MODULATE); });
+    if (r == fxpix::kQuadDrawn) {
+      lpDevice->SetTextureStageState(softdev::TSS_ALPHAOP, softdev::TOP_SELECTARG1);
+      lpDevice->SetTextureStageState(softdev::TSS_ALPHAARG1, softdev::TA_TEXTURE);
+    }
+    return TRUE;
+  }
+  fxpix::LockPair locks;
+  if (!locks.Lock(dst, src)) return FALSE;
+  const View& d = locks.dst;
+  const View& s = locks.src;
+  const DDPIXELMASK& m = g_SurfaceMask;
+  if (d.bytes == 2) {
+    const bool fullscreenBack = DDIsFullscreenBackBuffer(d.sd);
+    const DDPIXELMASK& b = g_BackBufferMask;
+    ForCells(d, s, x, y, w, h, sx, sy, [&](int dx, int dy, int px, int py) {
+      const DWORD p = s.Get(px, py);
+      if (flag == 1 && DDIsTransparentPixel(p)) return;
+      const Rgb a = fxpix::Split(p, m);
+      const DWORD q = d.Get(dx, dy);
+      if (fullscreenBack) {
+        // The back buffer's word has its own layout, with six green bits.
+        const Rgb o = fxpix::Split(q, b);
+        const Rgb mix{(a.r + o.r) >> 1, 0, (a.b + o.b) >> 1};
+        d.Set(dx, dy, fxpix::Store16(mix, (o.g + 2 * a.g) >> 1, true));
+      } else {
+        const Rgb o = fxpix::Split(q, m);
+        d.Set(dx, dy, fxpix::Store16(Rgb{(a.r + o.r) >> 1, (a.g + o.g) >> 1, (a.b + o.b) >> 1}, false));
+      }
+    });
+  } else if (d.bytes == 4) {
+    ForCells(d, s, x, y, w, h, sx, sy, [&](int dx, int dy, int px, int py) {
+      const DWORD p = s.Get(px, py);
+      if (flag == 1 && DDIsTransparentPixel(p)) return;
+      const Rgb a = fxpix::Split(p, m), o = fxpix::Split(d.Get(dx, dy), m);
+      d.Set(dx, dy, fxpix::Pack(Rgb{(a.r + o.r) >> 1, (a.g + o.g) >> 1, (a.b + o.b) >> 1}, m) | 0xFF000000u);
+    });
+  }
+  return TRUE;
+}
+
+BOOL AlphaPage(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy, int flag,
+               const BYTE* table) {
+  fxpix::LockPair locks;
+  if (!locks.Lock(dst, src)) return FALSE;
+  const View& d = locks.dst;
+  const View& s = locks.src;
+  const DDPIXELMASK& m = g_SurfaceMask;
+  const BYTE* blend = table ? table : g_BlendTable;
+  // At 8 bits index 0 is the transparent one on both sides.
+  auto transparent = [&](DWORD p) { return d.bytes == 1 ? p == 0 : DDIsTransparentPixel(p); };
+  ForCells(d, s, x, y, w, h, sx, sy, [&](int dx, int dy, int px, int py) {
+    const DWORD p = s.Get(px, py);
+    if (flag == 1 && transparent(p)) return;
+    const DWORD q = d.Get(dx, dy);
+    if (d.bytes == 1) {
+      d.Set(dx, dy, q == 0 ? p : blend[q * 256 + p]);
+      return;
+    }
+    if (transparent(q)) {
+      d.Set(dx, dy, d.bytes == 4 ? (p & 0xFFFFFFu) | (q & 0xFF000000u) : p);
+      return;
+    }
+    const Rgb a = fxpix::Split(p, m), o = fxpix::Split(q, m);
+    if (d.bytes == 2) {
+      auto up = [](int v, int max) { return v * 255 / max; };
+      auto down = [](int v, int max) { return v * max / 255; };
+      const Rgb mix{down((up(a.r, m.nRedMax) + up(o.r, m.nRedMax)) >> 1, m.nRedMax),
+                    down((up(a.g, m.nGreenMax) + up(o.g, m.nGreenMax)) >> 1, m.nGreenMax),
+                    down((up(a.b, m.nBlueMax) + up(o.b, m.nBlueMax)) >> 1, m.nBlueMax)};
+      d.Set(dx, dy, fxpix::Pack(mix, m));
+    } else if (d.bytes == 4) {
+      d.Set(dx, dy, fxpix::Pack(Rgb{(a.r + o.r) >> 1, (a.g + o.g) >> 1, (a.b + o.b) >> 1}, m) | (q & 0xFF000000u));
+    }
+  });
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL DDBltTint(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy, int flag,
+               const PALETTEENTRY* palette, const BYTE* /*table: the 8-bit path reads g_BlendTable*/, int colour,
+               int level, const DDDRAWPARAM* param) {
+  if (lpDTCon) return TintScene(dst, x, y, w, h, src, sx, sy, flag, palette, colour, level, param);
+  return TintPage(dst, x, y, w, h, src, sx, sy, flag, palette, colour, level);
+}
+
+BOOL DDBltAlpha(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy, int flag,
+                const BYTE* table, int transparency) {
+  if (lpDTCon) return AlphaScene(dst, x, y, w, h, src, sx, sy, flag, transparency);
+  return AlphaPage(dst, x, y, w, h, src, sx, sy, flag, table);
+}
+
+BOOL DDBltHalf(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy, int flag,
+               const BYTE* table) {
+  return DDBltAlpha(dst, x, y, w, h, src, sx, sy, flag, table, 128);
+}
