@@ -355,6 +355,15 @@ int DDEndFillBatch();
 // Frees the fill batch's buffers (at exit).
 void DDReleaseFillBatch();
 
+// ---- framed images ---------------------------------------------------------------
+
+// An outline of thickness t inside the rectangle, as four fills in one fill
+// batch.
+void DDDrawFrame(DDSURFACEDATA* surface, int x, int y, int w, int h, int thickness, DWORD palNum);
+// The image's (0, 0, w, h) at (x, y) with the transparent colour, then an
+// outline of thickness t around it.
+void DDBltFrame(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int thickness, DWORD palNum);
+
 // ---- palette-less colour operations -------------------------------------------
 
 // Page renderer at 16 and 32 bits: every pixel of dst becomes src's pixel
