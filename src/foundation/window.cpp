@@ -344,9 +344,10 @@ int cMainWindow::HandleMessage(platform::WindowHandle hwnd, uint32_t msg, uintpt
   return handled;
 }
 
-bool cMainWindow::Create(const std::string& caption) {
+bool cMainWindow::Create(const std::string& caption, bool visible) {
   platform::WindowSpec shape;
   shape.caption = caption;
+  shape.visible = visible;
   shape.clientWidth = m_rcClient.Width();
   shape.clientHeight = m_rcClient.Height();
   shape.style = m_dwStyle;

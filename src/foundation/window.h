@@ -149,7 +149,8 @@ class cMainWindow : public cWindow {
 
   // Makes the desktop window from the geometry of Setup, with the caption
   // (Shift-JIS); its messages go to WndProc. False when it cannot be made.
-  bool Create(const std::string& caption);
+  // A window made hidden waits for ShowWindow.
+  bool Create(const std::string& caption, bool visible = true);
   // Destroys it (WM_DESTROY reaches the window first).
   void Destroy();
 };

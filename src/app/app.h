@@ -1,0 +1,60 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+// Program entry, start-up and shutdown.
+
+// Process-wide state of the shell.
+extern int32_t g_bTestPlay;         // started by the editor for a test play (kept by the flow loader)
+extern std::atomic<int> g_bActive;  // the application has the focus; both loops idle while 0
+extern std::atomic<int> g_bRunning; // start-up succeeded and the game thread runs
+extern int g_bAppWindowed;          // 1 when WindowMode is not 0
+extern int g_nAppBpp;               // colour depth chosen for the renderer
+extern int g_bStartedFromFile;      // a stage file was started at start-up
+extern int g_bTitleAfterFileStart;  // that stage returns to the title and offers no ranking
+
+// The command line. The first plain argument is a stage file; our own
+// options begin with "--".
+struct PlayerOptions {
+  std::string stageFile;
+  bool testPlay = false;    // --test-play: started by the editor
+  bool headless = false;    // --headless
+  int frames = 0;           // --frames N: close after N frames (0: never)
+  bool fixedClock = false;  // --fixed-clock
+  std::string inputFile;    // --input FILE: scripted keys per frame
+  std::string answersFile;  // --answers FILE: scripted box and dialog answers
+  std::string shotsDir;     // --shots DIR: presented frames as PNG
+  int shotEvery = 1;        // --shot-every k
+  bool help = false;        // --help
+};
+// False with the reason in error when an option is unknown or lacks its value.
+bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& out, std::string& error);
+const char* PlayerUsage();
+// Reads an answers file: one answer per line (yes, no, ok, cancel or a
+// number), '#' starts a comment. False when a line cannot be read.
+bool LoadAnswers(const std::string& nativePath, std::string& error);
+
+// The program: options applied, then WinMain; the exit code.
+int PlayerMain(int argc, const char* const* argv);
+// lpCmdLine: the stage file of a test play (or ""); nCmdShow 5 marks a test
+// play. Returns the exit code: the WM_QUIT code, or 0 when start-up stopped.
+int WinMain(const char* lpCmdLine, int nCmdShow);
+// The game thread's procedure.
+unsigned GameLoop(void* unused);
+
+bool InitApp(const char* lpCmdLine, int nCmdShow);
+void ReleaseApp();
+
+// Screen-mode check of the start-up, from g_Settings: fills g_bAppWindowed,
+// g_nAppBpp and writes back the depth and v-sync. 0 with the error box.
+int CheckScreenMode(int desktopBpp);
+
+// The run's own limits (command line): frames until the window is asked to
+// close (0 never) and the frame shots.
+struct RunLimits {
+  int frames = 0;
+  std::string shotsDir;
+  int shotEvery = 1;
+};
+extern RunLimits g_RunLimits;

@@ -1,0 +1,292 @@
+#include "app/main_window.h"
+
+#include <string>
+
+#include "app/app.h"
+#include "app/hooks.h"
+#include "app/paths.h"
+#include "app/scene.h"
+#include "app/settings.h"
+#include "foundation/globals.h"
+#include "foundation/log.h"
+#include "foundation/msgbox.h"
+#include "foundation/music.h"
+#include "foundation/sound.h"
+#include "foundation/thread.h"
+#include "graphics/dd.h"
+#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/window.h"
+#include "platform/window_modes.h"
+#include "records/database.h"
+#include "records/stage/stage.h"
+#include "records/system_data.h"
+
+cGameWindow g_MainWindow;
+std::atomic<int> g_bRequestDone{0};
+std::atomic<int> g_bRequestResult{0};
+std::atomic<int> g_bNameEntryDone{0};
+int g_bZoomMenuAdded = 0;
+
+namespace {
+
+EditorSink& Sink() {
+  static EditorSink sink = [](uint32_t dwData, int32_t value) {
+    Log("Editor : dwData %u value %d", static_cast<unsigned>(dwData), static_cast<int>(value));
+  };
+  return sink;
+}
+
+// Around every dialog of a request: the renderer lets the dialog show and
+// the workers stand still.
+struct DialogScope {
+  DialogScope() {
+    DDSetDialogBoxMode(TRUE);
+    SuspendThreads();
+  }
+  ~DialogScope() {
+    DDSetDialogBoxMode(FALSE);
+    ResumeThreads();
+  }
+};
+
+void PostClose() { platform::PostMessageTo(g_hWnd.load(), platform::WM_CLOSE); }
+
+void ServeNameEntry() {
+  {
+    DialogScope scope;
+    if (g_ShellHooks.nameEntryDialog) g_ShellHooks.nameEntryDialog();
+  }
+  g_bNameEntryDone = 1;
+}
+
+// A file request: the dialog, then the load or save. The result is 1 only
+// when the file was chosen and its load or save succeeded.
+void ServeFileRequest(uint32_t msg, uintptr_t wParam) {
+  int result = 0;
+  std::string path;
+  int chosen = 0;
+  if (msg == UM_SAVEREPLAY) {
+    // Without a free name there is nothing to offer: the request ends
+    // unanswered instead of leaving the asker waiting.
+    if (g_ShellHooks.makeReplayName && g_ShellHooks.makeReplayName(path)) {
+      DialogScope scope;
+      chosen = g_ShellHooks.fileDialog ? g_ShellHooks.fileDialog(2, path) : 0;
+    }
+  } else {
+    DialogScope scope;
+    chosen = g_ShellHooks.fileDialog ? g_ShellHooks.fileDialog(msg == UM_OPENSTAGE ? 0 : 1, path) : 0;
+  }
+  if (chosen) {
+    int ok = 0;
+    if (msg == UM_OPENSTAGE) {
+      ok = g_ShellHooks.startStageFile ? g_ShellHooks.startStageFile(path, 0) : 0;
+    } else if (msg == UM_LOADREPLAY) {
+      ok = g_ShellHooks.loadReplay ? g_ShellHooks.loadReplay(path) : 0;
+      if (ok) g_Stage.m_strPath = path;
+    } else {
+      ok = g_ShellHooks.saveReplay ? g_ShellHooks.saveReplay(wParam ? 1 : 0, path) : 0;
+    }
+    if (!ok) PostClose();
+    result = ok ? 1 : 0;
+  }
+  g_bRequestResult = result;
+  g_bRequestDone = 1;
+}
+
+void ServeSound(uintptr_t index) {
+  if (g_SoundTable.empty()) return;
+  // A bad index is reported by the table and entry 0 plays.
+  DSPlay(g_SoundTable[static_cast<int>(index)], 0);
+}
+
+void PlayBgmRecord(int slot, int number, int loop) {
+  const cBgmDef& bgm = g_Database.m_Bgms[number];
+  g_Music.SetSong(slot, bgm.m_strFile.c_str(), bgm.m_nVolume);
+  g_Music.Play(0, slot, loop, 0, 1);
+}
+
+void ServeBgm(uintptr_t kind, intptr_t lParam) {
+  if (kind <= 3) {
+    const int screen = static_cast<int>(kind);
+    if (g_SystemData.m_ScreenBgm.empty()) return;
+    const int number = g_SystemData.m_ScreenBgm[screen];
+    if (number == 0) {
+      g_Music.Stop();
+      return;
+    }
+    const int loop = g_SystemData.m_ScreenBgmKeep.empty() ? 0 : g_SystemData.m_ScreenBgmKeep[screen];
+    if (!g_Database.m_Bgms.empty()) PlayBgmRecord(screen, number, loop);
+    return;
+  }
+  if (kind == 4) {
+    const int number = static_cast<int>(lParam);
+    const int loop = g_ShellHooks.stageBgm ? g_ShellHooks.stageBgm(number) : 1;
+    if (g_Database.m_Bgms.empty()) return;
+    const cBgmDef& bgm = g_Database.m_Bgms[number];
+    g_Music.SetSong(4, bgm.m_strFile.c_str(), bgm.m_nVolume);
+    if (number == 0)
+      g_Music.Stop();
+    else
+      g_Music.Play(0, 4, loop, 0, 1);
+  }
+}
+
+}  // namespace
+
+void SetEditorSink(EditorSink sink) { Sink() = std::move(sink); }
+void NotifyEditorStart() { Sink()(1, 1); }
+void NotifyEditorEnd(int value) { Sink()(0, value); }
+
+int ConfirmExit(platform::WindowHandle, int bEnglish) {
+  const int answer = bEnglish ? MesBox("Would you like to quit?\n", "End confirmation", platform::MB_YESNO)
+                              : MesBox("終了しますか？\n", "終了確認", platform::MB_YESNO);
+  return answer == platform::IDYES ? 1 : 0;
+}
+
+int RequestFromWindow(uint32_t message, uintptr_t wParam) {
+  std::atomic<int>& done = message == UM_NAMEENTRY ? g_bNameEntryDone : g_bRequestDone;
+  done = 0;
+  g_bRequestResult = 0;
+  const platform::WindowHandle window = g_hWnd.load();
+  if (!platform::IsWindowObject(window)) return 0;
+  platform::SendMessageTo(window, message, wParam, 0);
+  // The handler has run when the send returns; a window that went away
+  // meanwhile answers nothing.
+  while (!done && platform::IsWindowObject(g_hWnd.load())) platform::SleepMs(1);
+  return message == UM_NAMEENTRY ? done.load() : g_bRequestResult.load();
+}
+
+int cGameWindow::CountZoomSteps() const {
+  platform::Rect area;
+  if (!platform::GetWorkArea(area)) return 1;
+  int n = 5;
+  while (n > 1 && !(area.right >= n * 640 && area.bottom >= n * 480)) --n;
+  return n;
+}
+
+void cGameWindow::Zoom(int n) {
+  if (n < 1 || n > 5) return;
+  const int w = n * 640, h = n * 480;
+  platform::Rect client;
+  if (!GetClientRect(client)) return;
+  int left = 0, top = 0;
+  GetPos(left, top);
+  int x = left + client.Width() / 2 - w / 2;
+  int y = top;
+  platform::Rect area;
+  if (platform::GetWorkArea(area)) {
+    if (x < 0)
+      x = 0;
+    else if (x + w > area.right)
+      x = area.right - w;
+    if (y < 0)
+      y = 0;
+    else if (y + h > area.bottom)
+      y = area.bottom - h;
+  }
+  SetPosAndClientSize(x, y, w, h);
+}
+
+void cGameWindow::Close() {
+  if (!g_bStartedFromFile && !g_bTestPlay && g_bAppWindowed && g_SceneManager.m_nCurScene != SCENEID_TITLE) {
+    SuspendThreads();
+    const int yes = ConfirmExit(m_hWnd, g_Settings.m_bEnglish);
+    ResumeThreads();
+    if (!yes) return;
+  }
+  if (g_Settings.m_nWindowMode != 0 && g_bRunning) {
+    int x = 0, y = 0;
+    GetPos(x, y);
+    platform::Rect client;
+    if (!platform::IsWindowMinimized(m_hWnd) && GetClientRect(client)) {
+      g_WindowData.Set(x, y, client.Width(), client.Height(), platform::IsWindowMaximized(m_hWnd) ? 1 : 0);
+      g_WindowData.SaveFile(g_PathTable[PATH_WINDOW].c_str());
+    }
+  }
+  if (thPause.m_hThread && !thPause.m_hThread->HasEnded()) {
+    // A wait loop of the play scene runs: it is asked to end, and its end
+    // asks for the close again.
+    DebugLog("WM_CLOSE thPause.m_hThread");
+    if (g_ShellHooks.quitPlayLoop) g_ShellHooks.quitPlayLoop();
+    platform::PostThreadMessageTo(thPause.m_uThreadId, platform::WM_QUIT);
+    return;
+  }
+  DebugLog("WM_CLOSE 成功！");
+  g_Music.Stop();
+  thLoadStage.Exit();
+  thPause.Exit();
+  thRanking.Exit();
+  DebugLog("thPause.Exit()");
+  thGame.Exit();
+  DebugLog("thGame.Exit()");
+  platform::DetachDisplayWindow();
+  Destroy();
+}
+
+intptr_t cGameWindow::WndProc(platform::WindowHandle hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  using namespace platform;
+  m_hWnd = hwnd;
+  if (!g_bZoomMenuAdded && lpDTCon && g_bAppWindowed) {
+    // The zoom steps the usable area has room for: Ctrl+1 .. Ctrl+n.
+    g_bZoomMenuAdded = 1;
+    Log("Zoom : 100%% - %d00%% (Ctrl+1 - Ctrl+%d)", CountZoomSteps(), CountZoomSteps());
+  }
+  HandleMessage(hwnd, msg, wParam, lParam);
+  switch (msg) {
+    case WM_DESTROY:
+      DebugLog("WM_DESTROY");
+      m_hWnd = {};
+      g_hWnd = WindowHandle{};
+      if (g_bTestPlay) NotifyEditorEnd(1);
+      PostQuitMessage(0);
+      return 0;
+    case WM_CLOSE:
+      Close();
+      return 0;
+    case WM_SHOWWINDOW:
+      // The headless desktop has no focus to hand out: a shown window is
+      // the active one.
+      if (IsHeadless() && wParam) g_bActive = 1;
+      return 0;
+    case WM_ACTIVATEAPP:
+      if (!g_bActive && wParam && lpDTCon && !g_bWindow) SendMessageTo(hwnd, UM_D3DRESTORE);
+      g_bActive = wParam ? 1 : 0;
+      return 0;
+    case WM_KEYDOWN:
+      if (wParam == VK_ESCAPE) {
+        PostMessageTo(hwnd, WM_CLOSE);
+      } else if (g_bZoomMenuAdded && wParam >= '1' && wParam <= '5' && IsKeyDown(VK_CONTROL)) {
+        const int n = static_cast<int>(wParam - '0');
+        if (n <= CountZoomSteps()) SendMessageTo(hwnd, WM_SYSCOMMAND, static_cast<uintptr_t>(n));
+      }
+      return 0;
+    case WM_SYSCOMMAND: {
+      const int id = LowWord(wParam);
+      if (id >= 1 && id <= 5) Zoom(id);
+      return 0;
+    }
+    case UM_NAMEENTRY:
+      ServeNameEntry();
+      return 0;
+    case UM_OPENSTAGE:
+    case UM_LOADREPLAY:
+    case UM_SAVEREPLAY:
+      ServeFileRequest(msg, wParam);
+      return 0;
+    case UM_SE:
+      ServeSound(wParam);
+      return 0;
+    case UM_BGM:
+      ServeBgm(wParam, lParam);
+      return 0;
+    case UM_D3DRESTORE:
+      // The software device is never lost; nothing to recover yet.
+      DebugLog("UM_D3DRESTORE");
+      return 0;
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,62 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "foundation/window.h"
+#include "platform/messages.h"
+
+// The main window: its procedure serves the window's own life (close with
+// confirmation, placement save, stopping the worker threads), the display
+// chores of the window thread (zoom, full screen, device restore) and the
+// requests the game side sends with SendMessage (dialogs, sounds, music).
+
+// Requests of the game side, sent to the main window.
+constexpr uint32_t UM_NAMEENTRY = platform::WM_USER + 1;
+constexpr uint32_t UM_OPENSTAGE = platform::WM_USER + 2;
+constexpr uint32_t UM_LOADREPLAY = platform::WM_USER + 3;
+constexpr uint32_t UM_SAVEREPLAY = platform::WM_USER + 4;
+constexpr uint32_t UM_SE = platform::WM_USER + 5;
+constexpr uint32_t UM_BGM = platform::WM_USER + 6;
+constexpr uint32_t UM_D3DRESTORE = platform::WM_USER + 100;
+// The message a starter posts to a new thread until its queue exists.
+constexpr uint32_t WM_THREADSTART = platform::WM_APP;
+// The window menu's zoom items (100% to 500%).
+constexpr uint32_t WM_SYSCOMMAND = 0x0112;
+
+// The program's window. The framework's cMainWindow gives the geometry and
+// the window itself; this adds the program's procedure.
+class cGameWindow : public cMainWindow {
+ public:
+  intptr_t WndProc(platform::WindowHandle hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
+
+  // Zoom n (1-5): client n x 640 by n x 480, the horizontal centre kept and
+  // the window kept inside the usable area.
+  void Zoom(int n);
+  // The close sequence of WM_CLOSE.
+  void Close();
+  // The zoom steps the usable area has room for (1 at least).
+  int CountZoomSteps() const;
+};
+extern cGameWindow g_MainWindow;
+
+// Flags shared between the threads (the window thread sets, the asking
+// thread clears and polls).
+extern std::atomic<int> g_bRequestDone;
+extern std::atomic<int> g_bRequestResult;
+extern std::atomic<int> g_bNameEntryDone;
+extern int g_bZoomMenuAdded;
+
+// Sends a dialog request and waits for its done flag; the result flag.
+int RequestFromWindow(uint32_t message, uintptr_t wParam = 0);
+
+// "終了しますか？" (English: "Would you like to quit?"); 1 for yes.
+int ConfirmExit(platform::WindowHandle owner, int bEnglish);
+
+// Editor notifications of a test play: {dwData, value}. There is no editor
+// on this system: the records go to this sink, which logs them unless a
+// test replaces it.
+using EditorSink = std::function<void(uint32_t dwData, int32_t value)>;
+void SetEditorSink(EditorSink sink);
+void NotifyEditorStart();
+void NotifyEditorEnd(int value);

@@ -1,0 +1,100 @@
+#include "app/paths.h"
+
+#include "foundation/log.h"
+#include "foundation/msgbox.h"
+#include "platform/files.h"
+#include "platform/folder_tree.h"
+
+std::string g_PathTable[kPathCount] = {
+    "data\\",
+    "default\\",
+    "data\\stg4\\old_ver\\",
+    "data\\work\\",
+    "e_data\\SheetSize.dat",
+    "e_data\\EditConfig.dat",
+    "data\\PrjOption.dat",
+    "default\\PrjOption.dat",
+    "data\\CommonPalette.cplt4",
+    "default\\CommonPalette.cplt4",
+    "data\\GValInfo.dat",
+    "default\\GValInfo.dat",
+    "data\\stg4\\Default.stg4_***",
+    "default\\stg4\\Default.stg4_***",
+    "data\\WorldMap.dat",
+    "default\\WorldMap.dat",
+    "data\\database\\AnimeSet.dat",
+    "default\\database\\AnimeSet.dat",
+    "data\\database\\Anime.dat",
+    "default\\database\\Anime.dat",
+    "data\\database\\Bmp_CharaExc.dat",
+    "default\\database\\Bmp_CharaExc.dat",
+    "data\\database\\SwordType.dat",
+    "default\\database\\SwordType.dat",
+    "data\\database\\Effect.dat",
+    "default\\database\\Effect.dat",
+    "data\\database\\CharaEffect.dat",
+    "default\\database\\CharaEffect.dat",
+    "data\\database\\ScrEffect.dat",
+    "default\\database\\ScrEffect.dat",
+    "data\\database\\Picture.dat",
+    "default\\database\\Picture.dat",
+    "data\\database\\Sound.dat",
+    "default\\database\\Sound.dat",
+    "data\\database\\Bgm.dat",
+    "default\\database\\Bgm.dat",
+    "data\\System.dat",
+    "default\\System.dat",
+    "data\\stg4\\c",
+    "user_data\\story\\",
+    "user_data\\challenge\\",
+    "user_data\\free\\",
+    "user_data\\story\\Story",
+    "user_data\\challenge\\Challenge.dat",
+    "user_data\\Option.dat",
+    "user_data\\",
+    "user_data\\KeyConfig.dat",
+    "user_data\\Boot.dat",
+    "user_data\\Window.dat",
+};
+
+std::string g_FileKinds[4] = {"cplt4", "stg4", "plt4", "rkg"};
+
+std::string g_AnimColourNames[11] = {"なし", "白", "黒", "赤", "緑", "青", "黄", "赤紫", "青紫", "4色", ""};
+
+const char* const g_WorkFolders[kWorkFolderCount] = {
+    "user_data",      "user_data\\story",  "user_data\\challenge", "user_data\\free",  "user_data\\rpl4",
+    "data",           "data\\database",    "data\\stg4",           "data\\stg4\\old_ver", "data\\work",
+    "data\\plt4",     "bmp",               "bmp\\back",            "bmp\\chara_sp",   "bmp\\effect",
+    "bmp\\picture",   "bmp\\sword",        "bmp\\convert",         "bmp\\plt",        "bmp\\hbt",
+    "wave",           "bgm",
+};
+
+namespace {
+// A folder path without its trailing separator.
+std::string FolderName(const std::string& path) {
+  std::string name = path;
+  if (!name.empty() && name.back() == '\\') name.pop_back();
+  return name;
+}
+}  // namespace
+
+int EnsureDataFolder(platform::WindowHandle) {
+  const std::string data = FolderName(g_PathTable[PATH_DATA]);
+  const std::string pristine = FolderName(g_PathTable[PATH_DEFAULT]);
+  if (platform::IsFolder(data)) return 1;
+  if (!platform::IsFolder(pristine)) return 0;
+  if (MesBox("データが存在しません！デフォルトデータを作成しますか？\n", "デフォルトデータ作成の確認",
+             platform::MB_YESNO) != platform::IDYES)
+    return 0;
+  if (platform::CopyFolderTree(pristine, data)) return 1;
+  LogAndDebug("「%s」を「%s」へ複写できません", pristine.c_str(), data.c_str());
+  platform::RemoveFolderTree(data);
+  return 0;
+}
+
+int MakeWorkFolders() {
+  int ok = 1;
+  for (const char* folder : g_WorkFolders)
+    if (!platform::MakeFolder(folder)) ok = 0;
+  return ok;
+}

@@ -1,0 +1,44 @@
+#pragma once
+#include <string>
+
+#include "platform/messages.h"
+
+// The project's paths, the working folders and the data folder.
+
+constexpr int kPathCount = 49;
+enum : int {
+  PATH_DATA = 0,
+  PATH_DEFAULT = 1,
+  PATH_COMMON_PALETTE = 8,
+  PATH_WORLDMAP = 14,
+  PATH_DATABASE_FIRST = 16,  // 16, 18, ... 34: the ten database files
+  PATH_SYSTEM = 36,
+  PATH_CHALLENGE_STAGE = 38,
+  PATH_STORY_FOLDER = 39,
+  PATH_CHALLENGE_FOLDER = 40,
+  PATH_FREE_FOLDER = 41,
+  PATH_STORY_SLOT = 42,
+  PATH_CHALLENGE_DATA = 43,
+  PATH_OPTION = 44,
+  PATH_USER_DATA = 45,
+  PATH_KEYCONFIG = 46,
+  PATH_BOOT = 47,
+  PATH_WINDOW = 48,
+};
+extern std::string g_PathTable[kPathCount];
+
+// File-kind words: 0 common palette, 1 stage files, 2 palette files, 3
+// ranking files.
+enum : int { FILEKIND_CPLT = 0, FILEKIND_STAGE = 1, FILEKIND_PLT = 2, FILEKIND_RANKING = 3 };
+extern std::string g_FileKinds[4];
+extern std::string g_AnimColourNames[11];
+
+// The folders made at every start, in order.
+constexpr int kWorkFolderCount = 22;
+extern const char* const g_WorkFolders[kWorkFolderCount];
+
+// 1 when "data\" is a folder or was copied from "default\" after the
+// question; 0 otherwise (a failed copy is removed again).
+int EnsureDataFolder(platform::WindowHandle owner);
+// Makes every working folder (existing ones are no error); 1 when all exist.
+int MakeWorkFolders();

@@ -1,0 +1,81 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "foundation/containers.h"
+#include "records/record.h"
+#include "records/settings_elements.h"
+
+// The start-up settings of System.ini, the renderer choice of the start-up
+// dialog (user_data\Boot.dat) and the window placement (user_data\Window.dat).
+
+// The options of System.ini. The key names and defaults come from the
+// project's key records: the position of a record in that list is the
+// option it sets (0-7 the first eight members, 8 the stage path, 9 and 10
+// the two members after the eight).
+struct cSettings {
+  int32_t m_nDirect3D = 0;        // 0 page renderer, 1 scene renderer, 2+ ask at start
+  int32_t m_nWindowMode = 0;      // 0 full screen, 1 window, 2 resizable window
+  int32_t m_nBpp = 0;             // 0 automatic
+  int32_t m_nVSync = 0;           // 0 off, 1 on, 2 automatic
+  int32_t m_nD3DFontCache = 0;
+  int32_t m_nDDFontCache = 0;
+  int32_t m_nDDVideoStretch = 0;
+  int32_t m_nShowFps = 0;
+  int32_t m_bEnglish = 0;
+  int32_t m_nMidiDirectMusic = 0;
+  char m_szFreeStage[260] = {};
+};
+
+constexpr int kIniKeyFreeStage = 8;
+constexpr int kIniKeyCount = 11;
+// At most this many lines of System.ini are read.
+constexpr int kIniMaxLines = 10000;
+// Bytes kept of one key or one value; the rest of a longer one is skipped.
+constexpr int kIniBufferSize = 2048;
+
+extern cSettings g_Settings;
+
+// Options 0-7, 9 and 10 take the records' numbers, the stage path record
+// 8's text. Records missing from a short list leave their option as it is.
+void SetSystemIniDefaults(cSettings* settings, const cVector<cSystemIniKey>& keys);
+// Reads System.ini over the settings: 1 when the file was read to its end
+// marker (a line "Exit" ended by a line feed, or a byte 0) or to its
+// 10000th line; 0 when it cannot be opened or ends without a marker
+// (values read before that stay in the settings).
+int ReadSystemIni(const char* path, cSettings* settings, const cVector<cSystemIniKey>& keys);
+
+// The renderer choice and the do-not-ask tick of the start-up dialog.
+class cBootData : public cRecord {
+ public:
+  RECORD_COPY_OPERATIONS(cBootData)
+  cBootData() {
+    Clear();
+    m_nChoice = 1;
+  }
+  void SetupFields(int version) override;
+
+  int32_t m_nChoice = 1;  // 1 scene renderer, 0 page renderer
+  int32_t m_bNoAsk = 0;
+};
+extern cBootData g_BootData;
+
+// The window's place and client size when it was last closed.
+class cWindowData : public cRecord {
+ public:
+  RECORD_COPY_OPERATIONS(cWindowData)
+  cWindowData() { Clear(); }
+  void SetupFields(int version) override;
+  // The generic load, then x and y clamped into 0 .. the usable area's size
+  // (width and height and the flag are kept as stored).
+  int Load(std::FILE* file) override;
+  void Set(int x, int y, int width, int height, int maximized);
+
+  int32_t m_nX = 0;
+  int32_t m_nY = 0;
+  int32_t m_nWidth = 0;
+  int32_t m_nHeight = 0;
+  int32_t m_bMaximized = 0;
+};
+extern cWindowData g_WindowData;

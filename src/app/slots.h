@@ -1,0 +1,51 @@
+#pragma once
+#include <cstdint>
+
+#include "graphics/dd.h"
+
+// The program's fixed pictures: 72 numbered bitmap slots (a creation record
+// and a surface each), the three text fonts and their digit strips.
+
+constexpr int kBitmapSlotCount = 72;
+enum : int {
+  BMP_PALETTE = 0,
+  BMP_DEBUG = 1,
+  BMP_LOADING = 45,
+  BMP_WINDOW = 46,
+  BMP_TITLE = 48,
+  BMP_SYMBOL = 51,
+  BMP_WORLDBACK = 55,
+  BMP_BACK_FIRST = 56,
+};
+
+extern DDFILEDATA g_BitmapSlots[kBitmapSlotCount];
+extern DDSURFACEDATA g_BitmapSurfaces[kBitmapSlotCount];
+
+// Fills the 72 creation records (done once by static initialisation;
+// callable again to put them back).
+void InitBitmapSlots();
+// Gives every alias slot the surface of the slot it shares (scene renderer).
+void LinkBitmapSlots();
+// The slot whose surface an alias slot shares, or -1 for a slot of its own.
+int GetBitmapSlotAliasSource(int slot);
+
+// A text font's specification.
+struct FONTSPEC {
+  char szFace[256];
+  int32_t nWidth;       // 0: the face chooses
+  int32_t nHeight;
+  int32_t nSpacing;
+  int32_t nLineHeight;
+  int32_t nColor;       // palette number of the text
+  int32_t nPanelSlot;   // bitmap slot of the panel image
+  int32_t nPanelParam1;
+  int32_t nPanelParam2;
+  int32_t nLetterSlot;  // bitmap slot of the letter image
+  int32_t nCacheMode;   // 2: System.ini decides
+};
+constexpr int kFontCount = 3;
+extern FONTSPEC g_FontSpecs[kFontCount];
+
+// One digit strip per font, made from blank creation records.
+extern DDSURFACEDATA g_DigitSurfaces[kFontCount];
+extern DDFILEDATA g_DigitFiles[kFontCount];

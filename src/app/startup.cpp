@@ -1,0 +1,351 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/app.h"
+#include "app/hooks.h"
+#include "app/main_window.h"
+#include "app/paths.h"
+#include "app/scene.h"
+#include "app/settings.h"
+#include "app/slots.h"
+#include "behaviour/arrange_params.h"
+#include "foundation/globals.h"
+#include "foundation/input.h"
+#include "foundation/keyconfig.h"
+#include "foundation/log.h"
+#include "foundation/msgbox.h"
+#include "foundation/music.h"
+#include "foundation/random.h"
+#include "foundation/sound.h"
+#include "foundation/text.h"
+#include "graphics/dd.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/files.h"
+#include "platform/window.h"
+#include "platform/window_modes.h"
+#include "records/database.h"
+#include "records/record.h"
+#include "records/stage/palette.h"
+#include "records/system_data.h"
+#include "records/world_map.h"
+
+int g_bAppWindowed = 0;
+int g_nAppBpp = 0;
+int g_bStartedFromFile = 0;
+int g_bTitleAfterFileStart = 0;
+
+// database_forms.cpp
+int LoadDatabaseAndForms();
+
+namespace {
+
+// The run's music slots of the manager (the title's songs until a scene
+// sets its own).
+OGGFILE g_OggSongs[5];
+MUSICFILE g_MidiSongs[5];
+
+bool Fail(const char* debugText) {
+  DebugLog(debugText);
+  return false;
+}
+
+void SetFreeStage(const char* path) {
+  std::strncpy(g_Settings.m_szFreeStage, path, sizeof g_Settings.m_szFreeStage - 1);
+  g_Settings.m_szFreeStage[sizeof g_Settings.m_szFreeStage - 1] = '\0';
+}
+
+// The renderer choice of the start-up dialog; 0 when the player cancels.
+int AskRenderer() {
+  if (g_ShellHooks.startDialog) return g_ShellHooks.startDialog(g_BootData);
+  // Until the dialog exists, a box asks the same question; the tick stays
+  // as stored.
+  const int answer = MesBox(g_Settings.m_bEnglish ? "Start with Direct3D?\n(No: DirectDraw)"
+                                                  : "Direct3Dで起動しますか？\n（いいえ：DirectDraw）",
+                            g_SystemData.m_Caption, platform::MB_YESNOCANCEL);
+  if (answer == platform::IDCANCEL) return 0;
+  g_BootData.m_nChoice = answer == platform::IDYES ? 1 : 0;
+  g_BootData.SaveFile(g_PathTable[PATH_BOOT].c_str());
+  return 1;
+}
+
+}  // namespace
+
+int CheckScreenMode(int desktopBpp) {
+  cSettings& s = g_Settings;
+  const bool d3d = s.m_nDirect3D != 0;
+  g_bAppWindowed = s.m_nWindowMode != 0 ? 1 : 0;
+  if (d3d) {
+    if (s.m_nVSync >= 2) s.m_nVSync = 1;
+  } else if (g_bAppWindowed) {
+    s.m_nVSync = 0;
+  } else if (s.m_nVSync >= 2) {
+    s.m_nVSync = IsWindowsVersionAtLeast(6, 0) ? 0 : 1;
+  }
+  const bool directColour = g_SystemData.m_nImageMode != 0;
+  int bpp = s.m_nBpp;
+  if (bpp == 0) {
+    if (g_bAppWindowed)
+      bpp = desktopBpp;
+    else if (d3d)
+      bpp = g_SystemData.m_nD3DDepth == 1 ? 16 : 32;
+    else if (g_SystemData.m_nDDDepth == 1)
+      bpp = 16;
+    else if (g_SystemData.m_nDDDepth == 2)
+      bpp = directColour ? 32 : 8;
+    else
+      bpp = 32;
+  }
+  s.m_nBpp = bpp;
+  g_nAppBpp = bpp;
+  bool ok = bpp == 16 || bpp == 32 || (!d3d && bpp == 8 && !g_bAppWindowed && !directColour);
+  if (g_bAppWindowed && bpp != desktopBpp) ok = false;
+  if (!ok) {
+    if (g_bAppWindowed && (bpp == 16 || bpp == 32))
+      ErrBox("画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！");
+    else
+      ErrBox("画面モードが不正です！\nSystem.iniと画面の設定を見直して下さい！");
+    return 0;
+  }
+  if (d3d && s.m_nWindowMode == 2) g_MainWindow.AddStyle(platform::WS_THICKFRAME);
+  return 1;
+}
+
+bool InitApp(const char* lpCmdLine, int nCmdShow) {
+  (void)nCmdShow;
+  // 1-3
+  SeedRandom(static_cast<uint32_t>(platform::NowMs()));
+  g_nDataVersion = 881;
+  g_bStripCR = 1;
+  g_bFileTooNew = 0;
+  BuildArrangeParams();
+  // 4-5
+  if (!EnsureDataFolder(g_MainWindow.m_hWnd)) {
+    LogError("「data」フォルダの作成に失敗…\n「default」フォルダに問題がある可能性があります。");
+    return false;
+  }
+  MakeWorkFolders();
+  // 6-8
+  if (!LoadDatabaseAndForms()) {
+    LogError("データベースの読み込みに失敗…");
+    return false;
+  }
+  if (!g_SystemData.LoadFile(g_PathTable[PATH_SYSTEM].c_str())) {
+    LogError("%s の読み込みに失敗…", g_PathTable[PATH_SYSTEM].c_str());
+    return false;
+  }
+  // 9
+  SetSystemIniDefaults(&g_Settings, g_SystemData.m_IniKeys);
+  if (!ReadSystemIni("System.ini", &g_Settings, g_SystemData.m_IniKeys)) {
+    LogError("System.ini の読み込みに失敗しました！");
+    SetSystemIniDefaults(&g_Settings, g_SystemData.m_IniKeys);
+  }
+  // 10
+  if (g_Settings.m_nDirect3D >= 2) {
+    g_BootData.LoadFile(g_PathTable[PATH_BOOT].c_str());
+    if (!g_BootData.m_bNoAsk && !AskRenderer()) return false;
+    g_Settings.m_nDirect3D = g_BootData.m_nChoice == 1 ? 1 : 0;
+  }
+  // 11: a test play's stage comes from the command line.
+  if (g_bTestPlay) {
+    if (lpCmdLine && *lpCmdLine)
+      SetFreeStage(lpCmdLine);
+    else if (g_SystemData.m_bDirectStartMode)
+      g_Settings.m_szFreeStage[0] = '\0';
+  } else if (lpCmdLine && *lpCmdLine) {
+    // A stage file named on the command line is played at once.
+    SetFreeStage(lpCmdLine);
+  }
+  // 12-13
+  g_SceneManager.m_nFps = 60;
+  g_SceneManager.m_nFadeSpeed = 10;
+  for (size_t i = 0; i < g_Input.size(); ++i) g_Input[static_cast<int>(i)].SetRepeat(18, 6);
+  // 14
+  if (!CheckScreenMode(platform::GetDesktopMode().bitsPerPixel)) return false;
+  // 15-16
+  const platform::WindowHandle hwnd = g_MainWindow.m_hWnd;
+  g_MainWindow.Init(0, platform::WindowHandle{}, nullptr);
+  g_hWnd = hwnd;
+  platform::SetWindowCaption(hwnd, g_SystemData.m_Caption);
+  if (g_nAppBpp == 8) g_Settings.m_nDDVideoStretch = 0;
+  // 17
+  const int vsync = g_Settings.m_nVSync != 0 ? 1 : 0;
+  int showWindowed = g_bAppWindowed;
+  if (!DDInit(g_Settings.m_nDirect3D, hwnd, 640, 480, g_nAppBpp, vsync, g_bAppWindowed, 1, 60, vsync,
+              g_BitmapSurfaces, g_BitmapSlots, kBitmapSlotCount, 0)) {
+    if (g_Settings.m_nDirect3D != 1) return Fail("DDInit失敗");
+    DDRelease();
+    g_Settings.m_nDirect3D = 0;
+    if (!DDInit(0, hwnd, 640, 480, g_nAppBpp, vsync, g_bAppWindowed, 1, 60, vsync, g_BitmapSurfaces, g_BitmapSlots,
+                kBitmapSlotCount, 0))
+      return Fail("DDInit失敗");
+  }
+  platform::AttachDisplayToWindow(hwnd);
+  // 18
+  if (lpDTCon) {
+    lpDTCon->strTextureErr =
+        "テクスチャの作成に失敗しました！\nビデオカードの性能が十分ではないかもしれません。\nSystem.iniファイルで「Direct3D=0」に変更してDirect3Dを無効にすれば改善される可能性があります。";
+    LinkBitmapSlots();
+  }
+  // 19-20: the stored placement, then the window is shown.
+  bool maximize = false;
+  if (g_Settings.m_nWindowMode != 0 && g_WindowData.LoadFile(g_PathTable[PATH_WINDOW].c_str())) {
+    g_MainWindow.Move(g_WindowData.m_nX, g_WindowData.m_nY);
+    if (lpDTCon && g_Settings.m_nWindowMode == 2)
+      g_MainWindow.SetClientSize(g_WindowData.m_nWidth, g_WindowData.m_nHeight);
+    if (g_WindowData.m_bMaximized) maximize = true;
+  }
+  if (!showWindowed) platform::SetWindowFullScreen(hwnd, true);
+  platform::ShowWindow(hwnd, true);
+  if (maximize) platform::MaximizeWindow(hwnd);
+  DisplayReport display;
+  display.windowed = g_bAppWindowed != 0;
+  display.bpp = g_nAppBpp;
+  display.hasDirectDraw = lpDDCon != nullptr;
+  display.refreshRate = static_cast<unsigned>(platform::GetDesktopMode().refreshRate);
+  display.direct3D = lpDTCon != nullptr;
+  WriteDisplayReport(display, 0);
+  DebugLog("DDInit成功");
+  // 21
+  if (lpDTCon || g_nBpp == 8) {
+    if (!DDLoadPaletteFromFile(g_Palette, g_BitmapSlots[BMP_PALETTE].szFileName))
+      return Fail("DDLoadPaletteFromFile失敗");
+    std::memcpy(g_BasePalette, g_Palette, sizeof g_BasePalette);
+    const uint8_t* rgb = g_SystemData.m_TransparentRGB;
+    if (g_SystemData.m_nImageMode == 0) {
+      if (!DDSetTransmit(g_BitmapSlots[BMP_PALETTE].szFileName)) return Fail("DDSetTransmit失敗");
+    } else if (g_nBpp == 16) {
+      if (!DDSetTransmit(g_BitmapSlots[BMP_PALETTE].szFileName)) return Fail("DDSetTransmit失敗");
+      RGBTRIPLE key{};
+      key.rgbtRed = rgb[0];
+      key.rgbtGreen = rgb[1];
+      key.rgbtBlue = rgb[2];
+      if (lpDTCon) lpDTCon->rgbTransmitKey = key;
+      if (lpDDCon) lpDDCon->rgbTransmitKey = key;
+    } else {
+      DDSetTransmit(rgb[0], rgb[1], rgb[2]);
+    }
+  }
+  // 22
+  if (!lpDTCon) {
+    if (g_bAppWindowed)
+      g_bSelfPace = 1;
+    else
+      g_bSelfPace = (g_Settings.m_nVSync != 0 && platform::GetDesktopMode().refreshRate >= g_SceneManager.m_nFps) ? 0 : 1;
+  }
+  // 23-24
+  {
+    const int loading[] = {BMP_LOADING};
+    DDLoadSurfaceTable(g_BitmapSurfaces, loading, 1);
+    DrawLoadingScreen();
+    const int first[] = {BMP_DEBUG, BMP_SYMBOL, BMP_LOADING};
+    if (!DDLoadSurfaceTable(g_BitmapSurfaces, first, 3)) return false;
+  }
+  // 25
+  for (FONTSPEC& spec : g_FontSpecs) {
+    const int face = g_SystemData.m_nFontFace;
+    if (face >= 0 && face < kFontFaceCount)
+      std::snprintf(spec.szFace, sizeof spec.szFace, "%s", g_FontFaceNames[face].c_str());
+    if (spec.nCacheMode == 2) spec.nCacheMode = lpDTCon ? g_Settings.m_nD3DFontCache : g_Settings.m_nDDFontCache;
+  }
+  if (g_ShellHooks.createFonts && !g_ShellHooks.createFonts()) return false;
+  // 26-28
+  for (size_t i = 0; i < g_Input.size(); ++i) g_Input[static_cast<int>(i)].InitJoyButtons();
+  if (!LoadKeyConfig(g_PathTable[PATH_KEYCONFIG], g_KeyConfig)) SetDefaultKeyConfig(g_KeyConfig);
+  StartOptions options;
+  if (g_ShellHooks.loadOptions) g_ShellHooks.loadOptions(options);
+  // 29
+  if (g_nBpp == 8 && !LoadHbtPalette(options.nPaletteLevel)) return false;
+  // 30-31
+  if (!g_bWindow) g_Settings.m_nMidiDirectMusic = 0;
+  if (options.bMusic) {
+    std::memset(g_OggSongs, 0, sizeof g_OggSongs);
+    std::memset(g_MidiSongs, 0, sizeof g_MidiSongs);
+    std::snprintf(g_OggSongs[0].szPath, sizeof g_OggSongs[0].szPath, "%s", "bgm\\Title.ogg");
+    std::snprintf(g_MidiSongs[0].szPath, sizeof g_MidiSongs[0].szPath, "%s", "bgm\\Title.mid");
+    MUSICINIT init{1, g_OggSongs, g_MidiSongs, 5, g_Settings.m_nMidiDirectMusic};
+    g_Music.Init(init);
+  }
+  // 32-34
+  {
+    const int sounds = static_cast<int>(g_Database.m_Sounds.size());
+    const int n = std::max(17, 16 + sounds);
+    g_SoundTable.resize(n);
+    g_SoundFiles.resize(n);
+    for (int i = 0; i < n; ++i) {
+      SOUNDFILE file{};
+      if (i <= 16) {
+        if (i < static_cast<int>(g_SystemData.m_SystemSounds.size()))
+          std::snprintf(file.szPath, sizeof file.szPath, "%s", g_SystemData.m_SystemSounds[i].c_str());
+      } else {
+        std::snprintf(file.szPath, sizeof file.szPath, "%s", g_Database.m_Sounds[i - 16].m_strFile.c_str());
+      }
+      file.nCopies = 1;
+      file.nVolume = 0;
+      file.nReserved = 1;
+      g_SoundFiles[i] = file;
+    }
+    if (!DS_Init(hwnd, 22050, 8, 1)) return Fail("DS_Init失敗！");
+    DebugLog("DSCreate");
+    const int volume = std::clamp(options.nSoundVolume, 0, 10);
+    DSLoadSoundTable(g_SoundTable, g_SoundFiles, g_SoundVolumeSteps[volume]);
+  }
+  // 35
+  if (!g_WorldMap.LoadFile(g_PathTable[PATH_WORLDMAP].c_str())) {
+    LogError("%s のロードに失敗！", g_PathTable[PATH_WORLDMAP].c_str());
+    return false;
+  }
+  if (!g_CommonPalette.LoadFile(g_PathTable[PATH_COMMON_PALETTE].c_str())) {
+    LogError("%s のロードに失敗！", g_PathTable[PATH_COMMON_PALETTE].c_str());
+    return false;
+  }
+  // 36
+  if (g_ShellHooks.freshProgress) g_ShellHooks.freshProgress();
+  // 37
+  if (g_Settings.m_szFreeStage[0]) {
+    std::string path = g_Settings.m_szFreeStage;
+    FindLastNumberedFile(path, g_Settings.m_szFreeStage, g_FileKinds[FILEKIND_STAGE].c_str());
+    if (!platform::FileExists(path)) {
+      LogAndDebug("「%s」の読み込みに失敗しました！", path.c_str());
+      g_Settings.m_szFreeStage[0] = '\0';
+      return true;
+    }
+    g_bStartedFromFile = 1;
+    if (g_SystemData.m_bDirectStartMode && !g_bTestPlay) {
+      g_bTitleAfterFileStart = 1;
+      g_SceneManager.m_bRanking = 0;
+    } else {
+      g_SceneManager.m_bRanking = 1;
+    }
+    if (!g_ShellHooks.startStageFile) {
+      LogAndDebug("「%s」を始められません", path.c_str());
+      return false;
+    }
+    if (!g_ShellHooks.startStageFile(path, 1)) return false;
+    g_SceneManager.m_nPlayMode = PLAYMODE_FREE;
+    g_SceneManager.m_nTitleCmd = TITLECMD_FREE;
+    g_SceneManager.m_nCurScene = SCENEID_PLAY;
+    g_SceneManager.m_nPrevScene = SCENEID_TITLE;
+  }
+  return true;
+}
+
+void ReleaseApp() {
+  if (lpDTCon || lpDDCon) {
+    if (g_ShellHooks.logGlyphCaches) g_ShellHooks.logGlyphCaches();
+  }
+  DSRelease();
+  g_Music.Release();
+  g_SceneManager.DeleteScenes();
+  if (g_ShellHooks.releaseFonts) g_ShellHooks.releaseFonts();
+  for (DDSURFACEDATA& digits : g_DigitSurfaces) DDReleaseSurface(&digits);
+  if (g_bDDInit) {
+    if (g_bAppWindowed)
+      DDEnd();
+    else
+      DDRelease();
+  }
+}

@@ -1,0 +1,66 @@
+#include "platform/instance.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "platform/clock.h"
+
+namespace platform {
+
+std::string InstanceLock::DefaultPath() {
+  if (const char* path = std::getenv("PLAYER_INSTANCE_LOCK"); path && *path) return path;
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) return std::string(run) + "/player.lock";
+  return "/tmp/player-" + std::to_string(::getuid()) + ".lock";
+}
+
+bool InstanceLock::Acquire(const std::string& path) {
+  Release();
+  otherPid_ = 0;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return true;  // no lock can be kept: run as the only instance
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    char buf[32] = {};
+    ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+    if (n > 0) otherPid_ = std::atoi(buf);
+    ::close(fd);
+    return false;
+  }
+  std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd, 0) == 0) {
+    ssize_t written = ::pwrite(fd, pid.data(), pid.size(), 0);
+    (void)written;
+  }
+  fd_ = fd;
+  path_ = path;
+  return true;
+}
+
+void InstanceLock::Release() {
+  if (fd_ < 0) return;
+  if (::ftruncate(fd_, 0) != 0) {
+    // The content only names the owner; the lock itself goes with the file.
+  }
+  ::flock(fd_, LOCK_UN);
+  ::close(fd_);
+  fd_ = -1;
+}
+
+bool TerminateProcessById(int pid, unsigned waitMs) {
+  if (pid <= 0 || pid == ::getpid()) return false;
+  if (::kill(pid, SIGTERM) != 0) return false;
+  for (unsigned waited = 0; waited < waitMs; waited += 10) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH) break;
+    SleepMs(10);
+  }
+  return true;
+}
+
+int CurrentProcessId() { return static_cast<int>(::getpid()); }
+
+}  // namespace platform

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/settings.h"
+#include "game_fixture.h"
+#include "platform/window.h"
+#include "records/system_data.h"
+#include "support/test_support.h"
+
+namespace {
+
+// The project's default key records (Direct3D, WindowMode, Bpp, ...).
+const cVector<cSystemIniKey>& Keys() {
+  static cSystemData settings;
+  return settings.m_IniKeys;
+}
+
+struct IniCase {
+  const char* name;
+  std::string text;
+  int result;
+  int direct3D, windowMode, bpp, showFps;
+  const char* freeStage;
+};
+
+}  // namespace
+
+TEST(SystemIni, ReadsTheFileByItsByteRules) {
+  const std::string longKey(5000, 'K');
+  const IniCase cases[] = {
+      {"two keys then Exit", "Direct3D=0\nWindowMode=1\nExit\n", 1, 0, 1, -1, -1, ""},
+      {"Exit without a line feed", "Direct3D=0\nExit", 0, 0, -1, -1, -1, ""},
+      {"comment after a value, byte 0 ends", std::string("ShowFps=2//x\n\0", 14), 1, -1, -1, -1, 2, ""},
+      {"spaces around '='", "Bpp = 16\nExit\n", 1, -1, -1, 0, -1, ""},
+      {"a 5000-byte key goes on", longKey + "=3\nWindowMode=2\nExit\n", 1, -1, 2, -1, -1, ""},
+      {"a 5000-byte value goes on", "Bpp=" + longKey + "\nShowFps=7\nExit\n", 1, -1, -1, 0, 7, ""},
+      {"value runs into the end", "Direct3D=0\nBpp=16", 0, 0, -1, -1, -1, ""},
+      {"key names are case-sensitive", "direct3d=0\nExit\n", 1, -1, -1, -1, -1, ""},
+      {"free stage with CRLF", "FreeStage=data\\stg4\\a.stg4\r\nExit\r\n", 1, -1, -1, -1, -1, "data\\stg4\\a.stg4"},
+      {"one-character free stage is ignored", "FreeStage=a\nExit\n", 1, -1, -1, -1, -1, ""},
+      {"carriage return in a number", "ShowFps=5\r\nExit\r\n", 1, -1, -1, -1, 5, ""},
+      {"empty file", "", 0, -1, -1, -1, -1, ""},
+  };
+  for (const IniCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    WriteNativeFile("System.ini", c.text);
+    cSettings s;
+    s.m_nDirect3D = s.m_nWindowMode = s.m_nBpp = s.m_nShowFps = -1;
+    EXPECT_EQ(ReadSystemIni("System.ini", &s, Keys()), c.result);
+    EXPECT_EQ(s.m_nDirect3D, c.direct3D);
+    EXPECT_EQ(s.m_nWindowMode, c.windowMode);
+    EXPECT_EQ(s.m_nBpp, c.bpp);
+    EXPECT_EQ(s.m_nShowFps, c.showFps);
+    EXPECT_STREQ(s.m_szFreeStage, c.freeStage);
+  }
+}
+
+TEST(SystemIni, MissingFileFailsAndDefaultsComeFromTheKeyRecords) {
+  ScopedTempDir dir;
+  cSettings s;
+  EXPECT_EQ(ReadSystemIni("System.ini", &s, Keys()), 0);
+  SetSystemIniDefaults(&s, Keys());
+  EXPECT_EQ(s.m_nDirect3D, 2);
+  EXPECT_EQ(s.m_nWindowMode, 0);
+  EXPECT_EQ(s.m_nVSync, 2);
+  EXPECT_EQ(s.m_nDDFontCache, 1);
+  EXPECT_EQ(s.m_nShowFps, 1);
+  EXPECT_EQ(s.m_nMidiDirectMusic, 1);
+  EXPECT_STREQ(s.m_szFreeStage, "");
+
+  // A project that renames a key is read by that name only.
+  cVector<cSystemIniKey> keys = Keys();
+  keys[1].SetInt("Fenster", 0);
+  WriteNativeFile("System.ini", "WindowMode=1\nFenster=2\nExit\n");
+  EXPECT_EQ(ReadSystemIni("System.ini", &s, keys), 1);
+  EXPECT_EQ(s.m_nWindowMode, 2);
+}
+
+TEST(BootData, ChoiceAndTickAreStoredByteForByte) {
+  ScopedTempDir dir;
+  std::filesystem::create_directory("user_data");
+  cBootData boot;
+  EXPECT_EQ(boot.m_nChoice, 1);
+  EXPECT_EQ(boot.m_bNoAsk, 0);
+  boot.m_nChoice = 0;  // DirectDraw
+  boot.m_bNoAsk = 1;   // do not ask again
+  ASSERT_TRUE(boot.SaveFile("user_data\\Boot.dat"));
+  const std::string expected("\x71\x03\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00", 20);
+  EXPECT_EQ(appfx::Bytes("user_data/Boot.dat"), expected);
+  cBootData back;
+  ASSERT_TRUE(back.LoadFile("user_data\\Boot.dat"));
+  EXPECT_EQ(back.m_nChoice, 0);
+  EXPECT_EQ(back.m_bNoAsk, 1);
+}
+
+TEST(WindowData, PlacementIsStoredAndClampedIntoTheScreen) {
+  ScopedTempDir dir;
+  std::filesystem::create_directory("user_data");
+  platform::SetHeadlessDesktop({0, 0, 1920, 1080}, {0, 0, 1920, 1040});
+  cWindowData data;
+  data.Set(200, 150, 640, 480, 0);
+  ASSERT_TRUE(data.SaveFile("user_data\\Window.dat"));
+  EXPECT_EQ(appfx::Bytes("user_data/Window.dat"), appfx::Le32({881, 5, 200, 150, 640, 480, 0, 0}));
+
+  struct Row {
+    int x, y, wantX, wantY;
+  } rows[] = {{-50, 20, 0, 20}, {100, 5000, 100, 1040}, {3000, -1, 1920, 0}};
+  for (const Row& r : rows) {
+    WriteNativeFile("user_data/Window.dat", appfx::Le32({881, 5, r.x, r.y, 1280, 960, 1, 0}));
+    cWindowData back;
+    ASSERT_TRUE(back.LoadFile("user_data\\Window.dat"));
+    EXPECT_EQ(back.m_nX, r.wantX);
+    EXPECT_EQ(back.m_nY, r.wantY);
+    EXPECT_EQ(back.m_nWidth, 1280);
+    EXPECT_EQ(back.m_bMaximized, 1);
+  }
+}
