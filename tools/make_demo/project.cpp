@@ -1,0 +1,893 @@
+// The project data of the demo game: settings, database, common palette,
+// world map and stages, built with the project's own record classes.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "behaviour/flow.h"
+#include "make_demo/demo.h"
+#include "make_demo/sheets.h"
+#include "platform/files.h"
+#include "records/database.h"
+#include "records/record_list.h"
+#include "records/stage/palette.h"
+#include "records/stage/stage.h"
+#include "records/system_data.h"
+#include "records/world_map.h"
+
+namespace demo {
+
+const char* const kStageFiles[] = {
+    "stg4\\c01-1.stg4_000", "stg4\\c01-2.stg4_000", "stg4\\c02-1.stg4_000",
+    "stg4\\c03-1.stg4_000", "stg4\\Training.stg4_000",
+};
+const int kStageFileCount = static_cast<int>(sizeof(kStageFiles) / sizeof(kStageFiles[0]));
+
+namespace {
+
+// ---- Database numbers ------------------------------------------------------
+
+enum AnimeSetNo { SET_HERO = 1, SET_SLIME, SET_FROG, SET_TURRET, SET_BAT, SET_BOSS };
+enum AnimeNo { ANIME_JUMP = 2, ANIME_ATTACK = 3 };
+enum SoundNo { SE_JUMP = 1, SE_SHOT, SE_COIN, SE_POWER, SE_DEFEAT, SE_BOSSHIT, SE_SWING, SE_BLAST };
+enum BgmNo { BGM_TITLE = 1, BGM_FIELD, BGM_CAVE, BGM_BOSS, BGM_MAP, BGM_SELECT };
+enum EffectNo { EFFECT_BLAST = 1, EFFECT_SPARK, EFFECT_SMOKE };
+
+// Common palette entries.
+enum CharaNo { CH_HERO = 1, CH_SLIME, CH_FROG, CH_TURRET, CH_BAT, CH_BOSS };
+enum ItemNo { IT_COIN = 1, IT_HEART, IT_LIFE, IT_GOAL };
+
+template <class T>
+void Refill(cVector<T>& list, int n) {
+  list.clear();
+  list.resize(static_cast<size_t>(n), T());
+}
+
+cAnime MakeAnime(const char* name, std::initializer_list<std::pair<int, int>> frames) {
+  cAnime anime;
+  anime.m_strName = name;
+  anime.m_Frames.clear();
+  for (auto [cell, tenths] : frames) {
+    cAnimeFrame frame;
+    frame.m_nCell = cell;
+    frame.m_nDuration = tenths;
+    anime.m_Frames.push_back(frame);
+  }
+  return anime;
+}
+
+// A chara's four basic animations from its sheet row: cells 0-1 standing,
+// 2-3 walking, 4 (and 5) in the air; the blinking copies stand 8 cells on.
+cAnimeSet MakeAnimeSet(const char* name, bool flier) {
+  cAnimeSet set;
+  set.m_strName = name;
+  set.m_nCellOffset1 = kFlashCellOffset;
+  set.m_nCellOffset2 = 0;
+  set.m_nCellOffset3 = 0;
+  set.m_Animes.clear();
+  set.m_Animes.push_back(MakeAnime("立ち", {{0, 5}, {1, 5}}));
+  set.m_Animes.push_back(MakeAnime("立ち移動", {{2, 2}, {3, 2}}));
+  if (flier) {
+    set.m_Animes.push_back(MakeAnime("飛行", {{4, 1}, {5, 1}}));
+    set.m_Animes.push_back(MakeAnime("飛行移動", {{4, 1}, {5, 1}}));
+  } else {
+    set.m_Animes.push_back(MakeAnime("飛行", {{4, 1}}));
+    set.m_Animes.push_back(MakeAnime("飛行移動", {{4, 1}}));
+  }
+  return set;
+}
+
+template <class T>
+T Named(const char* name) {
+  T entry;
+  entry.m_strName = name;
+  return entry;
+}
+
+}  // namespace
+
+void BuildDatabase(cDatabase& db) {
+  db.ResetToDefaults();
+
+  Refill(db.m_AnimeSets, 7);
+  db.m_AnimeSets[SET_HERO] = MakeAnimeSet("勇者", false);
+  db.m_AnimeSets[SET_SLIME] = MakeAnimeSet("スライム", false);
+  db.m_AnimeSets[SET_FROG] = MakeAnimeSet("カエル", false);
+  db.m_AnimeSets[SET_TURRET] = MakeAnimeSet("砲台", false);
+  db.m_AnimeSets[SET_BAT] = MakeAnimeSet("コウモリ", true);
+  db.m_AnimeSets[SET_BOSS] = MakeAnimeSet("ドラゴン", false);
+
+  Refill(db.m_Animes, 4);
+  db.m_Animes[0].m_strName = "なし";
+  db.m_Animes[1] = MakeAnime("アクションA", {{0, 1}});
+  db.m_Animes[ANIME_JUMP] = MakeAnime("ジャンプ", {{4, 3}});
+  db.m_Animes[ANIME_ATTACK] = MakeAnime("攻撃", {{5, 2}, {6, 1}});
+
+  Refill(db.m_BmpCharaExcs, 2);
+  db.m_BmpCharaExcs[0].m_strName = "なし";
+  db.m_BmpCharaExcs[1].m_strName = "ドラゴン（大）";
+  db.m_BmpCharaExcs[1].m_strImage = "bmp\\chara_sp\\Dragon.bmp";
+  db.m_BmpCharaExcs[1].m_bWideCells = 1;
+  db.m_BmpCharaExcs[1].m_nCellUnits = 2;
+
+  Refill(db.m_SwordTypes, 2);
+  db.m_SwordTypes[0].m_strName = "なし";
+  {
+    cSwordType& sword = db.m_SwordTypes[1];
+    sword.m_strName = "ショートソード";
+    sword.m_strImageLeft = "bmp\\sword\\SwordL.bmp";
+    sword.m_strImageRight = "bmp\\sword\\SwordR.bmp";
+    sword.m_Frames.clear();
+    // Raised, level, lowered: the swing in front of the hero.
+    const int offsets[3][2] = {{-12, -20}, {-24, 0}, {-12, 16}};
+    for (int i = 0; i < 3; ++i) {
+      cSwordTypeSub frame;
+      frame.m_nOffsetX = offsets[i][0];
+      frame.m_nOffsetY = offsets[i][1];
+      frame.m_nPosition = 0;
+      frame.m_nSrcX = i * 32;
+      frame.m_nSrcY = 0;
+      frame.m_nWidth = 32;
+      frame.m_nHeight = 32;
+      frame.m_nDuration = 1;
+      sword.m_Frames.push_back(frame);
+    }
+  }
+
+  Refill(db.m_Effects, 4);
+  db.m_Effects[0].m_strName = "なし";
+  const struct {
+    const char* name;
+    const char* image;
+    int frames;
+  } effects[] = {{"爆発", "bmp\\effect\\Blast.bmp", 6}, {"ヒット", "bmp\\effect\\Spark.bmp", 4},
+                 {"けむり", "bmp\\effect\\Smoke.bmp", 5}};
+  for (int i = 0; i < 3; ++i) {
+    cEffectDef& e = db.m_Effects[i + 1];
+    e.m_strName = effects[i].name;
+    e.m_strImage = effects[i].image;
+    e.m_nCellWidth = 32;
+    e.m_nCellHeight = 32;
+    e.m_bScalable = 1;
+    e.m_Frames.clear();
+    for (int f = 0; f < effects[i].frames; ++f) {
+      cEffectFrame frame;
+      frame.m_nCell = f;
+      frame.m_nDuration = 1;
+      e.m_Frames.push_back(frame);
+    }
+  }
+
+  // Chara and screen effects keep the two built-in entries, named.
+  db.m_CharaEffects[0].m_strName = "なし";
+  db.m_CharaEffects[1].m_strName = "点滅";
+  db.m_ScrEffects[0].m_strName = "なし";
+  db.m_ScrEffects[1].m_strName = "ゆれ";
+
+  Refill(db.m_Pictures, 3);
+  db.m_Pictures[0].m_strName = "なし";
+  db.m_Pictures[1].m_strName = "ロゴ";
+  db.m_Pictures[1].m_strImage = "bmp\\picture\\Logo.bmp";
+  db.m_Pictures[2].m_strName = "ボス登場";
+  db.m_Pictures[2].m_strImage = "bmp\\picture\\Warning.bmp";
+
+  const char* const sounds[][2] = {
+      {"なし", ""},
+      {"ジャンプ", "wave\\jump.wav"},
+      {"ショット", "wave\\shot.wav"},
+      {"コイン", "wave\\coin.wav"},
+      {"パワーアップ", "wave\\powerup.wav"},
+      {"撃破", "wave\\defeat.wav"},
+      {"ボスダメージ", "wave\\bosshit.wav"},
+      {"剣", "wave\\swing.wav"},
+      {"大爆発", "wave\\blast.wav"},
+  };
+  Refill(db.m_Sounds, 9);
+  for (int i = 0; i < 9; ++i) {
+    db.m_Sounds[i].m_strName = sounds[i][0];
+    db.m_Sounds[i].m_strFile = sounds[i][1];
+  }
+
+  const char* const songs[][2] = {
+      {"なし", ""},
+      {"タイトル", "bgm\\title.ogg"},
+      {"草原", "bgm\\field.mid"},
+      {"洞窟", "bgm\\cave.mid"},
+      {"ボス", "bgm\\boss.mid"},
+      {"ワールドマップ", "bgm\\map.mid"},
+      {"ステージ選択", "bgm\\select.mid"},
+  };
+  Refill(db.m_Bgms, 7);
+  for (int i = 0; i < 7; ++i) {
+    db.m_Bgms[i].m_strName = songs[i][0];
+    db.m_Bgms[i].m_strFile = songs[i][1];
+    db.m_Bgms[i].m_nVolume = i == BGM_TITLE ? 90 : 100;
+  }
+}
+
+int SaveDatabaseFiles(cDatabase& db, const std::string& folder) {
+  if (!platform::MakeFolder(folder) || !platform::MakeFolder(folder + "\\database")) {
+    std::fprintf(stderr, "make_demo: cannot make the folder %s\\database\n", folder.c_str());
+    return 0;
+  }
+  auto save = [&](auto& list, const char* name) {
+    const std::string path = folder + "\\database\\" + name;
+    std::FILE* file = OpenSaveFile(path.c_str());
+    if (!file) {
+      std::fprintf(stderr, "make_demo: cannot write %s\n", path.c_str());
+      return 0;
+    }
+    SaveRecordList(list, file);
+    if (!CloseFile(file)) {
+      std::fprintf(stderr, "make_demo: cannot write %s\n", path.c_str());
+      return 0;
+    }
+    NoteWritten(path);
+    return 1;
+  };
+  return save(db.m_AnimeSets, "AnimeSet.dat") && save(db.m_Animes, "Anime.dat") &&
+         save(db.m_BmpCharaExcs, "Bmp_CharaExc.dat") && save(db.m_SwordTypes, "SwordType.dat") &&
+         save(db.m_Effects, "Effect.dat") && save(db.m_CharaEffects, "CharaEffect.dat") &&
+         save(db.m_ScrEffects, "ScrEffect.dat") && save(db.m_Pictures, "Picture.dat") &&
+         save(db.m_Sounds, "Sound.dat") && save(db.m_Bgms, "Bgm.dat");
+}
+
+namespace {
+
+// ---- Flows -----------------------------------------------------------------
+
+cFlowItem Command(int kind, int useTime = 0) {
+  cFlowItem item;
+  item.m_cList = 0;
+  item.m_cKind = static_cast<int8_t>(kind);
+  item.m_vParam.assign(static_cast<size_t>(g_FlowCmdKinds[kind].count), 0);
+  item.m_sUseTime = static_cast<int16_t>(useTime);
+  return item;
+}
+
+cFlowItem ItemCommand(int kind) {
+  cFlowItem item;
+  item.m_cList = 1;
+  item.m_cKind = static_cast<int8_t>(kind);
+  item.m_vParam.assign(static_cast<size_t>(g_ItemCmdKinds[kind].count), 0);
+  return item;
+}
+
+// A move along a direction (2 left, 3 right, 0 front) at speed tenths of a
+// pixel per frame for useTime tenths of a second.
+cFlowItem Move(int direction, int speed, int useTime) {
+  cFlowItem item = Command(FLOWCMD_MOVE_STRAIGHT, useTime);
+  cEdMove& move = item.m_spMove.Create();
+  move.m_cPosMode = 0;
+  move.m_cDirection = static_cast<int8_t>(direction);
+  move.m_sSpeed = static_cast<int16_t>(speed);
+  move.m_bMirrorAngle = 0;
+  return item;
+}
+
+cFlowItem GroundWalk(int speed, int useTime) {
+  cFlowItem item = Command(FLOWCMD_MOVE_GROUND_TURN, useTime);
+  cEdMove& move = item.m_spMove.Create();
+  move.m_cDirection = 0;
+  move.m_sSpeed = static_cast<int16_t>(speed);
+  return item;
+}
+
+cFlowItem Homing(int speed, int sluggish, int useTime) {
+  cFlowItem item = Command(FLOWCMD_MOVE_HOMING, useTime);
+  cEdMove& move = item.m_spMove.Create();
+  move.m_sSpeed = static_cast<int16_t>(speed);
+  move.m_sMoveParam = static_cast<int16_t>(sluggish);
+  move.m_cTarget = 0;
+  return item;
+}
+
+// Jump: mode 1 lets the player's key decide the height; heights in half
+// blocks.
+cFlowItem Jump(int mode, int height, int sound) {
+  cFlowItem item = Command(FLOWCMD_JUMP);
+  item.m_vParam = {mode, height, height, height, height};
+  item.m_sSound = static_cast<int16_t>(sound);
+  item.m_sAnime = ANIME_JUMP;
+  return item;
+}
+
+cFlowItem Wait(int tenths) { return Command(FLOWCMD_WAIT, tenths); }
+
+// Turn: 0 left, 1 right, 2 towards target 1, 11 away from the last wall.
+cFlowItem Turn(int how) {
+  cFlowItem item = Command(FLOWCMD_TURN);
+  item.m_vParam = {how};
+  return item;
+}
+
+// Target 1 := the hero.
+cFlowItem TargetHero() { return Command(FLOWCMD_SET_TARGET); }
+
+struct ShotSpec {
+  int graphic = 1;
+  int speed = 60;  // tenths of a pixel per frame
+  int count = 1;
+  int spread = 0;
+  bool aim = false;
+  int power = 1;
+  int range = 24;  // half blocks
+  int group = 0;
+};
+
+cFlowItem Shot(const ShotSpec& spec, int sound, int useTime = 1) {
+  cFlowItem item = Command(FLOWCMD_SHOT, useTime);
+  cEdShot& shot = item.m_spShot.Create();
+  shot.m_nCount = static_cast<int8_t>(spec.count);
+  shot.m_nFormation = 0;
+  shot.m_nDirMode = 0;
+  shot.m_bAim = spec.aim ? 1 : 0;
+  shot.m_nAimTarget = 0;
+  shot.m_nSpread = static_cast<int16_t>(spec.spread);
+  shot.m_nOffsetX = 8;
+  shot.m_nOffsetY = 4;
+  shot.m_nGraphic = static_cast<int16_t>(spec.graphic);
+  shot.m_nZ = 4;
+  shot.m_nScale = 1;
+  shot.m_nMoveType = 0;
+  shot.m_nSpeed = static_cast<int16_t>(spec.speed);
+  shot.m_bRange = 1;
+  shot.m_nRange = static_cast<int16_t>(spec.range);
+  shot.m_nStrength = 1;
+  shot.m_nPower = spec.power;
+  shot.m_nImpact = 2;
+  shot.m_nHitEffect = EFFECT_SPARK;
+  item.m_sSound = static_cast<int16_t>(sound);
+  item.m_bSoundOnScreen = 1;
+  return item;
+}
+
+cFlowItem Sword(int sound) {
+  cFlowItem item = Command(FLOWCMD_SWORD);
+  cEdShot& shot = item.m_spShot.Create();
+  shot.m_nMoveType = 1;  // the short sword
+  shot.m_nPower = 2;
+  shot.m_nImpact = 4;
+  shot.m_nStrength = 2;
+  shot.m_nScale = 1;
+  shot.m_nHitEffect = EFFECT_SPARK;
+  item.m_sSound = static_cast<int16_t>(sound);
+  item.m_sAnime = ANIME_ATTACK;
+  return item;
+}
+
+cFlowItem Effect(int effect) {
+  cFlowItem item = Command(FLOWCMD_EFFECT);
+  item.m_vParam[0] = effect;
+  return item;
+}
+
+cFlowItem SoundCmd(int sound) {
+  cFlowItem item = Command(FLOWCMD_SOUND);
+  item.m_vParam = {sound};
+  return item;
+}
+
+// Stage clear to the next stage, or the end of the world with worldClear.
+cFlowItem StageClear(bool worldClear) {
+  cFlowItem item = Command(FLOWCMD_STAGE_CLEAR);
+  item.m_vParam[0] = worldClear ? 3 : 0;
+  item.m_vParam[8] = 2;
+  return item;
+}
+
+// A status operation: add value to status of object (0 self, 5 system).
+std::vector<int32_t> AddStatus(int object, int status, int value) {
+  std::vector<int32_t> p(18, 0);
+  p[3] = object;
+  p[4] = status;
+  p[5] = 1;  // add
+  p[6] = 0;  // a constant
+  p[7] = value;
+  return p;
+}
+
+cKeyCond Key(int index, int holdMax = 0) {
+  cKeyCond key;
+  key.m_vKey[static_cast<size_t>(index)] = KEYSTATE_PRESSED;
+  if (holdMax > 0) {
+    key.m_sHoldMin = 1;
+    key.m_sHoldMax = static_cast<int16_t>(holdMax);
+  } else {
+    key.m_bHoldAny = 1;
+  }
+  return key;
+}
+
+// Key indices of a key condition: directions 1 left, 2 right, then the
+// buttons from 10.
+constexpr int KEY_LEFT = 1, KEY_RIGHT = 2, KEY_B1 = 10, KEY_B2 = 11, KEY_B3 = 12;
+
+cFlow Flow(int trigger, std::vector<cFlowItem> items, int id = 0) {
+  cFlow flow;
+  flow.m_cTrigger = static_cast<int8_t>(trigger);
+  flow.m_cID = static_cast<int8_t>(id);
+  flow.m_vItem = std::move(items);
+  return flow;
+}
+
+cFlow KeyFlow(cKeyCond key, std::vector<cFlowItem> items) {
+  cFlow flow = Flow(TRIGGER_ALWAYS, std::move(items));
+  flow.m_vKeyCond.push_back(key);
+  return flow;
+}
+
+// ---- Definitions -------------------------------------------------------------
+
+cCharaDef BaseChara(int graphic, int animeSet, int hp, int power, int score) {
+  cCharaDef def;
+  def.m_Operator = 1;
+  def.m_GraphicKind = 1;
+  def.m_GraphicNumber = static_cast<int16_t>(graphic);
+  def.m_AnimeSet = static_cast<int16_t>(animeSet);
+  def.m_MaxHP = hp;
+  def.m_Power = power;
+  def.m_Impact = 3;
+  def.m_Score = score;
+  def.m_Faction = 1;
+  def.m_Facing = 0;
+  def.m_FixedFacing = 1;
+  def.m_DeathEffect = 0;
+  def.m_HitEffect = EFFECT_SPARK;
+  return def;
+}
+
+cCharaDef Hero() {
+  cCharaDef def = BaseChara(kCharaHero, SET_HERO, 6, 0, 0);
+  def.m_Text = "勇者";
+  def.m_Operator = 0;
+  def.m_Faction = 0;
+  def.m_Facing = 1;
+  def.m_FixedFacing = 0;
+  def.m_Stop = 30;
+  // Left and right while the direction is held.
+  def.m_Flows.push_back(KeyFlow(Key(KEY_LEFT), {Move(2, 30, 1)}));
+  def.m_Flows.push_back(KeyFlow(Key(KEY_RIGHT), {Move(3, 30, 1)}));
+  // Button 1 jumps; holding it longer jumps higher.
+  def.m_Flows.push_back(KeyFlow(Key(KEY_B1), {Jump(1, 7, SE_JUMP)}));
+  // Button 2 fires the blaster; button 3 swings the sword.
+  ShotSpec blaster;
+  blaster.graphic = kShotHero;
+  blaster.speed = 90;
+  blaster.power = 1;
+  blaster.range = 20;
+  cFlowItem fire = Shot(blaster, SE_SHOT, 1);
+  fire.m_sAnime = ANIME_ATTACK;
+  def.m_Flows.push_back(KeyFlow(Key(KEY_B2, 2), {fire, Wait(2)}));
+  def.m_Flows.push_back(KeyFlow(Key(KEY_B3, 2), {Sword(SE_SWING), Wait(1)}));
+  return def;
+}
+
+// Walks along the ground, turning at walls and ledges.
+cCharaDef Slime() {
+  cCharaDef def = BaseChara(kCharaSlime, SET_SLIME, 2, 1, 100);
+  def.m_Text = "スライム";
+  def.m_Flows.push_back(Flow(TRIGGER_ALWAYS, {GroundWalk(8, 50)}));
+  def.m_Flows.push_back(Flow(TRIGGER_BLOCK_SIDE, {Turn(11)}));
+  def.m_Flows.push_back(Flow(TRIGGER_DEATH, {SoundCmd(SE_DEFEAT), Effect(EFFECT_SMOKE)}));
+  return def;
+}
+
+// Hops towards the hero.
+cCharaDef Frog() {
+  cCharaDef def = BaseChara(kCharaFrog, SET_FROG, 3, 1, 200);
+  def.m_Text = "カエル";
+  cFlowItem hop = Move(0, 20, 6);
+  hop.m_bParallel = 1;
+  def.m_Flows.push_back(
+      Flow(TRIGGER_ALWAYS, {TargetHero(), Turn(2), Wait(8), hop, Jump(0, 4, 0), Wait(4)}));
+  def.m_Flows.push_back(Flow(TRIGGER_BLOCK_SIDE, {Turn(11)}));
+  def.m_Flows.push_back(Flow(TRIGGER_DEATH, {SoundCmd(SE_DEFEAT), Effect(EFFECT_SMOKE)}));
+  return def;
+}
+
+// Stands still and fires at the hero.
+cCharaDef Turret() {
+  cCharaDef def = BaseChara(kCharaTurret, SET_TURRET, 4, 1, 300);
+  def.m_Text = "砲台";
+  def.m_Stop = 200;
+  ShotSpec ball;
+  ball.graphic = kShotEnemy;
+  ball.speed = 35;
+  ball.aim = true;
+  ball.range = 30;
+  ball.group = 1;
+  def.m_Flows.push_back(Flow(TRIGGER_ALWAYS, {TargetHero(), Turn(2), Wait(15), Shot(ball, SE_SHOT, 1)}));
+  def.m_Flows.push_back(Flow(TRIGGER_DEATH, {SoundCmd(SE_BLAST), Effect(EFFECT_BLAST)}));
+  return def;
+}
+
+// Flies after the hero, slowly.
+cCharaDef Bat() {
+  cCharaDef def = BaseChara(kCharaBat, SET_BAT, 1, 1, 150);
+  def.m_Text = "コウモリ";
+  def.m_MoveMode = 1;
+  def.m_FixedFacing = 0;
+  def.m_Flows.push_back(Flow(TRIGGER_ALWAYS, {TargetHero(), Homing(14, 4, 30), Wait(5)}));
+  def.m_Flows.push_back(Flow(TRIGGER_DEATH, {SoundCmd(SE_DEFEAT), Effect(EFFECT_SMOKE)}));
+  return def;
+}
+
+// The boss: twice the size, jumps, fires fans of fire and clears the stage
+// when beaten.
+cCharaDef Boss() {
+  cCharaDef def = BaseChara(kCharaBoss, SET_BOSS, 24, 2, 5000);
+  def.m_Text = "ドラゴン";
+  def.m_Giant = 2;
+  def.m_Stop = 200;
+  def.m_Defence = 0;
+  ShotSpec fire;
+  fire.graphic = kShotFire;
+  fire.speed = 40;
+  fire.count = 3;
+  fire.spread = 20;
+  fire.aim = true;
+  fire.range = 40;
+  fire.power = 2;
+  def.m_Flows.push_back(Flow(TRIGGER_ALWAYS, {TargetHero(), Turn(2), Wait(10), Shot(fire, SE_BLAST, 1),
+                                              Wait(10), Jump(0, 6, 0), Wait(6), Shot(fire, SE_BLAST, 1),
+                                              Wait(5), GroundWalk(20, 15)}));
+  def.m_Flows.push_back(Flow(TRIGGER_DAMAGED, {SoundCmd(SE_BOSSHIT)}));
+  def.m_Flows.push_back(
+      Flow(TRIGGER_DEATH, {SoundCmd(SE_BLAST), Effect(EFFECT_BLAST), Wait(20), StageClear(false)}));
+  return def;
+}
+
+cItemDef Item(int graphic, const char* name, int sound, std::vector<cFlowItem> commands) {
+  cItemDef def;
+  def.m_Text = name;
+  def.m_GraphicKind = 2;
+  def.m_GraphicNumber = static_cast<int16_t>(graphic);
+  def.m_Sound = static_cast<int16_t>(sound);
+  def.m_Commands = std::move(commands);
+  return def;
+}
+
+cFlowItem ItemStatus(int object, int status, int value) {
+  cFlowItem item = ItemCommand(ITEMCMD_STATUS_OPERATION);
+  item.m_vParam = AddStatus(object, status, value);
+  return item;
+}
+
+cItemDef Coin() { return Item(kItemCoin, "コイン", SE_COIN, {ItemStatus(5, 3, 100)}); }
+cItemDef Heart() { return Item(kItemHeart, "ハート", SE_POWER, {ItemStatus(0, 1, 2)}); }
+cItemDef OneUp() { return Item(kItemLife, "1UP", SE_POWER, {ItemStatus(5, 4, 1)}); }
+cItemDef Goal() {
+  cFlowItem clear = ItemCommand(ITEMCMD_STAGE_CLEAR);
+  clear.m_vParam[8] = 2;
+  cItemDef def = Item(kItemGoal, "ゴール", SE_POWER, {ItemStatus(5, 3, 1000), clear});
+  def.m_Popup = 0;
+  return def;
+}
+
+cBlockDef Block(int graphic, int hit) {
+  cBlockDef def;
+  def.m_GraphicKind = 0;
+  def.m_GraphicNumber = static_cast<int16_t>(graphic);
+  def.m_HitKind = static_cast<int8_t>(hit);
+  return def;
+}
+
+void BuildCommonPalette(cPalette& palette) {
+  palette.m_Blocks.clear();
+  palette.m_Blocks.resize(1, cBlockDef());
+  for (const BlockKind& kind : BlockKinds()) {
+    cBlockDef def = Block(kind.graphic, kind.hit);
+    def.m_Text = kind.name;
+    palette.m_Blocks.push_back(def);
+  }
+  palette.m_Charas.clear();
+  palette.m_Charas.resize(1, cCharaDef());
+  for (const cCharaDef& def : {Hero(), Slime(), Frog(), Turret(), Bat(), Boss()}) palette.m_Charas.push_back(def);
+  palette.m_Items.clear();
+  palette.m_Items.resize(1, cItemDef());
+  for (const cItemDef& def : {Coin(), Heart(), OneUp(), Goal()}) palette.m_Items.push_back(def);
+}
+
+// ---- Stages ------------------------------------------------------------------
+
+struct StageSpec {
+  const char* file;
+  const char* title;
+  int bgm;
+  int timeLimit;  // seconds; 0 none
+  std::vector<std::string> backs;  // background pictures, far to near
+  std::vector<std::string> rows;   // the map, 15 rows
+};
+
+// Map legend: '#' ground (grass on top), 'B' brick, '?' bonus block, 'S'
+// stone, 'C' castle wall, '=' bridge, '^' spikes, '~' lava, 'b' bush, 'F'
+// flowers, 'c' coin, 'h' heart, '1' extra life, 'G' goal, 'P' hero, 'w'
+// slime, 'j' frog, 't' turret, 'v' bat, 'K' dragon.
+const std::vector<StageSpec>& Stages() {
+  static const std::vector<StageSpec> stages = {
+      {"stg4\\c01-1.stg4_000", "はじまりの草原", BGM_FIELD, 300, {"bmp\\back\\Sky.bmp", "bmp\\back\\Hills.bmp"},
+       {
+           "................................................................................",
+           "................................................................................",
+           "................................................................................",
+           "..............................ccc...............................................",
+           "...........................?BB?B?...............................................",
+           "..............................................................c.c.c.............",
+           ".......................................................v..........................",
+           "..................c.c...........................................=====..........",
+           "..................................===.......................................G.",
+           "..........B?B?B............................................ccc.........##########",
+           "...................................................BBBB.....===.....j....#########",
+           "..P....b.........w.....t.....F.......h.....j.....w..........................######",
+           "#############..###########..######...############....######..........###########",
+           "#############..###########^^######~~~############^^^^######..........###########",
+           "#############..###########################################......################",
+       }},
+      {"stg4\\c01-2.stg4_000", "草原の奥", BGM_FIELD, 300, {"bmp\\back\\Sky.bmp", "bmp\\back\\Hills.bmp"},
+       {
+           "..............................................................................",
+           "..............................................................................",
+           "......................................v.......................................",
+           "..............................cccc............................................",
+           ".............................======.......................v...................",
+           "..........................................ccc.................................",
+           ".............v..........................BB?BB............................1....",
+           ".....................==.......................................====...........",
+           "..........ccc.......==............................................==.......G...",
+           ".........=====....==.......t...............j.........................#######..",
+           "..........................####........w.....................w.....###########.",
+           "..P...b.......w..........######...F.......#####.....h.....#####...############",
+           "############################^^############^^^^^####################^^##########",
+           "##############################################################################",
+           "##############################################################################",
+       }},
+      {"stg4\\c02-1.stg4_000", "コウモリの洞窟", BGM_CAVE, 240, {"bmp\\back\\Cave.bmp"},
+       {
+           "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS",
+           "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS",
+           "SS.........SSSSSSS...............SSSSSSSS...........SSSSSS..................SS",
+           "SS..........SSSSS......v..........SSSSS.......v......SSSS........v.........SS",
+           "SS..........................................................................SS",
+           "SS..............cccc...............c.c.c............................ccc.....SS",
+           "SS.............SSSSSS.............SSSSSSS..................v.......SSSSS....SS",
+           "SS.....v....................t...............................................SS",
+           "SS.........................SSS.........................SSS.....h......G.....SS",
+           "SS.........SS..................................j.....SSSSS..........SSSS....SS",
+           "SS..P......SS.......w...........w........SSSSSSSSSSSSSSSSSS........SSSSSS...SS",
+           "SSSSSSSS..SSSSSSSSSSSSSSSS....SSSSSSSSSSSSSSSSSSSSSSSSSSSSSS~~~~~SSSSSSSSSSSSSS",
+           "SSSSSSSS~~SSSSSSSSSSSSSSSS~~~~SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS",
+           "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS",
+           "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS",
+       }},
+      {"stg4\\c03-1.stg4_000", "ドラゴンの城", BGM_BOSS, 0, {"bmp\\back\\Castle.bmp"},
+       {
+           "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC",
+           "CC....................................CC",
+           "CC....................................CC",
+           "CC....................................CC",
+           "CC....................................CC",
+           "CC.......===..................===.....CC",
+           "CC....................................CC",
+           "CC....................................CC",
+           "CC...h.........====......====.........CC",
+           "CC....................................CC",
+           "CC....................................CC",
+           "CC..P..........................K......CC",
+           "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC",
+           "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC",
+           "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC",
+       }},
+      {"stg4\\Training.stg4_000", "練習場", BGM_SELECT, 0, {"bmp\\back\\Sky.bmp"},
+       {
+           "....................",
+           "....................",
+           "....................",
+           "....................",
+           "....................",
+           "....................",
+           "....................",
+           "........ccc.........",
+           ".......=====........",
+           "....................",
+           "...B?B..........w...",
+           "..P.......t.....G...",
+           "####################",
+           "####################",
+           "####################",
+       }},
+  };
+  return stages;
+}
+
+int BlockFor(char c, bool grassy) {
+  switch (c) {
+    case '#': return grassy ? kBlockGrass : kBlockDirt;
+    case 'B': return kBlockBrick;
+    case '?': return kBlockBonus;
+    case 'S': return kBlockStone;
+    case 'C': return kBlockCastle;
+    case '=': return kBlockBridge;
+    case '^': return kBlockSpikes;
+    case '~': return kBlockLava;
+    case 'b': return kBlockBush;
+    case 'F': return kBlockFlowers;
+    default: return 0;
+  }
+}
+
+int BuildStage(const StageSpec& spec, const cPalette& common, cStageData& stage) {
+  stage.Reset();
+  const int height = static_cast<int>(spec.rows.size());
+  int width = 0;
+  for (const std::string& row : spec.rows) width = std::max(width, static_cast<int>(row.size()));
+  stage.m_nWidth = width;
+  stage.m_nHeight = height;
+  stage.m_strText = spec.title;
+  stage.m_nBgm = spec.bgm;
+  stage.m_bBgmLoop = 1;
+  stage.m_bTimeLimit = spec.timeLimit > 0;
+  stage.m_nTimeLimit = spec.timeLimit > 0 ? spec.timeLimit : 200;
+  stage.m_nTimeWarning = 30;
+  stage.m_bStartBanner = 1;
+
+  stage.m_Backgrounds.clear();
+  for (size_t i = 0; i < spec.backs.size(); ++i) {
+    cBackground back;
+    back.m_strFile = spec.backs[i];
+    back.m_nLayer = 0;
+    back.m_dRatioX = i == 0 ? 0.1 : 0.4;
+    back.m_dRatioY = 0.0;
+    stage.m_Backgrounds.push_back(back);
+  }
+
+  const std::vector<BlockKind>& kinds = BlockKinds();
+  auto hitOf = [&](int graphic) {
+    for (const BlockKind& k : kinds)
+      if (k.graphic == graphic) return k.hit;
+    return 0;
+  };
+  auto at = [&](int x, int y) -> char {
+    if (y < 0 || y >= height || x >= static_cast<int>(spec.rows[y].size())) return '.';
+    return spec.rows[y][x];
+  };
+  int heroes = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const char c = at(x, y);
+      const int graphic = BlockFor(c, at(x, y - 1) != '#');
+      if (graphic) {
+        cBlockDef block = Block(graphic, hitOf(graphic));
+        block.m_X = static_cast<int16_t>(x);
+        block.m_Y = static_cast<int16_t>(y);
+        stage.m_PlacedBlocks.push_back(block);
+        continue;
+      }
+      int chara = 0, item = 0;
+      switch (c) {
+        case 'P': chara = CH_HERO; ++heroes; break;
+        case 'w': chara = CH_SLIME; break;
+        case 'j': chara = CH_FROG; break;
+        case 't': chara = CH_TURRET; break;
+        case 'v': chara = CH_BAT; break;
+        case 'K': chara = CH_BOSS; break;
+        case 'c': item = IT_COIN; break;
+        case 'h': item = IT_HEART; break;
+        case '1': item = IT_LIFE; break;
+        case 'G': item = IT_GOAL; break;
+        default: break;
+      }
+      if (chara) {
+        cCharaDef def = common.m_Charas[chara];
+        def.m_X = static_cast<int16_t>(x);
+        def.m_Y = static_cast<int16_t>(y);
+        def.m_CarriedItem = -1;
+        stage.m_PlacedCharas.push_back(def);
+      }
+      if (item) {
+        cItemDef def = common.m_Items[item];
+        def.m_X = static_cast<int16_t>(x);
+        def.m_Y = static_cast<int16_t>(y);
+        stage.m_PlacedItems.push_back(def);
+      }
+    }
+  if (heroes != 1) {
+    std::fprintf(stderr, "make_demo: stage %s has %d heroes\n", spec.file, heroes);
+    return 0;
+  }
+  return 1;
+}
+
+void BuildSettings(cSystemData& s) {
+  s.ResetToDefaults();
+  s.m_Caption = "ドラゴンの城 - Dragon Castle";
+  s.m_nStageCount = 3;
+  s.m_bAllStagesOpen = 0;
+  s.m_nImageMode = 0;
+  s.m_TransparentRGB[0] = 255;
+  s.m_TransparentRGB[1] = 0;
+  s.m_TransparentRGB[2] = 255;
+  s.m_StartLives = {3, 3, 3, 99};
+  s.m_UnlimitedLives = {0, 0, 1, 1};
+  s.m_bExtraLifeByScore = 1;
+  s.m_nExtraLifeScore = 5000;
+  s.m_SystemSounds.clear();
+  for (const std::string& name : SystemSoundFiles()) s.m_SystemSounds.push_back(name);
+  s.m_ScreenBgm = {BGM_TITLE, BGM_MAP, BGM_SELECT, BGM_SELECT};
+  s.m_ScreenBgmKeep = {0, 1, 1, 1};
+}
+
+// Three stages on a path across an island, the castle at its end.
+void BuildWorldMap(cWorldMap& map) {
+  map.ResetToDefaults();
+  map.m_strName = "ドラゴン島";
+  map.m_nBackColor = 16;
+  map.m_bBackPicture = 1;
+  map.m_strBackPicture = "bmp\\WorldBack.bmp";
+  map.m_TileKinds.clear();
+  for (const WorldTile& tile : WorldTiles()) {
+    cWorldTileKind kind;
+    kind.m_nGraphic = tile.graphic;
+    kind.m_bBlocked = tile.blocked;
+    kind.m_strName = tile.name;
+    map.m_TileKinds.push_back(kind);
+  }
+  map.SetSize(kWorldWidth, kWorldHeight);
+  const std::vector<std::string>& rows = WorldRows();
+  for (int y = 0; y < kWorldHeight; ++y)
+    for (int x = 0; x < kWorldWidth; ++x) map.m_Cells[map.CellIndex(x, y)] = WorldTileAt(rows[y][x]);
+  map.m_nStartX = 3;
+  map.m_nStartY = 10;
+
+  struct Node {
+    int x, y;
+    const char* name;
+    const char* file;
+    int flag, need;
+  };
+  const Node nodes[] = {
+      {5, 10, "はじまりの草原", "data\\stg4\\c01-1.stg4", 1, 0},
+      {10, 6, "コウモリの洞窟", "data\\stg4\\c02-1.stg4", 2, 1},
+      {15, 3, "ドラゴンの城", "data\\stg4\\c03-1.stg4", 3, 2},
+  };
+  map.m_Objects.clear();
+  for (int i = 0; i < 3; ++i) {
+    cWorldMapObject object;
+    object.m_nX = nodes[i].x;
+    object.m_nY = nodes[i].y;
+    object.m_strName = nodes[i].name;
+    cWorldStageNode& node = object.m_Nodes[0];
+    node.m_nKind = 0;
+    node.m_nSetting1 = i;
+    node.m_nClearFlag = nodes[i].flag;
+    node.m_nNeedFlag = nodes[i].need;
+    node.m_strName = nodes[i].name;
+    node.m_strStageFile = nodes[i].file;
+    map.m_Objects.push_back(object);
+  }
+}
+
+}  // namespace
+
+int WriteProjectData() {
+  BuildDatabase(g_Database);
+  if (!SaveDatabaseFiles(g_Database, "default")) return 0;
+
+  BuildSettings(g_SystemData);
+  if (!SaveRecordFile(g_SystemData, "default\\System.dat")) return 0;
+
+  BuildCommonPalette(g_CommonPalette);
+  if (!SaveRecordFile(g_CommonPalette, "default\\CommonPalette.cplt4")) return 0;
+
+  BuildWorldMap(g_WorldMap);
+  if (!SaveRecordFile(g_WorldMap, "default\\WorldMap.dat")) return 0;
+
+  // Stage palette references are checked against g_Stage while it saves.
+  for (const StageSpec& spec : Stages()) {
+    if (!BuildStage(spec, g_CommonPalette, g_Stage)) return 0;
+    if (!SaveRecordFile(g_Stage, std::string("default\\") + spec.file)) return 0;
+  }
+  return 1;
+}
+
+}  // namespace demo

@@ -1,0 +1,48 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// Where the demo game's pictures sit in its sheets: the numbers that the
+// project data and the pictures share.
+namespace demo {
+
+// Rows of bmp\Character1.bmp (graphic numbers of kind 1).
+enum CharaGraphic { kCharaHero = 1, kCharaSlime, kCharaFrog, kCharaTurret, kCharaBat, kCharaBoss };
+// Cells 8 on in a row are the blinking copies of cells 0-7.
+constexpr int kFlashCellOffset = 8;
+
+// Cells of bmp\Shot.bmp.
+enum ShotGraphic { kShotHero = 1, kShotEnemy = 2, kShotFire = 3 };
+
+// Cells of bmp\Item.bmp.
+enum ItemGraphic { kItemCoin = 1, kItemHeart, kItemLife, kItemGoal };
+
+// Cells of bmp\Block.bmp.
+enum BlockGraphic {
+  kBlockGrass = 1, kBlockDirt, kBlockBrick, kBlockBonus, kBlockStone, kBlockCastle, kBlockBridge,
+  kBlockSpikes, kBlockLava, kBlockBush, kBlockFlowers, kBlockCount
+};
+
+struct BlockKind {
+  int graphic;
+  int hit;  // 0 passable, 1 solid, 2 deadly
+  const char* name;
+};
+const std::vector<BlockKind>& BlockKinds();
+
+// The world map: tile kinds (cells of bmp\WorldMapChip.bmp) and the map.
+struct WorldTile {
+  char symbol;
+  int graphic;
+  int blocked;
+  const char* name;
+};
+const std::vector<WorldTile>& WorldTiles();
+int WorldTileAt(char symbol);
+constexpr int kWorldWidth = 20, kWorldHeight = 15;
+const std::vector<std::string>& WorldRows();
+
+// The 17 system sound files, in system sound order.
+const std::vector<std::string>& SystemSoundFiles();
+
+}  // namespace demo
