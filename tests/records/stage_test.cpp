@@ -88,7 +88,9 @@ TEST_F(StageTest, NormalizeKeepsSettingsUsable) {
     int level, updates;
     double limit, perUpdate;
   } levels[] = {{15, 5, 60.0, 12.0}, {10, 10, 60.0, 6.0}, {1, 1, 6.0, 6.0}, {19, 9, 60.0, 60.0 / 9},
-                {20, 20, 120.0, 6.0}, {0, 1, 6.0, 6.0},  {-3, 1, 6.0, 6.0}};
+                {20, 20, 120.0, 6.0}, {0, 1, 6.0, 6.0},  {-3, 1, 6.0, 6.0},
+                // A damaged file's level is held to a frame that can finish.
+                {100, 100, 600.0, 6.0}, {101, 100, 600.0, 6.0}, {1071225241, 100, 600.0, 6.0}};
   for (const Case& c : levels) {
     cStageData stage;
     stage.m_nHitLevel = c.level;

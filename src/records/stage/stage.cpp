@@ -334,8 +334,11 @@ void cStageData::SetHitLevel(int level) {
   const bool coarse = level >= 11 && level <= 19;
   int b = coarse ? level - 10 : level;
   // A level of 0 or below would give no world update per frame and divide
-  // by zero below: it runs as level 1.
+  // by zero below: it runs as level 1. The editor offers levels 1-19; a
+  // damaged file may hold any number, and a huge one would overflow the
+  // counts below and never finish a frame: at most kMaxUpdatesPerFrame.
   if (b < 1) b = 1;
+  if (b > kMaxUpdatesPerFrame) b = kMaxUpdatesPerFrame;
   m_nUpdatesPerFrame = b;
   m_dUpdatesPerFrame = b;
   m_nUpdatesPerTenth = 6 * b;

@@ -55,8 +55,10 @@ class cStageData : public cRecord {
   // Scroll limits kept inside the stage, the hit-level values, the music
   // number, palettes padded to 2 entries and every definition validated.
   void Normalize();
-  // Sets the hit level and the values computed from it.
+  // Sets the hit level and the values computed from it. The world updates
+  // per frame are held to 1 .. kMaxUpdatesPerFrame whatever the level.
   void SetHitLevel(int level);
+  static constexpr int kMaxUpdatesPerFrame = 100;
 
   // The hero: the first placed chara with a graphic that a player operates;
   // -1 when there is none.
