@@ -118,6 +118,8 @@ void SetDebugLog(int enable, const std::string& path) {
   LogState& s = State();
   std::lock_guard lk(s.mutex);
   s.debugOn = enable != 0;
+  // A log under another name is a new file: its first write replaces it.
+  if (path != s.debugPath) s.debugStarted = false;
   s.debugPath = path;
 }
 

@@ -20,6 +20,8 @@ int LogAndDebug(const char* format, ...) PLAYER_PRINTF(1, 2);
 // As LogAndDebug, then the text in an error box.
 int LogError(const char* format, ...) PLAYER_PRINTF(1, 2);
 
+// The first debug-log write of a run (or after the log was given another
+// name) replaces the file; later writes append.
 void SetDebugLog(int enable, const std::string& path);
 bool IsDebugLogOn();
 int DebugLog(const std::string& text);

@@ -86,11 +86,17 @@ TEST(DebugLog, OffWritesNothingOnTruncatesFirstThenAppends) {
   EXPECT_EQ(posted[0].message, platform::WM_CLOSE);
   EXPECT_EQ(posted[0].wParam, 0u);
 
-  WriteNativeFile("RE_Veri.txt", "older run\n");
-  SetDebugLog(1, "RE_Veri.txt");
+  // Other tests may have written a debug log already: a log of its own
+  // name starts afresh all the same.
+  WriteNativeFile("first.txt", "older run\n");
+  SetDebugLog(1, "first.txt");
   EXPECT_EQ(DebugLog("one"), 1);
   EXPECT_EQ(DebugLogF("%s", "two"), 1);
-  EXPECT_EQ(ReadNativeFile("RE_Veri.txt"), "one\ntwo\n");
+  EXPECT_EQ(ReadNativeFile("first.txt"), "one\ntwo\n");
+  SetDebugLog(0, "first.txt");
+  SetDebugLog(1, "first.txt");  // switched on again: the run goes on appending
+  EXPECT_EQ(DebugLog("three"), 1);
+  EXPECT_EQ(ReadNativeFile("first.txt"), "one\ntwo\nthree\n");
   SetDebugLog(0, "RE_Veri.txt");
 }
 

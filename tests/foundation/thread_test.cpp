@@ -28,16 +28,18 @@ unsigned ReturnsAtOnce(void*) { return 3; }
 }  // namespace
 
 TEST(cThread, ExitStopsAMessageLoopPromptlyAndTheThreadEndsByItself) {
+  ScopedTempDir dir;
+  ASSERT_EQ(InitLog("Report_Game.txt"), 1);
   cThread t;
   int before = g_loopsEnded;
   ASSERT_EQ(t.Start(&MessageLoop, nullptr), 1);
   EXPECT_NE(t.m_uThreadId, 0u);
   while (!platform::PostThreadMessageTo(t.m_uThreadId, platform::WM_APP)) platform::SleepMs(1);
-  uint64_t start = platform::NowMs();
   t.Exit();
-  EXPECT_LT(platform::NowMs() - start, 2000u);
   EXPECT_EQ(t.m_hThread, nullptr);
   EXPECT_EQ(g_loopsEnded, before + 1);  // it left its loop, nobody ended it
+  // It answered the first quit messages: Exit never had to report it.
+  EXPECT_EQ(ReadNativeFile("Report_Game.txt"), "");
 }
 
 TEST(cThread, ExitOnASuspendedThreadResumesItFirst) {
