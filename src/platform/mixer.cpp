@@ -32,6 +32,7 @@ struct Mixer {
   std::vector<MixerSource*> sources;
   uint64_t nextSerial = 1;
   std::atomic<uint64_t> mixedFrames{0};
+  int copiesBeforeFailure = -1;  // fault injection; -1: none
 };
 
 Mixer& TheMixer() {
@@ -108,6 +109,8 @@ SoundBuffer* DuplicateSoundBuffer(SoundBuffer* source) {
   if (!source) return nullptr;
   Mixer& m = TheMixer();
   std::lock_guard lk(m.lock);
+  if (m.copiesBeforeFailure == 0) return nullptr;
+  if (m.copiesBeforeFailure > 0) --m.copiesBeforeFailure;
   auto* b = new SoundBuffer;
   b->data = source->data;
   b->format = source->format;
@@ -188,6 +191,11 @@ SoundBufferState GetSoundBufferState(SoundBuffer* buffer) {
 int LiveSoundBuffers() {
   std::lock_guard lk(TheMixer().lock);
   return static_cast<int>(TheMixer().buffers.size());
+}
+
+void FailSoundBufferCopiesAfter(int n) {
+  std::lock_guard lk(TheMixer().lock);
+  TheMixer().copiesBeforeFailure = n < 0 ? -1 : n;
 }
 
 void AddMixerSource(MixerSource* source) {

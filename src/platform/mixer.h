@@ -57,6 +57,9 @@ struct SoundBufferState {
 SoundBufferState GetSoundBufferState(SoundBuffer* buffer);
 // Copies alive (originals and duplicates); for tests and leak checks.
 int LiveSoundBuffers();
+// Fault injection for tests: after n more successful duplicates,
+// DuplicateSoundBuffer fails; a negative n lets every duplicate succeed.
+void FailSoundBufferCopiesAfter(int n);
 
 // A source of samples mixed into the output: the music streams. Mix adds
 // frames stereo frames into out (interleaved L, R). It runs on the output's

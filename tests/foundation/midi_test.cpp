@@ -104,6 +104,21 @@ TEST_F(MidiTest, WithoutLoopTheSongStopsRewoundAndPlayStartsItFromTheBeginning) 
   EXPECT_EQ(NoteOns(origin), (std::vector<int64_t>{88200}));
 }
 
+TEST_F(MidiTest, ADestroyedStreamEndsItsCallbackThread) {
+  WriteNativeFile(dir_.path() + "/song.mid", Song(kOneSecond));
+  ASSERT_EQ(player_.Play(0, "song.mid", 1), 1);
+  Render(22050);
+  ASSERT_NE(player_.m_Streams[0]->m_hThread, nullptr);
+  const platform::ThreadId callbackThread = player_.m_Streams[0]->m_hThread->Id();
+  ASSERT_TRUE(platform::HasMessageQueue(callbackThread));
+  player_.DestroyAll();  // while it plays and loops
+  // The thread has left its loop and is gone with its queue: nothing can
+  // reach it any more.
+  EXPECT_FALSE(platform::HasMessageQueue(callbackThread));
+  EXPECT_FALSE(platform::PostThreadMessageTo(callbackThread, platform::WM_APP));
+  Render(4410);  // the output goes on without it
+}
+
 TEST_F(MidiTest, PauseHoldsThePositionAndPlayResumesThere) {
   WriteNativeFile(dir_.path() + "/song.mid", Song(kOneSecond));
   const uint64_t origin = platform::MixedFrames();

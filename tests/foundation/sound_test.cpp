@@ -154,6 +154,25 @@ TEST_F(SoundTest, TableLoadsEachEntryOnceWithTheOptionVolumeOverridingTheFiles) 
   EXPECT_EQ(platform::LiveSoundBuffers(), 0);
 }
 
+TEST_F(SoundTest, AFailedCopyKeepsTheFirstBufferAndLeaksNoDuplicate) {
+  platform::FailSoundBufferCopiesAfter(1);
+  DSSOUNDDATA entry{};
+  EXPECT_FALSE(DSLoadSound(entry, "se.wav", 4, -500));
+  platform::FailSoundBufferCopiesAfter(-1);
+  // The duplicate made before the failure is gone; copy 0 stays and counts
+  // no copies, so every request plays it.
+  EXPECT_EQ(platform::LiveSoundBuffers(), 1);
+  ASSERT_NE(entry.lpBuffers, nullptr);
+  ASSERT_NE(entry.lpBuffers[0], nullptr);
+  EXPECT_EQ(entry.lpBuffers[1], nullptr);
+  EXPECT_EQ(entry.nCount, 0);
+  DSPlay(entry, 0);
+  DSPlay(entry, 0);
+  EXPECT_EQ(platform::GetSoundBufferState(entry.lpBuffers[0]).playCount, 2u);
+  DSFreeSound(entry);
+  EXPECT_EQ(entry.lpBuffers, nullptr);
+}
+
 TEST_F(SoundTest, AWaveOfItsOwnRatePlaysAtItsPitchAndLength) {
   DSSOUNDDATA entry{};
   ASSERT_TRUE(DSLoadSound(entry, "se.wav", 1, 0));

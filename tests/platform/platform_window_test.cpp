@@ -319,7 +319,13 @@ TEST_F(RealWindow, OpensAtTheClientSizeWithItsLimits) {
 TEST_F(RealWindow, TypedKeysReachAnotherThreadAndClosingPostsClose) {
   if (!HaveTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
   ASSERT_TRUE(PumpUntil([&] { return r.Has(platform::WM_SHOWWINDOW); }));
-  std::string id = RunCommand("xdotool search --name '^" + caption + "$' 2>/dev/null | head -n 1");
+  // The desktop may name the window a little after it shows: look again
+  // while serving it.
+  std::string id;
+  PumpUntil([&] {
+    id = RunCommand("xdotool search --name '^" + caption + "$' 2>/dev/null | head -n 1");
+    return !id.empty();
+  });
   ASSERT_FALSE(id.empty()) << "window not found by its caption";
   id = id.substr(0, id.find_first_of("\r\n"));
 
