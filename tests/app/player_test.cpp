@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/main_window.h"
+#include "app/paths.h"
+#include "app/scene.h"
+#include "foundation/globals.h"
+#include "foundation/thread.h"
+#include "game_fixture.h"
+#include "graphics/dd.h"
+#include "platform/display.h"
+#include "platform/msgbox.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int g_sceneFrames = 0;
+
+// The title stands in for the front end: every frame fills the screen.
+class PlainScene : public cScene {
+ public:
+  PlainScene() { m_Phases = {&Draw}; }
+  static void Draw(cScene* scene) {
+    DDFill(&g_BackBuffer, static_cast<DWORD>(16 + scene->m_nStep++ % 32));
+    ++g_sceneFrames;
+  }
+};
+
+void RegisterPlainTitle() {
+  cSceneManager::RegisterScene(SCENEID_TITLE, [] { return std::make_unique<PlainScene>(); });
+}
+
+int RunPlayer(std::vector<std::string> args) {
+  args.insert(args.begin(), "player");
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  return PlayerMain(static_cast<int>(argv.size()), argv.data());
+}
+
+bool HasBox(const std::vector<platform::ShownBox>& boxes, const std::string& text) {
+  for (const auto& b : boxes)
+    if (b.text == text) return true;
+  return false;
+}
+
+class Player : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("PLAYER_INSTANCE_LOCK", (dir_.path() + "/player.lock").c_str(), 1);
+    platform::TakeShownBoxes();
+    RegisterPlainTitle();
+  }
+  ScopedTempDir dir_;
+};
+
+}  // namespace
+
+TEST_F(Player, StartsInOrderPresentsFramesAndClosesOnEscape) {
+  appfx::WriteGame();
+  WriteNativeFile("keys.txt", "0\n8 ESCAPE\n9\n");
+  EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--input", "keys.txt", "--shots", dir_.path(), "--shot-every", "4"}), 0);
+
+  const auto log = appfx::Lines("Report_Game.txt");
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log[0], "App : ver 881");
+  for (const char* folder : g_WorkFolders) {
+    std::string native = folder;
+    for (char& c : native)
+      if (c == '\\') c = '/';
+    EXPECT_TRUE(fs::is_directory(native)) << native;
+  }
+  EXPECT_GE(g_sceneFrames, 8);
+  EXPECT_GE(platform::PresentedFrameCount(), 8);
+  EXPECT_TRUE(fs::exists("frame_00004.png"));
+  EXPECT_TRUE(fs::exists("frame_00008.png"));
+  EXPECT_FALSE(fs::exists("frame_00001.png"));
+  // Everything was stopped and released in order.
+  EXPECT_EQ(thGame.m_hThread, nullptr);
+  EXPECT_FALSE(g_hWnd.load());
+  EXPECT_EQ(lpDTCon, nullptr);
+  EXPECT_EQ(lpDDCon, nullptr);
+  EXPECT_EQ(g_SceneManager.CountScenes(), 0);
+  // The window closed in a window: its place is kept.
+  const std::string placement = appfx::Bytes("user_data/Window.dat");
+  ASSERT_EQ(placement.size(), 32u);
+  EXPECT_EQ(placement.substr(0, 8), appfx::Le32({881, 5}));
+  EXPECT_EQ(placement.substr(16, 16), appfx::Le32({640, 480, 0, 0}));
+  EXPECT_TRUE(platform::TakeShownBoxes().empty());
+}
+
+TEST_F(Player, WithoutSystemIniTheBoxIsShownAndTheStartGoesOn) {
+  appfx::GameSpec spec;
+  spec.systemIni = false;
+  appfx::WriteGame(spec);
+  EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "3"}), 0);
+  const auto boxes = platform::TakeShownBoxes();
+  EXPECT_TRUE(HasBox(boxes, "System.ini の読み込みに失敗しました！"));
+  bool logged = false;
+  for (const std::string& line : appfx::Lines("Report_Game.txt")) logged |= line == "System.ini の読み込みに失敗しました！";
+  EXPECT_TRUE(logged);
+  // The project's default Direct3D=2 asks for the renderer; the first
+  // answer (Direct3D) is stored for the next start.
+  EXPECT_EQ(appfx::Bytes("user_data/Boot.dat"), appfx::Le32({881, 2, 1, 0, 0}));
+  EXPECT_GE(g_sceneFrames, 3);
+}
+
+TEST_F(Player, AMissingSymbolBitmapEndsTheStart) {
+  appfx::GameSpec spec;
+  spec.symbolBmp = false;
+  appfx::WriteGame(spec);
+  EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock"}), 0);
+  EXPECT_TRUE(HasBox(platform::TakeShownBoxes(), "bmp\\Symbol.bmp の読み込みに失敗！"));
+  EXPECT_EQ(g_sceneFrames, 0);
+  EXPECT_EQ(thGame.m_hThread, nullptr);
+  EXPECT_EQ(lpDTCon, nullptr);
+  EXPECT_EQ(lpDDCon, nullptr);
+}
+
+TEST_F(Player, ABadScreenModeIsRefused) {
+  appfx::GameSpec spec;
+  spec.systemIniText = "Direct3D=0\nWindowMode=1\nBpp=16\nExit\n";  // the desktop has 32 bits
+  appfx::WriteGame(spec);
+  EXPECT_EQ(RunPlayer({"--headless"}), 0);
+  EXPECT_TRUE(HasBox(platform::TakeShownBoxes(),
+                     "画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！"));
+  EXPECT_EQ(g_sceneFrames, 0);
+}
+
+TEST_F(Player, CommandLineOptions) {
+  PlayerOptions o;
+  std::string error;
+  const char* good[] = {"player", "data\\stg4\\a.stg4", "--headless", "--frames", "12", "--fixed-clock",
+                        "--input", "k.txt", "--answers", "a.txt", "--shots", "out", "--shot-every", "3", "--test-play"};
+  ASSERT_TRUE(ParsePlayerOptions(15, good, o, error)) << error;
+  EXPECT_EQ(o.stageFile, "data\\stg4\\a.stg4");
+  EXPECT_TRUE(o.headless && o.fixedClock && o.testPlay);
+  EXPECT_EQ(o.frames, 12);
+  EXPECT_EQ(o.inputFile, "k.txt");
+  EXPECT_EQ(o.answersFile, "a.txt");
+  EXPECT_EQ(o.shotsDir, "out");
+  EXPECT_EQ(o.shotEvery, 3);
+  const std::vector<std::vector<const char*>> bad = {
+      {"player", "--frames"}, {"player", "--frames", "x"}, {"player", "--shot-every", "0"},
+      {"player", "--nope"},   {"player", "a", "b"}};
+  for (const auto& args : bad) {
+    EXPECT_FALSE(ParsePlayerOptions(static_cast<int>(args.size()), args.data(), o, error)) << args.back();
+    EXPECT_FALSE(error.empty());
+  }
+  WriteNativeFile("answers.txt", "# the restart question\nno\n  yes \n6\n");
+  ASSERT_TRUE(LoadAnswers("answers.txt", error)) << error;
+  EXPECT_EQ(platform::ShowMessageBox("a", "b", platform::MB_YESNO), platform::IDNO);
+  EXPECT_EQ(platform::ShowMessageBox("a", "b", platform::MB_YESNO), platform::IDYES);
+  EXPECT_EQ(platform::ShowMessageBox("a", "b", platform::MB_YESNO), platform::IDYES);
+  WriteNativeFile("answers.txt", "maybe\n");
+  EXPECT_FALSE(LoadAnswers("answers.txt", error));
+}
+
+TEST_F(Player, ASecondInstanceAnsweredNoEndsAndLeavesTheFirstRunning) {
+  appfx::GameSpec spec;
+  spec.systemIniText = "Direct3D=0\nWindowMode=1\nBpp=0\nShowFps=0\nExit\n";
+  appfx::WriteGame(spec);
+  const std::string lock = dir_.path() + "/player.lock";
+  const pid_t first = fork();
+  ASSERT_GE(first, 0);
+  if (first == 0) {
+    // The first instance: a paced run of 240 frames (about four seconds).
+    _exit(RunPlayer({"--headless", "--frames", "240"}));
+  }
+  // Wait until the first instance holds the lock and has written its id.
+  for (int i = 0; i < 500 && ReadNativeFile(lock).empty(); ++i) usleep(10000);
+  ASSERT_EQ(std::atoi(ReadNativeFile(lock).c_str()), first);
+
+  fs::create_directory("second");
+  fs::current_path("second");
+  WriteNativeFile("answers.txt", "no\n");
+  EXPECT_EQ(RunPlayer({"--headless", "--answers", "answers.txt"}), 0);
+  fs::current_path("..");
+  const auto boxes = platform::TakeShownBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "二重起動");
+  EXPECT_EQ(boxes[0].answer, platform::IDNO);
+  EXPECT_EQ(kill(first, 0), 0) << "the first instance must still run";
+
+  int status = 0;
+  ASSERT_EQ(waitpid(first, &status, 0), first);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(appfx::Lines("Report_Game.txt").at(0), "App : ver 881");
+}

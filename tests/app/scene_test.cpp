@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/scene.h"
+#include "app/slots.h"
+#include "foundation/globals.h"
+#include "game_fixture.h"
+#include "graphics/dd.h"
+#include "platform/messages.h"
+#include "platform/msgbox.h"
+#include "support/test_support.h"
+
+namespace {
+
+// A window object on the test thread that records what reaches it.
+struct RecordingWindow {
+  RecordingWindow() {
+    hwnd = platform::CreateWindowObject([this](platform::WindowHandle, uint32_t msg, uintptr_t wParam, intptr_t) {
+      seen.push_back({msg, wParam});
+      return intptr_t{0};
+    });
+    g_hWnd = hwnd;
+  }
+  ~RecordingWindow() {
+    g_hWnd = platform::WindowHandle{};
+    platform::DestroyWindowObject(hwnd);
+  }
+  // Posted messages are delivered now.
+  void Pump() {
+    platform::Message m;
+    while (platform::PeekMessage(m, true)) platform::DispatchMessage(m);
+  }
+  int Count(uint32_t msg) const {
+    int n = 0;
+    for (const auto& s : seen) n += s.first == msg;
+    return n;
+  }
+  platform::WindowHandle hwnd;
+  std::vector<std::pair<uint32_t, uintptr_t>> seen;
+};
+
+int g_alive = 0;
+int g_phaseRuns = 0;
+
+class CountedScene : public cScene {
+ public:
+  explicit CountedScene(bool throwInInit = false) : m_bThrow(throwInInit) {
+    ++g_alive;
+    m_Phases = {[](cScene*) { ++g_phaseRuns; }};
+  }
+  ~CountedScene() override { --g_alive; }
+  void Init() override {
+    if (m_bThrow) throw "初期化できません";
+  }
+  bool m_bThrow;
+};
+
+}  // namespace
+
+TEST(PingPongStep, RunsInsideTheBoundsAndReportsTheLowerTurnOnce) {
+  int value = 0, direction = 0;
+  std::vector<int> values, results;
+  for (int i = 0; i < 33; ++i) {
+    results.push_back(PingPongStep(&value, &direction, 16, 0, 255));
+    values.push_back(value);
+  }
+  // Rises 16 .. 240, turns at the top, falls to 16, turns at the bottom.
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(values[i], 16 * (i + 1)) << i;
+  EXPECT_EQ(values[15], 240);
+  EXPECT_EQ(direction == 0, true);
+  EXPECT_EQ(values[16], 224);
+  EXPECT_EQ(values[29], 16);
+  EXPECT_EQ(values[30], 16);  // the lower turn puts the value back
+  EXPECT_EQ(values[31], 32);
+  int ones = 0;
+  for (size_t i = 0; i < results.size(); ++i) {
+    ones += results[i];
+    if (results[i]) {
+      EXPECT_EQ(i, 30u);
+    }
+  }
+  EXPECT_EQ(ones, 1);
+  // Any other direction value does nothing.
+  int v = 50, d = 7;
+  EXPECT_EQ(PingPongStep(&v, &d, 16, 0, 255), 0);
+  EXPECT_EQ(v, 50);
+}
+
+TEST(SceneManager, RequestBgmLeavesAKeptSongAlone) {
+  RecordingWindow window;
+  cSceneManager manager;
+  struct Step {
+    int number, keep, kind;
+    bool sent;
+  } steps[] = {
+      {5, 1, 4, true},  {5, 1, 4, false}, {5, 0, 4, true}, {5, 0, 4, true}, {5, 1, 4, true},
+      {5, 1, 1, false}, {0, 1, 0, true},  {0, 1, 0, true}, {6, 1, 2, true}, {5, 1, 4, true},
+  };
+  int expected = 0;
+  for (const Step& s : steps) {
+    manager.RequestBgm(s.number, static_cast<uint8_t>(s.keep), s.kind);
+    expected += s.sent;
+    ASSERT_EQ(window.Count(UM_BGM), expected) << s.number << " " << s.keep;
+    if (s.sent) {
+      EXPECT_EQ(window.seen.back().second, static_cast<uintptr_t>(s.kind));
+    }
+  }
+  EXPECT_EQ(manager.m_nLastBgm, 5);
+  EXPECT_EQ(manager.m_bLastBgmKeep, 1);
+}
+
+TEST(SceneManager, ScenesAreMadeOnFirstUseAndTheOthersDeleted) {
+  RecordingWindow window;
+  g_alive = g_phaseRuns = 0;
+  cSceneManager::RegisterScene(SCENEID_TITLE, [] { return std::make_unique<CountedScene>(); });
+  cSceneManager::RegisterScene(SCENEID_STAGESELECT, [] { return std::make_unique<CountedScene>(); });
+  cSceneManager::RegisterScene(SCENEID_OPTION, []() -> std::unique_ptr<cScene> { throw "作成できません"; });
+  cSceneManager::RegisterScene(SCENEID_WORLDMAP, [] { return std::make_unique<CountedScene>(true); });
+  cSceneManager manager;
+
+  manager.m_nCurScene = SCENEID_STAGESELECT;
+  ASSERT_EQ(manager.Frame(), 1);
+  EXPECT_NE(manager.GetScene(SCENEID_STAGESELECT), nullptr);
+  EXPECT_EQ(manager.GetScene(SCENEID_STAGESELECT)->m_nPhase, 0);
+  EXPECT_EQ(g_phaseRuns, 1);
+  ASSERT_EQ(manager.Frame(), 1);
+  EXPECT_EQ(g_phaseRuns, 2);
+  EXPECT_EQ(g_alive, 1);
+
+  // Back to the title: the stage select goes on the frame the title comes.
+  manager.m_nCurScene = SCENEID_TITLE;
+  ASSERT_EQ(manager.Frame(), 1);
+  EXPECT_EQ(manager.GetScene(SCENEID_STAGESELECT), nullptr);
+  EXPECT_NE(manager.GetScene(SCENEID_TITLE), nullptr);
+  EXPECT_EQ(g_alive, 1);
+  window.Pump();
+  EXPECT_EQ(window.Count(platform::WM_CLOSE), 0);
+
+  // A scene that cannot be made is never run: the others are gone, the
+  // failure closes the window.
+  manager.m_nCurScene = SCENEID_OPTION;
+  const int runs = g_phaseRuns;
+  ASSERT_EQ(manager.Frame(), 1);
+  EXPECT_EQ(manager.CountScenes(), 0);
+  EXPECT_EQ(g_alive, 0);
+  EXPECT_EQ(g_phaseRuns, runs);
+  window.Pump();
+  EXPECT_EQ(window.Count(platform::WM_CLOSE), 1);
+
+  // A scene whose Init throws stays before its first phase and closes too.
+  manager.m_nCurScene = SCENEID_WORLDMAP;
+  ASSERT_EQ(manager.Frame(), 1);
+  ASSERT_NE(manager.GetScene(SCENEID_WORLDMAP), nullptr);
+  EXPECT_EQ(manager.GetScene(SCENEID_WORLDMAP)->m_nPhase, -1);
+  EXPECT_EQ(g_phaseRuns, runs);
+  window.Pump();
+  EXPECT_EQ(window.Count(platform::WM_CLOSE), 2);
+
+  // An id outside the six runs nothing and deletes everything.
+  manager.m_nCurScene = 9;
+  ASSERT_EQ(manager.Frame(), 1);
+  EXPECT_EQ(manager.CountScenes(), 0);
+  EXPECT_EQ(g_alive, 0);
+}
+
+TEST(LoadHbtPalette, ReadsTheBlendTableOfTheLevelAndFillsTheColourRows) {
+  ScopedTempDir dir;
+  EXPECT_EQ(LoadHbtPalette(3), 1);  // no 8-bit page renderer: nothing to read
+  appfx::WriteBmp8("bmp/plt/Palette.bmp", 16, 24, 0);
+  ASSERT_TRUE(DDInit(0, platform::WindowHandle{}, 640, 480, 8, 0, 0, 1, 60, 0, g_BitmapSurfaces, g_BitmapSlots,
+                     kBitmapSlotCount, 0));
+  platform::TakeShownBoxes();
+  EXPECT_EQ(LoadHbtPalette(3), 0);
+  const auto boxes = platform::TakeShownBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "bmp\\hbt\\hbt03.dat の読み込みに失敗！");
+
+  std::string table(65536, '\0');
+  for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<char>(i * 7);
+  std::filesystem::create_directories("bmp/hbt");
+  WriteNativeFile("bmp/hbt/hbt03.dat", table);
+  WriteNativeFile("bmp/hbt/hbt23.dat", table);
+  ASSERT_EQ(LoadHbtPalette(3), 1);
+  EXPECT_EQ(g_BlendTable[1], 7);
+  EXPECT_EQ(g_Palette[15].peRed, 15);   // below the range: untouched
+  EXPECT_EQ(g_Palette[16].peRed, 64);   // 48 places on
+  EXPECT_EQ(g_Palette[159].peRed, 207);
+  EXPECT_EQ(g_Palette[160].peRed, 16);  // wrapped round the range
+  EXPECT_EQ(g_Palette[208].peRed, 208);
+
+  ASSERT_EQ(LoadHbtPalette(23), 1);
+  for (int k = 0; k < 12; ++k)
+    for (int j = 0; j < 16; ++j) EXPECT_EQ(g_Palette[16 + k * 16 + j].peRed, 192 + j) << k << "," << j;
+  EXPECT_EQ(g_Palette[208].peRed, 208);
+  EXPECT_EQ(std::memcmp(g_BasePalette, g_Palette, sizeof g_BasePalette), 0);
+  DDRelease();
+}
