@@ -158,7 +158,9 @@ void BuildDatabase(cDatabase& db) {
     }
   }
 
-  // Chara and screen effects keep the two built-in entries, named.
+  // Chara and screen effects keep the two built-in entries, named; entry 0
+  // is "none" (the loader makes it so).
+  db.FixFirstEffectEntries();
   db.m_CharaEffects[0].m_strName = "なし";
   db.m_CharaEffects[1].m_strName = "点滅";
   db.m_ScrEffects[0].m_strName = "なし";
