@@ -9,6 +9,7 @@
 
 #include "fixtures.h"
 #include "graphics/dd_effects.h"
+#include "graphics/fx_pixels.h"
 
 using fx::GraphicsTest;
 
@@ -170,4 +171,536 @@ TEST_F(Effects, EveryEffectMatchesItsReferenceImageInEveryMode) {
     }
     DDRelease();
   }
+}
+
+// ---- rotation ------------------------------------------------------------------
+
+namespace {
+// A distinct value for every source pixel of the packed 32-bit modes.
+uint32_t Tag(int u, int v) { return 0x010000u | uint32_t(v) << 8 | uint32_t(u); }
+constexpr uint32_t kMarker = 0x00ABCDEF;
+}  // namespace
+
+TEST_F(Effects, RightAnglesTurnEveryPixelOntoItsPlaceAndLeaveTheRestAlone) {
+  // 64 x 32 about its middle (32, 16), pivot drawn at (100, 60); the pixel
+  // path of the page renderer.
+  struct Case {
+    int angle;
+    std::function<std::pair<int, int>(int, int)> place;  // source (u, v) -> destination
+  } cases[] = {
+      {0, [](int u, int v) { return std::pair{100 - 32 + u, 60 - 16 + v}; }},
+      {90, [](int u, int v) { return std::pair{100 + 16 - v, 60 + u - 32}; }},
+      {180, [](int u, int v) { return std::pair{100 + 32 - u, 60 + 16 - v}; }},
+      {270, [](int u, int v) { return std::pair{100 + v - 16, 60 + 32 - u}; }},
+  };
+  ASSERT_TRUE(StartMode(fx::kModes[2]));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.angle);
+    Surface src(64, 32), dst(200, 140);
+    Paint(&src, Tag);
+    Paint(&dst, [](int, int) { return kMarker; });
+    ASSERT_TRUE(DDBltRotate(&dst, 100, 60, 64, 32, 32, 16, c.angle, &src, 0, 0, 1));
+    int changed = 0;
+    for (int y = 0; y < 140; ++y)
+      for (int x = 0; x < 200; ++x) changed += Raw(&dst, x, y) != kMarker;
+    EXPECT_EQ(changed, 64 * 32);
+    for (int v = 0; v < 32; ++v)
+      for (int u = 0; u < 64; ++u) {
+        const auto [x, y] = c.place(u, v);
+        ASSERT_EQ(Raw(&dst, x, y), Tag(u, v)) << u << "," << v;
+      }
+  }
+  // Source (0, 0) at 90 degrees lands at (x + 16, y - 32), as the turned
+  // corners say.
+  EXPECT_EQ(cases[1].place(0, 0), (std::pair{116, 28}));
+}
+
+TEST_F(Effects, ThirtyDegreesUsesTenBitCoefficientsCutTowardZero) {
+  // sin 30 x 1024 = 511.99... -> 511, cos 30 x 1024 = 886.8 -> 886; the
+  // inverse map shifts right (toward minus infinity).
+  ASSERT_TRUE(StartMode(fx::kModes[2]));
+  Surface src(64, 32), dst(200, 140);
+  Paint(&src, Tag);
+  Paint(&dst, [](int, int) { return kMarker; });
+  ASSERT_TRUE(DDBltRotate(&dst, 100, 60, 64, 32, 32, 16, 30, &src, 0, 0, 0));
+  // (+10, 0): u = (8860 >> 10) + 32 = 40, v = (-5110 >> 10) + 16 = 11.
+  EXPECT_EQ(Raw(&dst, 110, 60), Tag(40, 11));
+  // (-10, 0): u = (-8860 >> 10) + 32 = 23, v = (5110 >> 10) + 16 = 20.
+  EXPECT_EQ(Raw(&dst, 90, 60), Tag(23, 20));
+  EXPECT_EQ(Raw(&dst, 100, 60), Tag(32, 16));
+}
+
+TEST_F(Effects, RotationSkipsTransparentPixelsAndSourcePointsOutsideTheSource) {
+  for (int mode : {0, 1, 2, 3, 4}) {
+    const fx::Mode& m = fx::kModes[mode];
+    SCOPED_TRACE(m.name);
+    ASSERT_TRUE(StartMode(m));
+    Surface src(16, 16, 1), dst(64, 64);
+    Paint(&src, [](int x, int) { return PixelOf(x < 4 ? 0 : 77); });
+    Paint(&dst, [](int, int) { return PixelOf(5); });
+    // The rectangle reaches 8 columns past the source's left edge: those
+    // points are not drawn and nothing outside the source is read.
+    ASSERT_TRUE(DDBltRotate(&dst, 32, 32, 16, 16, 8, 8, 0, &src, -8, 0, 1));
+    for (int x = 24; x < 40; ++x) {
+      const int u = x - 24 - 8;  // source column
+      const uint32_t want = PixelOf(u < 4 ? 5 : 77);  // left of the source and transparent: kept
+      EXPECT_EQ(Raw(&dst, x, 30), want) << x;
+    }
+    DDRelease();
+  }
+}
+
+TEST_F(Effects, TheCardsQuadAtZeroDegreesIsThePlainBlitAndANullSurfaceDrawsNothing) {
+  for (int mode : {3, 4}) {
+    const fx::Mode& m = fx::kModes[mode];
+    SCOPED_TRACE(m.name);
+    ASSERT_TRUE(StartMode(m));
+    Surface src(48, 40), turned(160, 96), plain(160, 96);
+    Paint(&src, [](int x, int y) { return PixelOf(SourceIndex(x, y)); });
+    Paint(&turned, [](int x, int y) { return PixelOf(BackIndex(x, y)); });
+    Paint(&plain, [](int x, int y) { return PixelOf(BackIndex(x, y)); });
+    ASSERT_TRUE(DDBltRotate(&turned, 50, 40, 48, 40, 24, 20, 0, &src, 0, 0, 1));
+    DDBlt(&plain, 26, 20, 48, 40, &src, 0, 0, 1);
+    EXPECT_EQ(fx::ReadSurface(&turned), fx::ReadSurface(&plain));
+    EXPECT_TRUE(DDBltRotate(&turned, 0, 0, 8, 8, 4, 4, 45, nullptr, 0, 0, 1));
+    EXPECT_TRUE(DDBltRotate(nullptr, 0, 0, 8, 8, 4, 4, 45, &src, 0, 0, 1));
+    EXPECT_EQ(fx::ReadSurface(&turned), fx::ReadSurface(&plain));
+    DDRelease();
+  }
+}
+
+// ---- circle ---------------------------------------------------------------------
+
+namespace {
+// The destination points a circle drew, as a mask string row by row.
+std::string DrawnMask(DDSURFACEDATA* dst, int x0, int y0, int w, int h) {
+  std::string s;
+  for (int y = y0; y < y0 + h; ++y) {
+    for (int x = x0; x < x0 + w; ++x) s += (Raw(dst, x, y) & 0xFFFFFF) == kMarker ? '.' : '#';
+    s += '\n';
+  }
+  return s;
+}
+}  // namespace
+
+TEST_F(Effects, CircleRowsAndBandsCoverTheirChordsOnBothRenderers) {
+  struct Case {
+    const char* what;
+    int hw, hh, r, step, cx;
+    const char* mask;  // 12 x 12 around the centre (20, 20): columns 14..25, rows 14..25
+  } cases[] = {
+      {"r 3: four wide rows from -2 to 2; row -3 empty", 50, 50, 3, 1, 20,
+       "............\n............\n............\n............\n....####....\n....####....\n"
+       "....####....\n....####....\n....####....\n............\n............\n............\n"},
+      {"chords cut at cx - hw keep their place", 1, 50, 3, 1, 20,
+       "............\n............\n............\n............\n.....##.....\n.....##.....\n"
+       ".....##.....\n.....##.....\n.....##.....\n............\n............\n............\n"},
+      // Bands of 3 with hh 2: the first band (top 1) is moved up to end at
+      // hh (rows -1 .. 1, chord at row 0: half 4 shortened to 3); the next
+      // (top -4) is moved down to start at -hh (rows -2 .. 0, chord at -1:
+      // half 3).
+      {"r 4 in bands of 3 within -2 .. 2", 50, 2, 4, 3, 20,
+       "............\n............\n............\n............\n...######...\n...######...\n"
+       "...######...\n...######...\n............\n............\n............\n............\n"},
+  };
+  for (int mode : {2, 4}) {
+    const fx::Mode& m = fx::kModes[mode];
+    ASSERT_TRUE(StartMode(m));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(m.name) + ": " + c.what);
+      Surface src(40, 40), dst(40, 40);
+      Paint(&src, [](int x, int y) { return lpDTCon ? Tag(x, y) | 0xFF000000u : Tag(x, y); });
+      Paint(&dst, [](int, int) { return lpDTCon ? kMarker | 0xFF000000u : kMarker; });
+      EXPECT_EQ(DDBltCircle(&dst, 20, 20, c.hw, c.hh, c.r, c.step, &src, c.cx, 20, 0), 1);
+      EXPECT_EQ(DrawnMask(&dst, 14, 14, 12, 12), c.mask);
+      for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+          const uint32_t v = Raw(&dst, x, y) & 0xFFFFFF;
+          if (v != kMarker) ASSERT_EQ(v, Tag(x, y)) << x << "," << y;  // centre on centre: no shift
+        }
+    }
+    DDRelease();
+  }
+}
+
+TEST_F(Effects, CircleWithoutRadiusOrStepDrawsNothing) {
+  ASSERT_TRUE(StartMode(fx::kModes[2]));
+  Surface src(40, 40), dst(40, 40);
+  Paint(&src, Tag);
+  Paint(&dst, [](int, int) { return kMarker; });
+  // Radius 1 draws two rows of length 0.
+  for (auto [r, step] : {std::pair{0, 1}, {-3, 1}, {5, 0}, {5, -2}, {1, 1}}) {
+    SCOPED_TRACE(testing::Message() << r << " " << step);
+    EXPECT_EQ(DDBltCircle(&dst, 20, 20, 50, 50, r, step, &src, 20, 20, 0), r > 0 && step > 0 ? 1 : 0);
+    EXPECT_EQ(DrawnMask(&dst, 0, 0, 40, 40).find('#'), std::string::npos);
+  }
+}
+
+// ---- lens ----------------------------------------------------------------------
+
+TEST_F(Effects, LensRefusesWhatHasNoSphereAndMapsThroughIt) {
+  ASSERT_TRUE(StartMode(fx::kModes[2]));
+  Surface src(64, 64), dst(64, 64);
+  Paint(&src, Tag);
+  Paint(&dst, [](int, int) { return kMarker; });
+  struct Refused {
+    int R, d;
+  } refused[] = {{0, 0}, {0, 7}, {-1, 3}, {4, -1}, {1, 5}};  // R 1, d 5: H = trunc(sqrt 26) = 5 = d
+  for (const Refused& c : refused) {
+    EXPECT_FALSE(DDBltLens(&dst, 32, 32, c.R, c.d, &src, 32, 32, 0, 0, nullptr)) << c.R << " " << c.d;
+  }
+  EXPECT_EQ(DrawnMask(&dst, 0, 0, 64, 64).find('#'), std::string::npos);
+
+  // Depth 0: the disc takes the centre pixel; rim points (z = 0) map onto
+  // themselves.
+  ASSERT_TRUE(DDBltLens(&dst, 32, 32, 5, 0, &src, 20, 20, 0, 0, nullptr));
+  for (int i = -5; i <= 5; ++i)
+    for (int j = -5; j <= 5; ++j) {
+      const uint32_t got = Raw(&dst, 32 + j, 32 + i);
+      if (i * i + j * j > 25)
+        EXPECT_EQ(got, kMarker);
+      else if (i * i + j * j == 25)
+        EXPECT_EQ(got, Tag(20 + j, 20 + i)) << j << "," << i;
+      else
+        EXPECT_EQ(got, Tag(20, 20)) << j << "," << i;
+    }
+
+  // R 10, d 5 (H 11): offset -7 on the centre row gives -35 / sqrt 72 + 0.5
+  // = -3.6, cut to -3; +7 gives 4.6, cut to 4; the image is not symmetric.
+  ASSERT_TRUE(DDBltLens(&dst, 32, 32, 10, 5, &src, 30, 30, 0, 0, nullptr));
+  EXPECT_EQ(Raw(&dst, 25, 32), Tag(27, 30));
+  EXPECT_EQ(Raw(&dst, 39, 32), Tag(34, 30));
+  // A depth well beyond the radius is nearly a plain copy (a depth so far
+  // beyond it that the cut root no longer exceeds it is refused).
+  ASSERT_TRUE(DDBltLens(&dst, 32, 32, 10, 40, &src, 30, 30, 0, 0, nullptr));
+  for (int j = -10; j <= 10; ++j) {
+    const uint32_t got = Raw(&dst, 32 + j, 32);
+    EXPECT_TRUE(got == Tag(30 + j, 30) || got == Tag(30 + j + 1, 30) || got == Tag(30 + j - 1, 30)) << j;
+  }
+  EXPECT_FALSE(DDBltLens(&dst, 32, 32, 6, 100, &src, 30, 30, 0, 0, nullptr));
+}
+
+TEST_F(Effects, LensTransparencyPerRendererAndTheClearOfTheSquare) {
+  // Page renderer: the transparent colour is never drawn, whatever flag says.
+  ASSERT_TRUE(StartMode(fx::kModes[2]));
+  {
+    Surface src(32, 32), dst(32, 32);
+    Paint(&src, [](int, int) { return g_dwTransmit; });
+    Paint(&dst, [](int, int) { return kMarker; });
+    ASSERT_TRUE(DDBltLens(&dst, 16, 16, 6, 10, &src, 16, 16, 0, 0, nullptr));
+    EXPECT_EQ(DrawnMask(&dst, 0, 0, 32, 32).find('#'), std::string::npos);
+  }
+  DDRelease();
+  // Scene renderer at 32 bits: alpha 0 is never drawn; with clear the
+  // square's points outside the disc and those without a pixel become 0.
+  ASSERT_TRUE(StartMode(fx::kModes[4]));
+  Surface src(32, 32, 1), dst(32, 32);
+  Paint(&src, [](int x, int) { return x < 16 ? 0u : 0xFF112233u; });
+  Paint(&dst, [](int, int) { return 0xFF445566u; });
+  ASSERT_TRUE(DDBltLens(&dst, 16, 16, 4, 6, &src, 16, 16, 0, 0, nullptr));
+  EXPECT_EQ(Raw(&dst, 14, 16), 0xFF445566u);  // transparent source: kept
+  EXPECT_EQ(Raw(&dst, 18, 16), 0xFF112233u);
+  ASSERT_TRUE(DDBltLens(&dst, 16, 16, 4, 6, &src, 16, 16, 0, 1, nullptr));
+  EXPECT_EQ(Raw(&dst, 12, 12), 0u);            // corner of the 9 x 9 square
+  EXPECT_EQ(Raw(&dst, 14, 16), 0u);            // transparent source
+  EXPECT_EQ(Raw(&dst, 18, 16), 0xFF112233u);
+  EXPECT_EQ(Raw(&dst, 11, 16), 0xFF445566u);   // outside the square
+  // The draw parameter's addition keeps the destination's alpha byte.
+  Paint(&dst, [](int, int) { return 0x80000000u; });
+  const DDDRAWPARAM add{0xFF102030u, D3DTOP_ADD};
+  ASSERT_TRUE(DDBltLens(&dst, 16, 16, 4, 6, &src, 16, 16, 0, 0, &add));
+  EXPECT_EQ(Raw(&dst, 18, 16), 0x80214263u);
+}
+
+// ---- mosaic ----------------------------------------------------------------------
+
+TEST_F(Effects, MosaicOfSizeOneCopiesExceptThroughThePageRenderers16BitScale) {
+  for (const fx::Mode& m : fx::kModes) {
+    SCOPED_TRACE(m.name);
+    ASSERT_TRUE(StartMode(m));
+    Surface src(8, 1, 1), dst(8, 1);
+    const DDPIXELMASK& k = g_SurfaceMask;
+    // Red values 0, 1, 2, 30, 31 (of 31) at 16 bits; any bytes elsewhere.
+    const int reds[5] = {0, 1, 2, 30, 31};
+    Paint(&src, [&](int x, int) -> uint32_t {
+      if (m.bpp == 8) return uint32_t(x + 1);
+      if (m.bpp == 16) return (uint32_t(reds[x % 5]) << k.nRedShift) | (lpDTCon ? 0x8000u : 0u);
+      return 0xFF000000u | uint32_t(x * 37 + 1) << 16 | 0x0203;
+    });
+    ASSERT_TRUE(DDBltMosaic(&dst, 0, 0, 8, 1, 1, &src, 0, 0, 0, nullptr));
+    for (int x = 0; x < 8; ++x) {
+      const uint32_t s = Raw(&src, x, 0), d = Raw(&dst, x, 0);
+      if (m.bpp == 16 && !m.direct3D) {
+        const int want[5] = {0, 0, 1, 29, 31};  // v * 255 / 31 * 31 / 255
+        EXPECT_EQ(d, uint32_t(want[x % 5]) << k.nRedShift) << x;
+      } else if (m.bpp == 32 && !m.direct3D) {
+        EXPECT_EQ(d & 0xFFFFFF, s & 0xFFFFFF) << x;
+      } else {
+        EXPECT_EQ(d, s) << x;
+      }
+    }
+    DDRelease();
+  }
+}
+
+TEST_F(Effects, MosaicBlocksStartAtTheRectangleAndTheLastOneIsCut) {
+  ASSERT_TRUE(StartMode(fx::kModes[2]));
+  Surface src(10, 1), dst(10, 1);
+  // Red bytes 0..90 by tens: blocks of 4 at columns 0, 4 and 8.
+  Paint(&src, [](int x, int) { return uint32_t(x * 10) << 16; });
+  ASSERT_TRUE(DDBltMosaic(&dst, 0, 0, 10, 1, 4, &src, 0, 0, 0, nullptr));
+  const uint32_t want[10] = {15, 15, 15, 15, 55, 55, 55, 55, 85, 85};
+  for (int x = 0; x < 10; ++x) EXPECT_EQ(Raw(&dst, x, 0), want[x] << 16) << x;
+  // Size 0 takes no lock: a lock that would fail is never tried.
+  softdev::GetFaults().lock = 1;
+  EXPECT_TRUE(DDBltMosaic(&dst, 0, 0, 10, 1, 0, &src, 0, 0, 0, nullptr));
+  EXPECT_EQ(softdev::GetFaults().lock, 1);
+  EXPECT_FALSE(DDBltMosaic(&dst, 0, 0, 10, 1, 2, &src, 0, 0, 0, nullptr));
+}
+
+TEST_F(Effects, MosaicLeavesOutTransparentBlocksPerRenderer) {
+  // Page renderer, 16 bits: a block of transparent pixels only is not
+  // drawn, nor one whose average is the transparent colour.
+  ASSERT_TRUE(StartMode(fx::kModes[1]));
+  {
+    Surface src(8, 2), dst(8, 2);
+    const uint32_t key = g_dwTransmit;
+    Paint(&src, [&](int x, int) { return x < 2 ? key : x < 4 ? 0x0000u : x < 6 ? key : 0x001Fu; });
+    // Block 2 (columns 4, 5) averages only counted cells; with flag 0 the
+    // key counts like any colour and the block is the key itself.
+    Paint(&dst, [](int, int) { return 0x1234u; });
+    ASSERT_TRUE(DDBltMosaic(&dst, 0, 0, 8, 2, 2, &src, 0, 0, 1, nullptr));
+    EXPECT_EQ(Raw(&dst, 0, 0), 0x1234u);
+    EXPECT_EQ(Raw(&dst, 2, 1), 0x0000u);
+    EXPECT_EQ(Raw(&dst, 4, 0), 0x1234u);
+    EXPECT_EQ(Raw(&dst, 6, 0), 0x001Fu);
+    ASSERT_TRUE(DDBltMosaic(&dst, 0, 0, 8, 2, 2, &src, 0, 0, 0, nullptr));
+    EXPECT_EQ(Raw(&dst, 0, 0), key);
+  }
+  DDRelease();
+  // Scene renderer: the top-left pixel decides; transparent skips the block.
+  ASSERT_TRUE(StartMode(fx::kModes[4]));
+  Surface src(4, 2, 1), dst(4, 2);
+  Paint(&src, [](int x, int y) { return x == 0 && y == 0 ? 0u : x == 2 && y == 0 ? 0xFF00FF00u : 0xFF0000FFu; });
+  Paint(&dst, [](int, int) { return 0xFF777777u; });
+  const DDDRAWPARAM add{0xFF100000u, D3DTOP_ADD};
+  ASSERT_TRUE(DDBltMosaic(&dst, 0, 0, 4, 2, 2, &src, 0, 0, 1, &add));
+  EXPECT_EQ(Raw(&dst, 1, 1), 0xFF777777u);
+  EXPECT_EQ(Raw(&dst, 3, 1), 0xFF10FF00u);
+}
+
+// ---- tint and translucency ------------------------------------------------------
+
+TEST_F(Effects, TintLevelsPerRendererAndDepth) {
+  struct Case {
+    const char* what;
+    int mode, level;
+    uint32_t source, expect;  // raw pixels
+    PALETTEENTRY tint;
+    int sourceType;           // scene renderer: 0 the card, 1 the pixel path
+  } cases[] = {
+      {"page 32, level 1 halves", 2, 1, 0x00C80000u, 0x00640000u, {0, 0, 0, 0}, 0},
+      {"page 32, level 4 leaves 1/16", 2, 4, 0x00C80000u, 0x000C0000u, {0, 0, 0, 0}, 0},
+      {"page 32, the fourth byte stays", 2, 1, 0x00C80000u, 0x5A640000u, {0, 0, 0, 0}, 0},
+      {"page 32, negative level copies", 2, -1, 0x00C81234u, 0x00C81234u, {0, 0, 0, 0}, 0},
+      {"page 16, entry red 31 is full red", 1, 1, 0x0000u, 0x7800u, {31, 0, 0, 0}, 0},
+      {"scene 32 card, level 5 is the tint", 4, 5, 0xFF102030u, 0xFFC86432u, {200, 100, 50, 0}, 0},
+      {"scene 32 pixels, level 5 is the tint", 4, 5, 0xFF102030u, 0xFFC86432u, {200, 100, 50, 0}, 1},
+      {"scene 32 pixels, level 1", 4, 1, 0xFF102030u, 0xFF6C4231u, {200, 100, 50, 0}, 1},
+      {"scene 32 pixels, level 2 by single-precision weights", 4, 2, 0xFF102030u, 0xFF995231u, {200, 100, 50, 0}, 1},
+      {"scene 16 pixels, level 1", 3, 1, 0x8000u | (10u << 10), 0x8000u | (17u << 10), {200, 0, 0, 0}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(StartMode(fx::kModes[c.mode]));
+    PALETTEENTRY pal[256] = {};
+    pal[7] = c.tint;
+    Surface src(2, 1, c.sourceType), dst(2, 1);
+    Paint(&src, [&](int, int) { return c.source; });
+    Paint(&dst, [](int, int) { return 0x5A000000u; });
+    ASSERT_TRUE(DDBltTint(&dst, 0, 0, 2, 1, &src, 0, 0, 0, pal, g_BlendTable, 7, c.level, nullptr));
+    uint32_t want = c.expect;
+    if (fx::kModes[c.mode].bpp == 32 && !fx::kModes[c.mode].direct3D && std::string(c.what).find("fourth") == std::string::npos)
+      want = (want & 0xFFFFFF) | 0x5A000000u;
+    EXPECT_EQ(Raw(&dst, 1, 0), want);
+    DDRelease();
+  }
+}
+
+TEST_F(Effects, TintAtEightBitsWalksTheBlendTableOncePerLevel) {
+  ASSERT_TRUE(StartMode(fx::kModes[0]));
+  Surface src(3, 1), dst(3, 1);
+  Paint(&src, [](int x, int) { return uint32_t(x == 0 ? 0 : 100); });
+  Paint(&dst, [](int, int) { return 9u; });
+  // Mixes toward 200: 100 -> 150 -> 175 -> 187.
+  ASSERT_TRUE(DDBltTint(&dst, 0, 0, 3, 1, &src, 0, 0, 1, kPal, nullptr, 200, 3, nullptr));
+  EXPECT_EQ(Raw(&dst, 0, 0), 9u);  // index 0 is the transparent colour here
+  EXPECT_EQ(Raw(&dst, 1, 0), 187u);
+  // Level 0 draws nothing and locks nothing.
+  softdev::GetFaults().lock = 1;
+  EXPECT_TRUE(DDBltTint(&dst, 0, 0, 3, 1, &src, 0, 0, 1, kPal, nullptr, 200, 0, nullptr));
+  EXPECT_EQ(softdev::GetFaults().lock, 1);
+}
+
+TEST_F(Effects, TranslucencyMixesHalfAndHalfOffTheCardAndByAlphaOnIt) {
+  struct Case {
+    const char* what;
+    int mode, transparency, sourceType;
+    uint32_t source, back, expect;
+  } cases[] = {
+      {"page 32 mixes bytes, keeps the fourth", 2, 0, 0, 0x00C80010u, 0x33000030u, 0x33640020u},
+      {"page 32 copies onto the transparent colour", 2, 0, 0, 0x00C80010u, 0x00FF00FFu, 0x00C80010u},
+      {"page 16 mixes in the 0-255 scale", 1, 0, 0, 0xF800u, 0x0000u, 0x7800u},
+      {"scene 32 card, transparency 0 is opaque", 4, 0, 0, 0xFFC80010u, 0xFF000030u, 0xFFC80010u},
+      {"scene 32 card, transparency 128", 4, 128, 0, 0xFFC80000u, 0xFF000000u, 0xFF640000u},
+      {"scene 32 pixels ignore the transparency", 4, 0, 1, 0xFFC80010u, 0xFF000030u, 0xFF640020u},
+      {"scene 16 pixels", 3, 0, 1, 0x8000u | (20u << 10), 0x8000u | (11u << 10), 0x8000u | (15u << 10)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(StartMode(fx::kModes[c.mode]));
+    Surface src(2, 1, c.sourceType), dst(2, 1);
+    Paint(&src, [&](int, int) { return c.source; });
+    Paint(&dst, [&](int, int) { return c.back; });
+    ASSERT_TRUE(DDBltAlpha(&dst, 0, 0, 2, 1, &src, 0, 0, 1, g_BlendTable, c.transparency));
+    const uint32_t got = Raw(&dst, 1, 0);
+    if (c.mode == 4 && c.sourceType == 0 && c.transparency == 128)
+      EXPECT_NEAR(double((got >> 16) & 255), 100.0, 1.0);  // the card's own rounding
+    else
+      EXPECT_EQ(got, c.expect);
+    DDRelease();
+  }
+  // 8 bits: index 0 is transparent on both sides, whatever the key says.
+  ASSERT_TRUE(StartMode(fx::kModes[0]));
+  g_dwTransmit = 5;
+  Surface src(3, 1), dst(3, 1);
+  Paint(&src, [](int x, int) { return uint32_t(x == 0 ? 0 : 100); });
+  Paint(&dst, [](int x, int) { return uint32_t(x == 1 ? 0 : 50); });
+  ASSERT_TRUE(DDBltHalf(&dst, 0, 0, 3, 1, &src, 0, 0, 1, g_BlendTable));
+  EXPECT_EQ(Raw(&dst, 0, 0), 50u);
+  EXPECT_EQ(Raw(&dst, 1, 0), 100u);
+  EXPECT_EQ(Raw(&dst, 2, 0), 75u);
+}
+
+TEST_F(Effects, AFailedSourceLockUnlocksTheDestination) {
+  ASSERT_TRUE(StartMode(fx::kModes[2]));
+  Surface dst(4, 4);
+  EXPECT_FALSE(DDBltHalf(&dst, 0, 0, 4, 4, nullptr, 0, 0, 0, g_BlendTable));
+  EXPECT_FALSE(dst.sd.lpDD->lpDDS->IsLocked());
+}
+
+// ---- blur ------------------------------------------------------------------------
+
+namespace {
+// The blur by its definition: for every cell the box offsets -r .. r - 1,
+// rows below 0 passed over and rows at h or beyond ending the box, columns
+// likewise; counted samples summed in full. Channels as (r, g, b) of the
+// surface format.
+std::vector<fxpix::Rgb> BlurByDefinition(const std::vector<uint32_t>& px, int w, int h, int rx, int ry, bool flag1,
+                                         std::vector<bool>& written) {
+  const DDPIXELMASK& m = g_SurfaceMask;
+  std::vector<fxpix::Rgb> out(px.size(), fxpix::Rgb{0, 0, 0});
+  written.assign(px.size(), false);
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      if (flag1 && DDIsTransparentPixel(px[size_t(j) * w + i])) continue;
+      int64_t sr = 0, sg = 0, sb = 0, n = 0;
+      for (int dy = -ry; dy < ry; ++dy) {
+        if (j + dy < 0) continue;
+        if (j + dy >= h) break;
+        for (int dx = -rx; dx < rx; ++dx) {
+          if (i + dx < 0) continue;
+          if (i + dx >= w) break;
+          const uint32_t p = px[size_t(j + dy) * w + i + dx];
+          if (flag1 && DDIsTransparentPixel(p)) continue;
+          const fxpix::Rgb c = fxpix::Split(p, m);
+          sr += c.r, sg += c.g, sb += c.b, ++n;
+        }
+      }
+      if (n == 0) continue;
+      out[size_t(j) * w + i] = fxpix::Rgb{int(sr / n), int(sg / n), int(sb / n)};
+      written[size_t(j) * w + i] = true;
+    }
+  return out;
+}
+}  // namespace
+
+TEST_F(Effects, BlurAveragesItsBoxWithRunningSumsAtEveryRadiusAndDepth) {
+  // Random pictures with a few transparent pixels, radii from 1 to beyond
+  // the rectangle (the surface's edge), and radii large enough that 16-bit
+  // sums would wrap.
+  std::mt19937 rng(11);
+  struct Radii {
+    int rx, ry;
+  } radii[] = {{1, 1}, {2, 1}, {1, 3}, {5, 5}, {34, 34}, {120, 90}};
+  for (int mode : {1, 2, 3, 4}) {
+    const fx::Mode& m = fx::kModes[mode];
+    ASSERT_TRUE(StartMode(m));
+    const int w = 96, h = 64;
+    Surface src(w, h, 1), dst(w, h);
+    std::vector<uint32_t> px(size_t(w) * h);
+    // Bright enough that a box of 34 holds sums beyond 16 bits at 16 bits.
+    for (uint32_t& p : px) p = rng() % 9 == 0 ? PixelOf(0) : PixelOf(160 + int(rng() % 96));
+    Paint(&src, [&](int x, int y) { return px[size_t(y) * w + x]; });
+    for (const Radii& r : radii)
+      for (int flag : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << m.name << " r " << r.rx << "x" << r.ry << " flag " << flag);
+        const uint32_t marker = PixelOf(3);
+        Paint(&dst, [&](int, int) { return marker; });
+        ASSERT_TRUE(DDBltBlur(&dst, 0, 0, w, h, r.rx, r.ry, &src, 0, 0, flag, nullptr));
+        std::vector<bool> written;
+        const std::vector<fxpix::Rgb> want = BlurByDefinition(px, w, h, r.rx, r.ry, flag == 1, written);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            const size_t k = size_t(y) * w + x;
+            const uint32_t got = Raw(&dst, x, y);
+            uint32_t expect = marker;
+            if (written[k]) {
+              expect = fxpix::Pack(want[k], g_SurfaceMask);
+              if (m.direct3D) expect |= m.bpp == 16 ? 0x8000u : 0xFF000000u;
+              if (!m.direct3D && m.bpp == 32) expect |= marker & 0xFF000000u;
+            }
+            wrong += got != expect;
+          }
+        EXPECT_EQ(wrong, 0);
+      }
+    DDRelease();
+  }
+}
+
+TEST_F(Effects, BlurEdgesAndEmptyBoxes) {
+  ASSERT_TRUE(StartMode(fx::kModes[2]));
+  Surface src(8, 8), dst(8, 8);
+  // A uniform rectangle stays uniform up to its left and top edges.
+  Paint(&src, [](int, int) { return 0x00406080u; });
+  Paint(&dst, [](int, int) { return kMarker; });
+  ASSERT_TRUE(DDBltBlur(&dst, 0, 0, 8, 8, 3, 3, &src, 0, 0, 0, nullptr));
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(Raw(&dst, x, y), 0x00406080u);
+  // Radius 1: the pixel with its left, upper and upper-left neighbours.
+  Paint(&src, [](int x, int y) { return uint32_t(x * 10 + y * 20) << 16; });
+  ASSERT_TRUE(DDBltBlur(&dst, 0, 0, 8, 8, 1, 1, &src, 0, 0, 0, nullptr));
+  EXPECT_EQ(Raw(&dst, 3, 2) >> 16, uint32_t((40 + 50 + 60 + 70) / 4));
+  EXPECT_EQ(Raw(&dst, 0, 0) >> 16, 0u);
+  EXPECT_EQ(Raw(&dst, 2, 0) >> 16, uint32_t((20 + 10) / 2));
+  // Transparent pixels stay as they are and do not bleed.
+  Paint(&src, [](int x, int) { return x < 4 ? g_dwTransmit : 0x00FF0000u; });
+  Paint(&dst, [](int, int) { return kMarker; });
+  ASSERT_TRUE(DDBltBlur(&dst, 0, 0, 8, 8, 2, 2, &src, 0, 0, 1, nullptr));
+  EXPECT_EQ(Raw(&dst, 3, 3), kMarker);
+  EXPECT_EQ(Raw(&dst, 4, 3), 0x00FF0000u);
+  // Negative radii: empty boxes, nothing written; zero radius: no lock.
+  Paint(&dst, [](int, int) { return kMarker; });
+  EXPECT_TRUE(DDBltBlur(&dst, 0, 0, 8, 8, -2, 2, &src, 0, 0, 0, nullptr));
+  EXPECT_EQ(DrawnMask(&dst, 0, 0, 8, 8).find('#'), std::string::npos);
+  softdev::GetFaults().lock = 1;
+  EXPECT_TRUE(DDBltBlur(&dst, 0, 0, 8, 8, 0, 2, &src, 0, 0, 0, nullptr));
+  EXPECT_EQ(softdev::GetFaults().lock, 1);
+  softdev::GetFaults().lock = 0;
+  // A rectangle reaching past the source: its outside cells are absent.
+  Paint(&src, [](int, int) { return 0x00204060u; });
+  ASSERT_TRUE(DDBltBlur(&dst, 0, 0, 8, 8, 2, 2, &src, 4, 0, 0, nullptr));
+  EXPECT_EQ(Raw(&dst, 3, 3), 0x00204060u);
+  EXPECT_EQ(Raw(&dst, 4, 3), kMarker);
 }
