@@ -652,7 +652,8 @@ Canvas WordSheet() {
   auto banner = [&](int x, int y, int w, const char* text, uint8_t colour) {
     c.Fill(x, y + 2, w, 28, BLACK);
     c.Frame(x, y + 2, w, 28, colour);
-    c.Text(x + w / 2 - Canvas::TextWidth(text, 3) / 2, y + 6, text, 3, colour, BLACK);
+    const int scale = Canvas::TextWidth(text, 3) <= w - 8 ? 3 : 2;
+    c.Text(x + w / 2 - Canvas::TextWidth(text, scale) / 2, y + 16 - 7 * scale / 2, text, scale, colour, BLACK);
   };
   banner(0, 0, 128, "REPLAY", LBLUE);
   banner(128, 0, 80, "GO!", GOLD);
@@ -734,7 +735,19 @@ Canvas WorldEvents() {
       c.Disc(x + 16, y + 16, 9, WHITE);
       if (row == 0) c.Fill(x + 12, y + 9, 2, 14, BROWN), c.Fill(x + 14, y + 9, 8, 6, GREEN);
       if (row == 1) c.Disc(x + 16, y + 18, 6, DSTONE), c.Disc(x + 16, y + 19, 3, BLACK);
-      if (row >= 2) Castle(c, x + 7, y + 24, 1, NIGHT, YELLOW);
+      if (row >= 2) {
+        // A small castle: two towers and a gate.
+        c.Fill(x + 9, y + 12, 14, 10, NIGHT);
+        c.Fill(x + 8, y + 8, 4, 14, NIGHT);
+        c.Fill(x + 20, y + 8, 4, 14, NIGHT);
+        c.Fill(x + 8, y + 7, 1, 1, NIGHT);
+        c.Fill(x + 11, y + 7, 1, 1, NIGHT);
+        c.Fill(x + 20, y + 7, 1, 1, NIGHT);
+        c.Fill(x + 23, y + 7, 1, 1, NIGHT);
+        c.Fill(x + 15, y + 16, 3, 6, BLACK);
+        c.Fill(x + 15, y + 6, 1, 6, NIGHT);
+        c.Fill(x + 16, y + 6, 3, 2, RED);
+      }
     }
   return c;
 }

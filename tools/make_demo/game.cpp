@@ -42,7 +42,7 @@ int WriteSystemIni() {
   // Direct3D renderer in a window at the desktop's depth, no start-up
   // dialog and no frame counter.
   return WriteGameFile("System.ini",
-                       "Direct3D=1\nWindowMode=1\nBpp=0\nVSync=1\nShowFps=0\nFreeStage=\nEnglish=0\nExit\n");
+                       "Direct3D=1\nWindowMode=1\nBpp=0\nVSync=1\nShowFps=0\nExit\n");
 }
 
 }  // namespace

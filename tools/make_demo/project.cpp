@@ -101,7 +101,7 @@ void BuildDatabase(cDatabase& db) {
   db.m_Animes[0].m_strName = "なし";
   db.m_Animes[1] = MakeAnime("アクションA", {{0, 1}});
   db.m_Animes[ANIME_JUMP] = MakeAnime("ジャンプ", {{4, 3}});
-  db.m_Animes[ANIME_ATTACK] = MakeAnime("攻撃", {{5, 2}, {6, 1}});
+  db.m_Animes[ANIME_ATTACK] = MakeAnime("攻撃", {{5, 3}});
 
   Refill(db.m_BmpCharaExcs, 2);
   db.m_BmpCharaExcs[0].m_strName = "なし";
@@ -310,22 +310,21 @@ struct ShotSpec {
   int graphic = 1;
   int speed = 60;  // tenths of a pixel per frame
   int count = 1;
-  int spread = 0;
+  int fan = 0;  // degrees between the shots of a fan; 0 a single line
   bool aim = false;
   int power = 1;
   int range = 24;  // half blocks
-  int group = 0;
 };
 
 cFlowItem Shot(const ShotSpec& spec, int sound, int useTime = 1) {
   cFlowItem item = Command(FLOWCMD_SHOT, useTime);
   cEdShot& shot = item.m_spShot.Create();
   shot.m_nCount = static_cast<int8_t>(spec.count);
-  shot.m_nFormation = 0;
+  shot.m_nFormation = spec.fan ? 2 : 0;
+  shot.m_nFormParam[0] = static_cast<int16_t>(spec.fan);
   shot.m_nDirMode = 0;
   shot.m_bAim = spec.aim ? 1 : 0;
   shot.m_nAimTarget = 0;
-  shot.m_nSpread = static_cast<int16_t>(spec.spread);
   shot.m_nOffsetX = 8;
   shot.m_nOffsetY = 4;
   shot.m_nGraphic = static_cast<int16_t>(spec.graphic);
@@ -389,15 +388,11 @@ std::vector<int32_t> AddStatus(int object, int status, int value) {
   return p;
 }
 
-cKeyCond Key(int index, int holdMax = 0) {
+// One key pressed, for any time.
+cKeyCond Key(int index) {
   cKeyCond key;
   key.m_vKey[static_cast<size_t>(index)] = KEYSTATE_PRESSED;
-  if (holdMax > 0) {
-    key.m_sHoldMin = 1;
-    key.m_sHoldMax = static_cast<int16_t>(holdMax);
-  } else {
-    key.m_bHoldAny = 1;
-  }
+  key.m_bHoldAny = 1;
   return key;
 }
 
@@ -413,9 +408,12 @@ cFlow Flow(int trigger, std::vector<cFlowItem> items, int id = 0) {
   return flow;
 }
 
-cFlow KeyFlow(cKeyCond key, std::vector<cFlowItem> items) {
+// A flow started by a key: a continuous one runs again for as long as the
+// key stays down, any other once per press.
+cFlow KeyFlow(cKeyCond key, bool continuous, std::vector<cFlowItem> items) {
   cFlow flow = Flow(TRIGGER_ALWAYS, std::move(items));
   flow.m_vKeyCond.push_back(key);
+  flow.m_bKeyRepeat = continuous ? 1 : 0;
   return flow;
 }
 
@@ -448,11 +446,12 @@ cCharaDef Hero() {
   def.m_FixedFacing = 0;
   def.m_Stop = 30;
   // Left and right while the direction is held.
-  def.m_Flows.push_back(KeyFlow(Key(KEY_LEFT), {Move(2, 30, 1)}));
-  def.m_Flows.push_back(KeyFlow(Key(KEY_RIGHT), {Move(3, 30, 1)}));
-  // Button 1 jumps; holding it longer jumps higher.
-  def.m_Flows.push_back(KeyFlow(Key(KEY_B1), {Jump(1, 7, SE_JUMP)}));
-  // Button 2 fires the blaster; button 3 swings the sword.
+  def.m_Flows.push_back(KeyFlow(Key(KEY_LEFT), true, {Move(2, 30, 1)}));
+  def.m_Flows.push_back(KeyFlow(Key(KEY_RIGHT), true, {Move(3, 30, 1)}));
+  // Button 1 jumps, once per press; holding it longer jumps higher.
+  def.m_Flows.push_back(KeyFlow(Key(KEY_B1), false, {Jump(1, 7, SE_JUMP)}));
+  // Button 2 fires the blaster as long as it is held; button 3 swings the
+  // sword, once per press.
   ShotSpec blaster;
   blaster.graphic = kShotHero;
   blaster.speed = 90;
@@ -460,8 +459,8 @@ cCharaDef Hero() {
   blaster.range = 20;
   cFlowItem fire = Shot(blaster, SE_SHOT, 1);
   fire.m_sAnime = ANIME_ATTACK;
-  def.m_Flows.push_back(KeyFlow(Key(KEY_B2, 2), {fire, Wait(2)}));
-  def.m_Flows.push_back(KeyFlow(Key(KEY_B3, 2), {Sword(SE_SWING), Wait(1)}));
+  def.m_Flows.push_back(KeyFlow(Key(KEY_B2), true, {fire, Wait(2)}));
+  def.m_Flows.push_back(KeyFlow(Key(KEY_B3), false, {Sword(SE_SWING), Wait(1)}));
   return def;
 }
 
@@ -498,7 +497,6 @@ cCharaDef Turret() {
   ball.speed = 35;
   ball.aim = true;
   ball.range = 30;
-  ball.group = 1;
   def.m_Flows.push_back(Flow(TRIGGER_ALWAYS, {TargetHero(), Turn(2), Wait(15), Shot(ball, SE_SHOT, 1)}));
   def.m_Flows.push_back(Flow(TRIGGER_DEATH, {SoundCmd(SE_BLAST), Effect(EFFECT_BLAST)}));
   return def;
@@ -527,7 +525,7 @@ cCharaDef Boss() {
   fire.graphic = kShotFire;
   fire.speed = 40;
   fire.count = 3;
-  fire.spread = 20;
+  fire.fan = 20;
   fire.aim = true;
   fire.range = 40;
   fire.power = 2;
@@ -535,8 +533,8 @@ cCharaDef Boss() {
                                               Wait(10), Jump(0, 6, 0), Wait(6), Shot(fire, SE_BLAST, 1),
                                               Wait(5), GroundWalk(20, 15)}));
   def.m_Flows.push_back(Flow(TRIGGER_DAMAGED, {SoundCmd(SE_BOSSHIT)}));
-  def.m_Flows.push_back(
-      Flow(TRIGGER_DEATH, {SoundCmd(SE_BLAST), Effect(EFFECT_BLAST), Wait(20), StageClear(false)}));
+  // Beating the dragon ends the world.
+  def.m_Flows.push_back(Flow(TRIGGER_DEATH, {SoundCmd(SE_BLAST), Effect(EFFECT_BLAST), StageClear(true)}));
   return def;
 }
 
