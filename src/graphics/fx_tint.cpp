@@ -200,6 +200,7 @@ BOOL AlphaPage(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* sr
   const View& d = locks.dst;
   const View& s = locks.src;
   const DDPIXELMASK& m = g_SurfaceMask;
+  if (d.bytes == 3) return TRUE;
   const BYTE* blend = table ? table : g_BlendTable;
   // At 8 bits index 0 is the transparent one on both sides.
   auto transparent = [&](DWORD p) { return d.bytes == 1 ? p == 0 : DDIsTransparentPixel(p); };

@@ -704,3 +704,40 @@ TEST_F(Effects, BlurEdgesAndEmptyBoxes) {
   EXPECT_EQ(Raw(&dst, 3, 3), 0x00204060u);
   EXPECT_EQ(Raw(&dst, 4, 3), kMarker);
 }
+
+// ---- the full-screen 16-bit back buffer of the scene renderer ---------------------
+
+TEST_F(Effects, EffectsWriteTheFullScreenBackBuffersOwnWords) {
+  // The surfaces hold A1R5G5B5; the full-screen back buffer R5G6B5, so a
+  // green of 31 arrives as the six-bit 62 (0x83E0 -> 0x07C0), without alpha.
+  ASSERT_TRUE(StartMode(fx::kModes[3]));
+  ASSERT_EQ(g_bWindow, 0);
+  DDSetVirBackBuffer(FALSE);
+  PALETTEENTRY pal[256] = {};
+  struct Case {
+    const char* what;
+    std::function<BOOL(DDSURFACEDATA*)> draw;
+    uint32_t expect;
+  } cases[] = {
+      {"rotation's pixel path", [](DDSURFACEDATA* s) { return DDBltRotate(&g_BackBuffer, 2, 2, 4, 4, 2, 2, 0, s, 0, 0, 1); }, 0x07C0},
+      {"mosaic", [](DDSURFACEDATA* s) { return DDBltMosaic(&g_BackBuffer, 0, 0, 4, 4, 1, s, 0, 0, 1, nullptr); }, 0x07C0},
+      {"lens", [](DDSURFACEDATA* s) { return DDBltLens(&g_BackBuffer, 2, 2, 1, 0, s, 2, 2, 1, 0, nullptr); }, 0x07C0},
+      {"blur", [](DDSURFACEDATA* s) { return DDBltBlur(&g_BackBuffer, 0, 0, 4, 4, 1, 1, s, 0, 0, 1, nullptr); }, 0x07C0},
+      // Level 1 stores the unhalved sum c + T as the six-bit green.
+      {"tint level 1", [&](DDSURFACEDATA* s) { return DDBltTint(&g_BackBuffer, 0, 0, 4, 4, s, 0, 0, 1, pal, nullptr, 0, 1, nullptr); }, 0x03E0},
+      // The destination word is read as R5G6B5: (0 + 2 x 31) >> 1.
+      {"half", [](DDSURFACEDATA* s) { return DDBltHalf(&g_BackBuffer, 0, 0, 4, 4, s, 0, 0, 1, nullptr); }, 0x03E0},
+  };
+  Surface src(4, 4, 1);
+  Paint(&src, [](int, int) { return 0x83E0u; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Paint(&g_BackBuffer, [](int, int) { return 0u; });
+    ASSERT_TRUE(c.draw(&src));
+    EXPECT_EQ(Raw(&g_BackBuffer, 2, 2), c.expect);
+  }
+  // A surface of its own keeps the surface format.
+  Surface dst(4, 4, 1);
+  ASSERT_TRUE(DDBltMosaic(&dst, 0, 0, 4, 4, 1, &src, 0, 0, 1, nullptr));
+  EXPECT_EQ(Raw(&dst, 2, 2), 0x83E0u);
+}
