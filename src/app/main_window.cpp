@@ -247,9 +247,9 @@ intptr_t cGameWindow::WndProc(platform::WindowHandle hwnd, uint32_t msg, uintptr
       Close();
       return 0;
     case WM_SHOWWINDOW:
-      // The headless desktop has no focus to hand out: a shown window is
-      // the active one.
-      if (IsHeadless() && wParam) g_bActive = 1;
+      // Showing the program's window makes it the active one (a desktop
+      // without a window manager, and the headless one, hand out no focus).
+      if (wParam) g_bActive = 1;
       return 0;
     case WM_ACTIVATEAPP:
       if (!g_bActive && wParam && lpDTCon && !g_bWindow) SendMessageTo(hwnd, UM_D3DRESTORE);

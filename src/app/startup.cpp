@@ -192,7 +192,9 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
   }
   // 19-20: the stored placement, then the window is shown.
   bool maximize = false;
+  bool placed = false;
   if (g_Settings.m_nWindowMode != 0 && g_WindowData.LoadFile(g_PathTable[PATH_WINDOW].c_str())) {
+    placed = true;
     g_MainWindow.Move(g_WindowData.m_nX, g_WindowData.m_nY);
     if (lpDTCon && g_Settings.m_nWindowMode == 2)
       g_MainWindow.SetClientSize(g_WindowData.m_nWidth, g_WindowData.m_nHeight);
@@ -200,6 +202,17 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
   }
   if (!showWindowed) platform::SetWindowFullScreen(hwnd, true);
   platform::ShowWindow(hwnd, true);
+  // A desktop may place a window anew when it first shows it: the stored
+  // place is given again until the window stands there.
+  for (int tries = 0; placed && tries < 40; ++tries) {
+    platform::PumpWindowEvents();
+    platform::Rect rect;
+    if (platform::GetWindowRect(hwnd, rect) && rect.left == g_WindowData.m_nX && rect.top == g_WindowData.m_nY &&
+        tries > 0)
+      break;
+    g_MainWindow.Move(g_WindowData.m_nX, g_WindowData.m_nY);
+    platform::SleepMs(5);
+  }
   if (maximize) platform::MaximizeWindow(hwnd);
   DisplayReport display;
   display.windowed = g_bAppWindowed != 0;

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -17,8 +18,10 @@
 #include "foundation/thread.h"
 #include "game_fixture.h"
 #include "graphics/dd.h"
+#include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/msgbox.h"
+#include "platform/window.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -197,4 +200,69 @@ TEST_F(Player, ASecondInstanceAnsweredNoEndsAndLeavesTheFirstRunning) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(appfx::Lines("Report_Game.txt").at(0), "App : ver 881");
+}
+
+namespace {
+
+// The real window's scene: looks at the window, zooms it, then closes it.
+struct WindowWatch {
+  std::atomic<int> frame{0};
+  platform::Rect shown, zoomed, zoomedClient, work;
+};
+WindowWatch* g_watch = nullptr;
+
+class WatchingScene : public cScene {
+ public:
+  WatchingScene() { m_Phases = {&Step}; }
+  static void Step(cScene*) {
+    DDFill(&g_BackBuffer, 20);
+    WindowWatch& w = *g_watch;
+    const int frame = ++w.frame;
+    const platform::WindowHandle hwnd = g_hWnd.load();
+    if (frame == 3) {
+      platform::RunOnUiThread([&] {
+        platform::GetWindowRect(hwnd, w.shown);
+        platform::GetWorkArea(w.work);
+      });
+    } else if (frame == 4) {
+      platform::SendMessageTo(hwnd, WM_SYSCOMMAND, 2);
+    } else if (frame == 30) {
+      platform::RunOnUiThread([&] {
+        platform::GetWindowRect(hwnd, w.zoomed);
+        platform::GetClientRect(hwnd, w.zoomedClient);
+      });
+    } else if (frame == 32) {
+      // What the close button gives the window.
+      platform::PostMessageTo(hwnd, platform::WM_CLOSE);
+    }
+  }
+};
+
+}  // namespace
+
+TEST_F(Player, RealWindowOpensAtItsPlaceZoomsAndClosesWithItsPlacementSaved) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display";
+  appfx::WriteGame();
+  fs::create_directory("user_data");
+  WriteNativeFile("user_data/Window.dat", appfx::Le32({881, 5, 200, 150, 640, 480, 0, 0}));
+  WindowWatch watch;
+  g_watch = &watch;
+  cSceneManager::RegisterScene(SCENEID_TITLE, [] { return std::make_unique<WatchingScene>(); });
+  platform::SetHeadless(false);
+  const int code = RunPlayer({"--frames", "200"});
+  platform::SetHeadless(true);
+  g_watch = nullptr;
+  ASSERT_EQ(code, 0);
+  ASSERT_GE(watch.frame.load(), 32);
+  EXPECT_EQ(watch.shown.left, 200);
+  EXPECT_EQ(watch.shown.top, 150);
+  ASSERT_GE(watch.work.right, 1280) << "the desktop has no room for 200%";
+  EXPECT_EQ(watch.zoomedClient, (platform::Rect{0, 0, 1280, 960}));
+  // The horizontal centre (200 + 320) would put the left edge at -120: it
+  // is kept inside the usable area, and so is the bottom.
+  EXPECT_EQ(watch.zoomed.left, 0);
+  EXPECT_LE(watch.zoomed.bottom, watch.work.bottom);
+  const std::string placement = appfx::Bytes("user_data/Window.dat");
+  EXPECT_EQ(placement, appfx::Le32({881, 5, watch.zoomed.left, watch.zoomed.top, 1280, 960, 0, 0}));
 }
