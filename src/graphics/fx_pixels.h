@@ -58,6 +58,28 @@ class LockPair {
   cPixelLock srcLock_;
 };
 
+// DDIsTransparentPixel with the mode's rule chosen once, for the loops.
+class TransparentTest {
+ public:
+  TransparentTest()
+      : scene_(lpDTCon != nullptr),
+        bpp_(g_nBpp),
+        alphaShift_(g_SurfaceMask.nAlphaShift),
+        key_(g_dwTransmit) {}
+  bool operator()(DWORD p) const {
+    if (scene_) return bpp_ == 16 ? ((p >> alphaShift_) & 1) == 0 : (p >> 24) == 0;
+    if (bpp_ == 8) return (p & 255) == key_;
+    if (bpp_ == 16) return (p & 0xFFFF) == key_;
+    return p == key_;
+  }
+
+ private:
+  bool scene_;
+  int bpp_;
+  int alphaShift_;
+  DWORD key_;
+};
+
 struct Rgb {
   int r, g, b;
 };
