@@ -741,3 +741,22 @@ TEST_F(Effects, EffectsWriteTheFullScreenBackBuffersOwnWords) {
   ASSERT_TRUE(DDBltMosaic(&dst, 0, 0, 4, 4, 1, &src, 0, 0, 1, nullptr));
   EXPECT_EQ(Raw(&dst, 2, 2), 0x83E0u);
 }
+
+TEST_F(Effects, SceneSixteenBitsTestsTheAlphaBitAndEightBitPagesHaveNoBlur) {
+  ASSERT_TRUE(StartMode(fx::kModes[3]));
+  {
+    Surface src(2, 1, 1), dst(2, 1, 1);
+    Paint(&src, [](int x, int) { return x == 0 ? 0x7FFFu : 0x8000u; });
+    Paint(&dst, [](int, int) { return 0x1234u; });
+    ASSERT_TRUE(DDBltMosaic(&dst, 0, 0, 2, 1, 1, &src, 0, 0, 1, nullptr));
+    EXPECT_EQ(Raw(&dst, 0, 0), 0x1234u);  // every colour bit, no alpha: transparent
+    EXPECT_EQ(Raw(&dst, 1, 0), 0x8000u);  // black with alpha: drawn
+  }
+  DDRelease();
+  ASSERT_TRUE(StartMode(fx::kModes[0]));
+  Surface src(4, 4), dst(4, 4);
+  Paint(&src, [](int x, int) { return uint32_t(x * 40 + 1); });
+  Paint(&dst, [](int, int) { return 7u; });
+  EXPECT_TRUE(DDBltBlur(&dst, 0, 0, 4, 4, 1, 1, &src, 0, 0, 0, nullptr));
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(Raw(&dst, x, 2), 7u);
+}
