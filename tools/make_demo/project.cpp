@@ -357,9 +357,12 @@ cFlowItem Sword(int sound) {
   return item;
 }
 
-cFlowItem Effect(int effect) {
+// An effect on the chara, at size percent of the effect's cells.
+cFlowItem Effect(int effect, int size = 100) {
   cFlowItem item = Command(FLOWCMD_EFFECT);
   item.m_vParam[0] = effect;
+  item.m_vParam[1] = 1;  // centred on the chara
+  item.m_vParam[6] = size;
   return item;
 }
 
@@ -534,7 +537,7 @@ cCharaDef Boss() {
                                               Wait(5), GroundWalk(20, 15)}));
   def.m_Flows.push_back(Flow(TRIGGER_DAMAGED, {SoundCmd(SE_BOSSHIT)}));
   // Beating the dragon ends the world.
-  def.m_Flows.push_back(Flow(TRIGGER_DEATH, {SoundCmd(SE_BLAST), Effect(EFFECT_BLAST), StageClear(true)}));
+  def.m_Flows.push_back(Flow(TRIGGER_DEATH, {SoundCmd(SE_BLAST), Effect(EFFECT_BLAST, 300), StageClear(true)}));
   return def;
 }
 
