@@ -1,6 +1,6 @@
 // Costs of the software renderers: locking a render target (a whole copy
-// each way), making the palette-index map, reading a bitmap file, and
-// presenting a frame.
+// each way), making the palette-index map, reading a bitmap file,
+// presenting a frame, and drawing a typical play frame in every mode.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -78,5 +78,107 @@ void BM_Present(benchmark::State& state) {
   for (auto _ : state) DDPresent(0, 0, 0);
 }
 BENCHMARK(BM_Present)->Arg(16)->Arg(32);
+
+// A typical play frame drawn into the 640 x 480 back buffer: a tiled
+// background, 600 keyed blocks of 32 x 32 in two layers, 60 keyed charas,
+// 20 stretched or tinted charas and the status bar. Under the scene
+// renderer the frame is drawn in one sorting batch, as the play scene does.
+// Arguments: scene renderer (0/1) and depth.
+struct PlaySurfaces {
+  DDSURFACEDATA background{}, blocks{}, charas{}, icons{};
+  bool ok = false;
+  PlaySurfaces() {
+    for (int i = 1; i < 256; ++i) g_Palette[i] = PALETTEENTRY{BYTE(i * 37), BYTE(i * 91 + 40), BYTE(255 - i), 0};
+    if (g_nBpp == 16 && !lpDTCon)  // native channel values on this screen
+      for (int i = 1; i < 256; ++i)
+        g_Palette[i] = PALETTEENTRY{BYTE(g_Palette[i].peRed >> 3), BYTE(g_Palette[i].peGreen >> 2),
+                                    BYTE(g_Palette[i].peBlue >> 3), 0};
+    if (g_nBpp == 8 && g_lpDDPalette) g_lpDDPalette->SetEntries(0, 256, g_Palette);
+    DDSetTransmit(255, 0, 255);
+    ok = DDCreateSurface(&background, 64, 64, 0, 0, 0, nullptr, 0) &&
+         DDCreateSurface(&blocks, 320, 64, 1, 0, 0, nullptr, 0) &&
+         DDCreateSurface(&charas, 256, 64, 1, 0, 0, nullptr, 0) &&
+         DDCreateSurface(&icons, 160, 16, 1, 0, 0, nullptr, 0);
+    if (!ok) return;
+    for (int y = 0; y < 64; y += 8)
+      for (int x = 0; x < 64; x += 8) DDFillRect(&background, x, y, 8, 8, DWORD(1 + ((x + y) / 8) % 7));
+    // Cells with transparent corners and a few holes, so that keyed copies
+    // take both branches.
+    DDFill(&blocks, 0);
+    for (int c = 0; c < 20; ++c) {
+      const int x = (c % 10) * 32, y = (c / 10) * 32;
+      DDFillRect(&blocks, x + 2, y + 2, 28, 28, DWORD(20 + c * 9));
+      DDFillRect(&blocks, x + 8, y + 8, 4, 4, 0);
+    }
+    DDFill(&charas, 0);
+    for (int c = 0; c < 16; ++c) {
+      const int x = (c % 8) * 32, y = (c / 8) * 32;
+      DDFillRect(&charas, x + 8, y + 2, 16, 28, DWORD(100 + c * 7));
+      DDFillRect(&charas, x + 4, y + 10, 24, 8, DWORD(160 + c));
+    }
+    DDFill(&icons, 0);
+    for (int c = 0; c < 10; ++c) DDFillRect(&icons, c * 16 + 2, 2, 12, 12, DWORD(200 + c));
+  }
+  ~PlaySurfaces() {
+    for (DDSURFACEDATA* s : {&background, &blocks, &charas, &icons}) DDReleaseSurface(s);
+  }
+};
+
+void DrawPlayFrame(PlaySurfaces& s, int frame) {
+  DDSURFACEDATA* bb = &g_BackBuffer;
+  DDBeginBatch(1);
+  DDSetBatchOrder(&s.background);
+  DDSetBatchOrder(&s.blocks);
+  DDSetBatchOrder(&s.charas);
+  DDSetBatchOrder(&s.icons);
+  const int scroll = frame % 64;
+  for (int y = -scroll; y < 480; y += 64)
+    for (int x = -scroll; x < 640; x += 64) DDBlt(bb, x, y, 64, 64, &s.background, 0, 0, 0);
+  for (int layer = 0; layer < 2; ++layer)
+    for (int k = 0; k < 300; ++k) {
+      const int cell = (k * 7 + layer * 3) % 20;
+      DDBlt(bb, (k % 20) * 32 - scroll / 2, (k / 20) * 32 + layer * 8, 32, 32, &s.blocks, (cell % 10) * 32,
+            (cell / 10) * 32, 1);
+    }
+  for (int k = 0; k < 60; ++k) {
+    const int cell = k % 16;
+    DDBlt(bb, (k * 97 + frame) % 620, (k * 53) % 440, 32, 32, &s.charas, (cell % 8) * 32, (cell / 8) * 32, 1);
+  }
+  const DDDRAWPARAM tint{0xFFFF8080, D3DTOP_MODULATE};
+  for (int k = 0; k < 20; ++k) {
+    const int cell = k % 16, x = (k * 131) % 580, y = (k * 71) % 400;
+    if (k % 2)
+      DDStretchBlt(bb, x, y, 48, 48, &s.charas, (cell % 8) * 32, (cell / 8) * 32, 32, 32, 1);
+    else
+      DDBltEx(bb, x, y, 32, 32, &s.charas, (cell % 8) * 32, (cell / 8) * 32, 1, &tint);
+  }
+  DDEndBatch();
+  // Status bar: a panel, its frame in one fill batch, and ten icons.
+  DDFillRect(bb, 0, 448, 640, 32, 3);
+  DDBeginFillBatch();
+  DDFillRect(bb, 0, 448, 640, 1, 255);
+  DDFillRect(bb, 0, 479, 640, 1, 255);
+  DDFillRect(bb, 0, 448, 1, 32, 255);
+  DDFillRect(bb, 639, 448, 1, 32, 255);
+  DDEndFillBatch();
+  for (int c = 0; c < 10; ++c) DDBlt(bb, 8 + c * 24, 456, 16, 16, &s.icons, c * 16, 0, 1);
+}
+
+void BM_PlayFrame(benchmark::State& state) {
+  Renderer r(int(state.range(0)), int(state.range(1)));
+  if (!r.ok) return state.SkipWithError("no renderer");
+  PlaySurfaces s;
+  if (!s.ok) return state.SkipWithError("no surfaces");
+  state.SetLabel(std::string(state.range(0) ? "scene " : "page ") + std::to_string(state.range(1)) + " bits");
+  int frame = 0;
+  for (auto _ : state) DrawPlayFrame(s, frame++);
+}
+BENCHMARK(BM_PlayFrame)
+    ->Args({0, 8})
+    ->Args({0, 16})
+    ->Args({0, 32})
+    ->Args({1, 16})
+    ->Args({1, 32})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -40,35 +40,6 @@ Channels ChannelsOf(Format f) {
   }
 }
 
-namespace {
-uint32_t Down(uint32_t c, int max) { return (c * uint32_t(max) + 127) / 255; }
-uint32_t Up(uint32_t v, int max) { return max ? (v * 255 + uint32_t(max) / 2) / uint32_t(max) : 0; }
-}  // namespace
-
-uint32_t FromArgb(Format f, uint32_t argb) {
-  const uint32_t a = argb >> 24, r = (argb >> 16) & 255, g = (argb >> 8) & 255, b = argb & 255;
-  switch (f) {
-    case FMT_A8R8G8B8: return argb;
-    case FMT_X8R8G8B8: return 0xFF000000u | (argb & 0xFFFFFF);
-    case FMT_R5G6B5: return (Down(r, 31) << 11) | (Down(g, 63) << 5) | Down(b, 31);
-    case FMT_A1R5G5B5: return ((a >= 128 ? 1u : 0u) << 15) | (Down(r, 31) << 10) | (Down(g, 31) << 5) | Down(b, 31);
-    default: return argb & 255;
-  }
-}
-
-uint32_t ToArgb(Format f, uint32_t p) {
-  switch (f) {
-    case FMT_A8R8G8B8: return p;
-    case FMT_X8R8G8B8: return 0xFF000000u | (p & 0xFFFFFF);
-    case FMT_R5G6B5:
-      return 0xFF000000u | (Up((p >> 11) & 31, 31) << 16) | (Up((p >> 5) & 63, 63) << 8) | Up(p & 31, 31);
-    case FMT_A1R5G5B5:
-      return ((p & 0x8000) ? 0xFF000000u : 0u) | (Up((p >> 10) & 31, 31) << 16) | (Up((p >> 5) & 31, 31) << 8) |
-             Up(p & 31, 31);
-    default: return p;
-  }
-}
-
 // ---- pixels -----------------------------------------------------------------
 
 PixelSurface::PixelSurface(int width, int height, Format format)

@@ -75,9 +75,35 @@ struct Channels {
   int rMax, gMax, bMax, aMax;
 };
 Channels ChannelsOf(Format f);
-// 0xAARRGGBB to the format, and back, by the rounding rules above.
-uint32_t FromArgb(Format f, uint32_t argb);
-uint32_t ToArgb(Format f, uint32_t pixel);
+// An 8-bit value to a channel of max, and back, rounding.
+constexpr uint32_t DownRound(uint32_t c, uint32_t max) { return (c * max + 127) / 255; }
+constexpr uint32_t UpRound(uint32_t v, uint32_t max) { return max ? (v * 255 + max / 2) / max : 0; }
+// 0xAARRGGBB to the format, and back, by the rounding rules above. Inline,
+// so that the drawing loops convert with constant channel sizes.
+inline uint32_t FromArgb(Format f, uint32_t argb) {
+  const uint32_t a = argb >> 24, r = (argb >> 16) & 255, g = (argb >> 8) & 255, b = argb & 255;
+  switch (f) {
+    case FMT_A8R8G8B8: return argb;
+    case FMT_X8R8G8B8: return 0xFF000000u | (argb & 0xFFFFFF);
+    case FMT_R5G6B5: return (DownRound(r, 31) << 11) | (DownRound(g, 63) << 5) | DownRound(b, 31);
+    case FMT_A1R5G5B5:
+      return ((a >= 128 ? 1u : 0u) << 15) | (DownRound(r, 31) << 10) | (DownRound(g, 31) << 5) | DownRound(b, 31);
+    default: return argb & 255;
+  }
+}
+inline uint32_t ToArgb(Format f, uint32_t p) {
+  switch (f) {
+    case FMT_A8R8G8B8: return p;
+    case FMT_X8R8G8B8: return 0xFF000000u | (p & 0xFFFFFF);
+    case FMT_R5G6B5:
+      return 0xFF000000u | (UpRound((p >> 11) & 31, 31) << 16) | (UpRound((p >> 5) & 63, 63) << 8) |
+             UpRound(p & 31, 31);
+    case FMT_A1R5G5B5:
+      return ((p & 0x8000) ? 0xFF000000u : 0u) | (UpRound((p >> 10) & 31, 31) << 16) |
+             (UpRound((p >> 5) & 31, 31) << 8) | UpRound(p & 31, 31);
+    default: return p;
+  }
+}
 
 // A block of pixels in one format.
 class PixelSurface {

@@ -299,60 +299,124 @@ struct Span {
   bool contiguous;                // cols are cols[0], cols[0] + 1, ...
 };
 
+// Four 32-bit pixels in one register (the compiler's vector extension).
+typedef uint32_t U32x4 __attribute__((vector_size(16)));
+
+// Source-over of a row of ARGB texels whose alpha is mostly 255 or 0 (the
+// usual sprite), in groups of eight: all opaque is a copy, all transparent
+// leaves the pixels, a mix of the two is a masked select; a group with any
+// other alpha is blended texel by texel. An X8 target keeps its fourth byte
+// at 0xFF.
+template <bool XTarget>
+inline void OverRow32(uint32_t* d, const uint32_t* s, int n) {
+  auto one = [&](int k) {
+    const uint32_t t = s[k], a = t >> 24;
+    if (a == 255)
+      d[k] = t;
+    else if (a != 0)
+      d[k] = XTarget ? BlendArgb(t, d[k] | 0xFF000000u) | 0xFF000000u : BlendArgb(t, d[k]);
+  };
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    uint32_t all = 0xFFFFFFFFu, any = 0, partial = 0;
+    for (int j = 0; j < 8; ++j) {
+      const uint32_t t = s[k + j];
+      all &= t;
+      any |= t;
+      partial |= uint32_t((t >> 24) - 1u < 254u);
+    }
+    if ((all >> 24) == 255) {
+      std::memcpy(d + k, s + k, 32);
+    } else if ((any >> 24) == 0) {
+      continue;
+    } else if (partial) {
+      for (int j = 0; j < 8; ++j) one(k + j);
+    } else {
+      for (int h = 0; h < 8; h += 4) {
+        U32x4 t, o;
+        std::memcpy(&t, s + k + h, 16);
+        std::memcpy(&o, d + k + h, 16);
+        const U32x4 full = -(t >> 31);  // alpha is 0 or 255 here
+        const U32x4 v = (t & full) | (o & ~full);
+        std::memcpy(d + k + h, &v, 16);
+      }
+    }
+  }
+  for (; k < n; ++k) one(k);
+}
+
+// A1R5G5B5 texels with their alpha bit set, onto a 16-bit target: copied,
+// or converted to R5G6B5 by the rounding rule (red and blue keep their five
+// bits; green goes up to eight bits and down to six).
+// Eight 16-bit pixels in one register (the compiler's vector extension; it
+// becomes SSE2 on x86-64 and plain code where there is none).
+typedef uint16_t U16x8 __attribute__((vector_size(16)));
+
+template <Format DF>
+inline void KeyRow16(uint16_t* d, const uint16_t* s, int n) {
+  // Green of five bits g becomes 2g + (g >> 4): what rounding up to eight
+  // bits and down to six gives.
+  auto convert = [](auto t) {
+    if constexpr (DF == FMT_R5G6B5) {
+      const auto g = (t >> 5) & 31;
+      return decltype(t)(((t & 0x7C00) << 1) | (((g << 1) + (g >> 4)) << 5) | (t & 31));
+    } else {
+      return t;
+    }
+  };
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    U16x8 t, o;
+    std::memcpy(&t, s + k, 16);
+    std::memcpy(&o, d + k, 16);
+    const U16x8 opaque = -(t >> 15);  // 0xFFFF where the alpha bit is set
+    const U16x8 v = (convert(t) & opaque) | (o & ~opaque);
+    std::memcpy(d + k, &v, 16);
+  }
+  for (; k < n; ++k)
+    if (s[k] & 0x8000) d[k] = uint16_t(convert(uint32_t(s[k])));
+}
+
 template <Format DF, Format TF>
 void DrawSpan(PixelSurface& target, const PixelSurface* tex, const Span& sp, const Stage& st, bool blend) {
   const bool sample = tex && UsesTexture(st);
   const bool pass = sample && PassesTexel(st);
   const int n = sp.x1 - sp.x0;
+  const int* cols = sp.cols.data();
   for (int y = sp.y0; y < sp.y1; ++y) {
     uint8_t* d = target.Bits() + size_t(y) * target.Pitch();
     if (!sample) {
       const uint32_t c = Combine(st, 0xFFFFFFFFu);
-      for (int x = sp.x0; x < sp.x1; ++x) Put<DF>(d, x, c, blend);
+      const uint32_t a = c >> 24;
+      if (!blend || a == 255) {
+        // One converted value for the whole row.
+        uint8_t* row = d + size_t(sp.x0) * BytesPerPixel(DF);
+        if constexpr (DF == FMT_A8R8G8B8 || DF == FMT_X8R8G8B8) {
+          const uint32_t v = DF == FMT_X8R8G8B8 ? c | 0xFF000000u : c;
+          std::fill_n(reinterpret_cast<uint32_t*>(row), n, v);
+        } else {
+          std::fill_n(reinterpret_cast<uint16_t*>(row), n, uint16_t(FromArgb(DF, c)));
+        }
+      } else if (a != 0) {
+        for (int x = sp.x0; x < sp.x1; ++x) Put<DF>(d, x, c, blend);
+      }
       continue;
     }
     const uint8_t* s = tex->Bits() + size_t(sp.rows[size_t(y - sp.y0)]) * tex->Pitch();
-    if constexpr (DF == TF && (DF == FMT_A8R8G8B8 || DF == FMT_A1R5G5B5)) {
-      // Same format and the texel passes through: opaque texels are copied
-      // as they stand, transparent ones leave the target alone.
-      if (pass && blend && sp.contiguous && DF == FMT_A8R8G8B8) {
-        const uint32_t* sr = reinterpret_cast<const uint32_t*>(s) + sp.cols[0];
-        uint32_t* dr = reinterpret_cast<uint32_t*>(d) + sp.x0;
-        for (int k = 0; k < n; ++k) {
-          const uint32_t t = sr[k];
-          const uint32_t a = t >> 24;
-          if (a == 255)
-            dr[k] = t;
-          else if (a != 0)
-            dr[k] = BlendArgb(t, dr[k]);
-        }
+    if (pass && blend && sp.contiguous) {
+      // The texel passes through unchanged: whole-row loops.
+      if constexpr (TF == FMT_A8R8G8B8 && (DF == FMT_A8R8G8B8 || DF == FMT_X8R8G8B8)) {
+        OverRow32<DF == FMT_X8R8G8B8>(reinterpret_cast<uint32_t*>(d) + sp.x0,
+                                      reinterpret_cast<const uint32_t*>(s) + cols[0], n);
         continue;
       }
-      if (pass && blend && sp.contiguous && DF == FMT_A1R5G5B5) {
-        const uint16_t* sr = reinterpret_cast<const uint16_t*>(s) + sp.cols[0];
-        uint16_t* dr = reinterpret_cast<uint16_t*>(d) + sp.x0;
-        for (int k = 0; k < n; ++k)
-          if (sr[k] & 0x8000) dr[k] = sr[k];
-        continue;
-      }
-    }
-    if constexpr (DF == FMT_X8R8G8B8 && TF == FMT_A8R8G8B8) {
-      if (pass && blend && sp.contiguous) {
-        const uint32_t* sr = reinterpret_cast<const uint32_t*>(s) + sp.cols[0];
-        uint32_t* dr = reinterpret_cast<uint32_t*>(d) + sp.x0;
-        for (int k = 0; k < n; ++k) {
-          const uint32_t t = sr[k];
-          const uint32_t a = t >> 24;
-          if (a == 255)
-            dr[k] = t;
-          else if (a != 0)
-            dr[k] = BlendArgb(t, dr[k] | 0xFF000000u) | 0xFF000000u;
-        }
+      if constexpr (TF == FMT_A1R5G5B5 && (DF == FMT_A1R5G5B5 || DF == FMT_R5G6B5)) {
+        KeyRow16<DF>(reinterpret_cast<uint16_t*>(d) + sp.x0, reinterpret_cast<const uint16_t*>(s) + cols[0], n);
         continue;
       }
     }
     for (int k = 0; k < n; ++k) {
-      const uint32_t t = Read<TF>(s, sp.cols[size_t(k)]);
+      const uint32_t t = Read<TF>(s, cols[k]);
       Put<DF>(d, sp.x0 + k, pass ? t : Combine(st, t), blend);
     }
   }
@@ -369,10 +433,10 @@ void DrawSpanFor(PixelSurface& target, const PixelSurface* tex, const Span& sp, 
   }
 }
 
-inline int FloorDiv(int64_t a, int64_t b) {
+inline int64_t FloorDiv(int64_t a, int64_t b) {
   int64_t q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return int(q);
+  return q;
 }
 
 inline int Wrap(int v, int size) {
@@ -381,12 +445,25 @@ inline int Wrap(int v, int size) {
 }
 
 // Texel index of each of n covered pixels of an edge pair spanning texels
-// s0 .. s1 over len pixels, starting first pixels into the quad.
+// s0 .. s1 over len pixels, starting first pixels into the quad:
+// s0 + floor((2k + 1)(s1 - s0) / 2len), stepped without dividing.
 void Sample(std::vector<int>& out, int first, int n, int len, int s0, int s1, int size) {
   out.resize(size_t(std::max(n, 0)));
-  const int64_t span = int64_t(s1) - s0;
-  for (int k = 0; k < n; ++k)
-    out[size_t(k)] = Wrap(s0 + FloorDiv((2 * int64_t(first + k) + 1) * span, 2 * int64_t(len)), size);
+  if (n <= 0) return;
+  const int64_t den = 2 * int64_t(len), span = int64_t(s1) - s0;
+  const int64_t num = (2 * int64_t(first) + 1) * span;
+  int64_t q = FloorDiv(num, den), r = num - q * den;
+  const int64_t step = 2 * span, sq = FloorDiv(step, den), sr = step - sq * den;
+  for (int k = 0; k < n; ++k) {
+    const int64_t v = s0 + q;
+    out[size_t(k)] = v >= 0 && v < size ? int(v) : Wrap(int(v % size), size);
+    q += sq;
+    r += sr;
+    if (r >= den) {
+      r -= den;
+      ++q;
+    }
+  }
 }
 
 }  // namespace
@@ -411,7 +488,8 @@ HRESULT SceneDevice::DrawQuad(const QuadVertex* v) {
   // Covered pixel centres: ceil(edge) on both sides (top-left rule).
   const int qx0 = int(std::ceil(xa)), qx1 = int(std::ceil(xb));
   const int qy0 = int(std::ceil(ya)), qy1 = int(std::ceil(yb));
-  Span sp;
+  // The column and row tables are kept from quad to quad.
+  thread_local Span sp;
   sp.x0 = std::max(qx0, 0);
   sp.x1 = std::min(qx1, target.Width());
   sp.y0 = std::max(qy0, 0);

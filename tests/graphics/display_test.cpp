@@ -139,16 +139,7 @@ TEST_F(Display, PresentedFramesOfEveryMode) {
           std::memcpy(p, &v, size_t(lock.m_nBytes));
         }
     }
-    if (m.direct3D) {
-      ASSERT_TRUE(DDPresent(60, 0, 0));
-    } else {
-      ASSERT_EQ(g_PrimarySD.lpDD->lpDDS->Flip(), softdev::OK);
-    }
-    std::vector<uint32_t> frame;
-    int w = 0, h = 0;
-    ASSERT_TRUE(platform::GetLastPresentedFrame(frame, w, h));
-    ASSERT_EQ(w, 640);
-    fx::ExpectMatchesGolden(std::string("frame_") + m.name, frame, w, h);
+    fx::ExpectPresentedFrameMatchesGolden(std::string("frame_") + m.name);
     DDRelease();
   }
 }

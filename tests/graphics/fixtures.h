@@ -55,6 +55,11 @@ std::vector<uint32_t> ReadSurface(DDSURFACEDATA* sd);
 // instead. The image is also written to the current folder for looking at.
 void ExpectMatchesGolden(const std::string& name, const std::vector<uint32_t>& pixels, int width, int height);
 
+// Presents the back buffer of the full-screen renderer (a present under the
+// scene renderer, a flip under the page renderer) and compares the 640 x 480
+// frame the display received with its reference, as above.
+void ExpectPresentedFrameMatchesGolden(const std::string& name);
+
 // Lines of a log file.
 std::vector<std::string> ReadLines(const std::string& path);
 bool Contains(const std::vector<std::string>& lines, const std::string& text);

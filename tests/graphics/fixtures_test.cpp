@@ -199,6 +199,20 @@ void ExpectMatchesGolden(const std::string& name, const std::vector<uint32_t>& p
   EXPECT_EQ(differ, 0) << name << ": first difference at (" << first % width << "," << first / width << ")";
 }
 
+void ExpectPresentedFrameMatchesGolden(const std::string& name) {
+  if (lpDTCon) {
+    ASSERT_TRUE(DDPresent(60, 0, 0));
+  } else {
+    ASSERT_EQ(g_PrimarySD.lpDD->lpDDS->Flip(), softdev::OK);
+  }
+  std::vector<uint32_t> frame;
+  int w = 0, h = 0;
+  ASSERT_TRUE(platform::GetLastPresentedFrame(frame, w, h));
+  ASSERT_EQ(w, 640);
+  ASSERT_EQ(h, 480);
+  ExpectMatchesGolden(name, frame, w, h);
+}
+
 std::vector<std::string> ReadLines(const std::string& path) {
   std::vector<std::string> lines;
   std::istringstream in(ReadNativeFile(path));

@@ -1,0 +1,312 @@
+// Blits, stretches, mirrors, clipping, fills, sprite batches and draw states
+// in every mode, drawn into the back buffer, presented and compared with
+// reference images; and the values behind them that a picture cannot pin.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "fixtures.h"
+#include "foundation/log.h"
+
+using fx::GraphicsTest;
+
+namespace {
+
+// A 96 x 32 sheet of three 32 x 32 cells in palette indices; index 0 is the
+// transparent colour. Cell 0: a round face looking right; cell 1: an arrow
+// pointing right with a mark in its top-left corner; cell 2: an opaque
+// block with a border.
+uint32_t SheetPixel(int x, int y) {
+  const int cell = x / 32, cx = x % 32;
+  if (cell == 0) {
+    const int dx = cx - 16, dy = y - 16, d2 = dx * dx + dy * dy;
+    if (d2 > 13 * 13) return 0;
+    if (d2 > 11 * 11) return 90;
+    if ((cx - 21) * (cx - 21) + (y - 12) * (y - 12) <= 4) return 255;
+    if (y == 21 && cx > 12 && cx < 24) return 30;
+    return 200;
+  }
+  if (cell == 1) {
+    if (cx < 4 && y < 4) return 130;
+    if (y >= 13 && y <= 18 && cx >= 4 && cx < 20) return 60;
+    const int half = cx >= 20 && cx < 30 ? 30 - cx : -1;
+    if (half >= 0 && y >= 16 - half && y < 16 + half) return 170;
+    return 0;
+  }
+  if (cx == 0 || y == 0 || cx == 31 || y == 31) return 255;
+  return uint32_t(16 + cx / 4 + (y / 8) * 8);
+}
+
+// An opaque 32 x 32 tile: dark brown with an olive grid line on its top and
+// left edges and a dot near its top-left corner.
+uint32_t TilePixel(int x, int y) {
+  if (x == 0 || y == 0) return 251;
+  if (x >= 4 && x < 6 && y >= 4 && y < 6) return 251;
+  return 250;
+}
+
+void WriteFiles() {
+  fx::WriteFile("bmp/Palette.bmp", fx::MakePaletteBmp());
+  fx::BmpSpec sheet;
+  sheet.width = 96;
+  sheet.height = 32;
+  sheet.bitCount = 8;
+  for (int i = 0; i < 256; ++i) sheet.colors.push_back(fx::PaletteColor(i));
+  sheet.pixel = SheetPixel;
+  fx::WriteFile("bmp/Sheet.bmp", fx::MakeBmp(sheet));
+  fx::BmpSpec tile = sheet;
+  tile.width = 32;
+  tile.pixel = TilePixel;
+  fx::WriteFile("bmp/Tile.bmp", fx::MakeBmp(tile));
+}
+
+// A renderer with the palette, the transparent colour of the palette
+// bitmap, the sheet, its mirror image (an alias under the scene renderer),
+// a system-memory copy of the sheet and the tile.
+class Stage {
+ public:
+  explicit Stage(const fx::Mode& m) : mode(m) {}
+  ~Stage() {
+    for (DDSURFACEDATA* s : {&mirror, &sysSheet, &tile, &sheet}) DDReleaseSurface(s);
+  }
+  ::testing::AssertionResult Begin() {
+    WriteFiles();
+    if (!fx::Start(mode)) return ::testing::AssertionFailure() << "no start";
+    if (!DDLoadPaletteFromFile(g_Palette, "bmp\\Palette.bmp")) return ::testing::AssertionFailure() << "palette";
+    std::memcpy(g_ScreenPalette, g_Palette, sizeof g_Palette);
+    if (g_nBpp == 8) g_lpDDPalette->SetEntries(0, 256, g_Palette);
+    if (!DDSetTransmit("bmp\\Palette.bmp")) return ::testing::AssertionFailure() << "key";
+    const int bpp = g_nBpp;
+    if (DDCreateSurfaceFromFile(&sheet, "bmp\\Sheet.bmp", 1, bpp, 0, 0, nullptr, 0, 0, 0, 0) ||
+        DDCreateSurfaceFromFile(&mirror, "bmp\\Sheet.bmp", 1, bpp, 0, 0, &sheet, 0, 32, 0, 0) ||
+        DDCreateSurfaceFromFile(&sysSheet, "bmp\\Sheet.bmp", 1, bpp, 1, 1, nullptr, 0, 0, 0, 0) ||
+        DDCreateSurfaceFromFile(&tile, "bmp\\Tile.bmp", 0, bpp, 0, 0, nullptr, 0, 0, 0, 0))
+      return ::testing::AssertionFailure() << "surfaces";
+    return ::testing::AssertionSuccess();
+  }
+  void TileBackground() {
+    for (int y = 0; y < 480; y += 32)
+      for (int x = 0; x < 640; x += 32) DDBlt(&g_BackBuffer, x, y, 32, 32, &tile, 0, 0, 0);
+  }
+  void Check(const std::string& name) { fx::ExpectPresentedFrameMatchesGolden(name + "_" + mode.name); }
+
+  const fx::Mode& mode;
+  DDSURFACEDATA sheet{}, mirror{}, sysSheet{}, tile{};
+};
+
+DDSURFACEDATA* const BB = &g_BackBuffer;
+
+}  // namespace
+
+class Drawing : public GraphicsTest {};
+
+// Keyed and unkeyed sprites, mirror images, stretches by the quad and by the
+// pixel copy, and sprites cut at every edge of the screen.
+TEST_F(Drawing, SpritesStretchesMirrorsAndClippingInEveryMode) {
+  for (const fx::Mode& m : fx::kModes) {
+    SCOPED_TRACE(m.name);
+    Stage st(m);
+    ASSERT_TRUE(st.Begin());
+    st.TileBackground();
+    // Row 1: the three cells keyed, the face unkeyed (its transparent
+    // pixels show the transparent colour), the mirror image of face and
+    // arrow, and the arrow read right to left (scene renderer only).
+    for (int c = 0; c < 3; ++c) DDBlt(BB, 40 + c * 40, 40, 32, 32, &st.sheet, c * 32, 0, 1);
+    DDBlt(BB, 160, 40, 32, 32, &st.sheet, 0, 0, 0);
+    DDBlt(BB, 200, 40, 32, 32, &st.mirror, 0, 0, 1);
+    DDBlt(BB, 240, 40, 32, 32, &st.mirror, 32, 0, 1);
+    DDStretchBlt(BB, 280, 40, 32, 32, &st.sheet, 64, 0, -32, 32, 1);
+    // Row 2: stretched arrows and faces, and the block stretched 3:2 from a
+    // video texture (quad) and from system memory (pixel copy).
+    DDStretchBlt(BB, 40, 100, 64, 64, &st.sheet, 32, 0, 32, 32, 1);
+    DDStretchBlt(BB, 120, 100, 16, 16, &st.sheet, 32, 0, 32, 32, 1);
+    DDStretchBlt(BB, 150, 100, 48, 24, &st.sheet, 32, 0, 32, 32, 1);
+    DDStretchBlt(BB, 210, 100, 20, 40, &st.sheet, 0, 0, 32, 32, 1);
+    DDStretchBlt(BB, 240, 100, 48, 48, &st.sheet, 64, 0, 32, 32, 1);
+    DDStretchBlt(BB, 300, 100, 48, 48, &st.sysSheet, 64, 0, 32, 32, 1);
+    DDStretchBlt(BB, 360, 100, 64, 32, &st.mirror, 32, 0, 32, 32, 1);
+    // Row 3: source rectangles that start before the sheet.
+    DDBlt(BB, 100, 200, 32, 32, &st.sheet, -5, 0, 1);
+    DDBlt(BB, 140, 200, 32, 32, &st.sheet, 64, -7, 1);
+    DDBlt(BB, 180, 200, 32, 32, &st.sheet, 80, 0, 1);  // runs past the sheet's right edge
+    // Every edge and corner of the screen.
+    const int spots[][2] = {{-10, 200}, {626, 200}, {300, -12}, {300, 466}, {-16, -16}, {624, -8}, {-8, 464},
+                            {620, 460}};
+    for (auto& p : spots) DDBlt(BB, p[0], p[1], 32, 32, &st.sheet, 0, 0, 1);
+    DDStretchBlt(BB, -16, 300, 64, 64, &st.sheet, 64, 0, 32, 32, 1);
+    DDStretchBlt(BB, 600, 300, 64, 64, &st.sheet, 64, 0, 32, 32, 1);
+    DDStretchBlt(BB, 200, 450, 64, 64, &st.sheet, 32, 0, 32, 32, 1);
+    DDStretchBlt(BB, 200, -40, 64, 64, &st.sheet, 32, 0, 32, 32, 1);
+    // Wholly outside: nothing.
+    DDBlt(BB, 700, 10, 32, 32, &st.sheet, 0, 0, 1);
+    DDBlt(BB, 10, -40, 32, 32, &st.sheet, 0, 0, 1);
+    st.Check("blits");
+  }
+}
+
+// Fills by palette number and by device colour, cut at the edges, single
+// pixels, the fill batch, and a keyed work surface cleared to its
+// transparent colour and drawn over the screen.
+TEST_F(Drawing, FillsInEveryMode) {
+  for (const fx::Mode& m : fx::kModes) {
+    SCOPED_TRACE(m.name);
+    Stage st(m);
+    ASSERT_TRUE(st.Begin());
+    DDFill(BB, 3);
+    for (int k = 0; k < 16; ++k) DDFillRect(BB, 20 + k * 20, 20, 16, 16, DWORD(k * 16 + 8));
+    // Cut at each edge; the last two start before the screen and run past
+    // its far edge.
+    DDFillRect(BB, -4, 60, 10, 10, 100);
+    DDFillRect(BB, 300, -4, 10, 10, 100);
+    DDFillRect(BB, 634, 60, 10, 10, 100);
+    DDFillRect(BB, 300, 474, 10, 10, 100);
+    DDFillRect(BB, -20, 440, 700, 6, 150);
+    DDFillRect(BB, 600, -10, 6, 500, 150);
+    DDFillRect(BB, 10, 60, 0, 10, 100);  // empty
+    for (int x = 20; x < 80; x += 2) DDPSet(BB, x, 100, 255);
+    DDPSet(BB, -1, 100, 255);
+    DDPSet(BB, 640, 100, 255);
+    // Device colours: half-transparent red over the screen under the scene
+    // renderer, a palette colour's pixel value under the page renderer.
+    DDFillRectColor(BB, 100, 120, 80, 40, lpDTCon ? 0x80FF0000u : PalNumToRGB(40));
+    DDFillRectColor(BB, 140, 140, 80, 40, lpDTCon ? 0xFF00FF00u : PalNumToRGB(80));
+    // An outline of four fills collected into one batch.
+    DDBeginFillBatch();
+    DDFillRect(BB, 250, 120, 60, 2, 255);
+    DDFillRect(BB, 250, 178, 60, 2, 255);
+    DDFillRect(BB, 250, 120, 2, 60, 255);
+    DDFillRect(BB, 308, 120, 2, 60, 255);
+    DDEndFillBatch();
+    // A keyed work surface: cleared to palette number 0 (transparent), a
+    // bar and a sprite drawn into it, then the whole drawn keyed.
+    DDSURFACEDATA work{};
+    ASSERT_TRUE(DDCreateSurface(&work, 64, 64, 1, 0, 0, nullptr, 0));
+    DDFill(&work, 0);
+    DDFillRect(&work, 8, 8, 48, 8, 120);
+    DDBlt(&work, 16, 24, 32, 32, &st.sheet, 0, 0, 1);
+    for (int k = 0; k < 4; ++k) DDBlt(BB, 100 + k % 2 * 32, 200 + k / 2 * 32, 32, 32, &st.tile, 0, 0, 0);
+    DDBlt(BB, 100, 200, 64, 64, &work, 0, 0, 1);
+    // The same into a system-memory texture (pixel loops instead of quads).
+    DDSURFACEDATA sys{};
+    ASSERT_TRUE(DDCreateSurface(&sys, 64, 64, 1, 1, 1, nullptr, 0));
+    DDFill(&sys, 0);
+    DDFillRect(&sys, 8, 8, 48, 8, 120);
+    DDFillRect(&sys, -8, 40, 100, 8, 60);
+    DDBlt(&sys, 16, 24, 32, 32, &st.sheet, 0, 0, 1);
+    for (int k = 0; k < 4; ++k) DDBlt(BB, 200 + k % 2 * 32, 200 + k / 2 * 32, 32, 32, &st.tile, 0, 0, 0);
+    DDBlt(BB, 200, 200, 64, 64, &sys, 0, 0, 1);
+    DDReleaseSurface(&work);
+    DDReleaseSurface(&sys);
+    st.Check("fills");
+  }
+}
+
+// Sprite batches (ordered, in arrival order, suspended and nested) and the
+// draw states of the scene renderer, which the page renderer ignores; the
+// screen-colour operations of each renderer.
+TEST_F(Drawing, BatchesDrawStatesAndColourOperationsInEveryMode) {
+  for (const fx::Mode& m : fx::kModes) {
+    SCOPED_TRACE(m.name);
+    Stage st(m);
+    ASSERT_TRUE(st.Begin());
+    DDFill(BB, 9);
+    DDSURFACEDATA* A = &st.sheet;  // the block cell
+    DDSURFACEDATA* B = &st.tile;
+    auto a = [&](int x, int y) { DDBlt(BB, x, y, 32, 32, A, 64, 0, 0); };
+    auto b = [&](int x, int y) { DDBlt(BB, x, y, 32, 32, B, 0, 0, 0); };
+    // Registrations A then B: B1, A1, B2, A2 are drawn A1, A2, B1, B2.
+    DDBeginBatch(1);
+    DDSetBatchOrder(A);
+    DDSetBatchOrder(B);
+    b(20, 20), a(28, 28), b(36, 36), a(44, 44);
+    DDEndBatch();
+    // No registrations: A1, B1, A2 are drawn A1, A2, B1.
+    DDBeginBatch(1);
+    a(120, 20), b(128, 28), a(136, 36);
+    DDEndBatch();
+    // Arrival order; a blit made while suspended draws at once, beneath.
+    DDBeginBatch(0);
+    b(220, 20), a(228, 28);
+    DDSuspendBatch();
+    b(236, 36);
+    DDResumeBatch();
+    a(244, 44);
+    DDEndBatch();
+    // An inner batch is drawn when it ends, before the outer one.
+    DDBeginBatch(0);
+    a(320, 20);
+    DDBeginBatch(0);
+    b(328, 28);
+    DDEndBatch();
+    a(336, 36);
+    DDEndBatch();
+    // An empty batch.
+    DDBeginBatch(1);
+    DDEndBatch();
+
+    // Draw states: darkened, brightened, half transparent, a silhouette in
+    // the vertex colour, and a run of green-tinted blits inside a batch.
+    const DDDRAWPARAM dark{0xFF404040, D3DTOP_MODULATE}, bright{0xFF404040, D3DTOP_ADD},
+        half{0x80FFFFFF, D3DTOP_MODULATE}, shadow{0xFFFF0000, D3DTOP_SELECTARG2};
+    for (int x = 20; x < 240; x += 32) DDBlt(BB, x, 120, 32, 32, &st.tile, 0, 0, 0);
+    DDBltEx(BB, 20, 120, 32, 32, &st.sheet, 0, 0, 1, &dark);
+    DDBltEx(BB, 60, 120, 32, 32, &st.sheet, 0, 0, 1, &bright);
+    DDSetAlphaOp(D3DTOP_MODULATE);
+    DDBltEx(BB, 100, 120, 32, 32, &st.sheet, 0, 0, 1, &half);
+    DDResetAlphaOp();
+    DDBltEx(BB, 140, 120, 32, 32, &st.sheet, 0, 0, 1, &shadow);
+    DDStretchBltEx(BB, 180, 120, 48, 32, &st.sheet, 32, 0, 32, 32, 1, &dark);
+    DDBeginBatch(0);
+    DDSetDiffuse(0xFF00FF00);
+    for (int k = 0; k < 4; ++k) DDBlt(BB, 20 + k * 36, 170, 32, 32, &st.sheet, 32, 0, 1);
+    DDResetDiffuse();
+    DDBlt(BB, 164, 170, 32, 32, &st.sheet, 32, 0, 1);  // queued after the reset: plain
+    DDEndBatch();
+
+    // Screen-colour operations on a work copy: a fade toward red under the
+    // page renderer, a red tint under the scene renderer; each renderer
+    // only logs the other's.
+    DDSURFACEDATA copy{}, work{};
+    ASSERT_TRUE(DDCreateSurface(&copy, 96, 32, 0, 1, 0, nullptr, 0));
+    ASSERT_TRUE(DDCreateSurface(&work, 96, 32, 0, 1, 0, nullptr, 0));
+    for (DDSURFACEDATA* s : {&copy, &work}) {
+      for (int x = 0; x < 96; x += 32) DDBlt(s, x, 0, 32, 32, &st.tile, 0, 0, 0);
+      DDBlt(s, 0, 0, 96, 32, &st.sheet, 0, 0, 1);
+    }
+    EXPECT_TRUE(DDFade_UnPal(&work, 128, 255, 0, 0, &copy));
+    EXPECT_EQ(DDChangeColor(&work, 0, 0, 1, 1, 128, 255, 0, 0), 1);
+    DDBlt(BB, 20, 240, 96, 32, &copy, 0, 0, 0);
+    DDBlt(BB, 20, 280, 96, 32, &work, 0, 0, 0);
+    DDReleaseSurface(&copy);
+    DDReleaseSurface(&work);
+    st.Check("batches");
+  }
+}
+
+// The screen-colour change draws the surface onto itself through a quad of
+// vertex colour ((255 - alpha) << 24 | rgb), over the whole surface.
+TEST_F(Drawing, ColourChangeModulatesTheWholeSurfaceByItself) {
+  for (int mode : {3, 4}) {
+    SCOPED_TRACE(fx::kModes[mode].name);
+    ASSERT_TRUE(fx::Start(fx::kModes[mode]));
+    DDSURFACEDATA s{};
+    ASSERT_TRUE(DDCreateSurface(&s, 8, 4, 0, 0, 0, nullptr, 0));
+    DDFillRectColor(&s, 0, 0, 8, 4, 0xFFFFFFFF);
+    DDFillRectColor(&s, 0, 0, 4, 4, 0xFF476104);
+    EXPECT_EQ(DDChangeColor(&s, 0, 0, 8, 4, 255, 255, 0, 0), 1);  // vertex alpha 0: unchanged
+    auto px = fx::ReadSurface(&s);
+    EXPECT_EQ(px[7], 0xFFFFFFu);
+    EXPECT_EQ(DDChangeColor(&s, 1, 1, 1, 1, 128, 255, 0, 0), 1);  // half, whatever the rectangle
+    px = fx::ReadSurface(&s);
+    const uint32_t half = mode == 4 ? 0x473102u : 0x4A3100u;
+    EXPECT_EQ(px[0], half) << std::hex << px[0];
+    // The translucent draw blended the alpha too; an opaque white again,
+    // then the full effect turns it red.
+    DDFillRectColor(&s, 4, 0, 4, 4, 0xFFFFFFFF);
+    EXPECT_EQ(DDChangeColor(&s, 0, 0, 1, 1, 0, 255, 0, 0), 1);
+    px = fx::ReadSurface(&s);
+    EXPECT_EQ(px[7], 0xFF0000u) << std::hex << px[7];
+    DDReleaseSurface(&s);
+    DDRelease();
+  }
+}
