@@ -23,17 +23,6 @@ struct ShellHooks {
   // it saves "user_data\Boot.dat" on Start. 1 Start, 0 Cancel. Empty: a
   // yes/no/cancel box asks for the renderer and saves the choice.
   std::function<int(cBootData& boot)> startDialog;
-  // Creates the three fonts from g_FontSpecs and their digit strips; 1 on
-  // success. Empty: no fonts (the frame-rate display draws nothing).
-  std::function<int()> createFonts;
-  // Releases them. Empty: nothing.
-  std::function<void()> releaseFonts;
-  // Logs the glyph counts of the two small fonts' caches at shutdown
-  // ("Font10 : %d", "Font16 : %d"). Empty: nothing.
-  std::function<void()> logGlyphCaches;
-  // Draws the frame-rate text with font 0 at (x, y), or in a box with font 1.
-  // Empty: nothing is drawn.
-  std::function<void(int font, int x, int y, bool inBox, const char* text)> drawFpsText;
   // Loads "user_data\Option.dat" (a missing file leaves the defaults) and
   // gives the values the start-up needs. Empty: the defaults above.
   std::function<void(StartOptions&)> loadOptions;

@@ -136,14 +136,10 @@ int cSceneManager::Frame() {
       for (int32_t lap : g_LapRing) sum += static_cast<uint32_t>(lap);
       g_nLapAverage = static_cast<int32_t>(sum >> 4);
     }
-    char text[64];
-    std::snprintf(text, sizeof text, "FPS%2d(%2d)", g_nFps, g_nLapAverage);
-    if (g_ShellHooks.drawFpsText) {
-      if (g_Settings.m_nShowFps == 2)
-        g_ShellHooks.drawFpsText(0, 549, 469, false, text);
-      else
-        g_ShellHooks.drawFpsText(1, 495, 463, true, text);
-    }
+    if (g_Settings.m_nShowFps == 2)
+      g_Fonts[0].DrawF(&g_BackBuffer, 549, 469, "FPS%2d(%2d)", g_nFps, g_nLapAverage);
+    else
+      g_Fonts[1].DrawInBoxF(&g_BackBuffer, 495, 463, 0, 0, "FPS%2d(%2d)", g_nFps, g_nLapAverage);
   }
   Present();
   return 1;

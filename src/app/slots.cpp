@@ -6,6 +6,7 @@
 DDFILEDATA g_BitmapSlots[kBitmapSlotCount];
 DDSURFACEDATA g_BitmapSurfaces[kBitmapSlotCount];
 FONTSPEC g_FontSpecs[kFontCount];
+Font* const g_Fonts = new Font[kFontCount];
 DDSURFACEDATA g_DigitSurfaces[kFontCount];
 DDFILEDATA g_DigitFiles[kFontCount];
 

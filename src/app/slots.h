@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "graphics/dd.h"
+#include "graphics/font.h"
 
 // The program's fixed pictures: 72 numbered bitmap slots (a creation record
 // and a surface each), the three text fonts and their digit strips.
@@ -29,22 +30,13 @@ void LinkBitmapSlots();
 // The slot whose surface an alias slot shares, or -1 for a slot of its own.
 int GetBitmapSlotAliasSource(int slot);
 
-// A text font's specification.
-struct FONTSPEC {
-  char szFace[256];
-  int32_t nWidth;       // 0: the face chooses
-  int32_t nHeight;
-  int32_t nSpacing;
-  int32_t nLineHeight;
-  int32_t nColor;       // palette number of the text
-  int32_t nPanelSlot;   // bitmap slot of the panel image
-  int32_t nPanelParam1;
-  int32_t nPanelParam2;
-  int32_t nLetterSlot;  // bitmap slot of the letter image
-  int32_t nCacheMode;   // 2: System.ini decides
-};
+// The three text fonts: 0 small, 1 middle, 2 large.
 constexpr int kFontCount = 3;
 extern FONTSPEC g_FontSpecs[kFontCount];
+// Made on first use and kept to the end of the process: a font leaves the
+// graphics layer's list of fonts when it is destroyed, and that list may
+// be gone before the program's other globals.
+extern Font* const g_Fonts;
 
 // One digit strip per font, made from blank creation records.
 extern DDSURFACEDATA g_DigitSurfaces[kFontCount];

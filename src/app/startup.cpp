@@ -264,7 +264,12 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
       std::snprintf(spec.szFace, sizeof spec.szFace, "%s", g_FontFaceNames[face].c_str());
     if (spec.nCacheMode == 2) spec.nCacheMode = lpDTCon ? g_Settings.m_nD3DFontCache : g_Settings.m_nDDFontCache;
   }
-  if (g_ShellHooks.createFonts && !g_ShellHooks.createFonts()) return false;
+  if (!CreateFonts(g_Fonts, g_FontSpecs, kFontCount)) return false;
+  g_Fonts[0].m_bLetters = 0;
+  g_Fonts[1].m_bLetters = g_SystemData.m_bLetterImage;
+  g_Fonts[1].m_bCenter = g_SystemData.m_bCenterGlyphs;
+  g_Fonts[2].m_bLetters = 0;
+  if (!CreateDigitSurfaces(g_DigitSurfaces, g_DigitFiles, kFontCount, g_Fonts, g_FontSpecs)) return false;
   // 26-28
   for (size_t i = 0; i < g_Input.size(); ++i) g_Input[static_cast<int>(i)].InitJoyButtons();
   if (!LoadKeyConfig(g_PathTable[PATH_KEYCONFIG], g_KeyConfig)) SetDefaultKeyConfig(g_KeyConfig);
@@ -348,12 +353,13 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
 
 void ReleaseApp() {
   if (lpDTCon || lpDDCon) {
-    if (g_ShellHooks.logGlyphCaches) g_ShellHooks.logGlyphCaches();
+    if (g_Fonts[0].m_lpFastFont_FullAdd) Log("Font10 : %d", g_Fonts[0].m_lpFastFont_FullAdd->nCount);
+    if (g_Fonts[1].m_lpFastFont_FullAdd) Log("Font16 : %d", g_Fonts[1].m_lpFastFont_FullAdd->nCount);
   }
   DSRelease();
   g_Music.Release();
   g_SceneManager.DeleteScenes();
-  if (g_ShellHooks.releaseFonts) g_ShellHooks.releaseFonts();
+  for (int i = 0; i < kFontCount; ++i) g_Fonts[i].Release();
   for (DDSURFACEDATA& digits : g_DigitSurfaces) DDReleaseSurface(&digits);
   if (g_bDDInit) {
     if (g_bAppWindowed)

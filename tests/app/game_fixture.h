@@ -21,6 +21,9 @@ void WriteGame(const GameSpec& spec = {});
 // index `fill`.
 void WriteBmp8(const std::string& nativePath, int width, int height, uint8_t fill);
 
+// The palette bitmap: 16 x 24, rows 8-23 hold entry n at (n % 16, 8 + n / 16).
+void WritePaletteBmp(const std::string& nativePath);
+
 // The whole file; empty when missing.
 std::string Bytes(const std::string& nativePath);
 std::string Le32(std::initializer_list<int32_t> values);

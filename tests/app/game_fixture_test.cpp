@@ -28,7 +28,8 @@ std::vector<std::string> Lines(const std::string& nativePath) {
   return lines;
 }
 
-void WriteBmp8(const std::string& nativePath, int width, int height, uint8_t fill) {
+namespace {
+std::string Bmp8(int width, int height, const std::vector<uint8_t>& topDown) {
   const int stride = (width + 3) & ~3;
   const int32_t pixelOffset = 14 + 40 + 256 * 4;
   const int32_t size = pixelOffset + stride * height;
@@ -42,9 +43,28 @@ void WriteBmp8(const std::string& nativePath, int width, int height, uint8_t fil
     b.push_back(static_cast<char>(i));        // red
     b.push_back(0);
   }
-  b += std::string(static_cast<size_t>(stride) * height, static_cast<char>(fill));
+  for (int y = height - 1; y >= 0; --y) {  // bottom row first
+    std::string row(static_cast<size_t>(stride), '\0');
+    for (int x = 0; x < width; ++x) row[x] = static_cast<char>(topDown[static_cast<size_t>(y) * width + x]);
+    b += row;
+  }
+  return b;
+}
+
+void WriteFile(const std::string& nativePath, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(nativePath).parent_path());
-  WriteNativeFile(nativePath, b);
+  WriteNativeFile(nativePath, bytes);
+}
+}  // namespace
+
+void WritePaletteBmp(const std::string& nativePath) {
+  std::vector<uint8_t> pixels(16 * 24, 0);
+  for (int n = 0; n < 256; ++n) pixels[static_cast<size_t>(8 + n / 16) * 16 + n % 16] = static_cast<uint8_t>(n);
+  WriteFile(nativePath, Bmp8(16, 24, pixels));
+}
+
+void WriteBmp8(const std::string& nativePath, int width, int height, uint8_t fill) {
+  WriteFile(nativePath, Bmp8(width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height, fill)));
 }
 
 void WriteGame(const GameSpec& spec) {
@@ -60,7 +80,7 @@ void WriteGame(const GameSpec& spec) {
   ASSERT_TRUE(map.SaveFile("data\\WorldMap.dat"));
   cPalette palette;
   ASSERT_TRUE(palette.SaveFile("data\\CommonPalette.cplt4"));
-  WriteBmp8("bmp/plt/Palette.bmp", 16, 24, 0);
+  WritePaletteBmp("bmp/plt/Palette.bmp");
   WriteBmp8("bmp/Debug.bmp", 8, 8, 1);
   if (spec.symbolBmp) WriteBmp8("bmp/Symbol.bmp", 416, 16, 2);
   if (spec.systemIni) WriteNativeFile("System.ini", spec.systemIniText);

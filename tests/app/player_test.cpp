@@ -35,7 +35,8 @@ class PlainScene : public cScene {
  public:
   PlainScene() { m_Phases = {&Draw}; }
   static void Draw(cScene* scene) {
-    DDFill(&g_BackBuffer, static_cast<DWORD>(16 + scene->m_nStep++ % 32));
+    DDFill(&g_BackBuffer, 20);
+    ++scene->m_nStep;
     ++g_sceneFrames;
   }
 };
@@ -138,6 +139,36 @@ TEST_F(Player, ABadScreenModeIsRefused) {
   EXPECT_TRUE(HasBox(platform::TakeShownBoxes(),
                      "画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！"));
   EXPECT_EQ(g_sceneFrames, 0);
+}
+
+TEST_F(Player, FrameRateDisplayFollowsShowFps) {
+  struct Case {
+    int showFps;
+    int x0, y0, x1, y1;  // where the text goes
+    bool drawn;
+  } cases[] = {{0, 480, 460, 640, 480, false}, {2, 549, 469, 640, 480, true}, {1, 495, 463, 640, 480, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.showFps);
+    ScopedTempDir game;
+    appfx::GameSpec spec;
+    spec.systemIniText = "Direct3D=1\nWindowMode=1\nShowFps=" + std::to_string(c.showFps) + "\nExit\n";
+    appfx::WriteGame(spec);
+    ASSERT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "4"}), 0);
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    ASSERT_TRUE(platform::GetLastPresentedFrame(pixels, w, h));
+    ASSERT_EQ(w, 640);
+    const uint32_t background = pixels[0];
+    int differ = 0;
+    for (int y = c.y0; y < c.y1; ++y)
+      for (int x = c.x0; x < c.x1; ++x) differ += pixels[static_cast<size_t>(y) * w + x] != background;
+    EXPECT_EQ(differ > 0, c.drawn) << differ;
+    // Nothing is drawn above the text's place.
+    int above = 0;
+    for (int y = 0; y < 440; ++y)
+      for (int x = 0; x < w; ++x) above += pixels[static_cast<size_t>(y) * w + x] != background;
+    EXPECT_EQ(above, 0);
+  }
 }
 
 TEST_F(Player, CommandLineOptions) {

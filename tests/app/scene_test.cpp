@@ -172,7 +172,7 @@ TEST(SceneManager, ScenesAreMadeOnFirstUseAndTheOthersDeleted) {
 TEST(LoadHbtPalette, ReadsTheBlendTableOfTheLevelAndFillsTheColourRows) {
   ScopedTempDir dir;
   EXPECT_EQ(LoadHbtPalette(3), 1);  // no 8-bit page renderer: nothing to read
-  appfx::WriteBmp8("bmp/plt/Palette.bmp", 16, 24, 0);
+  appfx::WritePaletteBmp("bmp/plt/Palette.bmp");
   ASSERT_TRUE(DDInit(0, platform::WindowHandle{}, 640, 480, 8, 0, 0, 1, 60, 0, g_BitmapSurfaces, g_BitmapSlots,
                      kBitmapSlotCount, 0));
   platform::TakeShownBoxes();
