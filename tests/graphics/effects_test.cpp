@@ -316,7 +316,9 @@ TEST_F(Effects, CircleRowsAndBandsCoverTheirChordsOnBothRenderers) {
       for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 40; ++x) {
           const uint32_t v = Raw(&dst, x, y) & 0xFFFFFF;
-          if (v != kMarker) ASSERT_EQ(v, Tag(x, y)) << x << "," << y;  // centre on centre: no shift
+          if (v != kMarker) {
+            ASSERT_EQ(v, Tag(x, y)) << x << "," << y;  // centre on centre: no shift
+          }
         }
     }
     DDRelease();
