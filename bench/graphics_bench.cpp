@@ -4,10 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "graphics/dd.h"
+#include "graphics/dd_effects.h"
 #include "platform/backend.h"
 #include "platform/image.h"
 
@@ -180,5 +183,109 @@ BENCHMARK(BM_PlayFrame)
     ->Args({1, 16})
     ->Args({1, 32})
     ->Unit(benchmark::kMicrosecond);
+
+// ---- effect blits ---------------------------------------------------------------
+//
+// Costs of the effect blits over a whole 640 x 480 screen at 32 bits: the
+// page renderer's pixel paths, and the scene renderer's card quads where it
+// has them.
+
+// Two 640 x 480 surfaces of a 32-bit renderer (render targets under the
+// scene renderer).
+struct Screen {
+  explicit Screen(int direct3D) : renderer(direct3D, 32) {
+    ok = renderer.ok && DDCreateSurface(&src, 640, 480, 1, 1, 0, nullptr, 0) &&
+         DDCreateSurface(&dst, 640, 480, 1, 1, 0, nullptr, 0);
+    if (!ok) return;
+    // A picture with some transparent pixels.
+    cPixelLock lock;
+    int pitch = 0;
+    if (!lock.Lock(&src, &pitch)) {
+      ok = false;
+      return;
+    }
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) {
+        uint32_t v = 0xFF000000u | uint32_t(x * 3 & 255) << 16 | uint32_t(y & 255) << 8 | uint32_t((x ^ y) & 255);
+        if ((x / 16 + y / 16) % 7 == 0) v = direct3D ? 0 : g_dwTransmit;
+        std::memcpy(lock.m_lpBits + (size_t(y) * pitch + x) * 4, &v, 4);
+      }
+  }
+  ~Screen() {
+    DDReleaseSurface(&src);
+    DDReleaseSurface(&dst);
+  }
+  Renderer renderer;
+  DDSURFACEDATA src{}, dst{};
+  bool ok = false;
+};
+
+PALETTEENTRY g_BenchPalette[256];
+
+using EffectCall = std::function<void(DDSURFACEDATA* dst, DDSURFACEDATA* src, int arg)>;
+
+void Run(benchmark::State& state, int direct3D, const EffectCall& call) {
+  Screen s(direct3D);
+  if (!s.ok) return state.SkipWithError("no renderer");
+  state.SetLabel(direct3D ? "scene 32 bits" : "page 32 bits");
+  for (auto _ : state) call(&s.dst, &s.src, int(state.range(0)));
+}
+
+void BM_Rotate(benchmark::State& state, int direct3D) {
+  Run(state, direct3D, [](DDSURFACEDATA* d, DDSURFACEDATA* s, int angle) {
+    DDBltRotate(d, 320, 240, 640, 480, 320, 240, angle, s, 0, 0, 1);
+  });
+}
+void BM_Circle(benchmark::State& state, int direct3D) {
+  Run(state, direct3D, [](DDSURFACEDATA* d, DDSURFACEDATA* s, int step) {
+    DDBltCircle(d, 320, 240, 320, 240, 240, step, s, 320, 240, 1);
+  });
+}
+void BM_Lens(benchmark::State& state, int direct3D) {
+  Run(state, direct3D, [](DDSURFACEDATA* d, DDSURFACEDATA* s, int depth) {
+    DDBltLens(d, 320, 240, 239, depth, s, 320, 240, 1, 0, nullptr);
+  });
+}
+void BM_Mosaic(benchmark::State& state, int direct3D) {
+  Run(state, direct3D, [](DDSURFACEDATA* d, DDSURFACEDATA* s, int size) {
+    DDBltMosaic(d, 0, 0, 640, 480, size, s, 0, 0, 1, nullptr);
+  });
+}
+void BM_Tint(benchmark::State& state, int direct3D) {
+  g_BenchPalette[31] = PALETTEENTRY{255, 255, 255, 0};
+  Run(state, direct3D, [](DDSURFACEDATA* d, DDSURFACEDATA* s, int level) {
+    DDBltTint(d, 0, 0, 640, 480, s, 0, 0, 1, g_BenchPalette, g_BlendTable, 31, level, nullptr);
+  });
+}
+void BM_Half(benchmark::State& state, int direct3D) {
+  Run(state, direct3D, [](DDSURFACEDATA* d, DDSURFACEDATA* s, int) {
+    DDBltHalf(d, 0, 0, 640, 480, s, 0, 0, 1, g_BlendTable);
+  });
+}
+void BM_Blur(benchmark::State& state, int direct3D) {
+  Run(state, direct3D, [](DDSURFACEDATA* d, DDSURFACEDATA* s, int radius) {
+    DDBltBlur(d, 0, 0, 640, 480, radius, radius, s, 0, 0, 1, nullptr);
+  });
+}
+
+// Page renderer: every effect on its pixel path (the circle through its
+// blits).
+BENCHMARK_CAPTURE(BM_Rotate, page, 0)->Arg(30)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Circle, page, 0)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lens, page, 0)->Arg(120)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Mosaic, page, 0)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Tint, page, 0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Half, page, 0)->Arg(0)->Unit(benchmark::kMillisecond);
+// The blur's cost does not grow with the radius.
+BENCHMARK_CAPTURE(BM_Blur, page, 0)->Arg(2)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+// Scene renderer: render-target surfaces, so the rotation, tint and
+// translucency draw quads; the rest lock (a whole copy each way).
+BENCHMARK_CAPTURE(BM_Rotate, scene, 1)->Arg(30)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Circle, scene, 1)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lens, scene, 1)->Arg(120)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Mosaic, scene, 1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Tint, scene, 1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Half, scene, 1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Blur, scene, 1)->Arg(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
