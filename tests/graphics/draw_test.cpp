@@ -310,3 +310,186 @@ TEST_F(Drawing, ColourChangeModulatesTheWholeSurfaceByItself) {
     DDRelease();
   }
 }
+
+namespace {
+
+// Writes pixel (x, y) of a 32-bit surface as 0xFF00xxyy through the lock.
+void PaintGradient(DDSURFACEDATA* s) {
+  cPixelLock l;
+  int pitch = 0;
+  ASSERT_TRUE(l.Lock(s, &pitch));
+  for (int y = 0; y < s->nHeight; ++y)
+    for (int x = 0; x < s->nWidth; ++x)
+      reinterpret_cast<uint32_t*>(l.m_lpBits)[size_t(y) * pitch + x] = 0xFF000000u | uint32_t(x) << 8 | uint32_t(y);
+}
+
+// The whole pixel value of a surface at (x, y).
+uint32_t PixelAt(DDSURFACEDATA* s, int x, int y) {
+  cPixelLock l;
+  int pitch = 0;
+  if (!l.Lock(s, &pitch)) return 0xDEADBEEF;
+  uint32_t v = 0;
+  std::memcpy(&v, l.m_lpBits + (size_t(y) * pitch + x) * l.m_nBytes, size_t(l.m_nBytes));
+  return v;
+}
+
+}  // namespace
+
+// Same-size blits that start before the destination or the source, or run
+// past the destination's right edge, under both renderers.
+TEST_F(Drawing, SameSizeBlitsAreCutAtEveryEdgeByBothRenderers) {
+  struct Row {
+    int x, sx;
+    int firstDst, count, firstSrc;  // dst columns firstDst.. take src columns firstSrc..
+  } rows[] = {
+      {-10, 0, 0, 22, 10},   // the destination's left edge moves the source on
+      {50, -5, 50, 27, 0},   // a source starting before the sheet is cut, x stays
+      {120, 0, 120, 8, 0},   // the destination's right edge
+      {0, 20, 0, 12, 20},    // the source's right edge
+  };
+  for (int mode : {2, 4}) {
+    for (const Row& r : rows) {
+      SCOPED_TRACE(testing::Message() << fx::kModes[mode].name << " x=" << r.x << " sx=" << r.sx);
+      ASSERT_TRUE(fx::Start(fx::kModes[mode]));
+      DDSURFACEDATA src{}, dst{};
+      ASSERT_TRUE(DDCreateSurface(&src, 32, 4, 0, 0, 0, nullptr, 0));
+      ASSERT_TRUE(DDCreateSurface(&dst, 128, 4, 0, 0, 0, nullptr, 0));
+      PaintGradient(&src);
+      const uint32_t blank = PixelAt(&dst, 0, 1);
+      DDBlt(&dst, r.x, 0, 32, 4, &src, r.sx, 0, 0);
+      for (int x = 0; x < 128; ++x) {
+        const bool drawn = x >= r.firstDst && x < r.firstDst + r.count;
+        const uint32_t want = drawn ? 0xFF000000u | uint32_t(r.firstSrc + x - r.firstDst) << 8 | 1u : blank;
+        ASSERT_EQ(PixelAt(&dst, x, 1) & (mode == 4 ? 0xFFFFFFFFu : 0xFFFFFFu), want & (mode == 4 ? ~0u : 0xFFFFFFu))
+            << "x " << x;
+      }
+      DDReleaseSurface(&src);
+      DDReleaseSurface(&dst);
+      DDRelease();
+    }
+  }
+}
+
+// Draw states, the transparent clear of an unkeyed copy, batches that hold
+// their quads back, and fills of render targets and of system memory, under
+// the 32-bit scene renderer.
+TEST_F(Drawing, SceneQuadsFollowDrawStatesBatchesAndTheTransparentValue) {
+  ASSERT_TRUE(fx::Start(fx::kModes[4]));
+  g_Palette[5] = {10, 20, 30, 0};
+  DDSURFACEDATA grey{}, keyed{}, rt{}, sys{};
+  ASSERT_TRUE(DDCreateSurface(&grey, 4, 4, 0, 0, 0, nullptr, 0));
+  ASSERT_TRUE(DDCreateSurface(&keyed, 8, 4, 1, 0, 0, nullptr, 0));
+  ASSERT_TRUE(DDCreateSurface(&rt, 8, 4, 1, 0, 0, nullptr, 0));
+  ASSERT_TRUE(DDCreateSurface(&sys, 8, 4, 1, 0, 1, nullptr, 0));
+  DDFillColor(&grey, 0xFF808080);
+
+  // Vertex colour added by colour op 7, until reset; the Ex form resets
+  // both states after its blit.
+  DDSetDiffuse(0xFF404040);
+  DDSetColorOp(D3DTOP_ADD);
+  DDBlt(&rt, 0, 0, 4, 4, &grey, 0, 0, 0);
+  EXPECT_EQ(PixelAt(&rt, 0, 0), 0xFFC0C0C0u);
+  DDResetDiffuse();
+  DDResetColorOp();
+  DDBlt(&rt, 0, 0, 4, 4, &grey, 0, 0, 0);
+  EXPECT_EQ(PixelAt(&rt, 0, 0), 0xFF808080u);
+  const DDDRAWPARAM dark{0xFF404040, D3DTOP_MODULATE};
+  DDBltEx(&rt, 0, 0, 4, 4, &grey, 0, 0, 0, &dark);
+  EXPECT_EQ(PixelAt(&rt, 0, 0), 0xFF202020u);
+  EXPECT_EQ(lpDTCon->dwDiffuse, 0xFFFFFFFFu);
+  EXPECT_EQ(lpDTCon->nColorOp, D3DTOP_MODULATE);
+
+  // Palette number 0 clears a keyed render target to texel 0; any other
+  // number is an opaque quad.
+  DDFill(&keyed, 0);
+  DDFillRect(&keyed, 0, 0, 4, 4, 5);
+  EXPECT_EQ(PixelAt(&keyed, 0, 0), 0xFF0A141Eu);
+  EXPECT_EQ(PixelAt(&keyed, 4, 0), 0u);
+  // Flag 0 with a keyed source: its transparent texels clear the target;
+  // flag 1 leaves the target where the source is transparent.
+  DDFillColor(&rt, 0xFF112233);
+  DDBlt(&rt, 0, 0, 8, 4, &keyed, 0, 0, 1);
+  EXPECT_EQ(PixelAt(&rt, 4, 0), 0xFF112233u);
+  EXPECT_EQ(PixelAt(&rt, 0, 0), 0xFF0A141Eu);
+  DDBlt(&rt, 0, 0, 8, 4, &keyed, 0, 0, 0);
+  EXPECT_EQ(PixelAt(&rt, 4, 0), 0u);
+  EXPECT_EQ(PixelAt(&rt, 0, 0), 0xFF0A141Eu);
+
+  // A blit into an open batch appears only when the batch ends, with the
+  // states it was queued under.
+  DDFillColor(&rt, 0xFF112233);
+  DDBeginBatch(0);
+  DDSetDiffuse(0xFF404040);
+  DDStretchBlt(&rt, 0, 0, 8, 4, &grey, 0, 0, 4, 4, 0);
+  DDResetDiffuse();
+  EXPECT_EQ(PixelAt(&rt, 0, 0), 0xFF112233u);
+  DDEndBatch();
+  EXPECT_EQ(PixelAt(&rt, 7, 0), 0xFF202020u);
+  // At most 100 batches nest: the 101st opens nothing, so its end closes
+  // the 100th.
+  for (int k = 0; k < 101; ++k) DDBeginBatch(1);
+  EXPECT_EQ(g_BatchList.size(), 100u);
+  DDEndBatch();
+  EXPECT_EQ(g_BatchList.size(), 99u);
+  DDReleaseBatches();
+  EXPECT_EQ(g_CurBatch, nullptr);
+
+  // A half-transparent fill blends over a render target (alpha too) and is
+  // stored as it is in system memory.
+  DDFillColor(&rt, 0xFF0000FF);
+  DDFillColor(&rt, 0x80FF0000);
+  EXPECT_EQ(PixelAt(&rt, 0, 0), 0xBF80007Fu);
+  DDFillColor(&sys, 0x80FF0000);
+  EXPECT_EQ(PixelAt(&sys, 0, 0), 0x80FF0000u);
+  // Fills collected in a batch appear when it ends.
+  DDBeginFillBatch();
+  DDFillRect(&rt, 2, 1, 3, 2, 5);
+  EXPECT_EQ(PixelAt(&rt, 2, 1), 0xBF80007Fu);
+  EXPECT_EQ(DDEndFillBatch(), 0);
+  EXPECT_EQ(PixelAt(&rt, 2, 1), 0xFF0A141Eu);
+  EXPECT_EQ(PixelAt(&rt, 4, 2), 0xFF0A141Eu);
+  EXPECT_EQ(PixelAt(&rt, 5, 2), 0xBF80007Fu);
+  EXPECT_TRUE(g_FillBatch.Fills.empty());
+  for (DDSURFACEDATA* s : {&grey, &keyed, &rt, &sys}) DDReleaseSurface(s);
+}
+
+// The page renderer's fade from a copy, channel by channel; each renderer
+// only logs the other's colour operation.
+TEST_F(Drawing, PageFadesGoThroughEightBitsAndKeepTheFourthByte) {
+  struct Row {
+    int mode, level;
+    BYTE r, g, b;     // fade colour
+    uint32_t source;  // pixel value
+    uint32_t want;
+  } rows[] = {
+      {2, 256, 9, 9, 9, 0x11223344u, 0x55223344u},  // unchanged, the destination's fourth byte kept
+      {2, 0, 10, 20, 30, 0x11223344u, 0x550A141Eu},
+      {2, 128, 0, 0, 0, 0x00C86432u, 0x55643219u},
+      // 16 bits: through 0-255 and back, every value but 0 and the
+      // maximum one lower at level 256
+      {1, 256, 0, 0, 0, (10u << 11) | (40u << 5) | 31u, (9u << 11) | (39u << 5) | 31u},
+      {1, 256, 0, 0, 0, (31u << 11) | (0u << 5) | 1u, (31u << 11) | 0u},
+      {1, 0, 255, 255, 255, 0u, 0xFFFFu},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << fx::kModes[r.mode].name << " level " << r.level);
+    ASSERT_TRUE(fx::Start(fx::kModes[r.mode]));
+    DDSURFACEDATA src{}, dst{};
+    ASSERT_TRUE(DDCreateSurface(&src, 4, 2, 0, 1, 0, nullptr, 0));
+    ASSERT_TRUE(DDCreateSurface(&dst, 4, 2, 0, 1, 0, nullptr, 0));
+    ASSERT_EQ(src.lpDD->lpDDS->ColorFill(nullptr, r.source), softdev::OK);
+    ASSERT_EQ(dst.lpDD->lpDDS->ColorFill(nullptr, 0x55000000u), softdev::OK);
+    EXPECT_TRUE(DDFade_UnPal(&dst, r.level, r.r, r.g, r.b, &src));
+    EXPECT_EQ(PixelAt(&dst, 3, 1), r.want) << std::hex << PixelAt(&dst, 3, 1);
+    DDReleaseSurface(&src);
+    DDReleaseSurface(&dst);
+    DDRelease();
+  }
+  ASSERT_TRUE(fx::Start(fx::kModes[2]));
+  EXPECT_EQ(DDChangeColor(&g_BackBuffer, 0, 0, 1, 1, 0, 1, 2, 3), 1);
+  EXPECT_TRUE(fx::Contains(fx::ReadLines("RE_Veri.txt"), "DDrawでは DDChangeColor(DDSURFACEDATA *lpDstSD"));
+  DDRelease();
+  ASSERT_TRUE(fx::Start(fx::kModes[4]));
+  EXPECT_TRUE(DDFade_UnPal(&g_BackBuffer, 0, 0, 0, 0, &g_ScreenCopySD));
+  EXPECT_TRUE(fx::Contains(fx::ReadLines("RE_Veri.txt"), "D3DではDDFade_UnPalは未対応"));
+}
