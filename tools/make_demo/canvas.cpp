@@ -79,6 +79,8 @@ uint8_t SpriteColour(char c) {
   }
 }
 
+}  // namespace
+
 void Put32(std::string& s, uint32_t v) {
   for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 255));
 }
@@ -86,8 +88,6 @@ void Put16(std::string& s, uint16_t v) {
   s.push_back(static_cast<char>(v & 255));
   s.push_back(static_cast<char>(v >> 8));
 }
-
-}  // namespace
 
 const uint32_t* GamePalette() {
   static const PaletteTable table;

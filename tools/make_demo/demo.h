@@ -29,6 +29,10 @@ int WriteProjectData();
 // The 256 colours every picture of the game uses (0x00RRGGBB).
 const uint32_t* GamePalette();
 
+// Little-endian values appended to a file image.
+void Put32(std::string& bytes, uint32_t value);
+void Put16(std::string& bytes, uint16_t value);
+
 // Writes bytes to a game path through the atomic writer and records it.
 int WriteGameFile(const std::string& gamePath, const std::string& bytes);
 // Saves a record file through the record framework and records it.

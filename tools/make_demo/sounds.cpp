@@ -27,14 +27,6 @@ namespace {
 constexpr int kRate = 22050;
 constexpr double kPi = 3.14159265358979323846;
 
-void Put32(std::string& s, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 255));
-}
-void Put16(std::string& s, uint16_t v) {
-  s.push_back(static_cast<char>(v & 255));
-  s.push_back(static_cast<char>(v >> 8));
-}
-
 // A mono PCM WAV file of samples in -1 .. 1.
 std::string WaveFile(const std::vector<double>& samples, int bits) {
   const uint32_t bytesPerSample = static_cast<uint32_t>(bits / 8);
