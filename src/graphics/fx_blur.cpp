@@ -123,6 +123,9 @@ BOOL DDBltBlur(DDSURFACEDATA* dst, int x, int y, int w, int h, int rx, int ry, D
   const View& d = locks.dst;
   // Negative radii make every box empty; there is no 8- or 24-bit blur.
   if (rx < 0 || ry < 0 || w <= 0 || h <= 0 || (d.bytes != 2 && d.bytes != 4)) return TRUE;
+  // A box reaching past the rectangle holds what the rectangle holds.
+  rx = std::min(rx, w);
+  ry = std::min(ry, h);
   // 32-bit sums hold any rectangle of up to 2^24 pixels (255 each).
   if (int64_t(w) * h < (int64_t(1) << 24))
     Blur<uint32_t>(d, locks.src, x, y, w, h, rx, ry, sx, sy, flag, param);

@@ -676,10 +676,12 @@ TEST_F(Effects, BlurEdgesAndEmptyBoxes) {
   Surface src(8, 8), dst(8, 8);
   // A uniform rectangle stays uniform up to its left and top edges.
   Paint(&src, [](int, int) { return 0x00406080u; });
-  Paint(&dst, [](int, int) { return kMarker; });
-  ASSERT_TRUE(DDBltBlur(&dst, 0, 0, 8, 8, 3, 3, &src, 0, 0, 0, nullptr));
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) EXPECT_EQ(Raw(&dst, x, y), 0x00406080u);
+  for (int r : {3, 1 << 30, 0x7FFFFFFF}) {
+    Paint(&dst, [](int, int) { return kMarker; });
+    ASSERT_TRUE(DDBltBlur(&dst, 0, 0, 8, 8, r, r, &src, 0, 0, 0, nullptr));
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) EXPECT_EQ(Raw(&dst, x, y), 0x00406080u) << r;
+  }
   // Radius 1: the pixel with its left, upper and upper-left neighbours.
   Paint(&src, [](int x, int y) { return uint32_t(x * 10 + y * 20) << 16; });
   ASSERT_TRUE(DDBltBlur(&dst, 0, 0, 8, 8, 1, 1, &src, 0, 0, 0, nullptr));
