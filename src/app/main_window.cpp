@@ -240,6 +240,9 @@ intptr_t cGameWindow::WndProc(platform::WindowHandle hwnd, uint32_t msg, uintptr
       DebugLog("WM_DESTROY");
       m_hWnd = {};
       g_hWnd = WindowHandle{};
+      // After a failed start the window goes without a message loop to end
+      // and the editor has been told already.
+      if (!g_bRunning) return 0;
       if (g_bTestPlay) NotifyEditorEnd(1);
       PostQuitMessage(0);
       return 0;

@@ -30,6 +30,7 @@
 #include "records/database.h"
 #include "records/record.h"
 #include "records/stage/palette.h"
+#include "records/stage/stage_load.h"
 #include "records/system_data.h"
 #include "records/world_map.h"
 
@@ -338,11 +339,10 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
     } else {
       g_SceneManager.m_bRanking = 1;
     }
-    if (!g_ShellHooks.startStageFile) {
-      LogAndDebug("「%s」を始められません", path.c_str());
-      return false;
-    }
-    if (!g_ShellHooks.startStageFile(path, 1)) return false;
+    const int started = g_ShellHooks.startStageFile
+                            ? g_ShellHooks.startStageFile(path, 1)
+                            : LoadStageFile(path.c_str(), 0, &g_StageSnapshot, &g_HeroDef);
+    if (!started) return false;
     g_SceneManager.m_nPlayMode = PLAYMODE_FREE;
     g_SceneManager.m_nTitleCmd = TITLECMD_FREE;
     g_SceneManager.m_nCurScene = SCENEID_PLAY;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/settings.h"
 #include "app/main_window.h"
 #include "app/paths.h"
 #include "app/scene.h"
@@ -169,6 +170,62 @@ TEST_F(Player, FrameRateDisplayFollowsShowFps) {
       for (int x = 0; x < w; ++x) above += pixels[static_cast<size_t>(y) * w + x] != background;
     EXPECT_EQ(above, 0);
   }
+}
+
+TEST_F(Player, ATestPlayTellsTheEditorOnceWhenItStartsAndOnceWhenItEnds) {
+  std::vector<std::pair<uint32_t, int32_t>> told;
+  SetEditorSink([&](uint32_t dwData, int32_t value) { told.emplace_back(dwData, value); });
+  appfx::WriteGame();
+  EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--test-play", "--frames", "2"}), 0);
+  EXPECT_EQ(told, (std::vector<std::pair<uint32_t, int32_t>>{{1, 1}, {0, 1}}));
+
+  // A start that fails ends with value 0 and never with 1.
+  told.clear();
+  fs::remove("bmp/Symbol.bmp");
+  EXPECT_EQ(RunPlayer({"--headless", "--test-play"}), 0);
+  EXPECT_EQ(told, (std::vector<std::pair<uint32_t, int32_t>>{{1, 1}, {0, 0}}));
+
+  // Outside a test play nothing is told.
+  told.clear();
+  EXPECT_EQ(RunPlayer({"--headless"}), 0);
+  EXPECT_TRUE(told.empty());
+  SetEditorSink(nullptr);
+}
+
+TEST_F(Player, AwayFromTheTitleTheCloseIsConfirmed) {
+  // The title hands over to the option screen at once.
+  cSceneManager::RegisterScene(SCENEID_OPTION, [] { return std::make_unique<PlainScene>(); });
+  cSceneManager::RegisterScene(SCENEID_TITLE, [] {
+    auto title = std::make_unique<PlainScene>();
+    title->m_Phases = {[](cScene*) { g_SceneManager.m_nCurScene = SCENEID_OPTION; }};
+    return title;
+  });
+  appfx::WriteGame();
+  WriteNativeFile("keys.txt", "0\n4 ESCAPE\n5\n");
+  platform::PushBoxAnswer(platform::IDNO);  // stay
+  EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--input", "keys.txt", "--frames", "12"}), 0);
+  const auto boxes = platform::TakeShownBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  for (const auto& box : boxes) {
+    EXPECT_EQ(box.text, "終了しますか？\n");
+    EXPECT_EQ(box.caption, "終了確認");
+  }
+  EXPECT_EQ(boxes[0].answer, platform::IDNO);
+  EXPECT_EQ(boxes[1].answer, platform::IDYES);
+  EXPECT_GE(g_sceneFrames, 10);  // the game went on after the first No
+}
+
+TEST_F(Player, AMissingFreeStageOpensTheTitle) {
+  appfx::GameSpec spec;
+  spec.systemIniText = "Direct3D=1\nWindowMode=1\nFreeStage=data\\stg4\\none.stg4\r\nExit\r\n";
+  appfx::WriteGame(spec);
+  EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "3"}), 0);
+  bool logged = false;
+  for (const std::string& line : appfx::Lines("Report_Game.txt"))
+    logged |= line == "「data\\stg4\\none.stg4」の読み込みに失敗しました！";
+  EXPECT_TRUE(logged);
+  EXPECT_EQ(g_bStartedFromFile, 0);
+  EXPECT_GE(g_sceneFrames, 3);
 }
 
 TEST_F(Player, CommandLineOptions) {

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/hooks.h"
+#include "app/main_window.h"
+#include "foundation/globals.h"
+#include "platform/clock.h"
+#include "platform/messages.h"
+#include "records/stage/stage.h"
+
+namespace {
+
+// The main window's procedure on a window object of the test thread, with
+// the close requests it posts counted.
+class Requests : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_ShellHooks = ShellHooks{};
+    hwnd_ = platform::CreateWindowObject([this](platform::WindowHandle h, uint32_t msg, uintptr_t wp, intptr_t lp) {
+      if (msg == platform::WM_CLOSE) {
+        ++closes_;
+        return intptr_t{0};
+      }
+      return g_MainWindow.WndProc(h, msg, wp, lp);
+    });
+    g_hWnd = hwnd_;
+  }
+  void TearDown() override {
+    g_hWnd = platform::WindowHandle{};
+    platform::DestroyWindowObject(hwnd_);
+    g_ShellHooks = ShellHooks{};
+  }
+  // Asks from another thread, as the game does, and serves the window here.
+  int Ask(uint32_t message, uintptr_t wParam = 0) {
+    std::atomic<bool> finished{false};
+    int result = -1;
+    std::thread game([&] {
+      result = RequestFromWindow(message, wParam);
+      finished = true;
+    });
+    for (int i = 0; i < 5000 && !finished; ++i) {
+      platform::Message m;
+      while (platform::PeekMessage(m, true)) platform::DispatchMessage(m);
+      platform::SleepMs(1);
+    }
+    game.join();
+    platform::Message m;
+    while (platform::PeekMessage(m, true)) platform::DispatchMessage(m);
+    return result;
+  }
+  platform::WindowHandle hwnd_;
+  int closes_ = 0;
+};
+
+}  // namespace
+
+TEST_F(Requests, AFileRequestReportsWhetherItsLoadSucceeded) {
+  int loads = 0;
+  bool loadOk = false;
+  g_ShellHooks.fileDialog = [](int mode, std::string& path) {
+    path = mode == 0 ? "data\\stg4\\x.stg4_000" : "user_data\\rpl4\\a.rpl4";
+    return 1;
+  };
+  g_ShellHooks.startStageFile = [&](const std::string& path, int fromStartUp) {
+    ++loads;
+    EXPECT_EQ(path, "data\\stg4\\x.stg4_000");
+    EXPECT_EQ(fromStartUp, 0);
+    return loadOk ? 1 : 0;
+  };
+  // A failed load is a failure (the window is asked to close).
+  EXPECT_EQ(Ask(UM_OPENSTAGE), 0);
+  EXPECT_EQ(g_bRequestDone.load(), 1);
+  EXPECT_EQ(closes_, 1);
+  loadOk = true;
+  EXPECT_EQ(Ask(UM_OPENSTAGE), 1);
+  EXPECT_EQ(closes_, 1);
+  EXPECT_EQ(loads, 2);
+
+  g_Stage.m_strPath = "before";
+  g_ShellHooks.loadReplay = [](const std::string&) { return 0; };
+  EXPECT_EQ(Ask(UM_LOADREPLAY), 0);
+  EXPECT_EQ(g_Stage.m_strPath, "before");
+  EXPECT_EQ(closes_, 2);
+  g_ShellHooks.loadReplay = [](const std::string&) { return 1; };
+  EXPECT_EQ(Ask(UM_LOADREPLAY), 1);
+  EXPECT_EQ(g_Stage.m_strPath, "user_data\\rpl4\\a.rpl4");
+
+  // A cancelled dialog: result 0, nothing closes.
+  g_ShellHooks.fileDialog = [](int, std::string&) { return 0; };
+  EXPECT_EQ(Ask(UM_OPENSTAGE), 0);
+  EXPECT_EQ(closes_, 2);
+  EXPECT_EQ(loads, 2);
+}
+
+TEST_F(Requests, ASaveWithoutAFreeNameEndsWithoutADialog) {
+  int dialogs = 0;
+  g_ShellHooks.fileDialog = [&](int, std::string&) { return ++dialogs, 1; };
+  g_ShellHooks.makeReplayName = [](std::string&) { return 0; };
+  EXPECT_EQ(Ask(UM_SAVEREPLAY, 1), 0);
+  EXPECT_EQ(g_bRequestDone.load(), 1);
+  EXPECT_EQ(dialogs, 0);
+
+  std::vector<int> saved;
+  g_ShellHooks.makeReplayName = [](std::string& name) { return name = "Stage 1.rpl4", 1; };
+  g_ShellHooks.saveReplay = [&](int previous, const std::string& path) {
+    EXPECT_EQ(path, "Stage 1.rpl4");
+    saved.push_back(previous);
+    return 1;
+  };
+  EXPECT_EQ(Ask(UM_SAVEREPLAY, 1), 1);
+  EXPECT_EQ(Ask(UM_SAVEREPLAY, 0), 1);
+  EXPECT_EQ(saved, (std::vector<int>{1, 0}));
+  EXPECT_EQ(closes_, 0);
+}
+
+TEST_F(Requests, NameEntrySetsItsOwnFlag) {
+  int shown = 0;
+  g_ShellHooks.nameEntryDialog = [&] { return ++shown; };
+  EXPECT_EQ(Ask(UM_NAMEENTRY), 1);
+  EXPECT_EQ(g_bNameEntryDone.load(), 1);
+  EXPECT_EQ(shown, 1);
+  // Without a window the request ends at once.
+  g_hWnd = platform::WindowHandle{};
+  EXPECT_EQ(RequestFromWindow(UM_OPENSTAGE), 0);
+}
