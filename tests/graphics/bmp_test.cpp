@@ -122,3 +122,46 @@ TEST(BitmapReader, RandomDamageNeverCrashes) {
     }
   EXPECT_GT(accepted, 0);  // damage in the pixels alone still reads
 }
+
+class DamagedBitmaps : public fx::GraphicsTest {};
+
+// Truncated and damaged files through every reader of bitmap files in every
+// mode: a surface, a palette and the transparent colour either load or
+// report a failure; nothing crashes and nothing is left locked.
+TEST_F(DamagedBitmaps, NeverCrashTheSurfacePaletteOrKeyLoaders) {
+  const std::string seeds[] = {fx::MakeBmp(Spec(8)), fx::MakeBmp(Spec(24)), fx::MakePaletteBmp()};
+  uint32_t state = 777;
+  auto next = [&] {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  std::vector<std::string> files;
+  for (const std::string& seed : seeds) {
+    for (size_t n : {size_t(0), size_t(2), size_t(14), size_t(30), size_t(54), seed.size() / 2, seed.size() - 1})
+      files.push_back(seed.substr(0, n));
+    for (int round = 0; round < 12; ++round) {
+      std::string b = seed;
+      for (int k = 0; k < 4; ++k) b[next() % 60] = char(next());  // the headers
+      b[54 + next() % (b.size() - 54)] = char(next());
+      files.push_back(b);
+    }
+  }
+  for (const fx::Mode& m : fx::kModes) {
+    SCOPED_TRACE(m.name);
+    ASSERT_TRUE(fx::Start(m));
+    for (size_t i = 0; i < files.size(); ++i) {
+      fx::WriteFile("bmp/Damaged.bmp", files[i]);
+      DDSURFACEDATA s{};
+      const int r = DDCreateSurfaceFromFile(&s, "bmp\\Damaged.bmp", 1, g_nBpp, 0, 0, nullptr, 1, 4, 0, 0);
+      if (r == 0) {
+        EXPECT_GT(s.nWidth, 0) << i;
+        EXPECT_FALSE(s.lpDD && s.lpDD->lpDDS->IsLocked()) << i;
+      }
+      DDReleaseSurface(&s);
+      PALETTEENTRY pal[256] = {};
+      DDLoadPaletteFromFile(pal, "bmp\\Damaged.bmp");
+      DDSetTransmit("bmp\\Damaged.bmp");
+    }
+    DDRelease();
+  }
+}

@@ -68,6 +68,7 @@ class Stage {
   explicit Stage(const fx::Mode& m) : mode(m) {}
   ~Stage() {
     for (DDSURFACEDATA* s : {&mirror, &sysSheet, &tile, &sheet}) DDReleaseSurface(s);
+    DDRelease();
   }
   ::testing::AssertionResult Begin() {
     WriteFiles();
@@ -88,7 +89,9 @@ class Stage {
     for (int y = 0; y < 480; y += 32)
       for (int x = 0; x < 640; x += 32) DDBlt(&g_BackBuffer, x, y, 32, 32, &tile, 0, 0, 0);
   }
-  void Check(const std::string& name) { fx::ExpectPresentedFrameMatchesGolden(name + "_" + mode.name); }
+  std::vector<uint32_t> Check(const std::string& name) {
+    return fx::ExpectPresentedFrameMatchesGolden(name + "_" + mode.name);
+  }
 
   const fx::Mode& mode;
   DDSURFACEDATA sheet{}, mirror{}, sysSheet{}, tile{};
@@ -103,6 +106,7 @@ class Drawing : public GraphicsTest {};
 // Keyed and unkeyed sprites, mirror images, stretches by the quad and by the
 // pixel copy, and sprites cut at every edge of the screen.
 TEST_F(Drawing, SpritesStretchesMirrorsAndClippingInEveryMode) {
+  std::vector<uint32_t> frames[5];
   for (const fx::Mode& m : fx::kModes) {
     SCOPED_TRACE(m.name);
     Stage st(m);
@@ -140,8 +144,26 @@ TEST_F(Drawing, SpritesStretchesMirrorsAndClippingInEveryMode) {
     // Wholly outside: nothing.
     DDBlt(BB, 700, 10, 32, 32, &st.sheet, 0, 0, 1);
     DDBlt(BB, 10, -40, 32, 32, &st.sheet, 0, 0, 1);
-    st.Check("blits");
+    frames[&m - fx::kModes] = st.Check("blits");
   }
+  // The 8-bit page shows the same picture as the 32-bit one. The two
+  // renderers at 32 bits differ only where the scene renderer reads a
+  // source right to left and where the quad samples pixel centres on a
+  // stretch that is not a whole multiple.
+  EXPECT_EQ(frames[0], frames[2]);
+  const int quadOnly[][4] = {{280, 40, 32, 32}, {120, 100, 16, 16}, {150, 100, 48, 24}, {210, 100, 20, 40},
+                             {240, 100, 48, 48}};
+  ASSERT_EQ(frames[2].size(), frames[4].size());
+  int differ = 0, inside = 0;
+  for (size_t i = 0; i < frames[2].size(); ++i) {
+    const int x = int(i % 640), y = int(i / 640);
+    bool allowed = false;
+    for (auto& r : quadOnly) allowed |= x >= r[0] && x < r[0] + r[2] && y >= r[1] && y < r[1] + r[3];
+    if (frames[2][i] == frames[4][i]) continue;
+    ++(allowed ? inside : differ);
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(inside, 0);
 }
 
 // Fills by palette number and by device colour, cut at the edges, single

@@ -57,8 +57,9 @@ void ExpectMatchesGolden(const std::string& name, const std::vector<uint32_t>& p
 
 // Presents the back buffer of the full-screen renderer (a present under the
 // scene renderer, a flip under the page renderer) and compares the 640 x 480
-// frame the display received with its reference, as above.
-void ExpectPresentedFrameMatchesGolden(const std::string& name);
+// frame the display received with its reference, as above; returns the
+// frame (empty when nothing was presented).
+std::vector<uint32_t> ExpectPresentedFrameMatchesGolden(const std::string& name);
 
 // Lines of a log file.
 std::vector<std::string> ReadLines(const std::string& path);

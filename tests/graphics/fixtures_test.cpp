@@ -199,18 +199,20 @@ void ExpectMatchesGolden(const std::string& name, const std::vector<uint32_t>& p
   EXPECT_EQ(differ, 0) << name << ": first difference at (" << first % width << "," << first / width << ")";
 }
 
-void ExpectPresentedFrameMatchesGolden(const std::string& name) {
-  if (lpDTCon) {
-    ASSERT_TRUE(DDPresent(60, 0, 0));
-  } else {
-    ASSERT_EQ(g_PrimarySD.lpDD->lpDDS->Flip(), softdev::OK);
-  }
+std::vector<uint32_t> ExpectPresentedFrameMatchesGolden(const std::string& name) {
   std::vector<uint32_t> frame;
+  if (lpDTCon) {
+    EXPECT_TRUE(DDPresent(60, 0, 0));
+  } else {
+    EXPECT_EQ(g_PrimarySD.lpDD->lpDDS->Flip(), softdev::OK);
+  }
   int w = 0, h = 0;
-  ASSERT_TRUE(platform::GetLastPresentedFrame(frame, w, h));
-  ASSERT_EQ(w, 640);
-  ASSERT_EQ(h, 480);
+  if (!platform::GetLastPresentedFrame(frame, w, h) || w != 640 || h != 480) {
+    ADD_FAILURE() << "no 640 x 480 frame presented";
+    return {};
+  }
   ExpectMatchesGolden(name, frame, w, h);
+  return frame;
 }
 
 std::vector<std::string> ReadLines(const std::string& path) {
