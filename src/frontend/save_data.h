@@ -28,8 +28,8 @@ inline constexpr int kUnlimitedLives = 999999;
 // It is also the file form of the story slots, the challenge record and the
 // progress block of a replay file:
 //
-//   the generic block (31 fields at 881; three strings: stage name, base
-//   name, player name), the save time (8 uint16), the carry flags (int32 n
+//   the generic block (31 fields of 35 int32 at 881; three strings: stage
+//   name, base name, player name), the save time (8 uint16), the carry flags (int32 n
 //   and n int32, files after 500), the carried statuses, the best scores and
 //   the stage records (each a counted record list), the flags and the
 //   variables (each int32 n and n int32).
@@ -42,16 +42,20 @@ class cSaveData : public cRecord {
 
   void SetupFields(int version) override;
   // The file form at the file's version, the migrations of older files,
-  // then Validate. 0 for a short or corrupt file.
+  // then Validate. Members an older file does not hold take their defaults
+  // (never what the progress held before); the lists come out at least as
+  // long as their users index them (25 carry flags, one carried status,
+  // 1000 flags, 1001 variables, also from files before 754 that kept 1000).
+  // 0 for a short or corrupt file.
   int Load(std::FILE* file) override;
   // Validate, then the file form.
   void Save(std::FILE* file) override;
 
   // A fresh progress for a project of stageCount stages.
   void ResetProgress(int stageCount);
-  // The hero's cell inside the world map (else the map's start cell), one
-  // stage record per stage of the project, stages reached no more than
-  // there are stages.
+  // The hero's cell and the cell a step back returns to inside the world
+  // map (else the map's start cell and the hero's cell), one stage record
+  // per stage of the project, stages reached no more than there are stages.
   void Validate();
 
   // Takes the stage file: the stage name cut after its '.' (a part suffix
@@ -87,6 +91,10 @@ class cSaveData : public cRecord {
   // for it in this situation (always in replay play). Returns the score.
   int RestoreVars(int bRetry, int playMode, int bStartedFromFile);
 
+  // Carried statuses of chara n (the hero is 0), kind by kind where the
+  // project carries the kind: Store keeps the definition's members (kinds
+  // 4, 11, 12, 22-24 take the values given), Apply writes back the kinds
+  // this progress also holds into the definition, the stage and the lives.
   void StoreCarriedStatus(int n, const cCharaDef& def, int hp, int sp, int16_t kind4a, int kind4b, uint8_t kind4c,
                           int kind22, int lives, int bgm);
   void ApplyCarriedStatus(int n, cCharaDef& def, cStageData& stage);
