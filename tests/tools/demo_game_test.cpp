@@ -84,8 +84,7 @@ TEST_F(DemoGame, RecordFilesLoadWithoutAReportAndSaveToTheSameBytes) {
   g_SystemData.ResetToDefaults();
   g_CommonPalette = cPalette();
   g_WorldMap = cWorldMap();
-  for (int i = 0; i < demo::kStageFileCount; ++i)
-    cases.push_back({&g_Stage, std::string("data\\") + demo::kStageFiles[i]});
+  for (const std::string& file : demo::StageFiles()) cases.push_back({&g_Stage, "data\\" + file});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     if (c.record == &g_Stage) g_Stage = cStageData();
@@ -203,8 +202,8 @@ TEST_F(DemoGame, EveryPictureTheProjectNamesLoads) {
   for (const cEffectDef& e : g_Database.m_Effects) files.insert(e.m_strImage);
   for (const cPictureDef& e : g_Database.m_Pictures) files.insert(e.m_strImage);
   files.insert(g_WorldMap.m_strBackPicture);
-  for (int i = 0; i < demo::kStageFileCount; ++i) {
-    ASSERT_TRUE(g_Stage.LoadFile((std::string("data\\") + demo::kStageFiles[i]).c_str()));
+  for (const std::string& file : demo::StageFiles()) {
+    ASSERT_TRUE(g_Stage.LoadFile(("data\\" + file).c_str()));
     for (const cBackground& back : g_Stage.m_Backgrounds) files.insert(back.m_strFile);
   }
   files.erase("");

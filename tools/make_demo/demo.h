@@ -45,13 +45,12 @@ void NoteWritten(const std::string& gamePath);
 // entries. 1 when all are written.
 int SaveDatabaseFiles(cDatabase& database, const std::string& folder);
 
-// Builds the database, settings, palette, world map and stages into the
-// program's globals (g_Database, g_SystemData, g_CommonPalette,
-// g_WorldMap); WriteProjectData saves them.
+// Fills a database with the demo game's ten lists (WriteProjectData builds
+// it into g_Database, which the other project files are checked against
+// while they save).
 void BuildDatabase(cDatabase& database);
 
-// Stage files of the game (game paths under default\stg4).
-extern const char* const kStageFiles[];
-extern const int kStageFileCount;
+// Stage files of the game, relative to the project folder ("stg4\...").
+const std::vector<std::string>& StageFiles();
 
 }  // namespace demo

@@ -17,12 +17,6 @@
 
 namespace demo {
 
-const char* const kStageFiles[] = {
-    "stg4\\c01-1.stg4_000", "stg4\\c01-2.stg4_000", "stg4\\c02-1.stg4_000",
-    "stg4\\c03-1.stg4_000", "stg4\\Training.stg4_000",
-};
-const int kStageFileCount = static_cast<int>(sizeof(kStageFiles) / sizeof(kStageFiles[0]));
-
 namespace {
 
 // ---- Database numbers ------------------------------------------------------
@@ -75,13 +69,6 @@ cAnimeSet MakeAnimeSet(const char* name, bool flier) {
     set.m_Animes.push_back(MakeAnime("飛行移動", {{4, 1}}));
   }
   return set;
-}
-
-template <class T>
-T Named(const char* name) {
-  T entry;
-  entry.m_strName = name;
-  return entry;
 }
 
 }  // namespace
@@ -702,6 +689,19 @@ const std::vector<StageSpec>& Stages() {
   };
   return stages;
 }
+
+}  // namespace
+
+const std::vector<std::string>& StageFiles() {
+  static const std::vector<std::string> files = [] {
+    std::vector<std::string> names;
+    for (const StageSpec& spec : Stages()) names.push_back(spec.file);
+    return names;
+  }();
+  return files;
+}
+
+namespace {
 
 int BlockFor(char c, bool grassy) {
   switch (c) {
