@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/hooks.h"
 #include "app/settings.h"
 #include "app/main_window.h"
 #include "app/paths.h"
@@ -226,6 +227,50 @@ TEST_F(Player, AMissingFreeStageOpensTheTitle) {
   EXPECT_TRUE(logged);
   EXPECT_EQ(g_bStartedFromFile, 0);
   EXPECT_GE(g_sceneFrames, 3);
+}
+
+TEST_F(Player, TheStartDialogDecidesTheRendererAndIsNotAskedAgain) {
+  appfx::GameSpec spec;
+  spec.systemIniText = "Direct3D=2\nWindowMode=1\nExit\n";
+  appfx::WriteGame(spec);
+  int asked = 0;
+  g_ShellHooks.startDialog = [&](cBootData& boot) {
+    ++asked;
+    EXPECT_EQ(boot.m_nChoice, 1);  // shown with the scene renderer chosen
+    EXPECT_EQ(boot.m_bNoAsk, 0);
+    boot.m_nChoice = 0;  // the page renderer, and do not ask again
+    boot.m_bNoAsk = 1;
+    boot.SaveFile(g_PathTable[PATH_BOOT].c_str());
+    return 1;
+  };
+  EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "2"}), 0);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(appfx::Bytes("user_data/Boot.dat"),
+            std::string("\x71\x03\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00", 20));
+  auto pageRenderer = [] {
+    bool vram = false;
+    for (const std::string& line : appfx::Lines("Report_Game.txt")) vram |= line.rfind("VRAM Total", 0) == 0;
+    return vram;
+  };
+  EXPECT_TRUE(pageRenderer());
+  EXPECT_EQ(g_Settings.m_nDirect3D, 0);
+
+  // The next start asks nothing and keeps the choice.
+  EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "2"}), 0);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(pageRenderer());
+
+  // Cancel ends the start and leaves the file as it was.
+  WriteNativeFile("user_data/Boot.dat", appfx::Le32({881, 2, 1, 0, 0}));
+  g_ShellHooks.startDialog = [&](cBootData& boot) {
+    boot.m_nChoice = 0;
+    return 0;
+  };
+  const int frames = g_sceneFrames;
+  EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "2"}), 0);
+  EXPECT_EQ(g_sceneFrames, frames);
+  EXPECT_EQ(appfx::Bytes("user_data/Boot.dat"), appfx::Le32({881, 2, 1, 0, 0}));
+  g_ShellHooks = ShellHooks{};
 }
 
 TEST_F(Player, CommandLineOptions) {

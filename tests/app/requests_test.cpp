@@ -10,6 +10,7 @@
 #include "foundation/globals.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
+#include "platform/window.h"
 #include "records/stage/stage.h"
 
 namespace {
@@ -126,4 +127,30 @@ TEST_F(Requests, NameEntrySetsItsOwnFlag) {
   // Without a window the request ends at once.
   g_hWnd = platform::WindowHandle{};
   EXPECT_EQ(RequestFromWindow(UM_OPENSTAGE), 0);
+}
+
+TEST(MainWindow, ZoomKeepsTheCentreInsideTheUsableArea) {
+  platform::SetHeadlessDesktop({0, 0, 1920, 1080}, {0, 0, 1920, 1040});
+  g_MainWindow.Setup(640, 480, 640, 480, 0, 0, platform::WS_POPUP | platform::WS_CAPTION, 0, 0, 0, 0, 0);
+  ASSERT_TRUE(g_MainWindow.Create("", false));
+  EXPECT_EQ(g_MainWindow.CountZoomSteps(), 2);  // 100% and 200% fit in 1920 x 1040
+  struct Row {
+    int x, y, n;
+    platform::Rect want;
+  } rows[] = {
+      {700, 300, 2, {380, 80, 1660, 1040}},  // centre kept, bottom pulled up
+      {0, 0, 2, {0, 0, 1280, 960}},          // would start left of the area
+      {1500, 10, 2, {640, 10, 1920, 970}},   // would run past the right edge
+      {380, 80, 1, {700, 80, 1340, 560}},    // back to 100% around the same centre
+  };
+  for (const Row& r : rows) {
+    g_MainWindow.Move(r.x, r.y);
+    g_MainWindow.Zoom(r.n);
+    platform::Rect window, client;
+    ASSERT_TRUE(platform::GetWindowRect(g_MainWindow.m_hWnd, window));
+    ASSERT_TRUE(platform::GetClientRect(g_MainWindow.m_hWnd, client));
+    EXPECT_EQ(window, r.want) << r.x << "," << r.y;
+    EXPECT_EQ(client, (platform::Rect{0, 0, 640 * r.n, 480 * r.n}));
+  }
+  g_MainWindow.Destroy();
 }

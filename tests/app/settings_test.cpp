@@ -118,3 +118,56 @@ TEST(WindowData, PlacementIsStoredAndClampedIntoTheScreen) {
     EXPECT_EQ(back.m_bMaximized, 1);
   }
 }
+
+#include "app/app.h"
+#include "app/main_window.h"
+#include "foundation/log.h"
+#include "platform/msgbox.h"
+
+TEST(ScreenMode, DepthAndVSyncFollowTheSettingsAndTheDesktop) {
+  const char* windowText = "画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！";
+  const char* otherText = "画面モードが不正です！\nSystem.iniと画面の設定を見直して下さい！";
+  const int lateVSync = IsWindowsVersionAtLeast(6, 0) ? 0 : 1;
+  struct Case {
+    const char* name;
+    int d3d, window, bpp, vsync, desktop, ddDepth, imageMode;
+    int ok, wantBpp, wantVSync;
+    const char* box;
+  } cases[] = {
+      {"scene renderer in a window takes the desktop", 1, 1, 0, 2, 32, 2, 0, 1, 32, 1, nullptr},
+      {"page renderer in a window: no v-sync", 0, 1, 0, 1, 16, 2, 0, 1, 16, 0, nullptr},
+      {"16 bits in a 32-bit window", 0, 1, 16, 0, 32, 2, 0, 0, 16, 0, windowText},
+      {"page renderer full screen, 8-bit choice", 0, 0, 0, 2, 32, 2, 0, 1, 8, lateVSync, nullptr},
+      {"8-bit choice with direct colour", 0, 0, 0, 1, 32, 2, 1, 1, 32, 1, nullptr},
+      {"page renderer full screen, 16-bit choice", 0, 0, 0, 0, 32, 1, 0, 1, 16, 0, nullptr},
+      {"scene renderer cannot do 8 bits", 1, 0, 8, 0, 32, 2, 0, 0, 8, 0, otherText},
+      {"8 bits in a window", 0, 1, 8, 0, 8, 2, 0, 0, 8, 0, otherText},
+      {"scene renderer full screen default", 1, 0, 0, 3, 16, 2, 0, 1, 32, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_Settings = cSettings{};
+    g_Settings.m_nDirect3D = c.d3d;
+    g_Settings.m_nWindowMode = c.window;
+    g_Settings.m_nBpp = c.bpp;
+    g_Settings.m_nVSync = c.vsync;
+    g_SystemData.m_nDDDepth = c.ddDepth;
+    g_SystemData.m_nD3DDepth = 0;
+    g_SystemData.m_nImageMode = c.imageMode;
+    platform::TakeShownBoxes();
+    EXPECT_EQ(CheckScreenMode(c.desktop), c.ok);
+    EXPECT_EQ(g_nAppBpp, c.wantBpp);
+    EXPECT_EQ(g_Settings.m_nBpp, c.wantBpp);
+    EXPECT_EQ(g_Settings.m_nVSync, c.wantVSync);
+    EXPECT_EQ(g_bAppWindowed, c.window != 0);
+    const auto boxes = platform::TakeShownBoxes();
+    if (c.box) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, c.box);
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
+  }
+  g_SystemData = cSystemData{};
+  g_Settings = cSettings{};
+}
