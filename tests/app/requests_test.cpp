@@ -8,6 +8,7 @@
 #include "app/hooks.h"
 #include "app/main_window.h"
 #include "foundation/globals.h"
+#include "foundation/sound.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/window.h"
@@ -153,4 +154,18 @@ TEST(MainWindow, ZoomKeepsTheCentreInsideTheUsableArea) {
     EXPECT_EQ(client, (platform::Rect{0, 0, 640 * r.n, 480 * r.n}));
   }
   g_MainWindow.Destroy();
+}
+
+TEST_F(Requests, ASoundOutsideTheTableIsReportedAndClosesTheWindow) {
+  g_SoundTable.clear();
+  platform::SendMessageTo(hwnd_, UM_SE, 3);  // no table: nothing
+  g_SoundTable.resize(17);
+  platform::SendMessageTo(hwnd_, UM_SE, 16);
+  platform::Message m;
+  while (platform::PeekMessage(m, true)) platform::DispatchMessage(m);
+  EXPECT_EQ(closes_, 0);
+  platform::SendMessageTo(hwnd_, UM_SE, 17);
+  while (platform::PeekMessage(m, true)) platform::DispatchMessage(m);
+  EXPECT_EQ(closes_, 1);
+  g_SoundTable.clear();
 }
