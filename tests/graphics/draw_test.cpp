@@ -515,3 +515,57 @@ TEST_F(Drawing, PageFadesGoThroughEightBitsAndKeepTheFourthByte) {
   EXPECT_TRUE(DDFade_UnPal(&g_BackBuffer, 0, 0, 0, 0, &g_ScreenCopySD));
   EXPECT_TRUE(fx::Contains(fx::ReadLines("RE_Veri.txt"), "D3DではDDFade_UnPalは未対応"));
 }
+
+// Cell registrations: a cell's key holds only when it is the first quad of
+// its source; a later quad of the same source takes the key of the first
+// one queued, unless that one came from a registered cell elsewhere.
+TEST_F(Drawing, CellRegistrationsOrderTheFirstQuadOfTheirSource) {
+  ASSERT_TRUE(fx::Start(fx::kModes[4]));
+  DDSURFACEDATA A{}, B{}, dst{};
+  ASSERT_TRUE(DDCreateSurface(&A, 64, 4, 0, 0, 0, nullptr, 0));
+  ASSERT_TRUE(DDCreateSurface(&B, 4, 4, 0, 0, 0, nullptr, 0));
+  ASSERT_TRUE(DDCreateSurface(&dst, 8, 4, 0, 0, 0, nullptr, 0));
+  const DWORD a0 = 0xFF0000AA, a32 = 0xFF00AA00, b = 0xFFAA0000;
+  DDFillRectColor(&A, 0, 0, 32, 4, a0);
+  DDFillRectColor(&A, 32, 0, 32, 4, a32);
+  DDFillColor(&B, b);
+  struct Blit {
+    DDSURFACEDATA* src;
+    int sx, x;
+  };
+  struct Row {
+    const char* what;
+    std::vector<Blit> blits;
+    std::vector<DWORD> want;  // columns 0-6
+  } rows[] = {
+      // B is registered before the cell of A at 0. That cell comes first
+      // and keeps its key: the other cell of A goes below, then B, then it.
+      {"cell first", {{&A, 0, 0}, {&A, 32, 1}, {&B, 0, 3}}, {a0, a0, a0, a0, b, b, b}},
+      // The other cell came first: the registered one takes its key and
+      // both go below B.
+      {"other cell first", {{&A, 32, 1}, {&B, 0, 3}, {&A, 0, 0}}, {a0, a0, a0, b, b, b, b}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    DDFillColor(&dst, 0xFF000000);
+    DDBeginBatch(1);
+    DDSetBatchOrder(&B);
+    DDSetBatchOrderRect(&A, 0, 0);
+    DDSetBatchOrderRect(&A, 0, 0);  // a second registration of the cell adds nothing
+    for (const Blit& k : r.blits) DDBlt(&dst, k.x, 0, 4, 4, k.src, k.sx, 0, 0);
+    EXPECT_EQ(g_CurBatch->Order.size(), 2u);
+    DDEndBatch();
+    std::vector<DWORD> got;
+    for (int x = 0; x < 7; ++x) got.push_back(PixelAt(&dst, x, 0));
+    EXPECT_EQ(got, r.want);
+  }
+  // Without sorting the same blits keep their order.
+  DDFillColor(&dst, 0xFF000000);
+  DDBeginBatch(0);
+  DDBlt(&dst, 0, 0, 4, 4, &A, 0, 0, 0);
+  DDBlt(&dst, 1, 0, 4, 4, &A, 32, 0, 0);
+  DDBlt(&dst, 3, 0, 4, 4, &B, 0, 0, 0);
+  DDEndBatch();
+  EXPECT_EQ(PixelAt(&dst, 1, 0), a32);
+  for (DDSURFACEDATA* s : {&A, &B, &dst}) DDReleaseSurface(s);
+}
