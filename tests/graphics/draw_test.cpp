@@ -569,3 +569,63 @@ TEST_F(Drawing, CellRegistrationsOrderTheFirstQuadOfTheirSource) {
   EXPECT_EQ(PixelAt(&dst, 1, 0), a32);
   for (DDSURFACEDATA* s : {&A, &B, &dst}) DDReleaseSurface(s);
 }
+
+// A scene, render-target or buffer failure ends a quad drawing without
+// drawing (the first two logged); the next drawing works again.
+TEST_F(Drawing, SceneFailuresDrawNothingAndAreLogged) {
+  ASSERT_TRUE(fx::Start(fx::kModes[4]));
+  DDSURFACEDATA src{}, dst{};
+  ASSERT_TRUE(DDCreateSurface(&src, 4, 4, 0, 0, 0, nullptr, 0));
+  ASSERT_TRUE(DDCreateSurface(&dst, 4, 4, 0, 0, 0, nullptr, 0));
+  std::strcpy(dst.szFileName, "dst");
+  DDFillColor(&src, 0xFF123456);
+  enum Op { Blit, Fill, Batch, FillBatch };
+  struct Row {
+    const char* what;
+    int softdev::Faults::*fault;
+    Op op;
+    const char* log;  // nullptr: not logged
+  } rows[] = {
+      {"scene, blit", &softdev::Faults::beginScene, Blit, "BeginScene Err 8876086c"},
+      {"scene, fill", &softdev::Faults::beginScene, Fill, "BeginScene Err 8876086c"},
+      {"target, blit", &softdev::Faults::setRenderTarget, Blit, "SetRenderTarget Err 8876086c (dst)"},
+      {"target, batch", &softdev::Faults::setRenderTarget, Batch, "SetRenderTarget Err 8876086c (dst)"},
+      {"target, fill batch", &softdev::Faults::setRenderTarget, FillBatch, "SetRenderTarget Err 8876086c (dst)"},
+      {"vertex lock, blit", &softdev::Faults::vertexBufferLock, Blit, nullptr},
+      {"vertex lock, fill", &softdev::Faults::vertexBufferLock, Fill, nullptr},
+      {"buffer, batch", &softdev::Faults::vertexBuffer, Batch, "CreateVertexBuffer Err"},
+      {"buffer, fill batch", &softdev::Faults::vertexBuffer, FillBatch, "CreateVertexBuffer Err"},
+  };
+  auto draw = [&](Op op) {
+    switch (op) {
+      case Blit: DDBlt(&dst, 0, 0, 4, 4, &src, 0, 0, 0); break;
+      case Fill: DDFillColor(&dst, 0xFF123456); break;
+      case Batch:
+        DDBeginBatch(0);
+        DDBlt(&dst, 0, 0, 4, 4, &src, 0, 0, 0);
+        DDEndBatch();
+        break;
+      case FillBatch:
+        DDBeginFillBatch();
+        DDFillColor(&dst, 0xFF123456);
+        DDEndFillBatch();
+        break;
+    }
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    DDFillColor(&dst, 0xFF000000);
+    DDEndScene();
+    const std::string log = std::string("debug_") + std::to_string(&r - rows) + ".txt";
+    SetDebugLog(1, log);  // a fresh debug log for each row
+    softdev::GetFaults().*r.fault = 1;
+    draw(r.op);
+    softdev::ResetFaults();
+    EXPECT_EQ(PixelAt(&dst, 2, 2), 0xFF000000u);
+    if (r.log) EXPECT_TRUE(fx::Contains(fx::ReadLines(log), r.log));
+    draw(r.op);
+    EXPECT_EQ(PixelAt(&dst, 2, 2), 0xFF123456u);
+  }
+  DDReleaseSurface(&src);
+  DDReleaseSurface(&dst);
+}
