@@ -119,6 +119,8 @@ TEST_F(Player, WithoutSystemIniTheBoxIsShownAndTheStartGoesOn) {
   // answer (Direct3D) is stored for the next start.
   EXPECT_EQ(appfx::Bytes("user_data/Boot.dat"), appfx::Le32({881, 2, 1, 0, 0}));
   EXPECT_GE(g_sceneFrames, 3);
+  // Full screen (the default WindowMode 0) keeps no placement.
+  EXPECT_FALSE(fs::exists("user_data/Window.dat"));
 }
 
 TEST_F(Player, AMissingSymbolBitmapEndsTheStart) {
@@ -302,7 +304,7 @@ TEST_F(Player, CommandLineOptions) {
   EXPECT_FALSE(LoadAnswers("answers.txt", error));
 }
 
-TEST_F(Player, ASecondInstanceAnsweredNoEndsAndLeavesTheFirstRunning) {
+TEST_F(Player, ASecondInstanceAnsweredNoLeavesTheFirstRunningAndYesReplacesIt) {
   appfx::GameSpec spec;
   spec.systemIniText = "Direct3D=0\nWindowMode=1\nBpp=0\nShowFps=0\nExit\n";
   appfx::WriteGame(spec);
@@ -310,8 +312,8 @@ TEST_F(Player, ASecondInstanceAnsweredNoEndsAndLeavesTheFirstRunning) {
   const pid_t first = fork();
   ASSERT_GE(first, 0);
   if (first == 0) {
-    // The first instance: a paced run of 240 frames (about four seconds).
-    _exit(RunPlayer({"--headless", "--frames", "240"}));
+    // The first instance: a paced run of 600 frames (about ten seconds).
+    _exit(RunPlayer({"--headless", "--frames", "600"}));
   }
   // Wait until the first instance holds the lock and has written its id.
   for (int i = 0; i < 500 && ReadNativeFile(lock).empty(); ++i) usleep(10000);
@@ -328,10 +330,18 @@ TEST_F(Player, ASecondInstanceAnsweredNoEndsAndLeavesTheFirstRunning) {
   EXPECT_EQ(boxes[0].answer, platform::IDNO);
   EXPECT_EQ(kill(first, 0), 0) << "the first instance must still run";
 
+  // Yes ends the first instance and this one starts in its place.
+  fs::current_path("second");
+  appfx::WriteGame(spec);
+  WriteNativeFile("answers.txt", "yes\n");
+  const int frames = g_sceneFrames;
+  EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--answers", "answers.txt", "--frames", "3"}), 0);
+  fs::current_path("..");
+  EXPECT_GE(g_sceneFrames, frames + 3);
   int status = 0;
   ASSERT_EQ(waitpid(first, &status, 0), first);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_EQ(appfx::Lines("Report_Game.txt").at(0), "App : ver 881");
 }
 

@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "app/main_window.h"
 #include "app/scene.h"
 #include "app/slots.h"
 #include "foundation/globals.h"
 #include "game_fixture.h"
 #include "graphics/dd.h"
+#include "platform/clock.h"
 #include "platform/messages.h"
+#include "platform/thread.h"
 #include "platform/msgbox.h"
 #include "support/test_support.h"
 
@@ -200,4 +203,25 @@ TEST(LoadHbtPalette, ReadsTheBlendTableOfTheLevelAndFillsTheColourRows) {
   EXPECT_EQ(g_Palette[208].peRed, 208);
   EXPECT_EQ(std::memcmp(g_BasePalette, g_Palette, sizeof g_BasePalette), 0);
   DDRelease();
+}
+
+TEST(GameLoop, RunsFramesOnlyWhileTheApplicationIsActiveAndEndsOnQuit) {
+  g_alive = g_phaseRuns = 0;
+  cSceneManager::RegisterScene(SCENEID_TITLE, [] { return std::make_unique<CountedScene>(); });
+  g_SceneManager.m_nCurScene = SCENEID_TITLE;
+  g_bActive = 0;
+  const int before = g_SceneManager.FrameCount();
+  std::unique_ptr<platform::Thread> game = platform::Thread::Start(&GameLoop, nullptr);
+  ASSERT_TRUE(game);
+  while (!platform::PostThreadMessageTo(game->Id(), WM_THREADSTART)) platform::SleepMs(0);
+  platform::SleepMs(100);
+  EXPECT_EQ(g_SceneManager.FrameCount(), before);
+  g_bActive = 1;
+  for (int i = 0; i < 2000 && g_phaseRuns < 5; ++i) platform::SleepMs(1);
+  EXPECT_GE(g_phaseRuns, 5);
+  g_bActive = 0;
+  platform::PostThreadMessageTo(game->Id(), platform::WM_QUIT);
+  game->Join();
+  EXPECT_EQ(game->ExitCode(), 1u);
+  g_SceneManager.DeleteScenes();
 }
