@@ -19,26 +19,36 @@ bool RectInside(const Rect& r, int w, int h) {
 }
 
 // Copies one row of n pixels of bpp bytes; keyed rows skip pixels whose
-// colour bits equal the key.
+// colour bits equal the key. Sixteen bytes at a time by masks (the
+// compiler's vector extension), the rest one by one.
+template <typename T>
+void CopyRowKeyedAs(uint8_t* dst, const uint8_t* src, int n, T key, T mask) {
+  typedef T V __attribute__((vector_size(16)));
+  constexpr int L = int(16 / sizeof(T));
+  int i = 0;
+  for (; i + L <= n; i += L) {
+    V t, o;
+    std::memcpy(&t, src + size_t(i) * sizeof(T), 16);
+    std::memcpy(&o, dst + size_t(i) * sizeof(T), 16);
+    const V keyed = V((t & mask) == key);  // all ones where the pixel is the key
+    const V v = (o & keyed) | (t & ~keyed);
+    std::memcpy(dst + size_t(i) * sizeof(T), &v, 16);
+  }
+  for (; i < n; ++i) {
+    T p;
+    std::memcpy(&p, src + size_t(i) * sizeof(T), sizeof(T));
+    if ((p & mask) != key) std::memcpy(dst + size_t(i) * sizeof(T), &p, sizeof(T));
+  }
+}
+
 template <int Bpp>
 void CopyRowKeyed(uint8_t* d, const uint8_t* s, int n, uint32_t key) {
-  if constexpr (Bpp == 1) {
-    const uint8_t k = uint8_t(key);
-    for (int i = 0; i < n; ++i)
-      if (s[i] != k) d[i] = s[i];
-  } else if constexpr (Bpp == 2) {
-    const uint16_t k = uint16_t(key);
-    const uint16_t* sp = reinterpret_cast<const uint16_t*>(s);
-    uint16_t* dp = reinterpret_cast<uint16_t*>(d);
-    for (int i = 0; i < n; ++i)
-      if (sp[i] != k) dp[i] = sp[i];
-  } else {
-    const uint32_t k = key & 0xFFFFFF;
-    const uint32_t* sp = reinterpret_cast<const uint32_t*>(s);
-    uint32_t* dp = reinterpret_cast<uint32_t*>(d);
-    for (int i = 0; i < n; ++i)
-      if ((sp[i] & 0xFFFFFF) != k) dp[i] = sp[i];
-  }
+  if constexpr (Bpp == 1)
+    CopyRowKeyedAs<uint8_t>(d, s, n, uint8_t(key), 0xFF);
+  else if constexpr (Bpp == 2)
+    CopyRowKeyedAs<uint16_t>(d, s, n, uint16_t(key), 0xFFFF);
+  else
+    CopyRowKeyedAs<uint32_t>(d, s, n, key & 0xFFFFFF, 0xFFFFFF);  // the X byte is not compared
 }
 
 template <int Bpp>
