@@ -9,6 +9,7 @@
 #include "app/main_window.h"
 #include "foundation/globals.h"
 #include "foundation/sound.h"
+#include "foundation/thread.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/window.h"
@@ -168,4 +169,29 @@ TEST_F(Requests, ASoundOutsideTheTableIsReportedAndClosesTheWindow) {
   while (platform::PeekMessage(m, true)) platform::DispatchMessage(m);
   EXPECT_EQ(closes_, 1);
   g_SoundTable.clear();
+}
+
+namespace {
+unsigned WaitLoop(void*) {
+  for (;;) {
+    platform::Message m;
+    while (platform::PeekMessage(m, true))
+      if (m.message == platform::WM_QUIT) return 7;
+    platform::SleepMs(1);
+  }
+}
+}  // namespace
+
+TEST_F(Requests, ACloseDuringAPlayWaitOnlyEndsTheWait) {
+  int asked = 0;
+  g_ShellHooks.quitPlayLoop = [&] { ++asked; };
+  ASSERT_TRUE(thPause.Start(&WaitLoop, nullptr));
+  while (!platform::PostThreadMessageTo(thPause.m_uThreadId, WM_THREADSTART)) platform::SleepMs(0);
+  g_MainWindow.Close();
+  EXPECT_EQ(asked, 1);
+  for (int i = 0; i < 2000 && !thPause.m_hThread->HasEnded(); ++i) platform::SleepMs(1);
+  ASSERT_TRUE(thPause.m_hThread->HasEnded());
+  EXPECT_EQ(thPause.m_hThread->ExitCode(), 7u);
+  thPause.Exit();
+  EXPECT_TRUE(platform::IsWindowObject(hwnd_));  // the window stays
 }

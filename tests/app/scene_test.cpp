@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/thread.h"
+#include "records/system_data.h"
 #include "platform/msgbox.h"
 #include "support/test_support.h"
 
@@ -224,4 +225,52 @@ TEST(GameLoop, RunsFramesOnlyWhileTheApplicationIsActiveAndEndsOnQuit) {
   game->Join();
   EXPECT_EQ(game->ExitCode(), 1u);
   g_SceneManager.DeleteScenes();
+}
+
+TEST(AnimatePalette, SceneRendererColoursRiseFallAndCycle) {
+  ASSERT_TRUE(DDInit(1, platform::WindowHandle{}, 640, 480, 32, 0, 1, 1, 60, 0, g_BitmapSurfaces, g_BitmapSlots,
+                     kBitmapSlotCount, 0));
+  g_SystemData.m_nPaletteAnimStep = 16;
+  ResetColourAnimation();
+  AnimatePalette();  // formed from the start values, then stepped
+  EXPECT_EQ(g_AnimColours[1].dwDiffuse, 0xFF000000u);
+  AnimatePalette();
+  EXPECT_EQ(g_AnimColours[1].dwDiffuse, 0xFF101010u);
+  EXPECT_EQ(g_AnimColours[1].nColorOp, 7);
+  EXPECT_EQ(g_AnimColours[2].dwDiffuse, 0xFF101010u);
+  EXPECT_EQ(g_AnimColours[2].nColorOp, 10);
+  EXPECT_EQ(g_AnimColours[3].dwDiffuse, 0xFF100000u);
+  EXPECT_EQ(g_AnimColours[6].dwDiffuse, 0xFF101000u);
+  EXPECT_EQ(g_AnimColours[7].dwDiffuse, 0xFF100004u);
+  EXPECT_EQ(g_AnimColours[8].dwDiffuse, 0xFF040010u);
+  EXPECT_EQ(g_AnimColours[9].dwDiffuse, 0xFF100000u);  // red first
+  for (int call = 3; call <= 32; ++call) AnimatePalette();
+  // The lower turn of the ninth value moved the cycle on to green.
+  EXPECT_EQ(g_AnimColours[9].dwDiffuse, 0xFF001000u);
+  EXPECT_EQ(g_AnimColours[1].dwDiffuse, 0xFF101010u);
+  DDRelease();
+  g_SystemData = cSystemData{};
+}
+
+TEST(AnimatePalette, PageRendererAt8BitsTurnsTheColourGroupsEverySixthCall) {
+  ASSERT_TRUE(DDInit(0, platform::WindowHandle{}, 640, 480, 8, 0, 0, 1, 60, 0, g_BitmapSurfaces, g_BitmapSlots,
+                     kBitmapSlotCount, 0));
+  g_SystemData.m_bPaletteAnim = 1;
+  ResetColourAnimation();
+  for (int i = 0; i < 256; ++i) g_BasePalette[i] = PALETTEENTRY{static_cast<BYTE>(i), 0, 0, 0};
+  for (int call = 1; call <= 5; ++call) AnimatePalette();
+  EXPECT_EQ(g_BasePalette[208].peRed, 208);
+  AnimatePalette();
+  for (int group = 0; group < 8; ++group) {
+    const int first = 208 + 4 * group;
+    EXPECT_EQ(g_BasePalette[first].peRed, first + 1) << group;
+    EXPECT_EQ(g_BasePalette[first + 3].peRed, first) << group;
+  }
+  EXPECT_EQ(g_BasePalette[207].peRed, 207);
+  EXPECT_EQ(g_BasePalette[240].peRed, 240);
+  g_SystemData.m_bPaletteAnim = 0;
+  for (int call = 1; call <= 6; ++call) AnimatePalette();
+  EXPECT_EQ(g_BasePalette[208].peRed, 209);  // switched off: nothing turns
+  DDRelease();
+  g_SystemData = cSystemData{};
 }
