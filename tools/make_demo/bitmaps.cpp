@@ -685,10 +685,10 @@ void DrawWorldTile(Canvas& c, int graphic, int x, int y) {
       c.Fill(x, y, 32, 32, GREEN);
       Speckle(c, x, y, 32, 32, LGREEN, 12, 61);
       break;
-    case 2:
-      c.Fill(x, y, 32, 32, GREEN);
-      c.Fill(x + 4, y + 4, 24, 24, SAND);
-      Speckle(c, x + 4, y + 4, 24, 24, TAN, 10, 62);
+    case 2:  // a dirt road: the tiles join up
+      c.Fill(x, y, 32, 32, TAN);
+      Speckle(c, x, y, 32, 32, BROWN, 16, 62);
+      Speckle(c, x, y, 32, 32, SAND, 16, 65);
       break;
     case 3:
       c.Fill(x, y, 32, 32, SAND);
