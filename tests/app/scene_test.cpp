@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -50,7 +51,7 @@ struct RecordingWindow {
 };
 
 int g_alive = 0;
-int g_phaseRuns = 0;
+std::atomic<int> g_phaseRuns{0};
 
 class CountedScene : public cScene {
  public:
@@ -121,7 +122,8 @@ TEST(SceneManager, RequestBgmLeavesAKeptSongAlone) {
 
 TEST(SceneManager, ScenesAreMadeOnFirstUseAndTheOthersDeleted) {
   RecordingWindow window;
-  g_alive = g_phaseRuns = 0;
+  g_alive = 0;
+  g_phaseRuns = 0;
   cSceneManager::RegisterScene(SCENEID_TITLE, [] { return std::make_unique<CountedScene>(); });
   cSceneManager::RegisterScene(SCENEID_STAGESELECT, [] { return std::make_unique<CountedScene>(); });
   cSceneManager::RegisterScene(SCENEID_OPTION, []() -> std::unique_ptr<cScene> { throw "作成できません"; });
@@ -207,7 +209,8 @@ TEST(LoadHbtPalette, ReadsTheBlendTableOfTheLevelAndFillsTheColourRows) {
 }
 
 TEST(GameLoop, RunsFramesOnlyWhileTheApplicationIsActiveAndEndsOnQuit) {
-  g_alive = g_phaseRuns = 0;
+  g_alive = 0;
+  g_phaseRuns = 0;
   cSceneManager::RegisterScene(SCENEID_TITLE, [] { return std::make_unique<CountedScene>(); });
   g_SceneManager.m_nCurScene = SCENEID_TITLE;
   g_bActive = 0;
