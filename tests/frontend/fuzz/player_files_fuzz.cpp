@@ -1,0 +1,112 @@
+// libFuzzer target for the readers of the player's own files: the first byte
+// of an input picks the reader (0 play progress, 1 ranking, 2 options), the
+// rest is the file. A load must never crash, read past the end or allocate
+// from a count the file cannot hold; a load that fails must leave the record
+// as it was, and one that succeeds must save and load again to the same
+// bytes. Built and run by run_player_files_fuzz.sh, which first has the
+// target write its seeds (files saved by the classes themselves).
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "frontend/option_data.h"
+#include "frontend/ranking.h"
+#include "frontend/save_data.h"
+#include "records/record.h"
+#include "records/system_data.h"
+
+namespace {
+
+std::string ReadAll(const char* path) {
+  std::string bytes;
+  if (std::FILE* f = std::fopen(path, "rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+// Saves with a plain stream (the atomic writer's sync would slow the run).
+void SaveTo(cRecord& record, const char* path) {
+  std::FILE* f = std::fopen(path, "wb");
+  if (!f) std::abort();
+  WriteValue(f, g_nDataVersion);
+  record.Save(f);
+  std::fclose(f);
+}
+
+template <class T>
+void Check() {
+  T record;
+  SaveTo(record, "before.dat");
+  if (!record.LoadFile("input.dat")) {
+    SaveTo(record, "after.dat");
+    if (ReadAll("before.dat") != ReadAll("after.dat")) std::abort();
+    return;
+  }
+  SaveTo(record, "first.dat");
+  T again;
+  if (!again.LoadFile("first.dat")) std::abort();
+  SaveTo(again, "second.dat");
+  if (ReadAll("first.dat") != ReadAll("second.dat")) std::abort();
+}
+
+void WriteSeed(const std::string& folder, const char* name, char kind, cRecord& record) {
+  SaveTo(record, "seed.tmp");
+  const std::string bytes = std::string(1, kind) + ReadAll("seed.tmp");
+  std::FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
+  if (!f) std::abort();
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+void WriteSeeds(const std::string& folder) {
+  cSaveData progress;
+  progress.ResetProgress(2);
+  progress.SetStageFile("data\\stg4\\c01-1.stg4", 1, 2, 3);
+  progress.m_CharaStatus[0].m_Def.m_Flows.resize(1);
+  progress.m_CharaStatus[0].m_Def.m_Flows[0].m_cTrigger = 1;
+  progress.AddBestScore("a.", "a.", 0, 0, 0, 10);
+  progress.m_Flags.resize(4);  // short lists keep the seed small
+  progress.m_Vars.resize(4);
+  WriteSeed(folder, "progress", 0, progress);
+  cRanking ranking;
+  ranking.m_Tables[0].Insert("abc", 5);
+  WriteSeed(folder, "ranking", 1, ranking);
+  cOptionData options;
+  WriteSeed(folder, "options", 2, options);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char folder[] = "/tmp/player-files-fuzz-XXXXXX";
+  const char* seeds = std::getenv("PLAYER_FILES_FUZZ_SEEDS");
+  const std::string seedFolder = seeds ? seeds : "";
+  if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
+  g_SystemData.m_nStageCount = 2;
+  if (!seedFolder.empty()) {
+    WriteSeeds(seedFolder);
+    std::exit(0);
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  std::FILE* f = std::fopen("input.dat", "wb");
+  if (!f) std::abort();
+  std::fwrite(data + 1, 1, size - 1, f);
+  std::fclose(f);
+  switch (data[0] % 3) {
+    case 0: Check<cSaveData>(); break;
+    case 1: Check<cRanking>(); break;
+    default: Check<cOptionData>(); break;
+  }
+  return 0;
+}
