@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/slots.h"
 #include "foundation/log.h"
 #include "foundation/smf.h"
 #include "foundation/sound.h"
@@ -60,6 +61,10 @@ ScopedTempDir* DemoGame::dir_ = nullptr;
 int DemoGame::written_ = 0;
 
 std::string Bytes(const std::string& native) { return ReadNativeFile(native); }
+
+std::string FormatSlot(int slot, const std::string& file, const std::string& error) {
+  return "slot " + std::to_string(slot) + " " + file + ": " + error;
+}
 
 // ---- Project files ------------------------------------------------------------
 
@@ -125,37 +130,33 @@ TEST_F(DemoGame, StagesAreFoundByTheNamesThePlayerForms) {
 
 // ---- Pictures -------------------------------------------------------------------
 
-struct Slot {
-  const char* file;
-  bool optional;
-};
-
-// The files of the player's bitmap slots (slots 56-63 take each stage's own
-// background files, and 64-71 are blank surfaces).
-const Slot kSlots[] = {
-    {"bmp\\plt\\Palette.bmp", false}, {"bmp\\Debug.bmp", false},       {"bmp\\Block.bmp", false},
-    {"bmp\\Character1.bmp", false},   {"bmp\\Character2.bmp", true},   {"bmp\\Character3.bmp", true},
-    {"bmp\\Character4.bmp", true},    {"bmp\\Character5.bmp", true},   {"bmp\\Character6.bmp", true},
-    {"bmp\\Character7.bmp", true},    {"bmp\\Character8.bmp", true},   {"bmp\\Shot.bmp", false},
-    {"bmp\\Item.bmp", false},         {"bmp\\Item_Mini.bmp", false},   {"bmp\\Mark.bmp", false},
-    {"bmp\\Loading.bmp", true},       {"bmp\\Window.bmp", false},      {"bmp\\StatusWindow.bmp", false},
-    {"bmp\\Title.bmp", false},        {"bmp\\GameMode.bmp", true},     {"bmp\\Accessory.bmp", false},
-    {"bmp\\Symbol.bmp", false},       {"bmp\\Word.bmp", false},        {"bmp\\WorldMapChip.bmp", false},
-    {"bmp\\WorldEvent.bmp", false},   {"bmp\\WorldBack.bmp", true},
-};
-
-TEST_F(DemoGame, EveryRequiredBitmapSlotFileLoads) {
+TEST_F(DemoGame, EveryBitmapSlotFileLoads) {
+  // The player's own slot table: every file slot but the stage backgrounds
+  // (each stage names its own) must load; an optional one that is there
+  // must load too.
+  InitBitmapSlots();
   std::vector<std::string> missing;
-  for (const Slot& slot : kSlots) {
+  int loaded = 0;
+  for (int slot = 0; slot < kBitmapSlotCount; ++slot) {
+    const DDFILEDATA& record = g_BitmapSlots[slot];
+    const std::string file = record.szFileName;
+    if (file == "E" || (slot >= BMP_BACK_FIRST && slot < BMP_BACK_FIRST + 8)) continue;
+    if (record.bOptional && !platform::FileExists(file)) continue;
     platform::BitmapImage image;
     std::string error;
-    if (!platform::LoadBitmapFile(slot.file, image, &error)) {
-      if (!slot.optional) missing.push_back(std::string(slot.file) + ": " + error);
+    if (!platform::LoadBitmapFile(file, image, &error)) {
+      missing.push_back(FormatSlot(slot, file, error));
       continue;
     }
-    EXPECT_EQ(image.bitCount, 8) << slot.file;
+    EXPECT_EQ(image.bitCount, 8) << file;
+    ++loaded;
   }
   EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+  // The demo leaves out only the seven further chara sheets (two slots of
+  // each in both sets): the loading picture, the title's picture menu and
+  // the world map's back picture are there.
+  EXPECT_EQ(loaded, 56 - 7 * 4);
+  for (int slot : {int{BMP_LOADING}, 49, int{BMP_WORLDBACK}}) EXPECT_TRUE(platform::FileExists(g_BitmapSlots[slot].szFileName));
 }
 
 TEST_F(DemoGame, SheetsHaveTheSizesThePlayerCutsThemBy) {
