@@ -193,6 +193,25 @@ TEST_F(DemoGame, SheetsHaveTheSizesThePlayerCutsThemBy) {
                      g_SystemData.m_TransparentRGB[2]);
 }
 
+TEST_F(DemoGame, BlendTablesMixThePaletteColours) {
+  platform::BitmapImage palette;
+  ASSERT_TRUE(platform::LoadBitmapFile("bmp\\plt\\Palette.bmp", palette));
+  for (int level = 0; level < 24; ++level) {
+    std::string name;
+    FormatString(name, "bmp\\hbt\\hbt%02d.dat", level);
+    const std::string table = ReadNativeFile(Native(name));
+    ASSERT_EQ(table.size(), 65536u) << level;
+    if (level != 0) continue;
+    // Level 0 is the palette as it stands: a colour mixed with itself is
+    // that colour, and a mix does not depend on the order.
+    for (int a = 1; a < 256; ++a) {
+      EXPECT_EQ(palette.colors[static_cast<uint8_t>(table[static_cast<size_t>(a * 257)])], palette.colors[a]) << a;
+      for (int b = 0; b < 256; b += 17)
+        EXPECT_EQ(table[static_cast<size_t>(a * 256 + b)], table[static_cast<size_t>(b * 256 + a)]);
+    }
+  }
+}
+
 TEST_F(DemoGame, EveryPictureTheProjectNamesLoads) {
   g_Database.ResetToDefaults();
   ASSERT_TRUE(g_Database.Load());
