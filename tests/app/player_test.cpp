@@ -409,3 +409,39 @@ TEST_F(Player, RealWindowOpensAtItsPlaceZoomsAndClosesWithItsPlacementSaved) {
   const std::string placement = appfx::Bytes("user_data/Window.dat");
   EXPECT_EQ(placement, appfx::Le32({881, 5, watch.zoomed.left, watch.zoomed.top, 1280, 960, 0, 0}));
 }
+
+namespace {
+platform::Rect g_fullClient, g_fullDesktop;
+class FullScreenScene : public cScene {
+ public:
+  FullScreenScene() { m_Phases = {&Step}; }
+  static void Step(cScene* scene) {
+    DDFill(&g_BackBuffer, 20);
+    if (++scene->m_nStep == 20) {
+      const platform::WindowHandle hwnd = g_hWnd.load();
+      platform::RunOnUiThread([&] {
+        platform::GetClientRect(hwnd, g_fullClient);
+        platform::GetDesktopRect(g_fullDesktop);
+      });
+      platform::PostMessageTo(hwnd, platform::WM_CLOSE);
+    }
+  }
+};
+}  // namespace
+
+TEST_F(Player, RealFullScreenIsADesktopSizeWindow) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display";
+  appfx::GameSpec spec;
+  spec.systemIniText = "Direct3D=1\nWindowMode=0\nBpp=0\nExit\n";
+  appfx::WriteGame(spec);
+  cSceneManager::RegisterScene(SCENEID_TITLE, [] { return std::make_unique<FullScreenScene>(); });
+  platform::SetHeadless(false);
+  const int code = RunPlayer({"--frames", "200"});
+  platform::SetHeadless(true);
+  ASSERT_EQ(code, 0);
+  ASSERT_GT(g_fullDesktop.Width(), 0);
+  EXPECT_EQ(g_fullClient.Width(), g_fullDesktop.Width());
+  EXPECT_EQ(g_fullClient.Height(), g_fullDesktop.Height());
+  EXPECT_FALSE(fs::exists("user_data/Window.dat"));
+}
