@@ -1,9 +1,10 @@
 // libFuzzer target for the flow readers: every input is written as a file
 // and loaded as a flow list, as one flow and as one command, each with
-// LoadFile. A load must never crash or read past the end; a load that
-// succeeds must save and load again to the same bytes. The last input byte
-// chooses whether deleted flows are kept (as in a test play). Built and run
-// by run_flow_fuzz.sh.
+// LoadFile. A load must never crash or read past the end; a load that fails
+// must leave the record as it was, and one that succeeds must save and load
+// again to the same bytes (record_fuzz.h). The last input byte chooses
+// whether deleted flows are kept (as in a test play). Built and run by
+// run_flow_fuzz.sh.
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include <string>
 
 #include "behaviour/flow.h"
+
+#include "../../records/fuzz/record_fuzz.h"
 
 namespace {
 
@@ -30,36 +33,6 @@ class cFlowList : public cRecord {
   cVector<cFlow> m_vFlow;
 };
 
-std::string ReadAll(const char* path) {
-  std::string bytes;
-  if (std::FILE* f = std::fopen(path, "rb")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-    std::fclose(f);
-  }
-  return bytes;
-}
-
-void SaveTo(cRecord& record, const char* path) {
-  std::FILE* f = std::fopen(path, "wb");
-  if (!f) std::abort();
-  WriteValue(f, g_nDataVersion);
-  record.Save(f);
-  std::fclose(f);
-}
-
-template <class T>
-void Check() {
-  T record;
-  if (!record.LoadFile("input.dat")) return;
-  SaveTo(record, "first.dat");
-  T again;
-  if (!again.LoadFile("first.dat")) std::abort();
-  SaveTo(again, "second.dat");
-  if (ReadAll("first.dat") != ReadAll("second.dat")) std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -74,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size) std::fwrite(data, 1, size, f);
   std::fclose(f);
   g_bTestPlay = data && size && (data[size - 1] & 1);
-  Check<cFlowList>();
-  Check<cFlow>();
-  Check<cFlowItem>();
+  record_fuzz::CheckLoadFile<cFlowList>();
+  record_fuzz::CheckLoadFile<cFlow>();
+  record_fuzz::CheckLoadFile<cFlowItem>();
   return 0;
 }

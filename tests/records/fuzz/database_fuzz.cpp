@@ -13,18 +13,11 @@
 #include "records/database.h"
 #include "records/sequences.h"
 
+#include "record_fuzz.h"
+
 namespace {
 
-std::string ReadAll(const char* path) {
-  std::string bytes;
-  if (std::FILE* f = std::fopen(path, "rb")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-    std::fclose(f);
-  }
-  return bytes;
-}
+using record_fuzz::ReadAll;
 
 // A list in its file form, written with a plain stream.
 template <class T>

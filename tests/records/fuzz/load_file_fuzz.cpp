@@ -1,7 +1,8 @@
 // libFuzzer target for the record reader: every input is written as a file
 // and loaded into several record classes with LoadFile. A load must never
-// crash or read past the end; a load that succeeds must save and load again
-// to the same bytes. Built and run by run_fuzz.sh.
+// crash or read past the end; a load that fails must leave the record as it
+// was, and one that succeeds must save and load again to the same bytes.
+// Built and run by run_fuzz.sh.
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include "records/record.h"
 #include "records/record_list.h"
 #include "records/stage_records.h"
+
+#include "record_fuzz.h"
 
 namespace {
 
@@ -57,38 +60,6 @@ class cNested : public cRecord {
   cOwnedRecord<cCmd> m_Cmd;
 };
 
-std::string ReadAll(const char* path) {
-  std::string bytes;
-  if (std::FILE* f = std::fopen(path, "rb")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-    std::fclose(f);
-  }
-  return bytes;
-}
-
-// Saves with a plain stream: the atomic writer's sync to disk would slow
-// the run down a hundredfold, and the unit tests cover it.
-void SaveTo(cRecord& record, const char* path) {
-  std::FILE* f = std::fopen(path, "wb");
-  if (!f) std::abort();
-  WriteValue(f, g_nDataVersion);
-  record.Save(f);
-  std::fclose(f);
-}
-
-template <class T>
-void Check() {
-  T record;
-  if (!record.LoadFile("input.dat")) return;
-  SaveTo(record, "first.dat");
-  T again;
-  if (!again.LoadFile("first.dat")) std::abort();
-  SaveTo(again, "second.dat");
-  if (ReadAll("first.dat") != ReadAll("second.dat")) std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -103,10 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size) std::fwrite(data, 1, size, f);
   std::fclose(f);
   g_bStripCR = data && size && (data[size - 1] & 1);
-  Check<cNested>();
-  Check<cBackground>();
-  Check<cIntRecord8>();
-  Check<cStringRecord>();
-  Check<cCmd>();
+  record_fuzz::CheckLoadFile<cNested>();
+  record_fuzz::CheckLoadFile<cBackground>();
+  record_fuzz::CheckLoadFile<cIntRecord8>();
+  record_fuzz::CheckLoadFile<cStringRecord>();
+  record_fuzz::CheckLoadFile<cCmd>();
   return 0;
 }

@@ -16,7 +16,8 @@ mkdir -p "$work/corpus"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target foundation platform >/dev/null
 
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer \
+clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  -fno-omit-frame-pointer \
   -I"$root/src" "$root"/src/records/*.cpp "$root/tests/records/fuzz/load_file_fuzz.cpp" \
   "$build/src/foundation/libfoundation.a" "$build/src/platform/libplatform.a" \
   $(pkg-config --libs sdl2 SDL2_image freetype2 fontconfig vorbisfile fluidsynth) -lpthread \

@@ -1,7 +1,8 @@
 // libFuzzer target for the stage, common palette and world map readers: the
 // first byte of an input picks the reader (0 stage, 1 palette, 2 world map),
 // the rest is the file. A load must never crash or read past the end; a load
-// that succeeds must save and load again to the same bytes. Built and run by
+// that fails must leave the record as it was, and one that succeeds must save
+// and load again to the same bytes. Built and run by
 // run_stage_fuzz.sh, which first has the target write its seeds (the files
 // of a small stage, palette and map saved by the classes themselves).
 #include <unistd.h>
@@ -16,38 +17,12 @@
 #include "records/stage/stage.h"
 #include "records/world_map.h"
 
+#include "record_fuzz.h"
+
 namespace {
 
-std::string ReadAll(const char* path) {
-  std::string bytes;
-  if (std::FILE* f = std::fopen(path, "rb")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-    std::fclose(f);
-  }
-  return bytes;
-}
-
-// Saves with a plain stream (the atomic writer's sync would slow the run).
-void SaveTo(cRecord& record, const char* path) {
-  std::FILE* f = std::fopen(path, "wb");
-  if (!f) std::abort();
-  WriteValue(f, g_nDataVersion);
-  record.Save(f);
-  std::fclose(f);
-}
-
-template <class T>
-void Check() {
-  T record;
-  if (!record.LoadFile("input.dat")) return;
-  SaveTo(record, "first.dat");
-  T again;
-  if (!again.LoadFile("first.dat")) std::abort();
-  SaveTo(again, "second.dat");
-  if (ReadAll("first.dat") != ReadAll("second.dat")) std::abort();
-}
+using record_fuzz::ReadAll;
+using record_fuzz::SaveTo;
 
 void WriteSeed(const std::string& folder, const char* name, char kind, cRecord& record) {
   SaveTo(record, "seed.tmp");
@@ -104,9 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fwrite(data + 1, 1, size - 1, f);
   std::fclose(f);
   switch (data[0] % 3) {
-    case 0: Check<cStageData>(); break;
-    case 1: Check<cPalette>(); break;
-    default: Check<cWorldMap>(); break;
+    case 0: record_fuzz::CheckLoadFile<cStageData>(); break;
+    case 1: record_fuzz::CheckLoadFile<cPalette>(); break;
+    default: record_fuzz::CheckLoadFile<cWorldMap>(); break;
   }
   return 0;
 }
