@@ -26,6 +26,7 @@ enum AnimeNo { ANIME_JUMP = 2, ANIME_ATTACK = 3 };
 enum SoundNo { SE_JUMP = 1, SE_SHOT, SE_COIN, SE_POWER, SE_DEFEAT, SE_BOSSHIT, SE_SWING, SE_BLAST };
 enum BgmNo { BGM_TITLE = 1, BGM_FIELD, BGM_CAVE, BGM_BOSS, BGM_MAP, BGM_SELECT };
 enum EffectNo { EFFECT_BLAST = 1, EFFECT_SPARK, EFFECT_SMOKE };
+enum PictureNo { PICTURE_LOGO = 1, PICTURE_WARNING };
 
 // Common palette entries.
 enum CharaNo { CH_HERO = 1, CH_SLIME, CH_FROG, CH_TURRET, CH_BAT, CH_BOSS };
@@ -155,10 +156,10 @@ void BuildDatabase(cDatabase& db) {
 
   Refill(db.m_Pictures, 3);
   db.m_Pictures[0].m_strName = "なし";
-  db.m_Pictures[1].m_strName = "ロゴ";
-  db.m_Pictures[1].m_strImage = "bmp\\picture\\Logo.bmp";
-  db.m_Pictures[2].m_strName = "ボス登場";
-  db.m_Pictures[2].m_strImage = "bmp\\picture\\Warning.bmp";
+  db.m_Pictures[PICTURE_LOGO].m_strName = "ロゴ";
+  db.m_Pictures[PICTURE_LOGO].m_strImage = "bmp\\picture\\Logo.bmp";
+  db.m_Pictures[PICTURE_WARNING].m_strName = "ボス登場";
+  db.m_Pictures[PICTURE_WARNING].m_strImage = "bmp\\picture\\Warning.bmp";
 
   const char* const sounds[][2] = {
       {"なし", ""},
@@ -353,6 +354,18 @@ cFlowItem Effect(int effect, int size = 100) {
   return item;
 }
 
+// A picture in the middle of the screen for a while (tenths of a second).
+cFlowItem ShowPicture(int picture, int tenths) {
+  cFlowItem item = Command(FLOWCMD_PICTURE);
+  item.m_vParam[0] = picture;
+  item.m_vParam[1] = 0;    // the screen's centre
+  item.m_vParam[5] = -80;  // above the middle
+  item.m_vParam[7] = 100;  // as drawn
+  item.m_vParam[8] = 2;    // for a time
+  item.m_vParam[9] = tenths;
+  return item;
+}
+
 cFlowItem SoundCmd(int sound) {
   cFlowItem item = Command(FLOWCMD_SOUND);
   item.m_vParam = {sound};
@@ -522,6 +535,7 @@ cCharaDef Boss() {
   def.m_Flows.push_back(Flow(TRIGGER_ALWAYS, {TargetHero(), Turn(2), Wait(10), Shot(fire, SE_BLAST, 1),
                                               Wait(10), Jump(0, 6, 0), Wait(6), Shot(fire, SE_BLAST, 1),
                                               Wait(5), GroundWalk(20, 15)}));
+  def.m_Flows.push_back(Flow(TRIGGER_BEFORE_START, {SoundCmd(SE_BLAST), ShowPicture(PICTURE_WARNING, 25)}));
   def.m_Flows.push_back(Flow(TRIGGER_DAMAGED, {SoundCmd(SE_BOSSHIT)}));
   // Beating the dragon ends the world.
   def.m_Flows.push_back(Flow(TRIGGER_DEATH, {SoundCmd(SE_BLAST), Effect(EFFECT_BLAST, 300), StageClear(true)}));
