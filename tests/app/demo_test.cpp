@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/paths.h"
+#include "app/scene.h"
+#include "foundation/globals.h"
+#include "foundation/thread.h"
+#include "game_fixture.h"
+#include "graphics/dd.h"
+#include "platform/display.h"
+#include "platform/msgbox.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int g_frames = 0;
+
+// Stands in for the front end's title until it joins the program.
+class DemoTitle : public cScene {
+ public:
+  DemoTitle() { m_Phases = {&Draw}; }
+  static void Draw(cScene*) {
+    DDFill(&g_BackBuffer, 16);
+    ++g_frames;
+  }
+};
+
+class DemoGame : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(fs::path(DEMO_GAME_DIR) / "System.ini")) GTEST_SKIP() << "the demo game has not been written";
+    fs::copy(DEMO_GAME_DIR, dir_.path(), fs::copy_options::recursive);
+    // What a run of the player left in the demo folder is not the game.
+    for (const char* written : {"Report_Game.txt", "user_data"}) fs::remove_all(written);
+    setenv("PLAYER_INSTANCE_LOCK", (dir_.path() + "/player.lock").c_str(), 1);
+    platform::TakeShownBoxes();
+    g_frames = 0;
+    cSceneManager::RegisterScene(SCENEID_TITLE, [] { return std::make_unique<DemoTitle>(); });
+  }
+  static int Run(std::vector<std::string> args) {
+    args.insert(args.begin(), "player");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    return PlayerMain(static_cast<int>(argv.size()), argv.data());
+  }
+  static bool Logged(const std::string& text) {
+    for (const std::string& line : appfx::Lines("Report_Game.txt"))
+      if (line == text) return true;
+    return false;
+  }
+  static bool Shown(const std::string& text) {
+    for (const auto& box : platform::TakeShownBoxes())
+      if (box.text == text) return true;
+    return false;
+  }
+  ScopedTempDir dir_;
+};
+
+}  // namespace
+
+TEST_F(DemoGame, PlaysHeadlessAndEndsInOrderOnEscape) {
+  WriteNativeFile("keys.txt", "0\n12 ESCAPE\n13\n");
+  EXPECT_EQ(Run({"--headless", "--fixed-clock", "--input", "keys.txt"}), 0);
+  const auto log = appfx::Lines("Report_Game.txt");
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log[0], "App : ver 881");
+  for (const char* folder : g_WorkFolders) {
+    std::string native = folder;
+    for (char& c : native)
+      if (c == '\\') c = '/';
+    EXPECT_TRUE(fs::is_directory(native)) << native;
+  }
+  EXPECT_GE(g_frames, 12);
+  EXPECT_GE(platform::PresentedFrameCount(), 12);
+  EXPECT_EQ(thGame.m_hThread, nullptr);
+  EXPECT_EQ(lpDTCon, nullptr);
+  EXPECT_EQ(lpDDCon, nullptr);
+  EXPECT_FALSE(g_hWnd.load());
+}
+
+TEST_F(DemoGame, WithoutSystemIniTheStartGoesOn) {
+  fs::remove("System.ini");
+  EXPECT_EQ(Run({"--headless", "--fixed-clock", "--frames", "3"}), 0);
+  EXPECT_TRUE(Logged("System.ini の読み込みに失敗しました！"));
+  EXPECT_TRUE(Shown("System.ini の読み込みに失敗しました！"));
+  EXPECT_GE(g_frames, 3);
+}
+
+TEST_F(DemoGame, WithoutTheSymbolPictureTheStartEnds) {
+  fs::remove("bmp/Symbol.bmp");
+  EXPECT_EQ(Run({"--headless", "--fixed-clock", "--frames", "3"}), 0);
+  EXPECT_TRUE(Shown("bmp\\Symbol.bmp の読み込みに失敗！"));
+  EXPECT_EQ(g_frames, 0);
+}
+
+TEST_F(DemoGame, ThePlayerProgramStartsAndEndsWithExitCodeZero) {
+  // The program as built: without the front end's title it reports the
+  // missing scene and closes after its first frame, in order.
+  const std::string command = std::string("'") + PLAYER_PROGRAM + "' --headless --fixed-clock --frames 5 --shots . >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const auto log = appfx::Lines("Report_Game.txt");
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log[0], "App : ver 881");
+  EXPECT_TRUE(fs::exists("frame_00001.png"));
+  EXPECT_TRUE(fs::is_directory("user_data/rpl4"));
+}
