@@ -74,6 +74,8 @@ class Player : public testing::Test {
 
 TEST_F(Player, StartsInOrderPresentsFramesAndClosesOnEscape) {
   appfx::WriteGame();
+  fs::create_directory("user_data");
+  WriteNativeFile("user_data/Window.dat", appfx::Le32({881, 5, 200, 150, 1280, 960, 0, 0}));
   WriteNativeFile("keys.txt", "0\n8 ESCAPE\n9\n");
   EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--input", "keys.txt", "--shots", dir_.path(), "--shot-every", "4"}), 0);
 
@@ -97,11 +99,9 @@ TEST_F(Player, StartsInOrderPresentsFramesAndClosesOnEscape) {
   EXPECT_EQ(lpDTCon, nullptr);
   EXPECT_EQ(lpDDCon, nullptr);
   EXPECT_EQ(g_SceneManager.CountScenes(), 0);
-  // The window closed in a window: its place is kept.
-  const std::string placement = appfx::Bytes("user_data/Window.dat");
-  ASSERT_EQ(placement.size(), 32u);
-  EXPECT_EQ(placement.substr(0, 8), appfx::Le32({881, 5}));
-  EXPECT_EQ(placement.substr(16, 16), appfx::Le32({640, 480, 0, 0}));
+  // Shown at the stored place (its size is kept by WindowMode 1) and closed
+  // there: the place is written back with the client size.
+  EXPECT_EQ(appfx::Bytes("user_data/Window.dat"), appfx::Le32({881, 5, 200, 150, 640, 480, 0, 0}));
   EXPECT_TRUE(platform::TakeShownBoxes().empty());
 }
 
