@@ -1,6 +1,5 @@
 #include "behaviour/cond.h"
 
-#include "behaviour/read_count.h"
 #include "records/record_list.h"
 
 // ---- cCondItem ---------------------------------------------------------------
@@ -116,12 +115,7 @@ void cKeyCond::SetupFields(int) {
 
 int cKeyCond::Load(std::FILE* file) {
   if (!cRecord::Load(file)) return 0;
-  int32_t n = 0;
-  if (!ReadKeepOrCount(file, n, 1)) return 0;
-  if (n > 0) {
-    m_vKey.resize(static_cast<size_t>(n));
-    if (!ReadBytes(file, m_vKey.data(), m_vKey.size())) return 0;
-  }
+  if (!LoadValueList(m_vKey, file)) return 0;
   Validate();
   return 1;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "behaviour/read_count.h"
 
 namespace {
 
@@ -106,12 +105,7 @@ int cFlowItem::Load(std::FILE* file) {
   }
   if (!LoadFlows(m_vFlow, file)) return 0;
 
-  int32_t n = 0;
-  if (!ReadKeepOrCount(file, n, sizeof(int32_t))) return 0;
-  if (n >= 1) {
-    ResizeParams(m_vParam, n);
-    if (!ReadBytes(file, m_vParam.data(), sizeof(int32_t) * static_cast<size_t>(n))) return 0;
-  }
+  if (!LoadValueList(m_vParam, file)) return 0;
 
   if (v < 881) MigrateParams(v);
   if (!KeepDeletedFlows()) PurgeDeletedFlows(m_vFlow);

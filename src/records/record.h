@@ -246,6 +246,11 @@ void WriteValue(std::FILE* file, const T& value) {
 // the file each; a negative count or one that the bytes left cannot hold
 // fails.
 int ReadCount(std::FILE* file, int32_t& count, int minBytesEach);
+// The count of a list where a count of 0 or below means "keep what the
+// record holds": reads it into n; a positive count is accepted only when the
+// bytes left can hold n elements of bytesEach bytes. 1 on success (also for
+// n <= 0), 0 with the reason logged otherwise.
+int ReadKeepOrCount(std::FILE* file, int32_t& n, int bytesEach);
 
 // A string in the file's form: int32 length including the NUL, then the
 // characters and the NUL unless the length is 1. Reading takes the bytes up
@@ -254,15 +259,15 @@ int ReadCount(std::FILE* file, int32_t& count, int minBytesEach);
 int ReadString(std::FILE* file, std::string& text);
 void WriteString(std::FILE* file, const std::string& text);
 
-// A byte or int list: int32 count, then the values. A stored count of 0
-// keeps the list as it is; otherwise the list is resized to the count and
-// read. (Record lists: records/record_list.h.)
+// A byte or int list: int32 count, then the values. A stored count of 0 or
+// below keeps the list as it is; otherwise the list is resized to the count
+// (new values 0) and read. (Record lists: records/record_list.h.)
 template <class T>
 int LoadValueList(std::vector<T>& values, std::FILE* file) {
   static_assert(std::is_arithmetic_v<T>);
   int32_t n = 0;
-  if (!ReadCount(file, n, sizeof(T))) return 0;
-  if (n == 0) return 1;
+  if (!ReadKeepOrCount(file, n, sizeof(T))) return 0;
+  if (n <= 0) return 1;
   values.resize(n);
   return ReadBytes(file, values.data(), sizeof(T) * static_cast<size_t>(n));
 }

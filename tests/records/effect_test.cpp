@@ -120,8 +120,11 @@ TEST_F(EffectRecords, KindTablesHoldTheDefaultsTheMigrationsUse) {
   EXPECT_STREQ(ScreenEffectKinds[13].label, "モザイク");
   EXPECT_EQ(ScreenEffectKinds[11].params[2].max, 6400);
   EXPECT_EQ(ScreenEffectKinds[1].params[3].def, 640);
-  for (const auto& kind : CharaEffectKinds)
-    if (*kind.label) EXPECT_STREQ(kind.params[0].label, "実行時間(1/10s)");
+  for (const auto& kind : CharaEffectKinds) {
+    if (*kind.label) {
+      EXPECT_STREQ(kind.params[0].label, "実行時間(1/10s)");
+    }
+  }
 }
 
 }  // namespace

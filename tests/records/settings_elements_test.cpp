@@ -131,6 +131,8 @@ TEST_F(SettingsElementsTest, RankingKindsCount) {
   ASSERT_EQ(LoadBytes(ranking, Bytes().i32(881).i32(1).i32(1).i32(0).i32(0).s), 1);
   EXPECT_EQ(ranking.m_bOn, 1);
   EXPECT_EQ(ranking.m_Kinds, cVector<char>(5, 1)) << "count 0 keeps the kinds";
+  ASSERT_EQ(LoadBytes(ranking, Bytes().i32(881).i32(1).i32(1).i32(0).i32(-2).s), 1);
+  EXPECT_EQ(ranking.m_Kinds, cVector<char>(5, 1)) << "so does a count below 0";
   ASSERT_EQ(LoadBytes(ranking, Bytes().i32(881).i32(1).i32(0).i32(0).i32(3).i8(0).i8(1).i8(0).s), 1);
   EXPECT_EQ(ranking.m_Kinds, (cVector<char>{0, 1, 0}));
   EXPECT_EQ(Hex(Saved(ranking)), Hex(Bytes().i32(881).i32(1).i32(0).i32(0).i32(3).i8(0).i8(1).i8(0).s));

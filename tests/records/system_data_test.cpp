@@ -126,7 +126,7 @@ TEST_F(SystemDataTest, ACurrentFileLoadsBackToEqualSettings) {
 
 // ---- Lists of a current file -------------------------------------------------
 
-TEST_F(SystemDataTest, ValueListsWithCountZeroKeepTheirContentRecordAndTextListsAreEmptied) {
+TEST_F(SystemDataTest, ValueListsWithCountZeroOrBelowKeepTheirContentRecordAndTextListsAreEmptied) {
   SettingsFile file(881);
   cSystemData settings;
   ASSERT_EQ(LoadBytes(settings, file.Build()), 1);
@@ -138,6 +138,14 @@ TEST_F(SystemDataTest, ValueListsWithCountZeroKeepTheirContentRecordAndTextLists
   EXPECT_TRUE(settings.m_Texts.empty());
   EXPECT_TRUE(settings.m_IniKeys.empty());
   EXPECT_EQ(settings.m_Caption, "caption");
+
+  SettingsFile negative(881);
+  negative.startLives = Bytes().i32(-2).s;
+  negative.bgmKeep = Bytes().i32(-1).s;
+  cSystemData kept;
+  ASSERT_EQ(LoadBytes(kept, negative.Build()), 1);
+  EXPECT_EQ(kept.m_StartLives, (cVector<int32_t>{5, 5, 5, 99}));
+  EXPECT_EQ(kept.m_ScreenBgmKeep, (cVector<char>{1, 1, 1, 1}));
 }
 
 TEST_F(SystemDataTest, ListsAreReadByTheirElementKind) {

@@ -1,6 +1,5 @@
 #include "records/stage/block_def.h"
 
-#include "behaviour/read_count.h"
 #include "records/record_list.h"
 #include "records/stage/palette.h"
 #include "records/stage/stage.h"
@@ -29,19 +28,6 @@ const char* const g_FloorKindLabels[] = {"なし",
                                          ""};
 const char* const g_ItemPaletteLabels[] = {"なし", "コモンパレット", "ステージパレット", ""};
 const char* const g_ItemPaletteCommonLabels[] = {"なし", "コモンパレット", ""};
-
-int LoadInheritFlags(cVector<int8_t>& flags, std::FILE* file) {
-  int32_t n = 0;
-  if (!ReadKeepOrCount(file, n, 1)) return 0;
-  if (n <= 0) return 1;
-  flags.resize(static_cast<size_t>(n), 0);
-  return ReadBytes(file, flags.data(), static_cast<size_t>(n));
-}
-
-void SaveInheritFlags(const cVector<int8_t>& flags, std::FILE* file) {
-  WriteValue(file, static_cast<int32_t>(flags.size()));
-  WriteBytes(file, flags.data(), flags.size());
-}
 
 void MigrateShotGraphic(int8_t kind, int16_t& number) {
   if (g_nFileVersion < 219 && kind == 3) {
@@ -84,7 +70,7 @@ void cBlockDef::SetupFields(int) {
 }
 
 int cBlockDef::Load(std::FILE* file) {
-  if (!cRecord::Load(file) || !ReadValue(file, m_X) || !ReadValue(file, m_Y) || !LoadInheritFlags(m_InheritFlags, file) ||
+  if (!cRecord::Load(file) || !ReadValue(file, m_X) || !ReadValue(file, m_Y) || !LoadValueList(m_InheritFlags, file) ||
       !LoadRecordList(m_Conds, file))
     return 0;
   MigrateShotGraphic(m_GraphicKind, m_GraphicNumber);
@@ -98,7 +84,7 @@ void cBlockDef::Save(std::FILE* file) {
   cRecord::Save(file);
   WriteValue(file, m_X);
   WriteValue(file, m_Y);
-  SaveInheritFlags(m_InheritFlags, file);
+  SaveValueList(m_InheritFlags, file);
   SaveRecordList(m_Conds, file);
 }
 

@@ -125,9 +125,5 @@ extern const char* const g_FloorKindLabels[];
 extern const char* const g_ItemPaletteLabels[];
 extern const char* const g_ItemPaletteCommonLabels[];
 
-// Shared by the definitions: the inherit-flag list of a file (int32 n, then
-// n bytes; n <= 0 keeps the flags held).
-int LoadInheritFlags(cVector<int8_t>& flags, std::FILE* file);
-void SaveInheritFlags(const cVector<int8_t>& flags, std::FILE* file);
 // The shot-graphic renumbering of files before 219: number + 1, at most 119.
 void MigrateShotGraphic(int8_t kind, int16_t& number);

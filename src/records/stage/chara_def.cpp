@@ -125,7 +125,7 @@ bool IsEmptyFlow(const cFlow& f) {
 
 int cCharaDef::Load(std::FILE* file) {
   if (!cRecord::Load(file) || !ReadValue(file, m_X) || !ReadValue(file, m_Y) || !ReadValue(file, m_CarriedItem) ||
-      !LoadInheritFlags(m_InheritFlags, file) || !LoadRecordList(m_Conds, file) || !LoadFlows(m_Flows, file))
+      !LoadValueList(m_InheritFlags, file) || !LoadRecordList(m_Conds, file) || !LoadFlows(m_Flows, file))
     return 0;
   if (!KeepDeletedFlows()) PurgeDeletedFlows(m_Flows);
   const unsigned v = static_cast<unsigned>(g_nFileVersion);
@@ -161,7 +161,7 @@ void cCharaDef::Save(std::FILE* file) {
   WriteValue(file, m_X);
   WriteValue(file, m_Y);
   WriteValue(file, m_CarriedItem);
-  SaveInheritFlags(m_InheritFlags, file);
+  SaveValueList(m_InheritFlags, file);
   SaveRecordList(m_Conds, file);
   SaveRecordList(m_Flows, file);
 }

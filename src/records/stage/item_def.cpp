@@ -43,7 +43,7 @@ void cItemDef::SetupFields(int) {
 }
 
 int cItemDef::Load(std::FILE* file) {
-  if (!cRecord::Load(file) || !ReadValue(file, m_X) || !ReadValue(file, m_Y) || !LoadInheritFlags(m_InheritFlags, file) ||
+  if (!cRecord::Load(file) || !ReadValue(file, m_X) || !ReadValue(file, m_Y) || !LoadValueList(m_InheritFlags, file) ||
       !LoadRecordList(m_Conds, file) || !LoadFlowItems(m_Commands, file))
     return 0;
   MigrateShotGraphic(m_GraphicKind, m_GraphicNumber);
@@ -57,7 +57,7 @@ void cItemDef::Save(std::FILE* file) {
   cRecord::Save(file);
   WriteValue(file, m_X);
   WriteValue(file, m_Y);
-  SaveInheritFlags(m_InheritFlags, file);
+  SaveValueList(m_InheritFlags, file);
   SaveRecordList(m_Conds, file);
   SaveRecordList(m_Commands, file);
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "behaviour/flow_refs.h"
-#include "behaviour/read_count.h"
 #include "records/record_list.h"
 #include "records/stage/palette.h"
 
@@ -264,12 +263,7 @@ void SavePlacedList(cVector<T>& list, std::FILE* file) {
 
 int cStageData::Load(std::FILE* file) {
   if (!cRecord::Load(file)) return 0;
-  int32_t n = 0;
-  if (!ReadKeepOrCount(file, n, 4)) return 0;
-  if (n > 0) {
-    m_ResultFlags.resize(static_cast<size_t>(n));
-    if (!ReadBytes(file, m_ResultFlags.data(), sizeof(int32_t) * static_cast<size_t>(n))) return 0;
-  }
+  if (!LoadValueList(m_ResultFlags, file)) return 0;
   for (cIntRecord8& rule : m_OffScreenRules)
     if (!rule.Load(file)) return 0;
   if (!LoadPaletteList(m_PaletteBlocks, file) || !LoadPaletteList(m_PaletteCharas, file) ||
