@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "foundation/cursor.h"
 #include "foundation/window.h"
 #include "platform/messages.h"
 
@@ -16,7 +17,7 @@ constexpr uint32_t UM_NAMEENTRY = platform::WM_USER + 1;
 constexpr uint32_t UM_OPENSTAGE = platform::WM_USER + 2;
 constexpr uint32_t UM_LOADREPLAY = platform::WM_USER + 3;
 constexpr uint32_t UM_SAVEREPLAY = platform::WM_USER + 4;
-constexpr uint32_t UM_SE = platform::WM_USER + 5;
+// UM_SE (WM_USER + 5) comes with the sound requests of foundation/cursor.h.
 constexpr uint32_t UM_BGM = platform::WM_USER + 6;
 constexpr uint32_t UM_D3DRESTORE = platform::WM_USER + 100;
 // The message a starter posts to a new thread until its queue exists.
