@@ -7,6 +7,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_DRIVER_H
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <mutex>
@@ -146,7 +147,11 @@ std::unique_ptr<GlyphFace> GlyphFace::Open(std::string_view faceSjis, int cellHe
     }
     if (os2->xAvgCharWidth > 0) avgUnits = os2->xAvgCharWidth;
   }
-  const long cellUnits = ascentUnits + descentUnits > 0 ? ascentUnits + descentUnits : face->units_per_EM;
+  // A stand-in face takes the classic face's metrics instead: there the
+  // cell is the em square, so the em is cellHeight pixels and full-width
+  // characters advance by the cell height.
+  long cellUnits = ascentUnits + descentUnits > 0 ? ascentUnits + descentUnits : face->units_per_EM;
+  if (!found.exact) cellUnits = face->units_per_EM;
   const FT_F26Dot6 charHeight = FT_F26Dot6(int64_t(cellHeight) * face->units_per_EM * 64 / cellUnits);
   FT_F26Dot6 charWidth = charHeight;
   if (width > 0 && avgUnits > 0) charWidth = FT_F26Dot6(int64_t(width) * face->units_per_EM * 64 / avgUnits);
@@ -155,7 +160,8 @@ std::unique_ptr<GlyphFace> GlyphFace::Open(std::string_view faceSjis, int cellHe
 
   std::unique_ptr<GlyphFace> result(new GlyphFace(std::move(impl)));
   result->cellHeight_ = cellHeight;
-  result->ascent_ = int((int64_t(ascentUnits) * cellHeight * 2 + cellUnits) / (2 * cellUnits));
+  result->ascent_ =
+      std::min(cellHeight, int((int64_t(ascentUnits) * cellHeight * 2 + cellUnits) / (2 * cellUnits)));
   result->mode_ = mode;
   result->family_ = found.family;
   result->file_ = found.file;

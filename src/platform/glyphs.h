@@ -15,8 +15,11 @@
 // configuration. When no installed face carries that name, the Japanese
 // Gothic faces stand in: the proportional one for a name that marks a
 // proportional face (a full- or half-width "P" word), the fixed one
-// otherwise; their metrics match the classic Gothic faces the projects were
-// made with.
+// otherwise. Their advances match the classic Gothic faces the projects
+// were made with, and they are scaled as those are: the em square is the
+// cell, so a full-width character advances by the cell height and a
+// half-width one by half of it. A face found under its own name is scaled
+// so that its ascent plus descent is the cell.
 //
 // Rendering is fixed so that the same font file gives the same pixels
 // everywhere: the TrueType interpreter version is pinned, embedded bitmaps

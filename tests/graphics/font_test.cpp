@@ -129,4 +129,249 @@ TEST_F(Fonts, TextOfEveryKindInEveryMode) {
   }
 }
 
+// The grid extents: the longest line in characters (a double-byte
+// character or a half-width kana counts one) times the spacing, and the
+// lines times the line height; lines of any length.
+TEST(FontMeasure, GridExtentsOfLinesOfAnyLength) {
+  Font f;
+  f.m_nSpacing = 8;
+  f.m_nLineHeight = 12;
+  const struct {
+    std::string text;
+    int cx, cy;
+  } cases[] = {
+      {"A\nBC", 16, 24}, {"", 0, 12}, {"漢字\nｱ", 16, 24}, {"\n", 0, 24}, {std::string(600, 'A'), 4800, 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 20));
+    const textdev::Extent e = f.MeasureLines(c.text.c_str());
+    EXPECT_EQ(e.cx, c.cx);
+    EXPECT_EQ(e.cy, c.cy);
+  }
+}
+
+const fx::Mode& Dd32() { return fx::kModes[2]; }
+const fx::Mode& D3d32() { return fx::kModes[4]; }
+
+// Text drawn through the glyph caches is the text drawn by the text engine,
+// for characters already in the caches, characters the cache learns, and
+// characters that no longer fit in a full cache.
+TEST_F(Fonts, CachedTextIsTheTextOfTheTextEngine) {
+  const struct {
+    int cell;
+    const char* text;
+  } cases[] = {
+      {16, "ABC xyz 0123 {}\n日本語 ｶﾀｶﾅ ！？ 漢字"},
+      {200, "漢字か"},  // a cache of a few cells, filled by the built-in list
+  };
+  for (const fx::Mode* m : {&Dd32(), &D3d32()}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(m->name) + " cell " + std::to_string(c.cell));
+      ASSERT_TRUE(StartMode(*m));
+      Font& plain = NewFont(kGothic, 16, c.cell, c.cell, 241, 0);
+      Font& cached = NewFont(kGothic, 16, c.cell, c.cell, 241, 1);
+      ASSERT_NE(cached.m_lpFastFont_FullAdd, nullptr);
+      if (c.cell == 200) ASSERT_LT(cached.m_lpFastFont_FullAdd->nCapacity, 40);
+      DDSURFACEDATA* a = NewSurface(640, 240, 0);
+      DDSURFACEDATA* b = NewSurface(640, 240, 0);
+      plain.Draw(a, 3, 5, c.text);
+      cached.Draw(b, 3, 5, c.text);
+      const std::vector<uint32_t> pa = fx::ReadSurface(a), pb = fx::ReadSurface(b);
+      EXPECT_GT(CountPixelsUnlike(pa, pa[0]), 100);
+      EXPECT_EQ(pa, pb);
+      fonts_.clear();
+      surfaces_.clear();
+      DDRelease();
+    }
+  }
+}
+
+// The double-byte cache starts with the built-in list in its cells and
+// learns a new character into the next cell, once; after a lost device or
+// lost surfaces the caches are rebuilt from their lists with every glyph
+// in the cell it had.
+TEST_F(Fonts, CachesLearnCharactersAndSurviveARestore) {
+  for (int mode = 1; mode < 5; ++mode) {
+    const fx::Mode& m = fx::kModes[mode];
+    SCOPED_TRACE(m.name);
+    ASSERT_TRUE(StartMode(m));
+    Font& font = NewFont(kGothic, 16, 16, 16, 241, 1);
+    FastFont* full = font.m_lpFastFont_FullAdd;
+    FastFont* half = font.m_lpFastFont_Half;
+    ASSERT_NE(full, nullptr);
+    ASSERT_NE(half, nullptr);
+    EXPECT_EQ(full->nColumns, 32);
+    EXPECT_EQ(full->nRows, m.direct3D ? 32 : 30);
+    ASSERT_EQ(full->nCount, 258);
+    EXPECT_EQ(std::string(full->Glyphs.front().szChar), "０");
+    EXPECT_EQ(std::string(full->Glyphs.back().szChar), "：");
+
+    DDSURFACEDATA* dst = NewSurface(320, 64, 1);
+    font.Draw(dst, 0, 0, "漢字の熟語");
+    font.Draw(dst, 0, 16, "漢字");
+    ASSERT_EQ(full->nCount, 262);
+    auto it = std::next(full->Glyphs.begin(), 258);
+    for (const char* ch : {"漢", "字", "熟", "語"}) {
+      EXPECT_EQ(std::string(it->szChar), ch);
+      EXPECT_EQ(it->x, (it->nCell % 32) * 16);
+      EXPECT_EQ(it->y, (it->nCell / 32) * 16);
+      ++it;
+    }
+    EXPECT_EQ(std::next(full->Glyphs.begin(), 258)->nCell, 258);
+
+    const std::vector<uint32_t> halfBefore = fx::ReadSurface(&half->Surface);
+    const std::vector<uint32_t> fullBefore = fx::ReadSurface(&full->Surface);
+    const std::vector<uint32_t> textBefore = fx::ReadSurface(dst);
+    // The loss: the glyph surfaces come back with other contents.
+    for (FastFont* cache : {half, full}) {
+      DDFillRectColor(&cache->Surface, 0, 0, cache->Surface.nWidth, cache->Surface.nHeight,
+                      m.direct3D ? 0xFF204060u : 0x1234u);
+      if (m.direct3D)
+        cache->Surface.bLost = 1;
+      else
+        cache->Surface.lpDD->lpDDS->lost = true;
+    }
+    font.Restore();
+    EXPECT_EQ(fx::ReadSurface(&half->Surface), halfBefore);
+    EXPECT_EQ(fx::ReadSurface(&full->Surface), fullBefore);
+    EXPECT_EQ(full->nCount, 262);
+    EXPECT_EQ(half->Surface.bLost, 0);
+    if (!m.direct3D) EXPECT_FALSE(full->Surface.lpDD->lpDDS->lost);
+    DDFill(dst, 1);
+    font.Draw(dst, 0, 0, "漢字の熟語");
+    font.Draw(dst, 0, 16, "漢字");
+    EXPECT_EQ(fx::ReadSurface(dst), textBefore);
+    fonts_.clear();
+    surfaces_.clear();
+    DDRelease();
+  }
+}
+
+// The proportional Gothic face moves brackets a quarter of the spacing to
+// the right in their cell, unless glyphs are centred.
+TEST_F(Fonts, BracketsOfTheProportionalFaceMoveAQuarterCell) {
+  ASSERT_TRUE(StartMode(Dd32()));
+  Font& font = NewFont(kPGothic, 16, 16, 16, 241, 0);
+  auto draw = [&](const char* face, int centre, const char* text) {
+    font.m_lpszFace = face;
+    font.m_bCenter = centre;
+    DDSURFACEDATA* s = NewSurface(48, 16, 0);
+    font.Draw(s, 8, 0, text);
+    return fx::ReadSurface(s);
+  };
+  for (const char* text : {"(", "）", "{"}) {
+    SCOPED_TRACE(text);
+    const std::vector<uint32_t> moved = draw(kPGothic, 0, text), plain = draw(kGothic, 0, text);
+    ASSERT_GT(CountPixelsUnlike(plain, plain[0]), 0);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 44; ++x) EXPECT_EQ(moved[size_t(y) * 48 + x + 4], plain[size_t(y) * 48 + x]) << x << "," << y;
+    EXPECT_EQ(draw(kPGothic, 1, text), draw(kGothic, 1, text));
+  }
+}
+
+// Letters a-z come from the letter image, one cell each; the full-width
+// space advances and draws nothing; without letters the glyphs are drawn.
+TEST_F(Fonts, LettersFromTheLetterImageAndTheFullWidthSpace) {
+  for (const fx::Mode* m : {&Dd32(), &D3d32()}) {
+    SCOPED_TRACE(m->name);
+    ASSERT_TRUE(StartMode(*m));
+    for (int i = 0; i < 26; ++i) g_Palette[10 + i] = PALETTEENTRY{BYTE(i * 9), BYTE(200 - i * 5), 90, 0};
+    DDSURFACEDATA* letters = NewSurface(26 * 16, 16, 0);
+    for (int i = 0; i < 26; ++i) DDFillRect(letters, i * 16, 0, 16, 16, DWORD(10 + i));
+    Font& font = NewFont(kGothic, 16, 16, 16, 241, 0, nullptr, letters);
+    ASSERT_EQ(font.m_bLetters, 1);
+    DDSURFACEDATA* s = NewSurface(48, 16, 0);
+    const uint32_t empty = fx::ReadSurface(s)[0];
+    font.Draw(s, 0, 0, "a　c");
+    std::vector<uint32_t> px = fx::ReadSurface(s);
+    auto rgb = [](int n) { return uint32_t(g_Palette[n].peRed) << 16 | g_Palette[n].peGreen << 8 | g_Palette[n].peBlue; };
+    for (int y = 0; y < 16; ++y) {
+      EXPECT_EQ(px[size_t(y) * 48 + 0], rgb(10));
+      EXPECT_EQ(px[size_t(y) * 48 + 15], rgb(10));
+      for (int x = 16; x < 32; ++x) EXPECT_EQ(px[size_t(y) * 48 + x], empty);
+      EXPECT_EQ(px[size_t(y) * 48 + 32], rgb(12));
+    }
+    DDFill(s, 0);
+    font.Draw(s, 0, 0, "a", 1);
+    px = fx::ReadSurface(s);
+    EXPECT_GT(CountPixelsUnlike(px, empty), 10);
+    for (uint32_t p : px) EXPECT_NE(p, rgb(10));
+    fonts_.clear();
+    surfaces_.clear();
+    DDRelease();
+  }
+}
+
+// A box of measured size centred on the panel image (x = 10000): the text
+// width plus the margin for DrawInBox, the text width alone for
+// DrawInBoxF; the outline lies around the box.
+TEST_F(Fonts, BoxesOfMeasuredSizeCentredOnThePanel) {
+  ASSERT_TRUE(StartMode(Dd32()));
+  DDSURFACEDATA* panel = NewSurface(320, 240, 2);
+  Font& font = NewFont(kGothic, 16, 16, 16, 241, 1, panel);
+  const uint32_t outline = 0xFFFFFF, background = 0x102060;
+  const struct {
+    bool formatted;
+    int left, right;  // outline columns
+  } cases[] = {{false, 133, 186}, {true, 135, 184}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.formatted);
+    DDSURFACEDATA* dst = NewSurface(320, 100, 1);
+    if (c.formatted)
+      font.DrawInBoxF(dst, 10000, 50, 0, 0, "%s", "ABC");
+    else
+      font.DrawInBox(dst, 10000, 50, 0, 0, "ABC", 4);
+    const std::vector<uint32_t> px = fx::ReadSurface(dst);
+    const size_t row = size_t(60) * 320;
+    EXPECT_EQ(px[row + c.left - 1], background);
+    EXPECT_EQ(px[row + c.left], outline);
+    EXPECT_EQ(px[row + c.right], outline);
+    EXPECT_EQ(px[row + c.right + 1], background);
+    EXPECT_EQ(px[size_t(49) * 320 + c.left + 5], outline);
+    EXPECT_EQ(px[size_t(66) * 320 + c.left + 5], outline);
+  }
+}
+
+// Formatted text is drawn whole, however long it is.
+TEST_F(Fonts, FormattedTextOfAnyLength) {
+  ASSERT_TRUE(StartMode(Dd32()));
+  Font& font = NewFont(kGothic, 16, 2, 16, 241, 0);
+  DDSURFACEDATA* s = NewSurface(640, 16, 0);
+  const uint32_t empty = fx::ReadSurface(s)[0];
+  font.DrawF(s, 0, 0, "%s%s", std::string(280, ' ').c_str(), "W");
+  const std::vector<uint32_t> px = fx::ReadSurface(s);
+  int found = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 560; x < 580; ++x) found += px[size_t(y) * 640 + x] != empty;
+  EXPECT_GT(found, 5);
+}
+
+// Caches asked for without a spacing: the font is made without caches and
+// says why; every creation enters the font in the font list, and a font
+// leaves it when it goes.
+TEST_F(Fonts, CachesWithoutSpacingAndTheFontList) {
+  ASSERT_TRUE(StartMode(D3d32()));
+  const size_t listed = g_FontList.size();
+  {
+    Font font;
+    font.Create(kPGothic, 0, 16, 0, 20, 241, nullptr, 0, 0, nullptr, 1);
+    EXPECT_EQ(font.m_bFast, 1);
+    EXPECT_EQ(font.m_lpFastFont_Half, nullptr);
+    EXPECT_EQ(font.m_lpFastFont_FullAdd, nullptr);
+    EXPECT_TRUE(fx::Contains(fx::ReadLines("RE_Veri.txt"), "※フォントクラスで文字間が未設定！"));
+    font.Create(kGothic, 0, 16, 16, 16, 241, nullptr, 0, 0, nullptr, 1);
+    EXPECT_NE(font.m_lpFastFont_FullAdd, nullptr);
+    EXPECT_EQ(g_FontList.size(), listed + 2);
+    EXPECT_EQ(g_FontList.back(), &font);
+    font.Create(kGothic, 0, 16, 16, 16, 241, nullptr, 0, 0, nullptr, 0);
+    EXPECT_EQ(font.m_lpFastFont_FullAdd, nullptr);
+    // The text still reaches its surface.
+    DDSURFACEDATA* s = NewSurface(64, 16, 0);
+    font.Draw(s, 0, 0, "テスト");
+    const std::vector<uint32_t> px = fx::ReadSurface(s);
+    EXPECT_GT(CountPixelsUnlike(px, px[0]), 10);
+  }
+  EXPECT_EQ(g_FontList.size(), listed);
+}
+
 }  // namespace
