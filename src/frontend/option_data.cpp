@@ -37,11 +37,11 @@ void cOptionData::Clamp() {
   m_nRankingMode = std::clamp(m_nRankingMode, 0, kMaxRankingMode);
 }
 
-int LoadOptionData() { return g_OptionData.LoadFile(kOptionFile); }
+int LoadOptionData() { return g_OptionData.LoadFile(g_PathTable[PATH_OPTION].c_str()); }
 
 int SaveOptionData() {
   cOptionData scratch;
-  if (!CanReplacePlayerFile(kOptionFile, scratch)) return 0;
+  if (!CanReplacePlayerFile(g_PathTable[PATH_OPTION].c_str(), scratch)) return 0;
   g_OptionData.Clamp();
-  return g_OptionData.SaveFile(kOptionFile);
+  return g_OptionData.SaveFile(g_PathTable[PATH_OPTION].c_str());
 }

@@ -1,7 +1,11 @@
 #include "frontend/player_files.h"
 
+#include "app/hooks.h"
 #include "foundation/log.h"
+#include "frontend/option_data.h"
+#include "frontend/save_data.h"
 #include "platform/files.h"
+#include "records/system_data.h"
 
 int CanReplacePlayerFile(const char* path, cRecord& scratch) {
   if (!platform::FileExists(path)) return 1;
@@ -11,4 +15,14 @@ int CanReplacePlayerFile(const char* path, cRecord& scratch) {
   else
     Log("%s cannot be read; it is kept and not overwritten", path);
   return 0;
+}
+
+void InstallPlayerDataHooks() {
+  g_ShellHooks.loadOptions = [](StartOptions& options) {
+    LoadOptionData();
+    options.nPaletteLevel = g_OptionData.m_nPaletteLevel;
+    options.bMusic = g_OptionData.m_bBgm;
+    options.nSoundVolume = g_OptionData.m_nSeVolume;
+  };
+  g_ShellHooks.freshProgress = [] { g_SaveData.ResetProgress(g_SystemData.m_nStageCount); };
 }

@@ -1,25 +1,10 @@
 #pragma once
+#include "app/paths.h"
+#include "app/scene.h"
 #include "records/record.h"
 
-// Where the player keeps its own files, and the rule every one of them is
-// written by.
-
-// Play modes of the front end.
-enum PLAYMODE {
-  PLAYMODE_STORY = 0,
-  PLAYMODE_CHALLENGE = 1,
-  PLAYMODE_FREE = 2,
-  PLAYMODE_REPLAY = 3,
-};
-
-// The player's folders and files (game paths).
-inline constexpr const char* kStoryFolder = "user_data\\story\\";
-inline constexpr const char* kChallengeFolder = "user_data\\challenge\\";
-inline constexpr const char* kFreeFolder = "user_data\\free\\";
-inline constexpr const char* kStorySlotPrefix = "user_data\\story\\Story";
-inline constexpr const char* kChallengeFile = "user_data\\challenge\\Challenge.dat";
-inline constexpr const char* kOptionFile = "user_data\\Option.dat";
-inline constexpr const char* kRankingKind = "rkg";
+// The rule every file of the player's own (under the path table's user_data
+// entries) is written by.
 
 // Whether the player's file at path may be replaced by a new one: 1 when it
 // does not exist or reads cleanly into scratch (a record of the file's
@@ -27,3 +12,9 @@ inline constexpr const char* kRankingKind = "rkg";
 // newer program or cannot be read. Such a file is the player's data that
 // this program does not understand: it is kept, never overwritten.
 int CanReplacePlayerFile(const char* path, cRecord& scratch);
+
+// Gives the shell the player data's parts of the start-up: reading the
+// option file into g_OptionData (a missing or unreadable file leaves the
+// defaults) with the values the start-up applies, and a fresh play progress
+// for the project's stages.
+void InstallPlayerDataHooks();

@@ -91,17 +91,17 @@ void cRanking::Reset() {
 }
 
 int MakeRankingFileName(std::string& out, int mode, const char* stageName, int key0, int key1, int key2) {
-  const char* folder = nullptr;
+  int folder = 0;
   switch (mode) {
-    case PLAYMODE_STORY: folder = kStoryFolder; break;
-    case PLAYMODE_CHALLENGE: folder = kChallengeFolder; break;
-    case PLAYMODE_FREE: folder = kFreeFolder; break;
+    case PLAYMODE_STORY: folder = PATH_STORY_FOLDER; break;
+    case PLAYMODE_CHALLENGE: folder = PATH_CHALLENGE_FOLDER; break;
+    case PLAYMODE_FREE: folder = PATH_FREE_FOLDER; break;
     default: return 0;
   }
   std::string name = stageName ? stageName : "";
   if (mode == PLAYMODE_STORY && key0 != 0) AppendStageSuffix(name, key1, key2);
   StripDirectory(name);
-  FormatString(out, "%s%s%s", folder, name.c_str(), kRankingKind);
+  FormatString(out, "%s%s%s", g_PathTable[folder].c_str(), name.c_str(), g_FileKinds[FILEKIND_RANKING].c_str());
   return 1;
 }
 

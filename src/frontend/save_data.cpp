@@ -224,7 +224,7 @@ void cSaveData::SetStageFile(const char* path, int key0, int key1, int key2) {
 void StorySlotFileName(std::string& out, int n) {
   std::string number;
   FormatNumber(number, n + 1, 2, 1, 0);
-  FormatString(out, "%s%s.dat", kStorySlotPrefix, number.c_str());
+  FormatString(out, "%s%s.dat", g_PathTable[PATH_STORY_SLOT].c_str(), number.c_str());
 }
 
 void cSaveSlotInfo::SetupFields(int) {
@@ -286,12 +286,12 @@ int cSaveData::LoadSlot(int n) {
 }
 
 int cSaveData::LoadChallenge() {
-  if (!LoadFile(kChallengeFile)) return 0;
+  if (!LoadFile(g_PathTable[PATH_CHALLENGE_DATA].c_str())) return 0;
   ApplyLifeRule(PLAYMODE_CHALLENGE);
   return 1;
 }
 
-int cSaveData::SaveChallenge() { return WritePlayerFile(kChallengeFile); }
+int cSaveData::SaveChallenge() { return WritePlayerFile(g_PathTable[PATH_CHALLENGE_DATA].c_str()); }
 
 void cSaveData::ApplyLifeRule(int mode) {
   if (ProjectValue(g_SystemData.m_UnlimitedLives, mode, 0)) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/hooks.h"
 #include "player_data_fixture.h"
 
 namespace {
@@ -71,12 +72,40 @@ TEST_F(OptionDataTest, DamagedMissingOrNewerFilesKeepTheOptionsAndTheFile) {
   EXPECT_EQ(SaveOptionData(), 0);
   EXPECT_EQ(ReadNativeFile("user_data/Option.dat"), newer);
 
-  platform::RemoveFile(kOptionFile);
+  platform::RemoveFile(g_PathTable[PATH_OPTION]);
   g_OptionData.m_nSeVolume = 50;  // clamped on the way out as well
   ASSERT_EQ(SaveOptionData(), 1);
   g_OptionData.Reset();
   ASSERT_EQ(LoadOptionData(), 1);
   EXPECT_EQ(g_OptionData.m_nSeVolume, 10);
+}
+
+TEST_F(OptionDataTest, StartUpReadsOptionsAndMakesAFreshProgress) {
+  const ShellHooks saved = g_ShellHooks;
+  InstallPlayerDataHooks();
+  ASSERT_TRUE(g_ShellHooks.loadOptions);
+  ASSERT_TRUE(g_ShellHooks.freshProgress);
+
+  StartOptions options;
+  g_ShellHooks.loadOptions(options);  // no file: the defaults
+  EXPECT_EQ(options.nPaletteLevel, 0);
+  EXPECT_EQ(options.bMusic, 1);
+  EXPECT_EQ(options.nSoundVolume, 7);
+  WriteNativeFile("user_data/Option.dat",
+                  Bytes().i32(881).i32(4).i32(30).i32(0).i32(11).i32(1).i32(1).str("abc").s);
+  g_ShellHooks.loadOptions(options);
+  EXPECT_EQ(options.nPaletteLevel, 23);
+  EXPECT_EQ(options.bMusic, 0);
+  EXPECT_EQ(options.nSoundVolume, 10);
+  EXPECT_EQ(g_OptionData.m_strFixedName, "abc");
+
+  g_SystemData.m_nStageCount = 4;
+  g_SaveData.m_nScore = 5;
+  g_ShellHooks.freshProgress();
+  EXPECT_EQ(g_SaveData.m_nScore, 0);
+  EXPECT_EQ(g_SaveData.m_StageRecords.size(), 4u);
+  EXPECT_EQ(g_SaveData.m_Vars.size(), 1001u);
+  g_ShellHooks = saved;
 }
 
 }  // namespace

@@ -220,7 +220,7 @@ TEST_F(SaveDataTest, LifeRuleAfterLoading) {
       EXPECT_EQ(g_SaveData.m_nLivesLeft, c.left) << mode << " " << c.storedLeft;
     }
   }
-  platform::RemoveFile(kChallengeFile);
+  platform::RemoveFile(g_PathTable[PATH_CHALLENGE_DATA]);
   EXPECT_EQ(g_SaveData.LoadChallenge(), 0);
 }
 

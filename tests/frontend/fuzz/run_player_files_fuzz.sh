@@ -3,9 +3,9 @@
 # ranking, options) with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs it.
 #   tests/frontend/fuzz/run_player_files_fuzz.sh [seconds=300] [build folder=build-playerdata]
-# foundation and platform come from an ordinary build in the given folder;
-# the record, behaviour and front-end sources, the sequencer and the target
-# are compiled here with clang. The target writes its own seeds first.
+# the shell, graphics, foundation and platform come from an ordinary build in
+# the given folder; the record, behaviour and front-end sources and the
+# target are compiled here with clang. The target writes its own seeds first.
 # Findings land in the work folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
@@ -15,12 +15,13 @@ work="$build/player-files-fuzz"
 mkdir -p "$work/corpus"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target foundation platform >/dev/null
+cmake --build "$build" --target app graphics foundation platform >/dev/null
 
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -fno-omit-frame-pointer -I"$root/src" "$root"/src/records/*.cpp "$root"/src/records/stage/*.cpp \
-  "$root"/src/behaviour/*.cpp "$root"/src/frontend/*.cpp "$root/src/graphics/anim_seq.cpp" \
+  "$root"/src/behaviour/*.cpp "$root"/src/frontend/*.cpp \
   "$root/tests/frontend/fuzz/player_files_fuzz.cpp" \
+  "$build/src/app/libapp.a" "$build/src/graphics/libgraphics.a" \
   "$build/src/foundation/libfoundation.a" "$build/src/platform/libplatform.a" \
   $(pkg-config --libs sdl2 SDL2_image freetype2 fontconfig vorbisfile fluidsynth) -lpthread \
   -o "$work/player_files_fuzz"
