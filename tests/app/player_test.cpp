@@ -147,15 +147,17 @@ TEST_F(Player, ABadScreenModeIsRefused) {
 
 TEST_F(Player, FrameRateDisplayFollowsShowFps) {
   struct Case {
-    int showFps;
+    int direct3D, showFps;
     int x0, y0, x1, y1;  // where the text goes
     bool drawn;
-  } cases[] = {{0, 480, 460, 640, 480, false}, {2, 549, 469, 640, 480, true}, {1, 495, 463, 640, 480, true}};
+  } cases[] = {{1, 0, 480, 460, 640, 480, false}, {1, 2, 549, 469, 640, 480, true}, {1, 1, 495, 463, 640, 480, true},
+               {0, 0, 480, 460, 640, 480, false}, {0, 2, 549, 469, 640, 480, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.showFps);
+    SCOPED_TRACE(std::to_string(c.direct3D) + " " + std::to_string(c.showFps));
     ScopedTempDir game;
     appfx::GameSpec spec;
-    spec.systemIniText = "Direct3D=1\nWindowMode=1\nShowFps=" + std::to_string(c.showFps) + "\nExit\n";
+    spec.systemIniText = "Direct3D=" + std::to_string(c.direct3D) + "\nWindowMode=1\nShowFps=" +
+                         std::to_string(c.showFps) + "\nExit\n";
     appfx::WriteGame(spec);
     ASSERT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "4"}), 0);
     std::vector<uint32_t> pixels;
