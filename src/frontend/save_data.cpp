@@ -176,6 +176,10 @@ void cSaveData::Validate() {
   const int stages = std::max(g_SystemData.m_nStageCount, 0);
   m_StageRecords.resize(static_cast<size_t>(stages));
   m_nReached = std::min(m_nReached, stages);
+  // Numbers that the scenes use as indices of the slots and the rankings.
+  if (m_nSlot < -1 || m_nSlot >= kSaveSlots) m_nSlot = -1;
+  if (m_nRankingKind < 0 || m_nRankingKind > 4) m_nRankingKind = 0;
+  if (m_nRecordView < 0 || m_nRecordView > 1) m_nRecordView = 0;
 }
 
 // ---- Stage names -------------------------------------------------------------

@@ -55,7 +55,9 @@ class cSaveData : public cRecord {
   void ResetProgress(int stageCount);
   // The hero's cell and the cell a step back returns to inside the world
   // map (else the map's start cell and the hero's cell), one stage record
-  // per stage of the project, stages reached no more than there are stages.
+  // per stage of the project, stages reached no more than there are stages,
+  // and the slot (-1 or 0-98), ranking kind (0-4) and record view (0-1)
+  // within their ranges (else -1, 0, 0).
   void Validate();
 
   // Takes the stage file: the stage name cut after its '.' (a part suffix

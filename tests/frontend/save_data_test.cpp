@@ -101,7 +101,7 @@ TEST_F(SaveDataTest, OlderFilesMigrate) {
     save.m_bMapEvent = 4;
     ASSERT_EQ(LoadFrom(save, OldProgressBytes(v)), 1);
 
-    EXPECT_EQ(save.m_nRankingKind, OldFieldValue("rankingKind"));  // the fields line up
+    EXPECT_EQ(save.m_nReached, OldFieldValue("reached"));  // the fields line up
     EXPECT_EQ(save.m_nMapX, OldFieldValue("mapX"));
     EXPECT_EQ(save.m_nBgmParam, v < 166 ? 1 : OldFieldValue("bgmParam"));
     EXPECT_EQ(save.m_bAutoSave, v < 169 ? 0 : OldFieldValue("autoSave"));
@@ -110,6 +110,7 @@ TEST_F(SaveDataTest, OlderFilesMigrate) {
     EXPECT_EQ(save.m_PrevCell[1], v < 191 ? 0 : OldFieldValue("prevCell"));
     EXPECT_EQ(save.m_nMapDir, v < 194 ? 0 : OldFieldValue("mapDir"));
     EXPECT_EQ(save.m_bMapEvent, v < 678 ? 0 : OldFieldValue("mapEvent"));
+    EXPECT_EQ(save.m_MapEvent[2], v < 679 ? 0 : OldFieldValue("mapEvent2"));
     EXPECT_EQ(save.m_StageKey[0], v < 758 ? 0 : OldFieldValue("stageKey"));
     EXPECT_EQ(save.m_strBaseName, v < 724 ? "st1." : "base.");
 
@@ -247,6 +248,22 @@ TEST_F(SaveDataTest, MapCellOutsideASmallerMapReturnsToTheStart) {
   back.Validate();
   EXPECT_EQ(back.m_nReached, 2);
   EXPECT_EQ(back.m_StageRecords.size(), 2u);
+
+  // Numbers the scenes index with stay inside their ranges.
+  struct Case {
+    int slot, kind, view;
+    int wantSlot, wantKind, wantView;
+  };
+  for (const Case& c : {Case{-1, 4, 1, -1, 4, 1}, Case{98, 0, 0, 98, 0, 0}, Case{99, 5, 2, -1, 0, 0},
+                        Case{-2, -1, -1, -1, 0, 0}}) {
+    back.m_nSlot = c.slot;
+    back.m_nRankingKind = c.kind;
+    back.m_nRecordView = c.view;
+    back.Validate();
+    EXPECT_EQ(back.m_nSlot, c.wantSlot) << c.slot;
+    EXPECT_EQ(back.m_nRankingKind, c.wantKind) << c.kind;
+    EXPECT_EQ(back.m_nRecordView, c.wantView) << c.view;
+  }
 }
 
 TEST_F(SaveDataTest, BestScoresAndTotal) {
