@@ -359,6 +359,17 @@ TEST_F(Fonts, CachesWithoutSpacingAndTheFontList) {
     EXPECT_EQ(font.m_lpFastFont_Half, nullptr);
     EXPECT_EQ(font.m_lpFastFont_FullAdd, nullptr);
     EXPECT_TRUE(fx::Contains(fx::ReadLines("RE_Veri.txt"), "※フォントクラスで文字間が未設定！"));
+    // Its proportional text reaches the surface it is drawn on, and only
+    // that one, though the cache setting skips the frame's own set-up.
+    DDFill(&g_BackBuffer, 1);
+    const std::vector<uint32_t> screen = fx::ReadSurface(&g_BackBuffer);
+    DDSURFACEDATA* target = NewSurface(128, 40, 0);
+    font.Draw(target, 0, 0, "二行の\nテキスト");
+    const std::vector<uint32_t> drawn = fx::ReadSurface(target);
+    int second = 0;
+    for (size_t i = size_t(20) * 128; i < drawn.size(); ++i) second += drawn[i] != drawn[0];
+    EXPECT_GT(second, 10);
+    EXPECT_EQ(fx::ReadSurface(&g_BackBuffer), screen);
     font.Create(kGothic, 0, 16, 16, 16, 241, nullptr, 0, 0, nullptr, 1);
     EXPECT_NE(font.m_lpFastFont_FullAdd, nullptr);
     EXPECT_EQ(g_FontList.size(), listed + 2);
@@ -372,6 +383,67 @@ TEST_F(Fonts, CachesWithoutSpacingAndTheFontList) {
     EXPECT_GT(CountPixelsUnlike(px, px[0]), 10);
   }
   EXPECT_EQ(g_FontList.size(), listed);
+}
+
+// A texture loaded from a file is no render target: text reaches it through
+// the work surface, and the screen stays as it was.
+TEST_F(Fonts, TextOnATextureThatIsNoRenderTarget) {
+  ASSERT_TRUE(StartMode(D3d32()));
+  fx::BmpSpec bmp;
+  bmp.width = 64;
+  bmp.height = 16;
+  bmp.pixel = [](int, int) { return 0x204060u; };
+  fx::WriteFile("pic.bmp", fx::MakeBmp(bmp));
+  surfaces_.push_back(std::make_unique<Surface>());
+  DDSURFACEDATA* pic = &surfaces_.back()->sd;
+  ASSERT_EQ(DDCreateSurfaceFromFile(pic, "pic.bmp", 1, 32, 0, 0, nullptr, 0, 0, 0, 0), 0);
+  ASSERT_EQ(pic->lpDT->bRenderTarget, 0);
+  Font& font = NewFont(kGothic, 16, 16, 16, 241, 0);
+  DDFill(&g_BackBuffer, 1);
+  const std::vector<uint32_t> screen = fx::ReadSurface(&g_BackBuffer);
+  font.Draw(pic, 0, 0, "文字");
+  const std::vector<uint32_t> px = fx::ReadSurface(pic);
+  const uint32_t text = 0xFFE040;
+  int found = 0;
+  for (uint32_t p : px) found += p == text;
+  EXPECT_GT(found, 10);
+  EXPECT_EQ(px[size_t(15) * 64 + 63], 0x204060u);
+  EXPECT_EQ(fx::ReadSurface(&g_BackBuffer), screen);
+}
+
+// With centred glyphs, a character learned by the double-byte cache stands
+// where the rebuild after a restore puts it.
+TEST_F(Fonts, LearnedCentredGlyphsKeepTheirPlaceThroughARestore) {
+  for (const fx::Mode* m : {&Dd32(), &D3d32()}) {
+    SCOPED_TRACE(m->name);
+    ASSERT_TRUE(StartMode(*m));
+    Font& font = NewFont(kGothic, 9, 10, 10, 241, 1);
+    font.m_bCenter = 1;
+    DDSURFACEDATA* dst = NewSurface(64, 10, 0);
+    font.Draw(dst, 0, 0, "漢");
+    FastFont* full = font.m_lpFastFont_FullAdd;
+    ASSERT_EQ(full->nCount, 259);
+    const FastFont::Glyph& g = full->Glyphs.back();
+    auto cell = [&] {
+      const std::vector<uint32_t> px = fx::ReadSurface(&full->Surface);
+      std::vector<uint32_t> out;
+      for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) out.push_back(px[size_t(g.y + y) * full->Surface.nWidth + g.x + x]);
+      return out;
+    };
+    const std::vector<uint32_t> learned = cell();
+    EXPECT_GT(CountPixelsUnlike(learned, learned[0]), 5);
+    DDFill(&full->Surface, 0);
+    if (m->direct3D)
+      full->Surface.bLost = 1;
+    else
+      full->Surface.lpDD->lpDDS->lost = true;
+    font.Restore();
+    EXPECT_EQ(cell(), learned);
+    fonts_.clear();
+    surfaces_.clear();
+    DDRelease();
+  }
 }
 
 }  // namespace
