@@ -223,8 +223,8 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
   display.direct3D = lpDTCon != nullptr;
   WriteDisplayReport(display, 0);
   DebugLog("DDInit成功");
-  // 21
-  if (lpDTCon || g_nBpp == 8) {
+  // 21: the page renderer keeps a palette object at every depth.
+  if (lpDTCon || (lpDDCon && g_lpDDPalette)) {
     if (!DDLoadPaletteFromFile(g_Palette, g_BitmapSlots[BMP_PALETTE].szFileName))
       return Fail("DDLoadPaletteFromFile失敗");
     std::memcpy(g_BasePalette, g_Palette, sizeof g_BasePalette);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -159,16 +160,24 @@ TEST_F(Player, FrameRateDisplayFollowsShowFps) {
     spec.systemIniText = "Direct3D=" + std::to_string(c.direct3D) + "\nWindowMode=1\nShowFps=" +
                          std::to_string(c.showFps) + "\nExit\n";
     appfx::WriteGame(spec);
+    std::memset(g_Palette, 0, sizeof g_Palette);  // nothing left from the run before
     ASSERT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "4"}), 0);
     std::vector<uint32_t> pixels;
     int w = 0, h = 0;
     ASSERT_TRUE(platform::GetLastPresentedFrame(pixels, w, h));
     ASSERT_EQ(w, 640);
+    // Palette entry n of the game is (n, 255 - n, n / 2): the screen is
+    // entry 20, the text entry 241.
     const uint32_t background = pixels[0];
-    int differ = 0;
+    EXPECT_EQ(background, 0x14EB0Au);
+    int differ = 0, text = 0;
     for (int y = c.y0; y < c.y1; ++y)
-      for (int x = c.x0; x < c.x1; ++x) differ += pixels[static_cast<size_t>(y) * w + x] != background;
+      for (int x = c.x0; x < c.x1; ++x) {
+        differ += pixels[static_cast<size_t>(y) * w + x] != background;
+        text += pixels[static_cast<size_t>(y) * w + x] == 0xF10E78u;
+      }
     EXPECT_EQ(differ > 0, c.drawn) << differ;
+    EXPECT_EQ(text > 0, c.drawn) << text;
     // Nothing is drawn above the text's place.
     int above = 0;
     for (int y = 0; y < 440; ++y)
