@@ -102,10 +102,12 @@ TEST_F(DemoGame, WithoutTheSymbolPictureTheStartEnds) {
   EXPECT_EQ(g_frames, 0);
 }
 
-TEST_F(DemoGame, ThePlayerProgramStartsAndEndsWithExitCodeZero) {
-  // The program as built: without the front end's title it reports the
-  // missing scene and closes after its first frame, in order.
-  const std::string command = std::string("'") + PLAYER_PROGRAM + "' --headless --fixed-clock --frames 5 --shots . >/dev/null 2>&1";
+TEST_F(DemoGame, ThePlayerProgramEndsInOrderOnEscapeWithExitCodeZero) {
+  // The program as built, with whatever parts have joined it: Escape on
+  // frame 10 closes it from the title.
+  WriteNativeFile("keys.txt", "0\n10 ESCAPE\n11\n");
+  const std::string command = std::string("'") + PLAYER_PROGRAM +
+                              "' --headless --fixed-clock --input keys.txt --frames 300 --shots . >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -114,4 +116,11 @@ TEST_F(DemoGame, ThePlayerProgramStartsAndEndsWithExitCodeZero) {
   EXPECT_EQ(log[0], "App : ver 881");
   EXPECT_TRUE(fs::exists("frame_00001.png"));
   EXPECT_TRUE(fs::is_directory("user_data/rpl4"));
+  // A program without its title reports the scene and closes after the
+  // first frame; with it, the frames run up to the Escape and stop soon
+  // after it (long before the 300 of --frames).
+  if (!Logged("シーン 0 を作成できません")) {
+    EXPECT_TRUE(fs::exists("frame_00010.png"));
+    EXPECT_FALSE(fs::exists("frame_00100.png"));
+  }
 }
