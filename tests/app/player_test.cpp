@@ -313,6 +313,17 @@ TEST_F(Player, CommandLineOptions) {
   EXPECT_EQ(platform::ShowMessageBox("a", "b", platform::MB_YESNO), platform::IDYES);
   WriteNativeFile("answers.txt", "maybe\n");
   EXPECT_FALSE(LoadAnswers("answers.txt", error));
+
+  // --help lists the options and starts nothing; a bad line starts nothing.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(RunPlayer({"--help"}), 0);
+  const std::string usage = testing::internal::GetCapturedStdout();
+  for (const char* option : {"--headless", "--frames", "--fixed-clock", "--input", "--answers", "--shots", "--shot-every"})
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunPlayer({"--frames"}), 2);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("--frames needs a value"), std::string::npos);
+  EXPECT_FALSE(fs::exists("Report_Game.txt"));
 }
 
 TEST_F(Player, ASecondInstanceAnsweredNoLeavesTheFirstRunningAndYesReplacesIt) {
