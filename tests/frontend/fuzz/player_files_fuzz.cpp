@@ -16,45 +16,13 @@
 #include "frontend/ranking.h"
 #include "frontend/save_data.h"
 #include "records/record.h"
+#include "records/fuzz/record_fuzz.h"
 #include "records/system_data.h"
 
 namespace {
 
-std::string ReadAll(const char* path) {
-  std::string bytes;
-  if (std::FILE* f = std::fopen(path, "rb")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-    std::fclose(f);
-  }
-  return bytes;
-}
-
-// Saves with a plain stream (the atomic writer's sync would slow the run).
-void SaveTo(cRecord& record, const char* path) {
-  std::FILE* f = std::fopen(path, "wb");
-  if (!f) std::abort();
-  WriteValue(f, g_nDataVersion);
-  record.Save(f);
-  std::fclose(f);
-}
-
-template <class T>
-void Check() {
-  T record;
-  SaveTo(record, "before.dat");
-  if (!record.LoadFile("input.dat")) {
-    SaveTo(record, "after.dat");
-    if (ReadAll("before.dat") != ReadAll("after.dat")) std::abort();
-    return;
-  }
-  SaveTo(record, "first.dat");
-  T again;
-  if (!again.LoadFile("first.dat")) std::abort();
-  SaveTo(again, "second.dat");
-  if (ReadAll("first.dat") != ReadAll("second.dat")) std::abort();
-}
+using record_fuzz::ReadAll;
+using record_fuzz::SaveTo;
 
 void WriteSeed(const std::string& folder, const char* name, char kind, cRecord& record) {
   SaveTo(record, "seed.tmp");
@@ -104,9 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fwrite(data + 1, 1, size - 1, f);
   std::fclose(f);
   switch (data[0] % 3) {
-    case 0: Check<cSaveData>(); break;
-    case 1: Check<cRanking>(); break;
-    default: Check<cOptionData>(); break;
+    case 0: record_fuzz::CheckLoadFile<cSaveData>(); break;
+    case 1: record_fuzz::CheckLoadFile<cRanking>(); break;
+    default: record_fuzz::CheckLoadFile<cOptionData>(); break;
   }
   return 0;
 }

@@ -18,7 +18,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/nu
 cmake --build "$build" --target app graphics foundation platform >/dev/null
 
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -fno-omit-frame-pointer -I"$root/src" "$root"/src/records/*.cpp "$root"/src/records/stage/*.cpp \
+  -fno-omit-frame-pointer -I"$root/src" -I"$root/tests" "$root"/src/records/*.cpp "$root"/src/records/stage/*.cpp \
   "$root"/src/behaviour/*.cpp "$root"/src/frontend/*.cpp \
   "$root/tests/frontend/fuzz/player_files_fuzz.cpp" \
   "$build/src/app/libapp.a" "$build/src/graphics/libgraphics.a" \
