@@ -35,6 +35,11 @@ void WriteFile(const std::string& nativePath, const std::string& bytes);
 uint32_t PaletteColor(int n);
 std::string MakePaletteBmp();
 
+// Writes an 8-bit bitmap of width x height whose pixel (x, y) is an index
+// into the colour table of PaletteColor.
+void WriteIndexedBmp(const std::string& nativePath, int width, int height,
+                     const std::function<uint32_t(int, int)>& pixel);
+
 struct Mode {
   const char* name;
   int direct3D, bpp, windowed;
@@ -45,6 +50,10 @@ extern const Mode kModes[5];
 // Starts a renderer on the headless backend with the given table.
 bool Start(const Mode& m, DDSURFACEDATA* table = nullptr, DDFILEDATA* files = nullptr, int count = 0,
            int vsync = 1);
+
+// With a renderer started: writes bmp/Palette.bmp (MakePaletteBmp) and makes
+// it the palette as loaded and as shown, and the transparent colour.
+::testing::AssertionResult UsePaletteBmp();
 
 // The pixels of a surface as 0x00RRGGBB (through the lock; 8 bits through
 // g_ScreenPalette).

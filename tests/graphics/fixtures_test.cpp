@@ -131,6 +131,25 @@ std::string MakePaletteBmp() {
   return MakeBmp(sp);
 }
 
+void WriteIndexedBmp(const std::string& path, int width, int height, const std::function<uint32_t(int, int)>& pixel) {
+  BmpSpec sp;
+  sp.width = width;
+  sp.height = height;
+  sp.bitCount = 8;
+  for (int i = 0; i < 256; ++i) sp.colors.push_back(PaletteColor(i));
+  sp.pixel = pixel;
+  WriteFile(path, MakeBmp(sp));
+}
+
+::testing::AssertionResult UsePaletteBmp() {
+  WriteFile("bmp/Palette.bmp", MakePaletteBmp());
+  if (!DDLoadPaletteFromFile(g_Palette, "bmp\\Palette.bmp")) return ::testing::AssertionFailure() << "palette";
+  std::memcpy(g_ScreenPalette, g_Palette, sizeof g_Palette);
+  if (g_nBpp == 8 && g_lpDDPalette) g_lpDDPalette->SetEntries(0, 256, g_Palette);
+  if (!DDSetTransmit("bmp\\Palette.bmp")) return ::testing::AssertionFailure() << "key";
+  return ::testing::AssertionSuccess();
+}
+
 const Mode kModes[5] = {
     {"dd8", 0, 8, 0}, {"dd16", 0, 16, 0}, {"dd32", 0, 32, 0}, {"d3d16", 1, 16, 0}, {"d3d32", 1, 32, 0},
 };
