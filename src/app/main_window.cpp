@@ -14,6 +14,7 @@
 #include "foundation/sound.h"
 #include "foundation/thread.h"
 #include "graphics/dd.h"
+#include "graphics/dd_composite.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -286,8 +287,8 @@ intptr_t cGameWindow::WndProc(platform::WindowHandle hwnd, uint32_t msg, uintptr
       ServeBgm(wParam, lParam);
       return 0;
     case UM_D3DRESTORE:
-      // The software device is never lost; nothing to recover yet.
       DebugLog("UM_D3DRESTORE");
+      DDRestoreSurface();
       return 0;
     default:
       return 0;

@@ -16,6 +16,7 @@
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
 #include "foundation/timer.h"
+#include "graphics/dd_composite.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -223,9 +224,8 @@ bool RestoreSurface(std::list<DDSURFACEDATA>& surfaces) {
 int cSceneManager::RestoreSurfaces() {
   if (lpDTCon) return 1;
   if (!g_PrimarySD.lpDD || !g_PrimarySD.lpDD->lpDDS || !g_PrimarySD.lpDD->lpDDS->lost) return 1;
-  // The screen's own surfaces come back first.
-  g_PrimarySD.lpDD->lpDDS->lost = false;
-  if (g_BackBuffer.lpDD && g_BackBuffer.lpDD->lpDDS) g_BackBuffer.lpDD->lpDDS->lost = false;
+  // The screen, the slot table, the palette and the fonts come back first.
+  if (!DDRestore()) return 0;
   if (!RestoreSurface(g_CharaBmpSurfaces) || !RestoreSurface(g_EffectSurfaces) || !RestoreSurface(g_SwordSurfaces) ||
       !RestoreSurface(g_PictureSurfaces) || !RestoreSurface(g_SceneSurfaces) || !RestoreSurface(Off_Msg))
     return 0;

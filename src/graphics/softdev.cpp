@@ -354,6 +354,30 @@ HRESULT SceneDevice::Present() {
   return OK;
 }
 
+HRESULT SceneDevice::TestCooperativeLevel() const {
+  Faults& f = GetFaults();
+  if (!f.deviceLost) return OK;
+  return TakeFault(f.stillLost) ? ERR_DEVICELOST : ERR_DEVICENOTRESET;
+}
+
+HRESULT SceneDevice::Reset(const PresentParams& pp) {
+  if (TakeFault(GetFaults().reset)) return ERR_INVALIDCALL;
+  GetFaults().deviceLost = false;
+  pp_ = pp;
+  backBuffer_.Pixels().Fill(Rect{0, 0, backBuffer_.Pixels().Width(), backBuffer_.Pixels().Height()}, 0);
+  target_ = &backBuffer_;
+  inScene_ = false;
+  renderStates_ = {};
+  samplerStates_ = {};
+  stage_ = {0, 4, 2, 0, 2, 2, 0, 0};
+  texture_ = nullptr;
+  stream_ = nullptr;
+  streamOffset_ = stride_ = 0;
+  indices_ = nullptr;
+  fvf_ = 0;
+  return OK;
+}
+
 HRESULT SceneDevice::SetDialogBoxMode(bool) {
   return TakeFault(GetFaults().setDialogBoxMode) ? ERR_INVALIDCALL : OK;
 }

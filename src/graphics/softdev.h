@@ -143,7 +143,11 @@ struct Faults {
   int lock = 0;                // LockRect / Lock
   int getRenderTargetData = 0;
   int unlock = 0;
-  bool deviceLost = false;     // Present answers ERR_DEVICELOST
+  // The device is lost: Present answers ERR_DEVICELOST and shows nothing
+  // until a Reset succeeds, which clears the flag.
+  bool deviceLost = false;
+  int stillLost = 0;           // TestCooperativeLevel of a lost device answers ERR_DEVICELOST, not NOTRESET
+  int reset = 0;               // Reset fails
   int setDialogBoxMode = 0;
   int beginScene = 0;
   int setRenderTarget = 0;
@@ -380,6 +384,13 @@ class SceneDevice {
   HRESULT GetRenderTargetData(SceneSurface* src, SceneSurface* dst);
   HRESULT UpdateSurface(SceneSurface* src, SceneSurface* dst);
   HRESULT Present();
+  // OK while the device works; a lost device answers ERR_DEVICELOST while
+  // the display is still taken, then ERR_DEVICENOTRESET.
+  HRESULT TestCooperativeLevel() const;
+  // A lost device made to work again: the back buffer cleared, render
+  // target, texture, streams and states back to their start. The program
+  // frees the default-pool textures first and makes them again after.
+  HRESULT Reset(const PresentParams& pp);
   HRESULT SetDialogBoxMode(bool on);
   void SetRenderState(int state, DWORD value) { renderStates_[size_t(state) & 255] = value; }
   DWORD GetRenderState(int state) const { return renderStates_[size_t(state) & 255]; }

@@ -154,6 +154,15 @@ void MinimizeDisplayWindow() {
   });
 }
 
+void RestoreDisplayWindow() {
+  if (IsHeadless()) return;
+  RunOnUiThread([] {
+    DisplayState& s = State();
+    std::lock_guard lk(s.mutex);
+    if (s.window) SDL_RestoreWindow(s.window);
+  });
+}
+
 int ShowCursorCount(bool show) {
   DisplayState& s = State();
   int count;

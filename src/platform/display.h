@@ -36,6 +36,8 @@ bool ReadBackWindow(std::vector<uint32_t>& pixels, int& width, int& height);
 // Minimises the attached window without activating another (a full-screen
 // device that has been lost gives the desktop back).
 void MinimizeDisplayWindow();
+// Brings the minimised window back at its normal size.
+void RestoreDisplayWindow();
 
 // The mouse cursor's display counter, as the renderers count it: each call
 // adds one (show) or takes one (hide); the cursor shows while the count is
