@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Message boxes. Texts and captions are Shift-JIS. The real backend shows an
@@ -34,5 +36,24 @@ struct ShownBox {
 // with its first button (OK or Yes).
 void PushBoxAnswer(int answer);
 std::vector<ShownBox> TakeShownBoxes();
+
+// Dialogs (dialog.h) answer from the same script on the headless backend:
+// texts typed into items (Shift-JIS, by item id), then the button pressed
+// (0: the default button). Every dialog shown is recorded with the texts
+// of its items as it was shown and its result.
+struct DialogAnswer {
+  std::vector<std::pair<int, std::string>> texts;
+  int button = 0;
+};
+struct ShownDialog {
+  std::string caption;
+  std::vector<std::pair<int, std::string>> texts;
+  intptr_t result = 0;
+};
+void PushDialogAnswer(const DialogAnswer& answer);
+// The next scripted answer; false (and the default answer) when none is left.
+bool TakeDialogAnswer(DialogAnswer& answer);
+void RecordShownDialog(const ShownDialog& shown);
+std::vector<ShownDialog> TakeShownDialogs();
 
 }  // namespace platform

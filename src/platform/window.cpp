@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/backend.h"
+#include "platform/dialog.h"
 #include "platform/encoding.h"
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
@@ -196,6 +197,9 @@ int MouseVk(uint8_t button) {
   }
 }
 
+WindowHandle (*g_keyTarget)(WindowHandle) = nullptr;
+void (*g_textSink)(WindowHandle, const char*, bool) = nullptr;
+
 void OnEvent(const SDL_Event& e) {
   switch (e.type) {
     case SDL_WINDOWEVENT:
@@ -220,8 +224,20 @@ void OnEvent(const SDL_Event& e) {
         uint32_t lp = 1u | ((static_cast<uint32_t>(e.key.keysym.scancode) & 0xFF) << 16);
         if (!down || e.key.repeat) lp |= 1u << 30;
         if (!down) lp |= 1u << 31;
+        if (CallKeyboardHook(0, static_cast<uintptr_t>(vk), static_cast<intptr_t>(lp))) break;
+        if (g_keyTarget) h = g_keyTarget(h);
         PostMessageTo(h, down ? WM_KEYDOWN : WM_KEYUP, static_cast<uintptr_t>(vk), static_cast<intptr_t>(lp));
       }
+      break;
+    }
+    case SDL_TEXTINPUT: {
+      WindowHandle h = BySdlId(e.text.windowID);
+      if (h && g_textSink) g_textSink(h, e.text.text, false);
+      break;
+    }
+    case SDL_TEXTEDITING: {
+      WindowHandle h = BySdlId(e.edit.windowID);
+      if (h && g_textSink) g_textSink(h, e.edit.text, true);
       break;
     }
     case SDL_MOUSEMOTION: {
@@ -324,6 +340,11 @@ bool CloseWindow(WindowHandle hwnd) {
   }
   return true;
 }
+
+namespace detail {
+void SetKeyTarget(WindowHandle (*target)(WindowHandle)) { g_keyTarget = target; }
+void SetTextSink(void (*sink)(WindowHandle, const char*, bool)) { g_textSink = sink; }
+}  // namespace detail
 
 SDL_Window* GetSdlWindow(WindowHandle hwnd) {
   WindowRecord rec;

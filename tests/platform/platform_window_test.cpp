@@ -15,6 +15,7 @@
 #include "platform/keyboard.h"
 #include "platform/window.h"
 #include "platform/window_sdl.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -209,18 +210,6 @@ TEST(HeadlessWindow, WindowThreadLoopServesPostsSendsAndQuit) {
 }
 
 // --- The real window, on the display the tests run under -----------------
-
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[256];
-  while (fgets(buf, sizeof buf, p)) out += buf;
-  pclose(p);
-  return out;
-}
-
-bool HaveTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
 
 // Asks the window to close the way a desktop's close button does: the
 // WM_DELETE_WINDOW protocol message. Xlib is loaded at run time; the event

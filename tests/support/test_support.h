@@ -20,3 +20,8 @@ class ScopedTempDir {
 std::string ReadNativeFile(const std::string& path);
 void WriteNativeFile(const std::string& path, const std::string& bytes);
 bool NativeFileExists(const std::string& path);
+
+// Output of a shell command; empty when it cannot run.
+std::string RunCommand(const std::string& command);
+// Whether a program of that name is on the PATH.
+bool HaveTool(const char* name);

@@ -1,0 +1,140 @@
+// The dialog templates of the program, the open and save file dialogs and
+// the end confirmation.
+#include <map>
+
+#include "foundation/dialog.h"
+#include "foundation/text.h"
+#include "platform/msgbox.h"
+
+namespace {
+
+using platform::DialogItem;
+using platform::DialogTemplate;
+using platform::ItemKind;
+
+const std::map<int, DialogTemplate>& Templates() {
+  static const auto* table = new std::map<int, DialogTemplate>{
+      {102,
+       {102,
+        "",
+        110,
+        65,
+        true,
+        {
+            {1075, ItemKind::Icon, "", 7, 7, 20, 21},
+            {1003, ItemKind::Edit, "", 75, 12, 24, 14},
+            {1000, ItemKind::DefaultButton, "OK", 30, 35, 50, 18},
+            {1007, ItemKind::Static, "登録名(3文字まで)", 15, 15, 56, 16},
+        }}},
+      {103,
+       {103,
+        "",
+        222,
+        171,
+        true,
+        {
+            {1075, ItemKind::Icon, "", 7, 7, 20, 21},
+            {1000, ItemKind::DefaultButton, "ゲーム開始", 80, 105, 50, 25},
+            {1001, ItemKind::Button, "ゲーム中止", 80, 140, 50, 18},
+            {1006, ItemKind::GroupBox, "描画モード", 15, 15, 190, 55},
+            {1002, ItemKind::Radio, "Direct3D", 20, 30, 42, 10},
+            {1003, ItemKind::Radio, "DirectDraw", 80, 30, 45, 10},
+            {1005, ItemKind::Static, "詳細な設定は環境設定ファイル「System.ini」で行って下さい。", 20, 50, 177, 12},
+            {1004, ItemKind::CheckBox, "次回からこのダイアログを表示しない", 50, 85, 120, 10},
+        }}},
+      {104, {104, "ファイルの選択", 53, 35, false, {{1075, ItemKind::Icon, "", 7, 7, 20, 21}}}},
+  };
+  return *table;
+}
+
+// A filter is a description and its patterns, each ended by a NUL; a
+// filter without a NUL is both, its patterns taken from between its
+// parentheses when it has them.
+void SplitFilter(const std::string& filter, std::string& description, std::string& patterns) {
+  const size_t nul = filter.find('\0');
+  if (nul != std::string::npos) {
+    description = filter.substr(0, nul);
+    const size_t end = filter.find('\0', nul + 1);
+    patterns = filter.substr(nul + 1, end == std::string::npos ? std::string::npos : end - nul - 1);
+    return;
+  }
+  description = filter;
+  const size_t open = filter.find('('), close = filter.rfind(')');
+  patterns = (open != std::string::npos && close != std::string::npos && close > open)
+                 ? filter.substr(open + 1, close - open - 1)
+                 : filter;
+}
+
+platform::FileChooser Chooser(const std::string& filter, const std::string& folder, const std::string& title,
+                              const std::string& defaultExtension) {
+  platform::FileChooser spec;
+  spec.title = title;
+  spec.folder = folder;
+  SplitFilter(filter, spec.filter, spec.patterns);
+  spec.defaultExtension = defaultExtension;
+  return spec;
+}
+
+}  // namespace
+
+const platform::DialogTemplate* FindDialogTemplate(int resourceId) {
+  auto it = Templates().find(resourceId);
+  return it == Templates().end() ? nullptr : &it->second;
+}
+
+bool OpenFileDialog(platform::WindowHandle owner, std::string& buffer, int bufferSize, const std::string& filter,
+                    const std::string& folder, const std::string& title, const std::string& defaultExtension,
+                    int multiSelect, std::vector<std::string>* paths) {
+  buffer.clear();
+  platform::FileChooser spec = Chooser(filter, folder, title, defaultExtension);
+  spec.multiSelect = multiSelect != 0;
+  std::string chosenFolder;
+  std::vector<std::string> names;
+  if (!platform::ChooseFiles(spec, owner, chosenFolder, names)) return false;
+  std::vector<std::string> full;
+  for (const std::string& name : names) {
+    std::string path;
+    FormatString(path, "%s\\%s", chosenFolder.c_str(), name.c_str());
+    full.push_back(path);
+  }
+  std::string result;
+  if (names.size() == 1) {
+    result = full[0];
+  } else {
+    result = chosenFolder + '\0';
+    for (const std::string& name : names) result += name + '\0';
+  }
+  // A choice that does not fit the caller's buffer is no choice.
+  if (static_cast<int>(result.size()) + 1 > bufferSize) return false;
+  buffer = result;
+  if (paths) paths->insert(paths->end(), full.begin(), full.end());
+  return true;
+}
+
+bool SaveFileDialog(platform::WindowHandle owner, std::string& buffer, const std::string& folder,
+                    const std::string& title, const std::string& filter, const std::string& defaultExtension,
+                    int keepBuffer) {
+  constexpr int kPathSize = 260;
+  if (!keepBuffer) buffer.clear();
+  platform::FileChooser spec = Chooser(filter, folder, title, defaultExtension);
+  spec.save = true;
+  spec.overwritePrompt = true;
+  std::string name = buffer;
+  StripDirectory(name);
+  spec.fileName = name;
+  std::string chosenFolder;
+  std::vector<std::string> names;
+  if (!platform::ChooseFiles(spec, owner, chosenFolder, names) || names.empty()) return false;
+  std::string path;
+  FormatString(path, "%s\\%s", chosenFolder.c_str(), names[0].c_str());
+  if (static_cast<int>(path.size()) + 1 > kPathSize) return false;
+  buffer = path;
+  return true;
+}
+
+bool ConfirmExit(platform::WindowHandle, bool bEnglish) {
+  const int answer = bEnglish
+                         ? platform::ShowMessageBox("Would you like to quit?\n", "End confirmation", platform::MB_YESNO)
+                         : platform::ShowMessageBox("終了しますか？\n", "終了確認", platform::MB_YESNO);
+  return answer == platform::IDYES;
+}

@@ -1,0 +1,428 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include <unistd.h>
+
+#include "foundation/dialog.h"
+#include "platform/backend.h"
+#include "platform/encoding.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/msgbox.h"
+#include "support/test_support.h"
+
+namespace {
+
+using platform::WindowHandle;
+
+std::string Lines(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += i ? "\r\nA" : "A";
+  return s;
+}
+
+TEST(EditChange, WrapsRefusesAndKeepsTheSelectionOnCharacters) {
+  const EditRules ten{4096, 10, 32, 0};
+  const EditRules tenDouble{4096, 10, 32, 1};
+  const EditRules fiveDouble{4096, 5, 32, 1};
+  struct Case {
+    const char* name;
+    EditRules rules;
+    EditText now;
+    std::string previous;
+    bool backspace;
+    EditText want;
+  } cases[] = {
+      {"11th character starts a new line", ten, {"AAAAAAAAAAX", 11, 11}, "AAAAAAAAAA", false,
+       {"AAAAAAAAAA\r\nX", 13, 13}},
+      {"typing inside a full line pushes its last character down into the next line", ten,
+       {"AAAAXAAAAAB\r\nCC", 5, 5}, "AAAAAAAAAB\r\nCC", false, {"AAAAXAAAAA\r\nBCC", 5, 5}},
+      {"a caret in the next line follows its text", ten, {"AAAAXAAAAAB\r\nCC", 14, 14}, "AAAAAAAAAB\r\nCC", false,
+       {"AAAAXAAAAA\r\nBCC", 14, 14}},
+      {"the reflow runs on down the lines", EditRules{4096, 2, 32, 0}, {"XAB\r\nCD", 1, 1}, "AB\r\nCD", false,
+       {"XA\r\nBC\r\nD", 1, 1}},
+      {"a 33rd line is refused", ten, {Lines(32) + "\r\n", 96, 96}, Lines(32), false, {Lines(32), 94, 94}},
+      {"five double-byte characters count five", fiveDouble, {"表表表表表", 10, 10}, "表表表表", false,
+       {"表表表表表", 10, 10}},
+      {"a sixth moves on whole", fiveDouble, {"表表表表表表", 12, 12}, "表表表表表", false,
+       {"表表表表表\r\n表", 14, 14}},
+      {"bytes count without double-byte mode, cut on a character", EditRules{4096, 5, 32, 0}, {"表表表", 6, 6},
+       "表表", false, {"表表\r\n表", 8, 8}},
+      {"backspace under a full line is refused", ten, {"AAAAAAAAAAB", 10, 10}, "AAAAAAAAAA\r\nB", true,
+       {"AAAAAAAAAA\r\nB", 10, 10}},
+      {"backspace under a full double-byte line is refused", tenDouble,
+       {"表表表表表表表表表表B", 20, 20}, "表表表表表表表表表表\r\nB", true, {"表表表表表表表表表表\r\nB", 20, 20}},
+      {"backspace under a shorter line joins", ten, {"AAAAB", 4, 4}, "AAAA\r\nB", true, {"AAAAB", 4, 4}},
+      {"a join by another key wraps again", ten, {"AAAAAAAAAAB", 10, 10}, "AAAAAAAAAA\r\nB", false,
+       {"AAAAAAAAAA\r\nB", 12, 12}},
+      {"a selection on the second byte of a break moves past it", ten, {"AB\r\nC", 3, 3}, "AB\r\nC", false,
+       {"AB\r\nC", 4, 4}},
+      {"a selection past the end comes back to it", ten, {"AB", 1, 9}, "AB", false, {"AB", 1, 2}},
+      {"no limits: left as it is", EditRules{4096, 0, 0, 0}, {"AAAAAAAAAAAAAAAAAAAAAAAA", 3, 3}, "", false,
+       {"AAAAAAAAAAAAAAAAAAAAAAAA", 3, 3}},
+  };
+  for (const Case& c : cases) {
+    EditText got = EditOnChange(c.now, c.previous, c.rules, false, c.backspace);
+    EXPECT_EQ(got.text, c.want.text) << c.name;
+    EXPECT_EQ(got.selStart, c.want.selStart) << c.name;
+    EXPECT_EQ(got.selEnd, c.want.selEnd) << c.name;
+  }
+}
+
+TEST(EditChange, ReadingNeverCutsACharacterInHalf) {
+  struct Case {
+    int limit, doubleByte;
+    std::string text, want;
+  } cases[] = {
+      {3, 1, "表表表", "表表"},  // 5 bytes hold two characters, not two and a half
+      {3, 1, "A表表", "A表表"},
+      {3, 1, "AA表表", "AA表"},
+      {3, 1, "ABCDEFG", "ABCDE"},
+      {3, 0, "AB表", "AB"},
+      {3, 0, "ABCD", "ABC"},
+  };
+  for (const Case& c : cases) {
+    std::string t = c.text;
+    CutEditText(t, EditRules{c.limit, 1024, 32, c.doubleByte});
+    EXPECT_EQ(t, c.want) << c.text;
+  }
+}
+
+TEST(ConfirmExit, AsksInTheChosenLanguageAndAnswersYesOnly) {
+  platform::TakeShownBoxes();
+  platform::PushBoxAnswer(platform::IDYES);
+  EXPECT_TRUE(ConfirmExit({}, true));
+  platform::PushBoxAnswer(platform::IDNO);
+  EXPECT_FALSE(ConfirmExit({}, false));
+  auto shown = platform::TakeShownBoxes();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text, "Would you like to quit?\n");
+  EXPECT_EQ(shown[0].caption, "End confirmation");
+  EXPECT_EQ(shown[0].type, platform::MB_YESNO);
+  EXPECT_EQ(shown[1].text, "終了しますか？\n");
+  EXPECT_EQ(shown[1].caption, "終了確認");
+}
+
+struct Posted {
+  uint32_t message;
+  uintptr_t vk;
+};
+std::vector<Posted> TakePosted() {
+  std::vector<Posted> out;
+  platform::Message m;
+  while (platform::PeekMessage(m, true)) out.push_back({m.message, m.wParam});
+  return out;
+}
+
+class HookTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    TakePosted();
+    window = platform::CreateWindowObject([](WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
+    platform::SetActiveWindow(window);
+  }
+  void TearDown() override {
+    UnhookKeyboard();
+    platform::SetComposition(window, "");
+    platform::SetActiveWindow({});
+    platform::DestroyWindowObject(window);
+    TakePosted();
+  }
+  static intptr_t Down(int vk) { return KeyboardHookProc(0, static_cast<uintptr_t>(vk), 1); }
+  static intptr_t Up(int vk) { return KeyboardHookProc(0, static_cast<uintptr_t>(vk), intptr_t(0xC0000001)); }
+  WindowHandle window;
+};
+
+TEST_F(HookTest, EscapeIsSwallowedInAWindowWithoutAHookUnlessComposing) {
+  EXPECT_EQ(Down(platform::VK_ESCAPE), 1);
+  EXPECT_EQ(Down('A'), 0);
+  platform::SetComposition(window, "か");
+  EXPECT_EQ(Down(platform::VK_ESCAPE), 0);
+  EXPECT_TRUE(TakePosted().empty());
+}
+
+TEST_F(HookTest, PassKeysAreRepostedTabIsKeptAndEnterIsLeftToTheComposition) {
+  cHook hook;
+  ASSERT_TRUE(hook.Set(window, 0));
+  EXPECT_TRUE(platform::HasKeyboardHook());
+  for (int vk : {int(platform::VK_SPACE), int(platform::VK_LEFT), int(platform::VK_DOWN), int(platform::VK_DELETE),
+                 int(platform::VK_F1), int(platform::VK_F1) + 7, int(platform::VK_TAB), int('Z'),
+                 int(platform::VK_F1) + 8})
+    EXPECT_EQ(Down(vk), 0);
+  platform::SetComposition(window, "か");
+  Down(platform::VK_RETURN);
+  Down(platform::VK_SPACE);  // the input method's key while composing
+  platform::SetComposition(window, "");
+  Down(platform::VK_RETURN);
+  const std::vector<std::pair<uint32_t, uintptr_t>> want = {
+      {UM_PASSKEY, platform::VK_SPACE},       {UM_PASSKEY, platform::VK_LEFT},
+      {UM_PASSKEY, platform::VK_DOWN},        {UM_PASSKEY, platform::VK_DELETE},
+      {UM_PASSKEY, platform::VK_F1},          {UM_PASSKEY, platform::VK_F1 + 7},
+      {platform::WM_KEYDOWN, 'Z'},            {platform::WM_KEYDOWN, platform::VK_F1 + 8},
+      {platform::WM_KEYDOWN, platform::VK_SPACE}, {platform::WM_KEYDOWN, platform::VK_RETURN},
+  };
+  std::vector<std::pair<uint32_t, uintptr_t>> got;
+  for (const Posted& p : TakePosted()) got.emplace_back(p.message, p.vk);
+  EXPECT_EQ(got, want);
+}
+
+TEST_F(HookTest, AModelessHookDropsKeysWhileCtrlIsHeld) {
+  cHook hook;
+  ASSERT_TRUE(hook.Set(window, 1));
+  Down(platform::VK_CONTROL);
+  Down('C');
+  Up('C');
+  Up(platform::VK_CONTROL);
+  Down('D');
+  std::vector<std::pair<uint32_t, uintptr_t>> got;
+  for (const Posted& p : TakePosted()) got.emplace_back(p.message, p.vk);
+  const std::vector<std::pair<uint32_t, uintptr_t>> want = {
+      {platform::WM_KEYDOWN, platform::VK_CONTROL},
+      {platform::WM_KEYUP, platform::VK_CONTROL},
+      {platform::WM_KEYDOWN, 'D'},
+  };
+  EXPECT_EQ(got, want);
+}
+
+// The name entry as the front end builds it on the framework.
+class NameDialog : public cDialog {
+ public:
+  NameDialog(std::string& name, int doubleByte, std::string caption = "")
+      : name_(name), doubleByte_(doubleByte), caption_(std::move(caption)) {
+    SetupDialog(102, nullptr, 1, nullptr);
+  }
+  void OnInitDialog(uintptr_t wParam, intptr_t lParam) override {
+    cDialog::OnInitDialog(wParam, lParam);
+    if (!caption_.empty()) platform::SetItemText(m_hWnd, caption_);
+    EditAttach a;
+    a.nId = 1003;
+    a.pText = &name_;
+    a.nTextLimit = 3;
+    a.bDoubleByte = doubleByte_;
+    edit_.Attach(this, a);
+    AddControl(&edit_);
+    UpdateControls();
+    platform::SetFocusItem(edit_.m_hWnd);
+    platform::SetEditSel(edit_.m_hWnd, 0, 2147483647);
+  }
+  void OnCommand(uintptr_t wParam, intptr_t lParam) override {
+    if (platform::LowWord(wParam) == 1000) {
+      ReadControls();
+      End(1);
+      return;
+    }
+    cDialog::OnCommand(wParam, lParam);
+  }
+
+ private:
+  std::string& name_;
+  int doubleByte_;
+  std::string caption_;
+  cEdit edit_;
+};
+
+TEST(HeadlessDialog, NameEntryTakesTheScriptedTextWithinItsLimitAndIsLogged) {
+  platform::TakeShownDialogs();
+  struct Case {
+    int doubleByte;
+    std::string typed, want;
+  } cases[] = {{0, "ABCD", "ABC"}, {1, "表表表", "表表"}, {1, "AB表", "AB表"}};
+  for (const Case& c : cases) {
+    std::string name = "OLD";
+    platform::PushDialogAnswer({{{1003, c.typed}}, 1000});
+    NameDialog dialog(name, c.doubleByte);
+    EXPECT_EQ(dialog.DoModal(0), 1);
+    EXPECT_EQ(name, c.want) << c.typed;
+    EXPECT_FALSE(dialog.m_hWnd);
+  }
+  EXPECT_FALSE(IsKeyboardHooked());  // the dialog's hook goes with it
+  auto shown = platform::TakeShownDialogs();
+  ASSERT_EQ(shown.size(), 3u);
+  std::vector<std::pair<int, std::string>> want = {{1075, ""}, {1003, "OLD"}, {1000, "OK"}, {1007, "登録名(3文字まで)"}};
+  EXPECT_EQ(shown[0].texts, want);
+  EXPECT_EQ(shown[0].result, 1);
+
+  // Closed without OK: the name stays.
+  std::string name = "KEEP";
+  platform::PushDialogAnswer({{{1003, "XYZ"}}, platform::IDCANCEL});
+  NameDialog dialog(name, 0);
+  dialog.DoModal(0);
+  EXPECT_EQ(name, "KEEP");
+  platform::TakeShownDialogs();
+}
+
+TEST(HeadlessDialog, AModalDialogHidesAndDisablesItsGroupWhileItRuns) {
+  class Probe : public cDialog {
+   public:
+    explicit Probe(cCtrlGroup* g) { SetupDialog(104, nullptr, 1, g); }
+    void OnInitDialog(uintptr_t w, intptr_t l) override {
+      cDialog::OnInitDialog(w, l);
+      End(7);
+    }
+  };
+  cWindow owner;
+  cCtrlGroup group;
+  group.m_Windows.push_back(&owner);
+  Probe probe(&group);
+  EXPECT_EQ(probe.DoModal(4), 7);
+  EXPECT_EQ(owner.m_dwStyle & platform::WS_DISABLED, 0u);  // enabled again afterwards
+  Probe again(&group);
+  EXPECT_EQ(again.DoModal(4), 7);
+  EXPECT_EQ(probe.DoModal(0), 7);  // a finished dialog runs again
+  platform::TakeShownDialogs();
+}
+
+// A project folder with stage and replay files.
+struct StageFolder {
+  ScopedTempDir dir;
+  StageFolder() {
+    std::filesystem::create_directories(dir.path() + "/data/stg4/sub");
+    for (const char* f : {"a.stg4_0", "b.rpl4_1", "c.txt", "Z.STG4_2"}) WriteNativeFile(dir.path() + "/data/stg4/" + f, "x");
+  }
+  std::string Game(const std::string& rest) const { return platform::NativeToGamePath(dir.path()) + rest; }
+};
+
+const std::string kStageFilter = std::string("StageFile ( *.stg4_*;*.rpl4_* )") + '\0' + "stg4_*;rpl4_*" + '\0';
+
+TEST(FileDialog, ListsTheMatchingFilesAndJoinsAMultipleChoice) {
+  StageFolder f;
+  platform::TakeShownDialogs();
+  platform::PushDialogAnswer({{{platform::kChooserNameId, "\"a.stg4_0\" \"b.rpl4_1\""}}, 0});
+  std::string buffer = "junk";
+  std::vector<std::string> paths = {"before"};
+  ASSERT_TRUE(OpenFileDialog({}, buffer, 260, kStageFilter, "data\\stg4\\", "load stage file", "", 1, &paths));
+  const std::string folder = f.Game("\\data\\stg4");
+  EXPECT_EQ(paths, (std::vector<std::string>{"before", folder + "\\a.stg4_0", folder + "\\b.rpl4_1"}));
+  EXPECT_EQ(buffer, folder + '\0' + "a.stg4_0" + '\0' + "b.rpl4_1" + '\0');
+  auto shown = platform::TakeShownDialogs();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].caption, "load stage file");
+  std::string list;
+  for (auto& [id, text] : shown[0].texts)
+    if (id == platform::kChooserListId) list = text;
+  EXPECT_EQ(list, "..\\\nsub\\\na.stg4_0\nb.rpl4_1\nZ.STG4_2");
+
+  // Cancel: false, and the list as it was.
+  platform::PushDialogAnswer({{}, platform::IDCANCEL});
+  EXPECT_FALSE(OpenFileDialog({}, buffer, 260, kStageFilter, "data\\stg4\\", "t", "", 1, &paths));
+  EXPECT_EQ(paths.size(), 3u);
+  EXPECT_EQ(buffer, "");
+  // A name that is not there is no choice.
+  platform::PushDialogAnswer({{{platform::kChooserNameId, "missing.stg4_0"}}, 0});
+  EXPECT_FALSE(OpenFileDialog({}, buffer, 260, kStageFilter, "data\\stg4\\", "t", "", 0, nullptr));
+  // A choice longer than the buffer is refused, not cut.
+  platform::PushDialogAnswer({{{platform::kChooserNameId, "a.stg4_0"}}, 0});
+  EXPECT_FALSE(OpenFileDialog({}, buffer, 8, kStageFilter, "data\\stg4\\", "t", "", 0, nullptr));
+  platform::TakeShownDialogs();
+  platform::TakeShownBoxes();
+}
+
+TEST(FileDialog, SaveAddsTheExtensionAndAsksBeforeReplacing) {
+  StageFolder f;
+  const std::string folder = f.Game("\\data\\stg4");
+  std::string buffer = "new";
+  platform::PushDialogAnswer({{}, 0});  // the name as given
+  ASSERT_TRUE(SaveFileDialog({}, buffer, "data\\stg4\\", "save", "R ( *.rpl4_1 )", "rpl4_1", 1));
+  EXPECT_EQ(buffer, folder + "\\new.rpl4_1");
+
+  platform::TakeShownBoxes();
+  platform::PushDialogAnswer({{{platform::kChooserNameId, "b"}}, 0});
+  platform::PushBoxAnswer(platform::IDNO);
+  EXPECT_FALSE(SaveFileDialog({}, buffer, "data\\stg4\\", "save", "R ( *.rpl4_1 )", "rpl4_1", 0));
+  auto boxes = platform::TakeShownBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("b.rpl4_1"), std::string::npos);
+  platform::TakeShownDialogs();
+}
+
+// ---- on a real display ----
+
+
+class RealDialog : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no display";
+    if (!HaveTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    platform::SetHeadless(false);
+  }
+  void TearDown() override {
+    stop = true;
+    if (typist.joinable()) typist.join();
+    platform::SetHeadless(true);
+  }
+  // Finds the window by its caption and runs the xdotool commands (UTF-8)
+  // on it; tries a few times,
+  // as another test's window may take the focus.
+  void TypeInto(const std::string& caption, const std::vector<std::string>& commands) {
+    typist = std::thread([this, caption, commands] {
+      std::string id;
+      for (int i = 0; i < 200 && !stop && id.empty(); ++i) {
+        id = RunCommand("xdotool search --name '^" + caption + "$' 2>/dev/null | head -n 1");
+        if (id.empty()) usleep(50000);
+      }
+      if (!id.empty()) {
+        id = id.substr(0, id.find_first_of("\r\n"));
+        usleep(300000);
+        RunCommand("xdotool windowfocus --sync " + id + " 2>/dev/null");
+        for (const std::string& c : commands) {
+          if (stop) return;
+          RunCommand("xdotool " + c + " 2>/dev/null");
+          usleep(150000);
+        }
+      }
+      // A dialog the keys did not end is closed, so the test fails instead
+      // of waiting for ever.
+      for (int i = 0; i < 60 && !stop; ++i) usleep(50000);
+      if (!stop) platform::PostMessageTo(platform::GetActiveWindow(), platform::WM_CLOSE);
+    });
+  }
+  std::atomic<bool> stop{false};
+  std::thread typist;
+};
+
+TEST_F(RealDialog, NameEntryTakesTypedTextAsShiftJis) {
+  {
+    std::string name = "OLD";
+    NameDialog dialog(name, 0, "name entry test");
+    // Everything selected at the start: typing replaces the old name; the
+    // fourth letter does not fit.
+    TypeInto("name entry test", {"type --delay 80 ABCD", "key BackSpace", "type --delay 80 Z", "key Return"});
+    EXPECT_EQ(dialog.DoModal(0), 1);
+    stop = true;
+    EXPECT_EQ(name, "ABZ");
+  }
+  typist.join();
+  stop = false;
+  // Double-byte text arrives as Shift-JIS; a character Shift-JIS lacks is
+  // refused, and the third kana does not fit the five bytes.
+  std::string name;
+  NameDialog dialog(name, 1, "name entry test 2");
+  auto utf8 = [](const char* sjis) { return platform::Cp932ToUtf8Lossy(sjis); };
+  TypeInto("name entry test 2", {utf8("type --delay 80 ア"), "type --delay 80 \xC5\xB5", utf8("type --delay 80 イウ"),
+                                 "key Return"});
+  EXPECT_EQ(dialog.DoModal(0), 1);
+  stop = true;
+  EXPECT_EQ(name, "アイ");
+}
+
+TEST_F(RealDialog, FileChooserOpensOnTheStageFolderAndReturnsTheChosenFile) {
+  StageFolder f;
+  // From the name field to the list, down past "..\" and "sub\" to the
+  // first stage file, then open it.
+  TypeInto("load stage file", {"key Tab", "key Down", "key Down", "key Return"});
+  std::string buffer;
+  std::vector<std::string> paths;
+  const bool chosen = OpenFileDialog({}, buffer, 260, kStageFilter, "data\\stg4\\", "load stage file", "", 0, &paths);
+  stop = true;
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(buffer, f.Game("\\data\\stg4\\a.stg4_0"));
+  EXPECT_EQ(paths, std::vector<std::string>{buffer});
+}
+
+}  // namespace
