@@ -147,6 +147,8 @@ TEST_F(Composite, DistortionsNumbersTextAndCirclesInEveryMode) {
     DDPrintf(BB, 608, 380, 8, 8, &c.sheet, "%s%d", "xyz", 42);
     DDTextOut(BB, 120, 380, 8, 8, &c.sheet, "C");
     DDTextOut(BB, 130, 380, 8, 8, &c.sheet, "2");
+    DDBlt(BB, 140, 380, 8, 8, &c.sheet, 6 * 8, 0, 1);       // the cell of 0xA6
+    DDBlt(BB, 150, 380, 8, 8, &c.sheet, 13 * 8, 9 * 8, 1);  // the cell of 0xDD
     // Circles: radius 0 (nothing), 1, 5, 20, and circles cut by the
     // screen's edges.
     DDCircle(BB, 20, 440, 0, 255);
@@ -174,6 +176,10 @@ TEST_F(Composite, DistortionsNumbersTextAndCirclesInEveryMode) {
     EXPECT_EQ(Region(f, 388, 312, 8, 8), Region(f, 480, 300, 8, 8));
     // C after the line feed starts the next row at x.
     EXPECT_EQ(Region(f, 10, 388, 8, 8), Region(f, 120, 380, 8, 8));
+    EXPECT_EQ(Region(f, 40, 380, 8, 8), Region(f, 140, 380, 8, 8));
+    EXPECT_EQ(Region(f, 96, 380, 8, 8), Region(f, 150, 380, 8, 8));
+    // The first band of the first wave: 6 sin(22.5 degrees) = 2.3 rows down.
+    EXPECT_EQ(Region(f, 10, 12, 4, 48), Region(f, 490, 90, 4, 48));
     // The fifth byte from x 608 no longer fits the screen: next row at x.
     EXPECT_EQ(Region(f, 608, 388, 8, 8), Region(f, 130, 380, 8, 8));
     EXPECT_FALSE(IsGround(f, 632, 380, 8, 8));
