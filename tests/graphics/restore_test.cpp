@@ -9,6 +9,7 @@
 
 #include "fixtures.h"
 #include "graphics/dd_composite.h"
+#include "graphics/dd_effects.h"
 #include "graphics/font.h"
 #include "platform/display.h"
 #include "platform/messages.h"
@@ -195,6 +196,14 @@ TEST_F(Restore, LostSceneDeviceIsResetAndTheNextFrameIsWhole) {
       for (int i : {3, 4}) EXPECT_NE(s.table[i].lpDT->lpTexture, nullptr) << i;
     }
     EXPECT_TRUE(fx::Contains(fx::ReadLines("RE_Veri.txt"), "復旧失敗…リセット可能な状態ではありません…"));
+    // The game goes on drawing meanwhile, onto and from released surfaces.
+    s.DrawFrame();
+    DDBlt(&s.table[2], 0, 0, 32, 32, &s.table[4], 0, 0, 1);
+    DDBlt(&s.table[3], 0, 0, 32, 32, &s.table[0], 0, 0, 1);
+    DDBltBlur(&s.table[2], 0, 0, 16, 16, 2, 2, &s.table[0], 0, 0, 1, nullptr);
+    DDBltBlur(&s.table[3], 0, 0, 16, 16, 2, 2, &s.table[2], 0, 0, 1, nullptr);
+    DDFadeOut(g_ScreenPalette, 0, 255, 0, 0, 0, 90.0, g_Palette, TRUE);
+    EXPECT_TRUE(s.Present().empty());
 
     {
       RestoreWindow window;
