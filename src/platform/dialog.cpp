@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "platform/backend.h"
 #include "platform/encoding.h"
 #include "platform/glyphs.h"
+#include "platform/image.h"
 #include "platform/keyboard.h"
 #include "platform/msgbox.h"
 #include "platform/window_sdl.h"
@@ -454,9 +456,36 @@ void DrawItem(Canvas& c, const Dialog& d, const Item& it, const std::string& com
   const uint32_t ink = (it.style & WS_DISABLED) ? kGrey : kBlack;
   const int ty = r.top + std::max(0, (r.Height() - 12) / 2);
   switch (it.kind) {
-    case ItemKind::Static:
-      DrawText(c, r.left, r.top, it.text, ink);
+    case ItemKind::Static: {
+      // Lines break at "\r\n" and where the next character would leave
+      // the item.
+      int y = r.top;
+      std::string line;
+      int width = 0;
+      auto flush = [&] {
+        DrawText(c, r.left, y, line, ink);
+        line.clear();
+        width = 0;
+        y += 13;
+      };
+      for (size_t i = 0; i < it.text.size() && y < r.bottom;) {
+        int n = 1;
+        unsigned code = NextSjisChar(it.text.data() + i, it.text.size() - i, &n);
+        std::string one = it.text.substr(i, n);
+        i += n;
+        if (code == '\r') continue;
+        if (code == '\n') {
+          flush();
+          continue;
+        }
+        int w = TextWidth(one);
+        if (width + w > r.Width() && !line.empty()) flush();
+        line += one;
+        width += w;
+      }
+      if (!line.empty() && y < r.bottom) DrawText(c, r.left, y, line, ink);
       break;
+    }
     case ItemKind::Icon:
     case ItemKind::Canvas:
       break;
@@ -554,6 +583,12 @@ void Render(const std::shared_ptr<Dialog>& d) {
     std::lock_guard lk(g_m);
     for (const Item& it : d->items) DrawItem(c, *d, it, composition);
     d->dirty = false;
+  }
+  // PLAYER_DIALOG_SHOTS names a folder that receives every drawn dialog as
+  // a PNG file (dialog-<n>.png), to look at them.
+  if (const char* shots = std::getenv("PLAYER_DIALOG_SHOTS"); shots && *shots) {
+    static int n = 0;
+    SavePng(std::string(shots) + "/dialog-" + std::to_string(n++) + ".png", c.px.data(), c.w, c.h);
   }
   SDL_Surface* src =
       SDL_CreateRGBSurfaceWithFormatFrom(c.px.data(), c.w, c.h, 32, c.w * 4, SDL_PIXELFORMAT_ARGB8888);

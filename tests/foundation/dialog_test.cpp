@@ -277,6 +277,85 @@ TEST(HeadlessDialog, AModalDialogHidesAndDisablesItsGroupWhileItRuns) {
   platform::TakeShownDialogs();
 }
 
+// A control that says what reached it.
+class ProbeControl : public cControl {
+ public:
+  ProbeControl(std::vector<std::string>& log, int id, int type) : log_(log) {
+    m_nId = static_cast<uint16_t>(id);
+    m_nType = type;
+  }
+  void OnChange() override { Say("change"); }
+  void OnKillFocus() override { Say("kill"); }
+  void OnRedraw() override { Say("redraw"); }
+  void OnKeyDown(int vk, intptr_t, int) override { Say("key " + std::to_string(vk)); }
+
+ private:
+  void Say(const std::string& what) { log_.push_back(what + " " + std::to_string(m_nId)); }
+  std::vector<std::string>& log_;
+};
+
+TEST(HeadlessDialog, NotificationsScrollKeysAndTheDialogsOwnScrollBars) {
+  using namespace platform;
+  class Probe : public cDialog {
+   public:
+    Probe() {
+      SetupDialog(104, nullptr, 1, nullptr);
+      m_nScrollBars = 3;
+    }
+    void OnScrolled() override { ++scrolled; }
+    void OnInitDialog(uintptr_t w, intptr_t l) override {
+      cDialog::OnInitDialog(w, l);
+      for (ProbeControl* c : {&edit, &list7, &list8}) AddControl(c);
+      const uintptr_t commands[] = {
+          5u | (EN_UPDATE << 16), 5u | (EN_KILLFOCUS << 16), 5u | (1u << 16), 6u | (1u << 16), 6u | (5u << 16),
+          7u | (5u << 16),
+      };
+      for (uintptr_t c : commands) OnCommand(c, 0);
+      // The scroll keys become scroll requests on the dialog's bars.
+      TakePosted();
+      for (int vk : std::initializer_list<int>{VK_PRIOR, VK_NEXT, VK_END, VK_HOME, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN, int('A')})
+        HandleMessage(m_hWnd, WM_KEYDOWN, static_cast<uintptr_t>(vk), 0);
+      for (const Posted& p : TakePosted()) keys.emplace_back(p.message, p.vk);
+      // The vertical bar: a page of 10 over 0-100.
+      ScrollInfo range;
+      range.max = 100;
+      range.page = 10;
+      SetScrollInfo(m_VScroll.m_hWnd, SB_CTL, SIF_RANGE | SIF_PAGE, range, true);
+      const intptr_t bar = static_cast<intptr_t>(m_VScroll.m_hWnd.id);
+      for (int request : {SB_PAGEDOWN, SB_LINEDOWN, SB_LINEUP, SB_BOTTOM, SB_LINEDOWN, SB_TOP, SB_LINEUP}) {
+        HandleMessage(m_hWnd, WM_VSCROLL, static_cast<uintptr_t>(request), bar);
+        ScrollInfo now;
+        GetScrollInfo(m_VScroll.m_hWnd, SB_CTL, now);
+        positions.push_back(now.pos);
+      }
+      End(0);
+    }
+    std::vector<std::string> log;
+    ProbeControl edit{log, 5, CTRL_EDIT}, list7{log, 6, CTRL_LIST7}, list8{log, 7, CTRL_LIST8};
+    std::vector<std::pair<uint32_t, uintptr_t>> keys;
+    std::vector<int> positions;
+    int scrolled = 0;
+  } probe;
+  probe.DoModal(0);
+  // Each command goes to the control of its id that takes it; every
+  // type-8 control is redrawn after every command.
+  ASSERT_EQ(probe.log.size(), 10u + 9 * 3);
+  EXPECT_EQ(std::vector<std::string>(probe.log.begin(), probe.log.begin() + 10),
+            (std::vector<std::string>{"change 5", "redraw 7", "kill 5", "redraw 7", "redraw 7", "change 6", "redraw 7",
+                                      "redraw 7", "kill 7", "redraw 7"}));
+  // A modal dialog gives every key to every control.
+  EXPECT_EQ(std::vector<std::string>(probe.log.end() - 3, probe.log.end()),
+            (std::vector<std::string>{"key 65 5", "key 65 6", "key 65 7"}));
+  const std::vector<std::pair<uint32_t, uintptr_t>> keys = {
+      {WM_VSCROLL, SB_PAGEUP}, {WM_VSCROLL, SB_PAGEDOWN}, {WM_HSCROLL, SB_PAGEDOWN}, {WM_HSCROLL, SB_PAGEUP},
+      {WM_HSCROLL, SB_LINEUP}, {WM_VSCROLL, SB_LINEUP},   {WM_HSCROLL, SB_LINEDOWN}, {WM_VSCROLL, SB_LINEDOWN},
+  };
+  EXPECT_EQ(probe.keys, keys);
+  EXPECT_EQ(probe.positions, (std::vector<int>{10, 11, 10, 91, 91, 0, 0}));
+  EXPECT_EQ(probe.scrolled, 5);
+  platform::TakeShownDialogs();
+}
+
 // A project folder with stage and replay files.
 struct StageFolder {
   ScopedTempDir dir;
