@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/containers.h"
+#include "records/param_descriptor.h"
 #include "records/record.h"
 
 // Parameters of the commands that put new objects into the world: shot
@@ -115,14 +116,6 @@ class cEdShot : public cRecord {
   int8_t m_nAttackFlowId = 0;
 };
 
-// A value of a formation or a movement type: its label (empty: no value),
-// bounds and default.
-struct ParamDescriptor {
-  std::string label;
-  int16_t minimum = 0;
-  int16_t maximum = 0;
-  int16_t defaultValue = 0;
-};
 
 // [formation 0-5][value 0-2] and [movement type 0-9][value 0-2].
 extern const cVector<cVector<ParamDescriptor>> g_FormationParams;

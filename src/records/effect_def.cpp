@@ -58,7 +58,7 @@ void cEffectKindDef::SetupFields(int) {
 namespace {
 
 // Parameter p (1 to 5) of the kind's table.
-int TableDefault(const EffectKindInfo& kind, int p) { return kind.params[p - 1].def; }
+int TableDefault(const EffectKindInfo& kind, int p) { return kind.params[p - 1].defaultValue; }
 
 }  // namespace
 

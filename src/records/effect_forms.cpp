@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr ParamDescriptor kNone{};
-constexpr ParamDescriptor Time(int16_t def) { return {"実行時間(1/10s)", 1, 9999, def}; }
+const ParamDescriptor kNone{};
+ParamDescriptor Time(int16_t def) { return {"実行時間(1/10s)", 1, 9999, def}; }
 
 }  // namespace
 

@@ -3,21 +3,13 @@
 #include <cstdint>
 
 #include "foundation/containers.h"
+#include "records/param_descriptor.h"
 
 class cCharaEffectDef;
 class cScrEffectDef;
 
 // The kinds of chara and screen effects with their parameters, and the run
 // forms prepared from the effect definitions of the database.
-
-// One parameter of an effect kind: its label in the editor, its range and
-// its default. An empty label marks a parameter that the kind does not use.
-struct ParamDescriptor {
-  const char* label = "";
-  int16_t min = 0;
-  int16_t max = 0;
-  int16_t def = 0;
-};
 
 // One effect kind: its label and its five parameters, in the order of a
 // definition's m_Params (time in tenths of a second, start, end, then the

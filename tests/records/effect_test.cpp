@@ -113,16 +113,16 @@ TEST_F(EffectRecords, KindTablesHoldTheDefaultsTheMigrationsUse) {
   EXPECT_STREQ(CharaEffectKinds[0].label, "");
   EXPECT_STREQ(CharaEffectKinds[4].label, "波（横）");
   EXPECT_STREQ(CharaEffectKinds[16].label, "ぼかし");
-  EXPECT_STREQ(CharaEffectKinds[4].params[4].label, "波の粗さ(dot)");
-  EXPECT_EQ(CharaEffectKinds[12].params[3].min, -16);
-  EXPECT_EQ(CharaEffectKinds[14].params[1].def, 9999);
-  EXPECT_STREQ(CharaEffectKinds[6].params[2].label, "");
+  EXPECT_EQ(CharaEffectKinds[4].params[4].label, "波の粗さ(dot)");
+  EXPECT_EQ(CharaEffectKinds[12].params[3].minimum, -16);
+  EXPECT_EQ(CharaEffectKinds[14].params[1].defaultValue, 9999);
+  EXPECT_EQ(CharaEffectKinds[6].params[2].label, "");
   EXPECT_STREQ(ScreenEffectKinds[13].label, "モザイク");
-  EXPECT_EQ(ScreenEffectKinds[11].params[2].max, 6400);
-  EXPECT_EQ(ScreenEffectKinds[1].params[3].def, 640);
+  EXPECT_EQ(ScreenEffectKinds[11].params[2].maximum, 6400);
+  EXPECT_EQ(ScreenEffectKinds[1].params[3].defaultValue, 640);
   for (const auto& kind : CharaEffectKinds) {
     if (*kind.label) {
-      EXPECT_STREQ(kind.params[0].label, "実行時間(1/10s)");
+      EXPECT_EQ(kind.params[0].label, "実行時間(1/10s)");
     }
   }
 }
