@@ -1,3 +1,7 @@
 #include "app/app.h"
+#include "frontend/frontend_hooks.h"
 
-int main(int argc, char** argv) { return PlayerMain(argc, argv); }
+int main(int argc, char** argv) {
+  InstallFrontEnd();
+  return PlayerMain(argc, argv);
+}

@@ -832,6 +832,17 @@ void BuildSettings(cSystemData& s) {
   for (const std::string& name : SystemSoundFiles()) s.m_SystemSounds.push_back(name);
   s.m_ScreenBgm = {BGM_TITLE, BGM_MAP, BGM_SELECT, BGM_SELECT};
   s.m_ScreenBgmKeep = {0, 1, 1, 1};
+  // The option list by option id: palette level (only an 8-bit screen has
+  // one, so the demo leaves it out), music, sound volume, ranking mode,
+  // ranking name, back to the title.
+  const char* const options[] = {"パレット", "BGM", "SE", "ランキング登録", "ランキング登録名", "もどる"};
+  s.m_OptionMenu.clear();
+  for (const char* label : options) {
+    cCmd entry;
+    entry.m_Label = label;
+    s.m_OptionMenu.push_back(entry);
+  }
+  s.m_OptionMenu[0].m_bEnabled = 0;
 }
 
 // Three stages on a path across an island, the castle at its end.

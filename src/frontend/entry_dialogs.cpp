@@ -1,0 +1,140 @@
+#include "frontend/entry_dialogs.h"
+
+#include "app/scene.h"
+#include "app/settings.h"
+#include "foundation/globals.h"
+#include "foundation/text.h"
+#include "frontend/option_data.h"
+#include "platform/messages.h"
+#include "platform/msgbox.h"
+#include "records/record.h"
+
+std::string* g_pRankingEntryName = nullptr;
+
+namespace {
+
+constexpr int kEditId = 1003;
+constexpr int kOkId = 1000;
+constexpr int kCancelId = 1001;
+constexpr int kLabelId = 1007;
+constexpr int kPathSize = 260;
+
+bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+}  // namespace
+
+int LimitNameChars(std::string& name, int maxChars) {
+  size_t i = 0;
+  for (int n = 0; i < name.size() && n < maxChars; ++n)
+    i += (IsLeadByte(static_cast<unsigned char>(name[i])) && i + 1 < name.size()) ? 2 : 1;
+  if (i >= name.size()) return 0;
+  name.resize(i);
+  return 1;
+}
+
+std::string* NameEntryTarget() {
+  if (g_SceneManager.m_nTitleCmd == TITLECMD_OPTION) return &g_OptionData.m_strFixedName;
+  return g_pRankingEntryName;
+}
+
+// ---- cNameDialog ----------------------------------------------------------------
+
+cNameDialog::cNameDialog(std::string* target) : m_pTarget(target) {
+  if (m_pTarget) m_strText = *m_pTarget;
+  SetupDialog(102, nullptr, 1, nullptr);
+}
+
+void cNameDialog::OnInitDialog(uintptr_t wParam, intptr_t lParam) {
+  cDialog::OnInitDialog(wParam, lParam);
+  EditAttach attach;
+  attach.nId = kEditId;
+  attach.pText = &m_strText;
+  // Three characters are at most six bytes; the character count is kept
+  // on every change below.
+  attach.nTextLimit = 2 * kNameMaxChars;
+  m_Edit.Attach(this, attach);
+  AddControl(&m_Edit);
+  UpdateControls();
+  const platform::WindowHandle edit = platform::GetDlgItem(m_hWnd, kEditId);
+  platform::SetFocusItem(edit);
+  platform::SetEditSel(edit, 0, 2147483647);
+  if (g_Settings.m_bEnglish) platform::SetItemText(platform::GetDlgItem(m_hWnd, kLabelId), "     Name");
+}
+
+void cNameDialog::OnCommand(uintptr_t wParam, intptr_t lParam) {
+  if (!AllowCommand()) return;
+  const int id = platform::LowWord(wParam);
+  if (id == kOkId) {
+    ReadControls();
+    LimitNameChars(m_strText, kNameMaxChars);
+    if (m_pTarget) *m_pTarget = m_strText;
+    End(1);
+    return;
+  }
+  if (id == kCancelId || id == platform::IDCANCEL) {
+    End(0);
+    return;
+  }
+  cDialog::OnCommand(wParam, lParam);
+  if (id == kEditId && platform::HighWord(wParam) == platform::EN_UPDATE) {
+    const platform::WindowHandle edit = platform::GetDlgItem(m_hWnd, kEditId);
+    std::string text;
+    platform::GetItemText(edit, text);
+    if (LimitNameChars(text, kNameMaxChars)) {
+      platform::SetItemText(edit, text);
+      platform::SetEditSel(edit, static_cast<int>(text.size()), static_cast<int>(text.size()));
+    }
+  }
+}
+
+int RunNameDialog() {
+  std::string* target = NameEntryTarget();
+  if (!target) return 0;
+  cNameDialog dialog(target);
+  return dialog.DoModal(0) == 1 ? 1 : 0;
+}
+
+// ---- file dialogs ---------------------------------------------------------------
+
+FileDialogSpec MakeFileDialogSpec(int mode, int bEnglish) {
+  using namespace std::string_literals;
+  FileDialogSpec spec;
+  const std::string version = std::to_string(g_nDataVersion);
+  switch (mode) {
+    case 0:
+      spec.title = bEnglish ? "load stage file" : "ステージファイルの読み込み";
+      spec.folder = "data\\stg4\\";
+      spec.filter = "StageFile ( *.stg4_*;*.rpl4_* )\0*.stg4_*;*.rpl4_*\0"s;
+      break;
+    case 1:
+      spec.title = bEnglish ? "load replay file" : "リプレイファイルの読み込み";
+      spec.folder = "user_data\\rpl4";
+      spec.filter = "ReplayFile ( *.rpl4_* )\0*.rpl4_*\0"s;
+      break;
+    default:
+      spec.title = bEnglish ? "save replay file" : "リプレイファイルの保存";
+      spec.folder = "user_data\\rpl4\\";
+      spec.filter = "ReplayFile ( *.rpl4_" + version + " )" + '\0' + "*.rpl4_" + version + '\0';
+      spec.defaultExtension = "rpl4_" + version;
+      break;
+  }
+  return spec;
+}
+
+int RunFileDialog(int mode, std::string& path) {
+  const FileDialogSpec spec = MakeFileDialogSpec(mode, g_Settings.m_bEnglish);
+  const platform::WindowHandle owner = g_hWnd.load();
+  bool chosen = false;
+  if (mode == 2) {
+    chosen = SaveFileDialog(owner, path, spec.folder, spec.title, spec.filter, spec.defaultExtension, 1);
+  } else {
+    chosen = OpenFileDialog(owner, path, kPathSize, spec.filter, spec.folder, spec.title, "", 0, nullptr);
+  }
+  if (!chosen) {
+    path.clear();
+    return 0;
+  }
+  // Stage and replay names are kept relative to the game folder.
+  ToRelativePath(path);
+  return 1;
+}

@@ -1,0 +1,22 @@
+#include "frontend/frontend_hooks.h"
+
+#include <memory>
+
+#include "app/hooks.h"
+#include "app/scene.h"
+#include "frontend/entry_dialogs.h"
+#include "frontend/option_scene.h"
+#include "frontend/player_files.h"
+#include "frontend/title_scene.h"
+
+void InstallFrontEnd() {
+  InstallPlayerDataHooks();
+  cSceneManager::RegisterScene(SCENEID_TITLE, [] { return std::make_unique<cTitleScene>(); });
+  cSceneManager::RegisterScene(SCENEID_OPTION, [] { return std::make_unique<cOptionScene>(); });
+  g_ShellHooks.startStageFile = [](const std::string& path, int fromStartUp) {
+    // A stage named at start-up takes its highest numbered variant.
+    return StartStageFile(path.c_str(), fromStartUp);
+  };
+  g_ShellHooks.nameEntryDialog = [] { return RunNameDialog(); };
+  g_ShellHooks.fileDialog = [](int mode, std::string& path) { return RunFileDialog(mode, path); };
+}
