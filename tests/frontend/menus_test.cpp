@@ -51,6 +51,7 @@ class MenuTest : public PlayerDataTest {
     g_hWnd = platform::WindowHandle{};
     platform::DestroyWindowObject(window_);
     g_bStartedFromFile = 0;
+    g_SceneManager.m_nTitleCmd = 0;
     g_SetSeAttenuation = saved_;
     PlayerDataTest::TearDown();
   }

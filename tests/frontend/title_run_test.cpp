@@ -1,0 +1,114 @@
+// The demo game played headless through the title and the option scene
+// with scripted keys and a scripted name entry.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/scene.h"
+#include "frontend/frontend_hooks.h"
+#include "frontend/option_data.h"
+#include "platform/display.h"
+#include "platform/image.h"
+#include "platform/msgbox.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TitleRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(fs::path(DEMO_GAME_DIR) / "System.ini")) GTEST_SKIP() << "the demo game has not been written";
+    fs::copy(DEMO_GAME_DIR, dir_.path(), fs::copy_options::recursive);
+    for (const char* written : {"Report_Game.txt", "user_data"}) fs::remove_all(written);
+    setenv("PLAYER_INSTANCE_LOCK", (dir_.path() + "/player.lock").c_str(), 1);
+    platform::TakeShownBoxes();
+    platform::TakeShownDialogs();
+    ResetFrontEnd();
+    InstallFrontEnd();
+  }
+  void TearDown() override { ResetFrontEnd(); }
+  // A program starts with the title on its first command.
+  static void ResetFrontEnd() {
+    g_SceneManager.m_nTitleCmd = 0;
+    g_SceneManager.m_nCurScene = g_SceneManager.m_nNextScene = g_SceneManager.m_nPrevScene = 0;
+    g_OptionData.Reset();
+  }
+  static int Run(std::vector<std::string> args) {
+    args.insert(args.begin(), "player");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    return PlayerMain(static_cast<int>(argv.size()), argv.data());
+  }
+  // The frame against its reference (PLAYER_UPDATE_GOLDEN=1 writes the
+  // reference anew).
+  static void ExpectFrameMatches(const std::string& shot, const std::string& name) {
+    std::vector<uint32_t> pixels, ref;
+    int w = 0, h = 0, rw = 0, rh = 0;
+    ASSERT_TRUE(platform::LoadPng(shot, pixels, w, h)) << shot;
+    const std::string golden = std::string(FRONTEND_GOLDEN_DIR) + "/" + name + ".png";
+    const char* update = std::getenv("PLAYER_UPDATE_GOLDEN");
+    if (update && *update == '1') {
+      ASSERT_TRUE(platform::SavePng(golden, pixels.data(), w, h));
+      return;
+    }
+    ASSERT_TRUE(platform::LoadPng(golden, ref, rw, rh)) << "no reference image " << golden;
+    ASSERT_EQ(rw, w);
+    ASSERT_EQ(rh, h);
+    int differ = 0;
+    for (size_t i = 0; i < ref.size(); ++i) differ += ref[i] != pixels[i];
+    EXPECT_EQ(differ, 0) << name;
+  }
+  static bool SameFrame(const std::string& a, const std::string& b) { return ReadNativeFile(a) == ReadNativeFile(b); }
+
+  ScopedTempDir dir_;
+};
+
+// Input frames: five single presses of Down bring the cursor from "New
+// game" to "Option" and Z opens the option scene. There, the rows are
+// music, sound volume, ranking mode, ranking name and back: the volume is
+// lowered twice (7 to 5) and kept, the name row opens the name entry, and
+// X returns to the title, which writes the options.
+constexpr const char* kKeys =
+    "0\n"
+    "20 DOWN\n21\n26 DOWN\n27\n32 DOWN\n33\n38 DOWN\n39\n44 DOWN\n45\n50 Z\n51\n"
+    "90 DOWN\n91\n96 Z\n97\n102 DOWN\n103\n106 DOWN\n107\n110 Z\n111\n"
+    "116 DOWN\n117\n122 DOWN\n123\n128 Z\n129\n"
+    "140 X\n141\n";
+
+TEST_F(TitleRun, TitleFadesInAndTheOptionsChangedAreWrittenOnReturn) {
+  WriteNativeFile("keys.txt", kKeys);
+  fs::create_directory("shots");
+  platform::DialogAnswer name;
+  name.texts = {{1003, "Bob"}};
+  platform::PushDialogAnswer(name);
+  ASSERT_EQ(Run({"--headless", "--fixed-clock", "--frames", "200", "--input", "keys.txt", "--shots", "shots"}), 0);
+
+  // The title fades in from black: its first frames differ and then stand.
+  EXPECT_FALSE(SameFrame("shots/frame_00001.png", "shots/frame_00005.png"));
+  EXPECT_FALSE(SameFrame("shots/frame_00005.png", "shots/frame_00015.png"));
+  ExpectFrameMatches("shots/frame_00015.png", "title");
+  // The cursor moved down the menu.
+  EXPECT_FALSE(SameFrame("shots/frame_00015.png", "shots/frame_00025.png"));
+  ExpectFrameMatches("shots/frame_00048.png", "title_option_row");
+  // Editing the volume, then the screen with the new volume and name.
+  ExpectFrameMatches("shots/frame_00100.png", "option_edit");
+  ExpectFrameMatches("shots/frame_00135.png", "option");
+
+  // The name entry was shown with the old name and answered.
+  const auto dialogs = platform::TakeShownDialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].result, 1);
+
+  // Option.dat: version, 4 fields (level 0, music on, volume 5, mode 0),
+  // one string "Bob".
+  const std::string expected("\x71\x03\0\0\x04\0\0\0\0\0\0\0\x01\0\0\0\x05\0\0\0\0\0\0\0\x01\0\0\0\x04\0\0\0Bob\0", 36);
+  EXPECT_EQ(ReadNativeFile("user_data/Option.dat"), expected);
+}
+
+}  // namespace
