@@ -3,7 +3,6 @@
 #include "app/scene.h"
 #include "app/settings.h"
 #include "foundation/globals.h"
-#include "foundation/text.h"
 #include "frontend/option_data.h"
 #include "platform/messages.h"
 #include "platform/msgbox.h"
@@ -130,11 +129,6 @@ int RunFileDialog(int mode, std::string& path) {
   } else {
     chosen = OpenFileDialog(owner, path, kPathSize, spec.filter, spec.folder, spec.title, "", 0, nullptr);
   }
-  if (!chosen) {
-    path.clear();
-    return 0;
-  }
-  // Stage and replay names are kept relative to the game folder.
-  ToRelativePath(path);
-  return 1;
+  if (!chosen) path.clear();
+  return chosen ? 1 : 0;
 }

@@ -45,5 +45,5 @@ struct FileDialogSpec {
 };
 FileDialogSpec MakeFileDialogSpec(int mode, int bEnglish);
 // Runs the dialog of mode (path: the proposed name of mode 2); 1 with the
-// chosen path relative to the game folder in path, 0 with path empty.
+// chosen path in path, 0 with path empty.
 int RunFileDialog(int mode, std::string& path);

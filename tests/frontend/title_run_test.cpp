@@ -11,6 +11,7 @@
 #include "app/scene.h"
 #include "frontend/frontend_hooks.h"
 #include "frontend/option_data.h"
+#include "frontend/save_data.h"
 #include "platform/display.h"
 #include "platform/image.h"
 #include "platform/msgbox.h"
@@ -64,6 +65,20 @@ class TitleRun : public testing::Test {
     for (size_t i = 0; i < ref.size(); ++i) differ += ref[i] != pixels[i];
     EXPECT_EQ(differ, 0) << name;
   }
+  static std::vector<std::string> ReadLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::string all = ReadNativeFile(path), line;
+    for (char c : all) {
+      if (c == '\n') {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        line.clear();
+      } else {
+        line += c;
+      }
+    }
+    return lines;
+  }
   static bool SameFrame(const std::string& a, const std::string& b) { return ReadNativeFile(a) == ReadNativeFile(b); }
 
   ScopedTempDir dir_;
@@ -109,6 +124,36 @@ TEST_F(TitleRun, TitleFadesInAndTheOptionsChangedAreWrittenOnReturn) {
   // one string "Bob".
   const std::string expected("\x71\x03\0\0\x04\0\0\0\0\0\0\0\x01\0\0\0\x05\0\0\0\0\0\0\0\x01\0\0\0\x04\0\0\0Bob\0", 36);
   EXPECT_EQ(ReadNativeFile("user_data/Option.dat"), expected);
+}
+
+TEST_F(TitleRun, FreePlayOpensTheStageFolderAndStartsTheChosenStage) {
+  // Three presses of Down reach "Free play"; the dialog is answered with
+  // the first stage. The play scene is not part of the program yet, so the
+  // start of play is reported and the window closes.
+  WriteNativeFile("keys.txt", "0\n20 DOWN\n21\n26 DOWN\n27\n32 DOWN\n33\n40 Z\n41\n");
+  platform::DialogAnswer choice;
+  choice.texts = {{1152, "c01-1.stg4_000"}};
+  platform::PushDialogAnswer(choice);
+  ASSERT_EQ(Run({"--headless", "--fixed-clock", "--frames", "200", "--input", "keys.txt"}), 0);
+
+  const auto dialogs = platform::TakeShownDialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].caption, "ステージファイルの読み込み");
+  std::string folder, list;
+  for (const auto& [id, text] : dialogs[0].texts) {
+    if (id == 1088) folder = text;
+    if (id == 1120) list = text;
+  }
+  EXPECT_EQ(folder.substr(folder.size() - 10), "\\data\\stg4");
+  for (const char* stage : {"c01-1.stg4_000", "c02-1.stg4_000", "c03-1.stg4_000", "Training.stg4_000"})
+    EXPECT_NE(list.find(stage), std::string::npos) << stage;
+  EXPECT_EQ(g_SceneManager.m_nPlayMode, PLAYMODE_FREE);
+  // The stage's name is its path relative to the game folder.
+  EXPECT_EQ(g_SaveData.m_strStageName, ".\\data\\stg4\\c01.");
+  EXPECT_EQ(g_SaveData.m_nLives, 999999);  // the demo's free play has unlimited lives
+  bool reported = false;
+  for (const std::string& line : ReadLines("Report_Game.txt")) reported |= line == "シーン 4 を作成できません";
+  EXPECT_TRUE(reported);
 }
 
 }  // namespace
