@@ -195,7 +195,11 @@ cDialog::cDialog() {
 }
 
 cDialog::~cDialog() {
-  if (m_hWnd && platform::IsDialog(m_hWnd)) platform::EndDialog(m_hWnd, 0);
+  if (!m_hWnd || !platform::IsDialog(m_hWnd)) return;
+  if (m_bModeless)
+    platform::DestroyDialog(m_hWnd);
+  else
+    platform::EndDialog(m_hWnd, 0);
 }
 
 void cDialog::Init(int resourceId, cWindow* parent, void* userData) {
@@ -242,6 +246,21 @@ intptr_t cDialog::DoModal(int flags) {
   return result;
 }
 
+bool cDialog::CreateModeless() {
+  if (m_hWnd) return false;
+  End(0);
+  m_bModeless = 1;
+  m_nGroupFlags = 0;
+  platform::OpenModelessDialog(
+      Template(), m_hParent,
+      [this](WindowHandle h, uint32_t m, uintptr_t w, intptr_t l) {
+        auto* self = static_cast<cDialog*>(platform::GetProp(h, kDialogProp));
+        return (self ? self : this)->WndProc(h, m, w, l);
+      },
+      reinterpret_cast<intptr_t>(this), [this](WindowHandle h) { m_hWnd = h; });
+  return static_cast<bool>(m_hWnd);
+}
+
 intptr_t cDialog::WndProc(WindowHandle hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   const int handled = HandleMessage(hwnd, msg, wParam, lParam);
   if (msg == platform::WM_DESTROY) return 1;
@@ -254,6 +273,7 @@ intptr_t cDialog::WndProc(WindowHandle hwnd, uint32_t msg, uintptr_t wParam, int
 
 void cDialog::OnInitDialog(uintptr_t, intptr_t) {
   m_Controls.clear();
+  if (m_bModeless && m_pUserData) static_cast<cDialogList*>(m_pUserData)->push_back(this);
   if (!m_bSubclassed) {
     platform::SetProp(m_hWnd, kDialogProp, this);
     m_bSubclassed = 1;
@@ -435,6 +455,11 @@ void cDialog::OnDestroy() {
   // The bars were items of this window.
   m_HScroll.m_hWnd = {};
   m_VScroll.m_hWnd = {};
+  if (m_bModeless) {
+    // An ended modeless dialog leaves its owner's open list.
+    if (m_pUserData) static_cast<cDialogList*>(m_pUserData)->remove(this);
+    return;
+  }
   auto* group = static_cast<cCtrlGroup*>(m_pUserData);
   if (!group) return;
   if (m_nGroupFlags & 2) group->Show(1);
@@ -446,7 +471,7 @@ void cDialog::End(intptr_t result) {
   m_Controls.clear();
   if (!m_hWnd) return;
   if (m_bModeless)
-    platform::CloseWindow(m_hWnd);
+    platform::DestroyDialog(m_hWnd);
   else
     platform::EndDialog(m_hWnd, result);
 }

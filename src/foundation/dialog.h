@@ -185,6 +185,10 @@ class cCtrlGroup {
 
 // ---- the dialog ----
 
+// The open modeless dialogs of an owner (the user data of a modeless
+// dialog).
+using cDialogList = std::list<cDialog*>;
+
 class cDialog : public cWindow {
  public:
   cDialog();
@@ -203,6 +207,10 @@ class cDialog : public cWindow {
   void SetupDialog(int resourceId, cWindow* parent, int dialogFlag, void* userData);
   // flags: 2 hide, 4 disable the group given as user data while it runs.
   intptr_t DoModal(int flags);
+  // Opens the dialog modelessly: it lives on the thread's own message loop
+  // and joins the open list given as user data until it ends. False when a
+  // window exists already or none can be made.
+  bool CreateModeless();
   void UpdateControls();
   void ReadControls();
   void OnDestroy();

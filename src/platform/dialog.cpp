@@ -43,7 +43,10 @@ struct Dialog {
   WindowHandle focus;
   ScrollInfo bars[2];
   bool ended = false;
+  bool closed = false;
+  bool modeless = false;
   bool real = false;
+  WindowHandle previousActive;
   bool dirty = true;
   intptr_t result = 0;
   int pressed = 0;  // id of the button held down by the mouse
@@ -651,9 +654,25 @@ void Mouse(const std::shared_ptr<Dialog>& d, uint32_t msg, int x, int y) {
   }
 }
 
+intptr_t DialogWindowProcBody(const std::shared_ptr<Dialog>& d, WindowHandle hwnd, uint32_t msg, uintptr_t wp,
+                              intptr_t lp);
+
+// A modeless dialog has no loop of its own: it is drawn after each of its
+// messages.
+void RenderModeless(const std::shared_ptr<Dialog>& d) {
+  if (d->modeless && d->real && d->dirty && !d->closed) Render(d);
+}
+
 intptr_t DialogWindowProc(WindowHandle hwnd, uint32_t msg, uintptr_t wp, intptr_t lp) {
   std::shared_ptr<Dialog> d = DialogOf(hwnd);
   if (!d) return 0;
+  intptr_t r = DialogWindowProcBody(d, hwnd, msg, wp, lp);
+  RenderModeless(d);
+  return r;
+}
+
+intptr_t DialogWindowProcBody(const std::shared_ptr<Dialog>& d, WindowHandle hwnd, uint32_t msg, uintptr_t wp,
+                              intptr_t lp) {
   switch (msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
@@ -678,6 +697,7 @@ intptr_t ItemProc(WindowHandle item, uint32_t msg, uintptr_t wp, intptr_t) {
   if (msg != WM_KEYDOWN) return 0;
   std::shared_ptr<Dialog> d = OwnerOf(item);
   if (d) ItemKey(d, item, static_cast<int>(wp));
+  if (d) RenderModeless(d);
   return 0;
 }
 
@@ -699,6 +719,7 @@ void TextSink(WindowHandle window, const char* utf8, bool composing) {
     SetComposition(window, "");
     TypeText(d, utf8);
   }
+  RenderModeless(d);
 }
 
 bool IsInputMessage(uint32_t m) {
@@ -775,8 +796,12 @@ void RunHeadless(const std::shared_ptr<Dialog>& d) {
 int DialogUnitsToPixelsX(int units) { return units * 3 / 2; }
 int DialogUnitsToPixelsY(int units) { return units * 3 / 2; }
 
-intptr_t RunModalDialog(const DialogTemplate& shape, WindowHandle owner, WindowProc proc, intptr_t initParam,
-                        const std::function<void(WindowHandle)>& opened) {
+namespace {
+
+// Makes the dialog's window and items and sends WM_INITDIALOG.
+std::shared_ptr<Dialog> OpenDialog(const DialogTemplate& shape, WindowHandle owner, WindowProc proc,
+                                   intptr_t initParam, const std::function<void(WindowHandle)>& opened,
+                                   bool modeless) {
   static bool hooked = false;
   if (!hooked) {
     hooked = true;
@@ -787,6 +812,7 @@ intptr_t RunModalDialog(const DialogTemplate& shape, WindowHandle owner, WindowP
   d->owner = owner;
   d->proc = std::move(proc);
   d->caption = shape.caption;
+  d->modeless = modeless;
   const int w = DialogUnitsToPixelsX(shape.width), h = DialogUnitsToPixelsY(shape.height);
   d->real = !IsHeadless() && shape.visible;
   if (d->real) {
@@ -817,7 +843,7 @@ intptr_t RunModalDialog(const DialogTemplate& shape, WindowHandle owner, WindowP
     if (GetWindowRect(owner, o) && GetWindowRect(d->hwnd, mine))
       MoveWindowTo(d->hwnd, o.left + (o.Width() - mine.Width()) / 2, o.top + (o.Height() - mine.Height()) / 2);
   }
-  const WindowHandle previousActive = GetActiveWindow();
+  d->previousActive = GetActiveWindow();
   SetActiveWindow(d->hwnd);
   if (opened) opened(d->hwnd);
   // The first item that takes the focus has it, unless the dialog sets it.
@@ -831,7 +857,43 @@ intptr_t RunModalDialog(const DialogTemplate& shape, WindowHandle owner, WindowP
   }
   Call(d, WM_INITDIALOG, 0, initParam);
   UpdateTextInput(d);
+  return d;
+}
 
+// WM_DESTROY to the dialog, then its window and items go.
+void CloseDialog(const std::shared_ptr<Dialog>& d) {
+  {
+    std::lock_guard lk(g_m);
+    if (d->closed) return;
+    d->closed = true;
+  }
+  if (d->real) SDL_StopTextInput();
+  if (d->real)
+    CloseWindow(d->hwnd);
+  else
+    DestroyWindowObject(d->hwnd);
+  std::vector<WindowHandle> items;
+  {
+    std::lock_guard lk(g_m);
+    for (const Item& it : d->items) {
+      items.push_back(it.hwnd);
+      g_itemOwner.erase(it.hwnd.id);
+    }
+    g_dialogs.erase(d->hwnd.id);
+  }
+  for (WindowHandle item : items) {
+    DestroyWindowObject(item);
+    ForgetWindow(item.id);
+  }
+  ForgetWindow(d->hwnd.id);
+  if (GetActiveWindow() == d->hwnd) SetActiveWindow(d->previousActive);
+}
+
+}  // namespace
+
+intptr_t RunModalDialog(const DialogTemplate& shape, WindowHandle owner, WindowProc proc, intptr_t initParam,
+                        const std::function<void(WindowHandle)>& opened) {
+  std::shared_ptr<Dialog> d = OpenDialog(shape, owner, std::move(proc), initParam, opened, false);
   if (!d->ended) {
     if (!d->real) {
       RunHeadless(d);
@@ -861,27 +923,30 @@ intptr_t RunModalDialog(const DialogTemplate& shape, WindowHandle owner, WindowP
       }
     }
   }
-  if (d->real) SDL_StopTextInput();
-  if (d->real)
-    CloseWindow(d->hwnd);
-  else
-    DestroyWindowObject(d->hwnd);
-  std::vector<WindowHandle> items;
+  CloseDialog(d);
+  SetActiveWindow(d->previousActive);
+  return d->result;
+}
+
+WindowHandle OpenModelessDialog(const DialogTemplate& shape, WindowHandle owner, WindowProc proc, intptr_t initParam,
+                                const std::function<void(WindowHandle)>& opened) {
+  std::shared_ptr<Dialog> d = OpenDialog(shape, owner, std::move(proc), initParam, opened, true);
+  ShownDialog shown;
+  shown.caption = d->caption;
   {
     std::lock_guard lk(g_m);
-    for (const Item& it : d->items) {
-      items.push_back(it.hwnd);
-      g_itemOwner.erase(it.hwnd.id);
-    }
-    g_dialogs.erase(d->hwnd.id);
+    for (const Item& it : d->items) shown.texts.emplace_back(it.id, it.text);
   }
-  for (WindowHandle item : items) {
-    DestroyWindowObject(item);
-    ForgetWindow(item.id);
-  }
-  ForgetWindow(d->hwnd.id);
-  SetActiveWindow(previousActive);
-  return d->result;
+  RecordShownDialog(shown);
+  if (d->real) Render(d);
+  return d->hwnd;
+}
+
+bool DestroyDialog(WindowHandle dialog) {
+  std::shared_ptr<Dialog> d = DialogOf(dialog);
+  if (!d) return false;
+  CloseDialog(d);
+  return true;
 }
 
 bool EndDialog(WindowHandle dialog, intptr_t result) {

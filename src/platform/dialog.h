@@ -102,6 +102,11 @@ intptr_t RunModalDialog(const DialogTemplate& shape, WindowHandle owner, WindowP
 // Ends the dialog's loop with result; false for a window that is no
 // running dialog.
 bool EndDialog(WindowHandle dialog, intptr_t result);
+// A modeless dialog: made, initialised (and logged when headless), and
+// served by the thread's own message loop until DestroyDialog.
+WindowHandle OpenModelessDialog(const DialogTemplate& shape, WindowHandle owner, WindowProc proc, intptr_t initParam,
+                                const std::function<void(WindowHandle)>& opened = {});
+bool DestroyDialog(WindowHandle dialog);
 bool IsDialog(WindowHandle hwnd);
 
 WindowHandle GetDlgItem(WindowHandle dialog, int id);

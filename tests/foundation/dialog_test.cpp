@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "foundation/dialog.h"
@@ -356,6 +358,35 @@ TEST(HeadlessDialog, NotificationsScrollKeysAndTheDialogsOwnScrollBars) {
   platform::TakeShownDialogs();
 }
 
+TEST(HeadlessDialog, AModelessDialogJoinsItsOpenListUntilItEnds) {
+  class Tool : public cDialog {
+   public:
+    explicit Tool(cDialogList* open) { SetupDialog(102, nullptr, 1, open); }
+  };
+  platform::TakeShownDialogs();
+  cDialogList open;
+  {
+    Tool tool(&open);
+    ASSERT_TRUE(tool.CreateModeless());
+    EXPECT_FALSE(tool.CreateModeless());  // one window at a time
+    EXPECT_EQ(open, cDialogList{&tool});
+    EXPECT_TRUE(platform::IsDialog(tool.m_hWnd));
+    EXPECT_EQ(platform::TakeShownDialogs().size(), 1u);
+    // Keys held with Ctrl stay away from a modeless dialog.
+    EXPECT_EQ(tool.m_Hook.m_bSuppressCtrl, 1);
+    const WindowHandle window = tool.m_hWnd;
+    tool.End(3);
+    EXPECT_FALSE(platform::IsDialog(window));
+    EXPECT_FALSE(tool.m_hWnd);
+    EXPECT_TRUE(open.empty());
+    ASSERT_TRUE(tool.CreateModeless());
+    EXPECT_EQ(open.size(), 1u);
+  }
+  EXPECT_TRUE(open.empty());  // its destruction ends it too
+  UnhookKeyboard();
+  platform::TakeShownDialogs();
+}
+
 // A project folder with stage and replay files.
 struct StageFolder {
   ScopedTempDir dir;
@@ -428,13 +459,47 @@ class RealDialog : public testing::Test {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "no display";
     if (!HaveTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    previousDisplay = display;
+    if (HaveTool("Xvfb")) OwnDisplay();
     platform::SetHeadless(false);
   }
   void TearDown() override {
     stop = true;
     if (typist.joinable()) typist.join();
     platform::SetHeadless(true);
+    if (server > 0) {
+      kill(server, SIGTERM);
+      waitpid(server, nullptr, 0);
+      setenv("DISPLAY", previousDisplay.c_str(), 1);
+    }
   }
+  // The keys go to the focused window, and on a shared display another
+  // test's window may take the focus: the dialog gets a display of its own.
+  void OwnDisplay() {
+    for (int n = 200 + getpid() % 400, tries = 0; tries < 20; ++n, ++tries) {
+      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+      if (access(socket.c_str(), F_OK) == 0 || access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0)
+        continue;
+      const std::string name = ":" + std::to_string(n);
+      pid_t pid = fork();
+      if (pid == 0) {
+        execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", (char*)nullptr);
+        _exit(127);
+      }
+      if (pid < 0) return;
+      for (int i = 0; i < 100 && access(socket.c_str(), F_OK) != 0; ++i) usleep(50000);
+      if (access(socket.c_str(), F_OK) != 0 || waitpid(pid, nullptr, WNOHANG) != 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        continue;
+      }
+      server = pid;
+      setenv("DISPLAY", name.c_str(), 1);
+      return;
+    }
+  }
+  std::string previousDisplay;
+  pid_t server = -1;
   // Finds the window by its caption and runs the xdotool commands (UTF-8)
   // on it; tries a few times,
   // as another test's window may take the focus.
@@ -448,10 +513,12 @@ class RealDialog : public testing::Test {
       if (!id.empty()) {
         id = id.substr(0, id.find_first_of("\r\n"));
         usleep(300000);
-        RunCommand("xdotool windowfocus --sync " + id + " 2>/dev/null");
+        // Other tests' windows on a shared display may take the focus:
+        // take it back before every command.
         for (const std::string& c : commands) {
           if (stop) return;
-          RunCommand("xdotool " + c + " 2>/dev/null");
+          RunCommand("xdotool windowactivate --sync " + id + " 2>/dev/null || xdotool windowfocus --sync " + id +
+                     " 2>/dev/null; xdotool " + c + " 2>/dev/null");
           usleep(150000);
         }
       }
