@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/app.h"
@@ -135,7 +137,29 @@ void ServeBgm(uintptr_t kind, intptr_t lParam) {
   }
 }
 
+// The run's music slots (the title's songs until a scene sets its own).
+OGGFILE g_OggSongs[5];
+MUSICFILE g_MidiSongs[5];
+
 }  // namespace
+
+int SwitchMusic(int on) {
+  if (!g_Music.m_bInit && on == 1) {
+    g_Music.Release();
+    std::memset(g_OggSongs, 0, sizeof g_OggSongs);
+    std::memset(g_MidiSongs, 0, sizeof g_MidiSongs);
+    std::snprintf(g_OggSongs[0].szPath, sizeof g_OggSongs[0].szPath, "%s", "bgm\\Title.ogg");
+    std::snprintf(g_MidiSongs[0].szPath, sizeof g_MidiSongs[0].szPath, "%s", "bgm\\Title.mid");
+    MUSICINIT init{1, g_OggSongs, g_MidiSongs, 5, g_Settings.m_nMidiDirectMusic};
+    g_Music.Init(init);
+    return 1;
+  }
+  if (g_Music.m_bInit && on == 0) {
+    g_Music.Release();
+    return 1;
+  }
+  return 0;
+}
 
 void SetEditorSink(EditorSink sink) { Sink() = std::move(sink); }
 void NotifyEditorStart() { Sink()(1, 1); }
@@ -286,6 +310,8 @@ intptr_t cGameWindow::WndProc(platform::WindowHandle hwnd, uint32_t msg, uintptr
     case UM_BGM:
       ServeBgm(wParam, lParam);
       return 0;
+    case UM_MUSICSWITCH:
+      return SwitchMusic(wParam ? 1 : 0);
     case UM_D3DRESTORE:
       DebugLog("UM_D3DRESTORE");
       DDRestoreSurface();

@@ -19,6 +19,11 @@ constexpr uint32_t UM_LOADREPLAY = platform::WM_USER + 3;
 constexpr uint32_t UM_SAVEREPLAY = platform::WM_USER + 4;
 // UM_SE (WM_USER + 5) comes with the sound requests of foundation/cursor.h.
 constexpr uint32_t UM_BGM = platform::WM_USER + 6;
+// The music system switched on (wParam 1, with the title songs) or off
+// (wParam 0), as the player's music option asks; the answer is 1 when it
+// changed. The music belongs to the window thread, which also stops it on
+// close, so the option scene asks here instead of switching it itself.
+constexpr uint32_t UM_MUSICSWITCH = platform::WM_USER + 7;
 constexpr uint32_t UM_D3DRESTORE = platform::WM_USER + 100;
 // The message a starter posts to a new thread until its queue exists.
 constexpr uint32_t WM_THREADSTART = platform::WM_APP;
@@ -50,6 +55,11 @@ extern int g_bZoomMenuAdded;
 
 // Sends a dialog request and waits for its done flag; the result flag.
 int RequestFromWindow(uint32_t message, uintptr_t wParam = 0);
+
+// The music system brought in line with the music option (window thread):
+// started with one channel, the title songs and five song slots when it is
+// off and on is 1, released when it runs and on is 0. 1 when it changed.
+int SwitchMusic(int on);
 
 // "終了しますか？" (English: "Would you like to quit?"); 1 for yes.
 int ConfirmExit(platform::WindowHandle owner, int bEnglish);

@@ -44,11 +44,6 @@ int LoadDatabaseAndForms();
 
 namespace {
 
-// The run's music slots of the manager (the title's songs until a scene
-// sets its own).
-OGGFILE g_OggSongs[5];
-MUSICFILE g_MidiSongs[5];
-
 bool Fail(const char* debugText) {
   DebugLog(debugText);
   return false;
@@ -280,14 +275,7 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
   if (g_nBpp == 8 && !LoadHbtPalette(options.nPaletteLevel)) return false;
   // 30-31
   if (!g_bWindow) g_Settings.m_nMidiDirectMusic = 0;
-  if (options.bMusic) {
-    std::memset(g_OggSongs, 0, sizeof g_OggSongs);
-    std::memset(g_MidiSongs, 0, sizeof g_MidiSongs);
-    std::snprintf(g_OggSongs[0].szPath, sizeof g_OggSongs[0].szPath, "%s", "bgm\\Title.ogg");
-    std::snprintf(g_MidiSongs[0].szPath, sizeof g_MidiSongs[0].szPath, "%s", "bgm\\Title.mid");
-    MUSICINIT init{1, g_OggSongs, g_MidiSongs, 5, g_Settings.m_nMidiDirectMusic};
-    g_Music.Init(init);
-  }
+  if (options.bMusic) SwitchMusic(1);
   // 32-34
   {
     const int sounds = static_cast<int>(g_Database.m_Sounds.size());

@@ -11,7 +11,6 @@
 #include "foundation/cursor.h"
 #include "foundation/globals.h"
 #include "foundation/input.h"
-#include "foundation/music.h"
 #include "foundation/sound.h"
 #include "foundation/text.h"
 #include "frontend/menu_window.h"
@@ -35,10 +34,6 @@ constexpr int kBtnDecide = 1;
 constexpr int kBtnCancel = 2;
 
 void PostClose() { platform::PostMessageTo(g_hWnd.load(), platform::WM_CLOSE); }
-
-// The music system's own song list of the title music.
-OGGFILE g_TitleOgg[5];
-MUSICFILE g_TitleMidi[5];
 
 }  // namespace
 
@@ -170,17 +165,12 @@ void cOptionScene::FadeOut() {
 }
 
 void cOptionScene::SyncTitleBgm() {
-  if (!g_Music.m_bInit && g_OptionData.m_bBgm == 1) {
-    g_Music.Release();
-    std::snprintf(g_TitleOgg[0].szPath, sizeof g_TitleOgg[0].szPath, "%s", "bgm\\Title.ogg");
-    std::snprintf(g_TitleMidi[0].szPath, sizeof g_TitleMidi[0].szPath, "%s", "bgm\\Title.mid");
-    MUSICINIT init{1, g_TitleOgg, g_TitleMidi, 5, g_Settings.m_nMidiDirectMusic};
-    g_Music.Init(init);
+  // The music belongs to the window thread: it switches the music system and
+  // says whether it changed; then the next music request plays again.
+  const platform::WindowHandle window = g_hWnd.load();
+  if (!platform::IsWindowObject(window)) return;
+  if (platform::SendMessageTo(window, UM_MUSICSWITCH, g_OptionData.m_bBgm == 1 ? 1 : 0, 0))
     g_SceneManager.m_nLastBgm = 0;
-  } else if (g_Music.m_bInit && g_OptionData.m_bBgm == 0) {
-    g_Music.Release();
-    g_SceneManager.m_nLastBgm = 0;
-  }
 }
 
 void cOptionScene::ApplyValue() {
