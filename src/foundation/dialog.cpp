@@ -44,7 +44,7 @@ void cControl::UpdatePos() {
   if (!m_pOwner) return;
   platform::Rect window;
   if (m_pOwner->m_hWnd) platform::GetWindowRect(m_pOwner->m_hWnd, window);
-  m_nX = m_nScreenX - m_pOwner->m_nFrameLeft - m_pOwner->m_nFrameTop - window.left;
+  m_nX = m_nScreenX - m_pOwner->m_nFrameLeft - window.left;
   m_nY = m_nScreenY - m_pOwner->m_nFrameTop - window.top;
 }
 

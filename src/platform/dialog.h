@@ -26,7 +26,9 @@
 // keys or mouse while the dialog runs.
 //
 // Every item is a window object of its own (GetDlgItem); texts are
-// Shift-JIS.
+// Shift-JIS. Dialogs and their items are used on the window thread only;
+// the window properties, the hook, the active window and the composition
+// may be read from any thread.
 //
 // Headless: nothing is shown. The dialog gets WM_INITDIALOG, then is
 // logged with the texts of its items (msgbox.h: TakeShownDialogs) and

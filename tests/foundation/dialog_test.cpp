@@ -225,6 +225,8 @@ class NameDialog : public cDialog {
   std::string& name_;
   int doubleByte_;
   std::string caption_;
+
+ public:
   cEdit edit_;
 };
 
@@ -240,6 +242,9 @@ TEST(HeadlessDialog, NameEntryTakesTheScriptedTextWithinItsLimitAndIsLogged) {
     NameDialog dialog(name, c.doubleByte);
     EXPECT_EQ(dialog.DoModal(0), 1);
     EXPECT_EQ(name, c.want) << c.typed;
+    // The edit stood where the template puts it in the client area.
+    EXPECT_EQ(dialog.edit_.m_nX, platform::DialogUnitsToPixelsX(75));
+    EXPECT_EQ(dialog.edit_.m_nY, platform::DialogUnitsToPixelsY(12));
     EXPECT_FALSE(dialog.m_hWnd);
   }
   EXPECT_FALSE(IsKeyboardHooked());  // the dialog's hook goes with it
@@ -512,14 +517,14 @@ class RealDialog : public testing::Test {
       }
       if (!id.empty()) {
         id = id.substr(0, id.find_first_of("\r\n"));
-        usleep(300000);
+        usleep(800000);  // the dialog draws itself and takes the focus
         // Other tests' windows on a shared display may take the focus:
         // take it back before every command.
         for (const std::string& c : commands) {
           if (stop) return;
           RunCommand("xdotool windowactivate --sync " + id + " 2>/dev/null || xdotool windowfocus --sync " + id +
                      " 2>/dev/null; xdotool " + c + " 2>/dev/null");
-          usleep(150000);
+          usleep(300000);
         }
       }
       // A dialog the keys did not end is closed, so the test fails instead
@@ -538,7 +543,7 @@ TEST_F(RealDialog, NameEntryTakesTypedTextAsShiftJis) {
     NameDialog dialog(name, 0, "name entry test");
     // Everything selected at the start: typing replaces the old name; the
     // fourth letter does not fit.
-    TypeInto("name entry test", {"type --delay 80 ABCD", "key BackSpace", "type --delay 80 Z", "key Return"});
+    TypeInto("name entry test", {"type --delay 150 ABCD", "key BackSpace", "type Z", "key Return"});
     EXPECT_EQ(dialog.DoModal(0), 1);
     stop = true;
     EXPECT_EQ(name, "ABZ");
@@ -550,7 +555,9 @@ TEST_F(RealDialog, NameEntryTakesTypedTextAsShiftJis) {
   std::string name;
   NameDialog dialog(name, 1, "name entry test 2");
   auto utf8 = [](const char* sjis) { return platform::Cp932ToUtf8Lossy(sjis); };
-  TypeInto("name entry test 2", {utf8("type --delay 80 ア"), "type --delay 80 \xC5\xB5", utf8("type --delay 80 イウ"),
+  // Slowly: xdotool lends a key to a character the keyboard lacks only
+  // while it types it, and the window must read it before it is taken back.
+  TypeInto("name entry test 2", {utf8("type --delay 300 ア"), "type --delay 300 \xC5\xB5", utf8("type --delay 300 イウ"),
                                  "key Return"});
   EXPECT_EQ(dialog.DoModal(0), 1);
   stop = true;
