@@ -34,6 +34,8 @@ void Slot(int slot, const char* file, int colorKey, int ddMemory, int d3dMemory,
   SetSlot(slot, file, colorKey, ddMemory, d3dMemory, 0, optional, mirrorX, 0, width, height);
 }
 
+}  // namespace
+
 void InitFontSpecs() {
   static const int heights[kFontCount] = {9, 16, 30};
   static const int spacings[kFontCount] = {10, 16, 32};
@@ -57,6 +59,8 @@ void InitFontSpecs() {
     g_DigitFiles[i] = blank;
   }
 }
+
+namespace {
 
 struct StaticTables {
   StaticTables() {

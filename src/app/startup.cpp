@@ -112,6 +112,17 @@ int CheckScreenMode(int desktopBpp) {
 
 bool InitApp(const char* lpCmdLine, int nCmdShow) {
   (void)nCmdShow;
+  // A start begins at the title with the tables as made: nothing is kept of
+  // an earlier run in this process (the fonts' cache modes and faces, the
+  // slots' links, the scene and the file start).
+  InitBitmapSlots();
+  InitFontSpecs();
+  g_bStartedFromFile = 0;
+  g_bTitleAfterFileStart = 0;
+  g_bZoomMenuAdded = 0;
+  g_SceneManager.m_nCurScene = SCENEID_TITLE;
+  g_SceneManager.m_nNextScene = SCENEID_TITLE;
+  g_SceneManager.m_nPrevScene = SCENEID_TITLE;
   // 1-3
   SeedRandom(static_cast<uint32_t>(platform::NowMs()));
   g_nDataVersion = 881;

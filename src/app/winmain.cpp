@@ -184,7 +184,14 @@ int PlayerMain(int argc, const char* const* argv) {
     return 0;
   }
   if (options.headless) platform::SetHeadless(true);
-  if (options.fixedClock) platform::SetFixedClock(0);
+  if (options.fixedClock)
+    platform::SetFixedClock(0);
+  else
+    platform::UseRealClock();
+  // Every start counts its input frames from 0 and holds no key: a script
+  // line is meant for that frame of this run, whatever ran before it in the
+  // process.
+  platform::ResetKeyScript();
   if (!options.inputFile.empty() && !platform::LoadKeyScriptFile(options.inputFile, &error)) {
     std::fprintf(stderr, "player: %s\n", error.c_str());
     return 2;

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -67,6 +70,7 @@ class Player : public testing::Test {
     setenv("PLAYER_INSTANCE_LOCK", (dir_.path() + "/player.lock").c_str(), 1);
     platform::TakeShownBoxes();
     RegisterPlainTitle();
+    g_sceneFrames = 0;
   }
   ScopedTempDir dir_;
 };
@@ -229,6 +233,29 @@ TEST_F(Player, AwayFromTheTitleTheCloseIsConfirmed) {
   EXPECT_GE(g_sceneFrames, 10);  // the game went on after the first No
 }
 
+TEST_F(Player, AnotherStartInTheSameProcessBeginsAfresh) {
+  // The first run ends away from the title, its close confirmed.
+  cSceneManager::RegisterScene(SCENEID_OPTION, [] { return std::make_unique<PlainScene>(); });
+  cSceneManager::RegisterScene(SCENEID_TITLE, [] {
+    auto title = std::make_unique<PlainScene>();
+    title->m_Phases = {[](cScene*) { g_SceneManager.m_nCurScene = SCENEID_OPTION; }};
+    return title;
+  });
+  appfx::WriteGame();
+  ASSERT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "6"}), 0);
+  ASSERT_EQ(platform::TakeShownBoxes().size(), 1u);
+  // The next one starts at the title and counts its key frames from 0: its
+  // Escape of frame 4 closes it there without a question, long before the
+  // frame limit.
+  RegisterPlainTitle();
+  g_sceneFrames = 0;
+  WriteNativeFile("keys.txt", "0\n4 ESCAPE\n5\n");
+  ASSERT_EQ(RunPlayer({"--headless", "--fixed-clock", "--input", "keys.txt", "--frames", "300"}), 0);
+  EXPECT_TRUE(platform::TakeShownBoxes().empty());
+  EXPECT_GE(g_sceneFrames, 4);
+  EXPECT_LE(g_sceneFrames, 8);
+}
+
 TEST_F(Player, AMissingFreeStageOpensTheTitle) {
   appfx::GameSpec spec;
   spec.systemIniText = "Direct3D=1\nWindowMode=1\nFreeStage=data\\stg4\\none.stg4\r\nExit\r\n";
@@ -334,7 +361,10 @@ TEST_F(Player, ASecondInstanceAnsweredNoLeavesTheFirstRunningAndYesReplacesIt) {
   const pid_t first = fork();
   ASSERT_GE(first, 0);
   if (first == 0) {
-    // The first instance: a paced run of 600 frames (about ten seconds).
+    // The first instance: a paced run of 600 frames (about ten seconds). A
+    // window started earlier in this process may have left the library's
+    // signal handler behind: the first instance takes SIGTERM as a program does.
+    signal(SIGTERM, SIG_DFL);
     _exit(RunPlayer({"--headless", "--frames", "600"}));
   }
   // Wait until the first instance holds the lock and has written its id.
@@ -369,38 +399,71 @@ TEST_F(Player, ASecondInstanceAnsweredNoLeavesTheFirstRunningAndYesReplacesIt) {
 
 namespace {
 
-// The real window's scene: looks at the window, zooms it, then closes it.
-struct WindowWatch {
-  std::atomic<int> frame{0};
-  platform::Rect shown, zoomed, zoomedClient, work;
-};
-WindowWatch* g_watch = nullptr;
-
-class WatchingScene : public cScene {
+// A run of the player with a real window on this thread, looked at from a
+// second one. The desktop is shared with whatever else runs: another
+// program's window may take the focus, and the game then stands still as
+// it should. So nothing here counts on frames: every wait is for the
+// window's own state, each has a bound on the run's whole time, and the run
+// is closed from here whatever happened, so a failure is reported instead
+// of a hang.
+class RealRun {
  public:
-  WatchingScene() { m_Phases = {&Step}; }
-  static void Step(cScene*) {
-    DDFill(&g_BackBuffer, 20);
-    WindowWatch& w = *g_watch;
-    const int frame = ++w.frame;
-    const platform::WindowHandle hwnd = g_hWnd.load();
-    if (frame == 3) {
-      platform::RunOnUiThread([&] {
-        platform::GetWindowRect(hwnd, w.shown);
-        platform::GetWorkArea(w.work);
-      });
-    } else if (frame == 4) {
-      platform::SendMessageTo(hwnd, WM_SYSCOMMAND, 2);
-    } else if (frame == 30) {
-      platform::RunOnUiThread([&] {
-        platform::GetWindowRect(hwnd, w.zoomed);
-        platform::GetClientRect(hwnd, w.zoomedClient);
-      });
-    } else if (frame == 32) {
-      // What the close button gives the window.
-      platform::PostMessageTo(hwnd, platform::WM_CLOSE);
+  using Steps = std::function<void(RealRun&)>;
+
+  // Runs the player; steps run once its window is up. False (and failure()
+  // says why) when a wait ran out.
+  bool Play(std::vector<std::string> args, const Steps& steps) {
+    deadline_ = SecondsNow() + 60;
+    std::thread watcher([&] {
+      if (Until("the window to be up", [] { return g_bRunning.load() != 0 && platform::IsWindowObject(g_hWnd.load()); }))
+        steps(*this);
+      // The close button, as a running window gets it.
+      const platform::WindowHandle hwnd = g_hWnd.load();
+      if (platform::IsWindowObject(hwnd)) platform::PostMessageTo(hwnd, platform::WM_CLOSE);
+    });
+    platform::SetHeadless(false);
+    code_ = RunPlayer(std::move(args));
+    ended_ = true;
+    platform::SetHeadless(true);
+    watcher.join();
+    return failure_.empty();
+  }
+
+  // Waits until done() holds or the run's time is up; done runs on the
+  // window thread.
+  bool Until(const char* what, const std::function<bool()>& done) {
+    for (;;) {
+      bool ok = false;
+      const platform::WindowHandle hwnd = g_hWnd.load();
+      if (platform::IsWindowObject(hwnd)) platform::RunOnUiThread([&] { ok = done(); });
+      if (ok) return true;
+      if (ended_) {
+        failure_ = std::string("the run ended before ") + what;
+        return false;
+      }
+      if (SecondsNow() >= deadline_) {
+        failure_ = std::string("gave up waiting for ") + what;
+        return false;
+      }
+      usleep(10000);
     }
   }
+
+  int code() const { return code_; }
+  const std::string& failure() const { return failure_; }
+
+ private:
+  // The platform clock may be a fixed one: the wall clock bounds the run.
+  static double SecondsNow() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+  }
+
+  double deadline_ = 0;
+  std::string failure_;
+  std::atomic<bool> ended_{false};
+  int code_ = -1;
 };
 
 }  // namespace
@@ -411,45 +474,36 @@ TEST_F(Player, RealWindowOpensAtItsPlaceZoomsAndClosesWithItsPlacementSaved) {
   appfx::WriteGame();
   fs::create_directory("user_data");
   WriteNativeFile("user_data/Window.dat", appfx::Le32({881, 5, 200, 150, 640, 480, 0, 0}));
-  WindowWatch watch;
-  g_watch = &watch;
-  cSceneManager::RegisterScene(SCENEID_TITLE, [] { return std::make_unique<WatchingScene>(); });
-  platform::SetHeadless(false);
-  const int code = RunPlayer({"--frames", "200"});
-  platform::SetHeadless(true);
-  g_watch = nullptr;
-  ASSERT_EQ(code, 0);
-  ASSERT_GE(watch.frame.load(), 32);
-  EXPECT_EQ(watch.shown.left, 200);
-  EXPECT_EQ(watch.shown.top, 150);
-  ASSERT_GE(watch.work.right, 1280) << "the desktop has no room for 200%";
-  EXPECT_EQ(watch.zoomedClient, (platform::Rect{0, 0, 1280, 960}));
+  platform::Rect shown, zoomed, zoomedClient, work;
+  RealRun run;
+  const bool ok = run.Play({}, [&](RealRun& r) {
+    const platform::WindowHandle hwnd = g_hWnd.load();
+    if (!r.Until("the window at its stored place", [&] {
+          return platform::GetWindowRect(hwnd, shown) && shown.left == 200 && shown.top == 150;
+        }))
+      return;
+    platform::GetWorkArea(work);
+    // The zoom item of the window's menu: 200%.
+    platform::SendMessageTo(hwnd, WM_SYSCOMMAND, 2);
+    r.Until("the window at 200%", [&] {
+      return platform::GetClientRect(hwnd, zoomedClient) && zoomedClient == platform::Rect{0, 0, 1280, 960} &&
+             platform::GetWindowRect(hwnd, zoomed);
+    });
+  });
+  ASSERT_EQ(run.code(), 0);
+  EXPECT_TRUE(ok) << run.failure() << " (shown at " << shown.left << "," << shown.top << ", client "
+                  << zoomedClient.Width() << "x" << zoomedClient.Height() << ")";
+  EXPECT_EQ(shown.left, 200);
+  EXPECT_EQ(shown.top, 150);
+  ASSERT_GE(work.right, 1280) << "the desktop has no room for 200%";
+  EXPECT_EQ(zoomedClient, (platform::Rect{0, 0, 1280, 960}));
   // The horizontal centre (200 + 320) would put the left edge at -120: it
   // is kept inside the usable area, and so is the bottom.
-  EXPECT_EQ(watch.zoomed.left, 0);
-  EXPECT_LE(watch.zoomed.bottom, watch.work.bottom);
+  EXPECT_EQ(zoomed.left, 0);
+  EXPECT_LE(zoomed.bottom, work.bottom);
   const std::string placement = appfx::Bytes("user_data/Window.dat");
-  EXPECT_EQ(placement, appfx::Le32({881, 5, watch.zoomed.left, watch.zoomed.top, 1280, 960, 0, 0}));
+  EXPECT_EQ(placement, appfx::Le32({881, 5, zoomed.left, zoomed.top, 1280, 960, 0, 0}));
 }
-
-namespace {
-platform::Rect g_fullClient, g_fullDesktop;
-class FullScreenScene : public cScene {
- public:
-  FullScreenScene() { m_Phases = {&Step}; }
-  static void Step(cScene* scene) {
-    DDFill(&g_BackBuffer, 20);
-    if (++scene->m_nStep == 20) {
-      const platform::WindowHandle hwnd = g_hWnd.load();
-      platform::RunOnUiThread([&] {
-        platform::GetClientRect(hwnd, g_fullClient);
-        platform::GetDesktopRect(g_fullDesktop);
-      });
-      platform::PostMessageTo(hwnd, platform::WM_CLOSE);
-    }
-  }
-};
-}  // namespace
 
 TEST_F(Player, RealFullScreenIsADesktopSizeWindow) {
   const char* display = std::getenv("DISPLAY");
@@ -457,13 +511,20 @@ TEST_F(Player, RealFullScreenIsADesktopSizeWindow) {
   appfx::GameSpec spec;
   spec.systemIniText = "Direct3D=1\nWindowMode=0\nBpp=0\nExit\n";
   appfx::WriteGame(spec);
-  cSceneManager::RegisterScene(SCENEID_TITLE, [] { return std::make_unique<FullScreenScene>(); });
-  platform::SetHeadless(false);
-  const int code = RunPlayer({"--frames", "200"});
-  platform::SetHeadless(true);
-  ASSERT_EQ(code, 0);
-  ASSERT_GT(g_fullDesktop.Width(), 0);
-  EXPECT_EQ(g_fullClient.Width(), g_fullDesktop.Width());
-  EXPECT_EQ(g_fullClient.Height(), g_fullDesktop.Height());
+  platform::Rect client, desktop;
+  RealRun run;
+  const bool ok = run.Play({}, [&](RealRun& r) {
+    const platform::WindowHandle hwnd = g_hWnd.load();
+    r.Until("the window to cover the desktop", [&] {
+      return platform::GetClientRect(hwnd, client) && platform::GetDesktopRect(desktop) && desktop.Width() > 0 &&
+             client.Width() == desktop.Width() && client.Height() == desktop.Height();
+    });
+  });
+  ASSERT_EQ(run.code(), 0);
+  EXPECT_TRUE(ok) << run.failure() << " (client " << client.Width() << "x" << client.Height() << ", desktop "
+                  << desktop.Width() << "x" << desktop.Height() << ")";
+  ASSERT_GT(desktop.Width(), 0);
+  EXPECT_EQ(client.Width(), desktop.Width());
+  EXPECT_EQ(client.Height(), desktop.Height());
   EXPECT_FALSE(fs::exists("user_data/Window.dat"));
 }
