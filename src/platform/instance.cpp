@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "platform/clock.h"
@@ -51,14 +52,37 @@ void InstanceLock::Release() {
   fd_ = -1;
 }
 
+namespace {
+
+// The process has ended: it is gone, or it is a zombie that only waits for
+// its parent to collect it.
+bool HasEnded(int pid) {
+  if (::kill(pid, 0) != 0) return errno == ESRCH;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const size_t paren = line.rfind(')');
+  return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z';
+}
+
+bool WaitForEnd(int pid, unsigned waitMs) {
+  for (unsigned waited = 0;; waited += 10) {
+    if (HasEnded(pid)) return true;
+    if (waited >= waitMs) return false;
+    SleepMs(10);
+  }
+}
+
+}  // namespace
+
 bool TerminateProcessById(int pid, unsigned waitMs) {
   if (pid <= 0 || pid == ::getpid()) return false;
   if (::kill(pid, SIGTERM) != 0) return false;
-  for (unsigned waited = 0; waited < waitMs; waited += 10) {
-    if (::kill(pid, 0) != 0 && errno == ESRCH) break;
-    SleepMs(10);
-  }
-  return true;
+  // A program that turns the request into an orderly close may stop at a
+  // question of its own: what has not ended in time is ended for certain.
+  if (WaitForEnd(pid, waitMs)) return true;
+  if (::kill(pid, SIGKILL) != 0) return HasEnded(pid);
+  return WaitForEnd(pid, 1000);
 }
 
 int CurrentProcessId() { return static_cast<int>(::getpid()); }

@@ -30,8 +30,9 @@ class InstanceLock {
   std::string path_;
 };
 
-// Ends the process with that id (SIGTERM) and waits at most waitMs for it to
-// go. False when the process cannot be signalled.
+// Ends the process with that id: SIGTERM, and SIGKILL when it has not ended
+// waitMs later. True once it has ended; false when it cannot be signalled
+// or still runs.
 bool TerminateProcessById(int pid, unsigned waitMs);
 int CurrentProcessId();
 
