@@ -79,6 +79,13 @@ void PostScriptedKeys() {
 // ---- cScene -----------------------------------------------------------------
 
 void cScene::Run() {
+  // Menus see a held direction once, then at the repeat rate, and the
+  // decide and cancel buttons only on the frame they go down.
+  if (!g_Input.empty()) {
+    cInputState& player = g_Input[0];
+    player.ApplyRepeat();
+    player.ButtonEdges(3);
+  }
   if (m_nPhase == -1) {
     try {
       Init();

@@ -38,8 +38,10 @@ class cScene {
   using Phase = void (*)(cScene*);
 
   virtual ~cScene() = default;
-  // Init on the first call (a text it throws goes to the debug log and
-  // closes the main window), then the phase of m_nPhase once per frame.
+  // The menu-scene frame: player 1's directions repeat and its decide and
+  // cancel buttons count once a press; Init on the first call (a text it
+  // throws goes to the debug log and closes the main window), then the
+  // phase of m_nPhase once per frame.
   virtual void Run();
   virtual void Init() {}
   virtual void FadeIn() {}

@@ -12,6 +12,7 @@
 #include "app/scene.h"
 #include "app/slots.h"
 #include "foundation/globals.h"
+#include "foundation/input.h"
 #include "game_fixture.h"
 #include "graphics/dd.h"
 #include "platform/clock.h"
@@ -276,4 +277,39 @@ TEST(AnimatePalette, PageRendererAt8BitsTurnsTheColourGroupsEverySixthCall) {
   EXPECT_EQ(g_BasePalette[208].peRed, 209);  // switched off: nothing turns
   DDRelease();
   g_SystemData = cSystemData{};
+}
+
+TEST(MenuSceneFrame, HeldDirectionsRepeatAndButtonsCountOncePerPress) {
+  // A phase that notes what the menu sees each frame.
+  struct Probe : cScene {
+    Probe() {
+      m_Phases.push_back([](cScene* s) {
+        auto* p = static_cast<Probe*>(s);
+        p->dirs.push_back(g_Input[0].m_wDir);
+        p->buttons.push_back(g_Input[0].m_wButton);
+      });
+    }
+    std::vector<int> dirs, buttons;
+  } probe;
+  if (g_Input.empty()) g_Input.resize(1);
+  cInputState& player = g_Input[0];
+  player.Reset();
+  player.SetRepeat(18, 6);
+  // Down held 30 frames with decide; a frame with nothing; then cancel
+  // held 3 frames. The devices give the raw state again each frame.
+  for (int frame = 0; frame < 34; ++frame) {
+    player.m_wDir = frame < 30 ? DIR_DOWN : 0;
+    player.m_wButton = frame < 30 ? 1 : frame == 30 ? 0 : 2;
+    probe.Run();
+  }
+  std::vector<int> downAt, decideAt, cancelAt;
+  for (int i = 0; i < 34; ++i) {
+    if (probe.dirs[i] & DIR_DOWN) downAt.push_back(i);
+    if (probe.buttons[i] & 1) decideAt.push_back(i);
+    if (probe.buttons[i] & 2) cancelAt.push_back(i);
+  }
+  EXPECT_EQ(downAt, (std::vector<int>{0, 18, 24}));
+  EXPECT_EQ(decideAt, std::vector<int>{0});
+  EXPECT_EQ(cancelAt, std::vector<int>{31});
+  player.Reset();
 }
