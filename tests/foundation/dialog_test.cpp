@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include <signal.h>
@@ -464,47 +465,19 @@ class RealDialog : public testing::Test {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "no display";
     if (!HaveTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-    previousDisplay = display;
-    if (HaveTool("Xvfb")) OwnDisplay();
+    // The keys go to the focused window, and on a shared display another
+    // test's window may take the focus: the dialog gets a display of its
+    // own when it can.
+    display_ = std::make_unique<ScopedXDisplay>();
     platform::SetHeadless(false);
   }
   void TearDown() override {
     stop = true;
     if (typist.joinable()) typist.join();
     platform::SetHeadless(true);
-    if (server > 0) {
-      kill(server, SIGTERM);
-      waitpid(server, nullptr, 0);
-      setenv("DISPLAY", previousDisplay.c_str(), 1);
-    }
+    display_.reset();
   }
-  // The keys go to the focused window, and on a shared display another
-  // test's window may take the focus: the dialog gets a display of its own.
-  void OwnDisplay() {
-    for (int n = 200 + getpid() % 400, tries = 0; tries < 20; ++n, ++tries) {
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (access(socket.c_str(), F_OK) == 0 || access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0)
-        continue;
-      const std::string name = ":" + std::to_string(n);
-      pid_t pid = fork();
-      if (pid == 0) {
-        execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", (char*)nullptr);
-        _exit(127);
-      }
-      if (pid < 0) return;
-      for (int i = 0; i < 100 && access(socket.c_str(), F_OK) != 0; ++i) usleep(50000);
-      if (access(socket.c_str(), F_OK) != 0 || waitpid(pid, nullptr, WNOHANG) != 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        continue;
-      }
-      server = pid;
-      setenv("DISPLAY", name.c_str(), 1);
-      return;
-    }
-  }
-  std::string previousDisplay;
-  pid_t server = -1;
+  std::unique_ptr<ScopedXDisplay> display_;
   // Finds the window by its caption and runs the xdotool commands (UTF-8)
   // on it; tries a few times,
   // as another test's window may take the focus.

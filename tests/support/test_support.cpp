@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -52,4 +54,40 @@ std::string RunCommand(const std::string& command) {
 
 bool HaveTool(const char* name) {
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+ScopedXDisplay::ScopedXDisplay() {
+  if (!HaveTool("Xvfb")) return;
+  if (const char* display = std::getenv("DISPLAY")) previous_ = display;
+  for (int n = 200 + getpid() % 400, tries = 0; tries < 20; ++n, ++tries) {
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+    if (access(socket.c_str(), F_OK) == 0 || access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0)
+      continue;
+    const std::string name = ":" + std::to_string(n);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", (char*)nullptr);
+      _exit(127);
+    }
+    if (pid < 0) return;
+    for (int i = 0; i < 100 && access(socket.c_str(), F_OK) != 0; ++i) usleep(50000);
+    if (access(socket.c_str(), F_OK) != 0 || waitpid(pid, nullptr, WNOHANG) != 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+      continue;
+    }
+    server_ = pid;
+    setenv("DISPLAY", name.c_str(), 1);
+    return;
+  }
+}
+
+ScopedXDisplay::~ScopedXDisplay() {
+  if (server_ <= 0) return;
+  kill(server_, SIGTERM);
+  waitpid(server_, nullptr, 0);
+  if (previous_.empty())
+    unsetenv("DISPLAY");
+  else
+    setenv("DISPLAY", previous_.c_str(), 1);
 }

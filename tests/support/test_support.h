@@ -25,3 +25,20 @@ bool NativeFileExists(const std::string& path);
 std::string RunCommand(const std::string& command);
 // Whether a program of that name is on the PATH.
 bool HaveTool(const char* name);
+
+// An X display of the test's own (a fresh Xvfb), so that no other test's
+// window takes the focus or the keys; DISPLAY names it while the object
+// lives. ok() is false when no server could be started (DISPLAY is then
+// left as it was).
+class ScopedXDisplay {
+ public:
+  ScopedXDisplay();
+  ~ScopedXDisplay();
+  ScopedXDisplay(const ScopedXDisplay&) = delete;
+  ScopedXDisplay& operator=(const ScopedXDisplay&) = delete;
+  bool ok() const { return server_ > 0; }
+
+ private:
+  int server_ = -1;
+  std::string previous_;
+};

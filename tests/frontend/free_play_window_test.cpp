@@ -1,0 +1,234 @@
+// Free play of the demo game with the real window on a display of the
+// test's own: the title's keys reach "Free play", and the stage file
+// chooser opens on the game's stage folder and lists its stages, read
+// through keys typed into the chooser's window.
+//
+// Nothing here counts on time. The game's presented frames (written as PNG
+// files) are its clock: a menu key is held for a few frames, far below the
+// menu's repeat delay, and let go for a few more, so a slow run sees the
+// same presses as a fast one. The menu keys are set in the keyboard state
+// the window keeps; only the chooser gets typed keys. Every wait is bounded by one deadline of the
+// whole run, and the run is closed from here whatever happened, so a
+// failure is reported instead of a hang.
+#include <gtest/gtest.h>
+
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app.h"
+#include "app/scene.h"
+#include "foundation/globals.h"
+#include "frontend/frontend_hooks.h"
+#include "frontend/option_data.h"
+#include "platform/backend.h"
+#include "platform/dialog.h"
+#include "platform/keyboard.h"
+#include "platform/messages.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double SecondsNow() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+class FreePlayWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(fs::path(DEMO_GAME_DIR) / "System.ini")) GTEST_SKIP() << "the demo game has not been written";
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no display";
+    if (!HaveTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    if (!display_.ok()) GTEST_SKIP() << "no display of the test's own (Xvfb)";
+    // Held keys give no repeats of the X server.
+    if (HaveTool("xset")) RunCommand("xset r off 2>/dev/null");
+    fs::copy(DEMO_GAME_DIR, dir_.path(), fs::copy_options::recursive);
+    for (const char* written : {"Report_Game.txt", "user_data"}) fs::remove_all(written);
+    fs::create_directory("frames");
+    fs::create_directory("dialogs");
+    setenv("PLAYER_INSTANCE_LOCK", (dir_.path() + "/player.lock").c_str(), 1);
+    setenv("PLAYER_DIALOG_SHOTS", (dir_.path() + "/dialogs").c_str(), 1);
+    g_SceneManager.m_nTitleCmd = 0;
+    g_SceneManager.m_nCurScene = g_SceneManager.m_nNextScene = g_SceneManager.m_nPrevScene = 0;
+    g_OptionData.Reset();
+    InstallFrontEnd();
+  }
+  void TearDown() override {
+    unsetenv("PLAYER_DIALOG_SHOTS");
+    platform::SetHeadless(true);
+  }
+
+  // Fails the run with the reason unless done() holds before the deadline.
+  bool Until(const std::string& what, const std::function<bool()>& done) {
+    while (!done()) {
+      if (ended_) return Fail("the run ended before " + what);
+      if (SecondsNow() >= deadline_) return Fail("gave up waiting for " + what);
+      usleep(10000);
+    }
+    return true;
+  }
+  bool Fail(const std::string& why) {
+    if (failure_.empty()) failure_ = why;
+    return false;
+  }
+  // Frames presented so far.
+  static int Frames() {
+    std::error_code ec;
+    int n = 0;
+    for (fs::directory_iterator it("frames", ec), end; !ec && it != end; it.increment(ec)) ++n;
+    return n;
+  }
+  // The latest three frames are the same picture (the title has faded in).
+  static bool Standing() {
+    const int n = Frames();
+    if (n < 4) return false;
+    auto name = [](int frame) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "frames/frame_%05d.png", frame);
+      return std::string(buf);
+    };
+    // Frames are numbered from 1; the newest may still be being written.
+    const std::string a = ReadNativeFile(name(n - 1));
+    return !a.empty() && a == ReadNativeFile(name(n - 2)) && a == ReadNativeFile(name(n - 3));
+  }
+  static std::string Joined(const std::vector<std::string>& names) {
+    std::string all;
+    for (const std::string& n : names) all += (all.empty() ? "" : ", ") + n;
+    return "[" + all + "]";
+  }
+  bool WaitFrames(int count, const std::string& what) {
+    const int until = Frames() + count;
+    return Until(what, [&] { return Frames() >= until; });
+  }
+  // xdotool on the given X window, which first takes the focus.
+  static void Xdo(const std::string& window, const std::string& command) {
+    RunCommand("xdotool windowfocus --sync " + window + " 2>/dev/null; xdotool " + command + " 2>/dev/null");
+  }
+  // One press of a menu key: held three frames, then let go for three.
+  bool Press(int vk, const std::string& name) {
+    platform::SetKeyDown(vk, true);
+    const bool held = WaitFrames(3, name + " held for three frames");
+    platform::SetKeyDown(vk, false);
+    return held && WaitFrames(3, name + " let go for three frames");
+  }
+  static std::string FindWindow(const std::string& args) {
+    std::string id = RunCommand("xdotool search " + args + " 2>/dev/null | head -n 1");
+    return id.substr(0, id.find_first_of("\r\n"));
+  }
+
+  ScopedXDisplay display_;
+  ScopedTempDir dir_;
+  double deadline_ = 0;
+  std::atomic<bool> ended_{false};
+  std::string failure_;
+};
+
+}  // namespace
+
+TEST_F(FreePlayWindow, TheStageChooserOpensOnTheStageFolderAndListsTheDemoStages) {
+  std::string folder, shownCaption;
+  std::vector<std::string> listed;
+  bool dialogShown = false;
+  deadline_ = SecondsNow() + 90;
+  std::thread driver([&] {
+    std::string game;
+    if (Until("the game's window and its title", [&] {
+          game = FindWindow("--onlyvisible --pid " + std::to_string(getpid()));
+          return !game.empty() && g_bRunning.load() && Frames() >= 10 && Standing();
+        })) {
+      // The title's commands: new game, continue, challenge, free play.
+      bool ok = Press(platform::VK_DOWN, "Down") && Press(platform::VK_DOWN, "Down") && Press(platform::VK_DOWN, "Down");
+      std::string chooser;
+      platform::WindowHandle dialog;
+      if (ok) {
+        // Z is held until the chooser is up, so the press cannot be missed
+        // (the game stands still while the dialog is open).
+        platform::SetKeyDown('Z', true);
+        ok = Until("the stage file chooser", [&] {
+          dialog = platform::GetActiveWindow();
+          return platform::IsDialog(dialog);
+        });
+        platform::SetKeyDown('Z', false);
+      }
+      // The chooser's own window on the display: the program's other one.
+      if (ok) ok = Until("the chooser's window on the display", [&] {
+        for (std::string ids = RunCommand("xdotool search --onlyvisible --pid " + std::to_string(getpid()) +
+                                          " 2>/dev/null");
+             !ids.empty();) {
+          const std::string id = ids.substr(0, ids.find('\n'));
+          ids = ids.find('\n') == std::string::npos ? "" : ids.substr(ids.find('\n') + 1);
+          if (!id.empty() && id != game) chooser = id;
+        }
+        return !chooser.empty();
+      });
+      if (ok) {
+        dialogShown = true;
+        platform::GetItemText(dialog, shownCaption);
+        platform::GetItemText(platform::GetDlgItem(dialog, platform::kChooserFolderId), folder);
+        // From the name field into the list; each entry down the list puts
+        // a file's name into the name field. The list ends where the
+        // selection stops moving.
+        const platform::WindowHandle list = platform::GetDlgItem(dialog, platform::kChooserListId);
+        const platform::WindowHandle name = platform::GetDlgItem(dialog, platform::kChooserNameId);
+        // Tab until the list has the focus (a key typed before the window
+        // took the focus is lost, so every step is checked and retried).
+        for (int i = 0; i < 5 && platform::GetFocusItem(dialog) != list; ++i) {
+          Xdo(chooser, "key Tab");
+          const double until = std::min(deadline_, SecondsNow() + 2);
+          while (SecondsNow() < until && platform::GetFocusItem(dialog) != list) usleep(10000);
+        }
+        int previous = platform::GetListSel(list);
+        for (int i = 0; i < 40 && SecondsNow() < deadline_; ++i) {
+          int sel = previous;
+          for (int attempt = 0; attempt < 3 && sel == previous; ++attempt) {
+            Xdo(chooser, "key Down");
+            const double until = std::min(deadline_, SecondsNow() + 2);
+            while (SecondsNow() < until && (sel = platform::GetListSel(list)) == previous) usleep(10000);
+          }
+          if (sel == previous) break;  // the end of the list
+          previous = sel;
+          std::string text;
+          platform::GetItemText(name, text);
+          if (listed.empty() || listed.back() != text) listed.push_back(text);
+        }
+        // Cancelled: the title goes on.
+        Xdo(chooser, "key Escape");
+        Until("the chooser to close", [&] { return !platform::IsDialog(platform::GetActiveWindow()); });
+      }
+    }
+    // The close button, as a running window gets it.
+    const platform::WindowHandle hwnd = g_hWnd.load();
+    if (platform::IsWindowObject(hwnd)) platform::PostMessageTo(hwnd, platform::WM_CLOSE);
+  });
+  platform::SetHeadless(false);
+  const char* argv[] = {"player", "--shots", "frames"};
+  const int code = PlayerMain(3, argv);
+  ended_ = true;
+  driver.join();
+
+  EXPECT_EQ(code, 0);
+  ASSERT_TRUE(dialogShown) << failure_;
+  EXPECT_TRUE(failure_.empty()) << failure_;
+  EXPECT_EQ(shownCaption, "ステージファイルの読み込み");
+  const std::string stageFolder = "\\data\\stg4";
+  ASSERT_GE(folder.size(), stageFolder.size()) << folder;
+  EXPECT_EQ(folder.substr(folder.size() - stageFolder.size()), stageFolder);
+  for (const char* stage : {"c01-1.stg4_000", "c02-1.stg4_000", "c03-1.stg4_000", "Training.stg4_000"})
+    EXPECT_NE(std::find(listed.begin(), listed.end(), stage), listed.end()) << stage << " not among " << Joined(listed);
+  // The chooser was drawn on the display (PNG files to look at).
+  EXPECT_FALSE(fs::is_empty("dialogs"));
+}
