@@ -9,6 +9,7 @@
 #include "app/paths.h"
 #include "app/scene.h"
 #include "app/settings.h"
+#include "foundation/dialog.h"
 #include "foundation/globals.h"
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
@@ -165,12 +166,6 @@ void SetEditorSink(EditorSink sink) { Sink() = std::move(sink); }
 void NotifyEditorStart() { Sink()(1, 1); }
 void NotifyEditorEnd(int value) { Sink()(0, value); }
 
-int ConfirmExit(platform::WindowHandle, int bEnglish) {
-  const int answer = bEnglish ? MesBox("Would you like to quit?\n", "End confirmation", platform::MB_YESNO)
-                              : MesBox("終了しますか？\n", "終了確認", platform::MB_YESNO);
-  return answer == platform::IDYES ? 1 : 0;
-}
-
 int RequestFromWindow(uint32_t message, uintptr_t wParam) {
   std::atomic<int>& done = message == UM_NAMEENTRY ? g_bNameEntryDone : g_bRequestDone;
   done = 0;
@@ -218,7 +213,7 @@ void cGameWindow::Zoom(int n) {
 void cGameWindow::Close() {
   if (!g_bStartedFromFile && !g_bTestPlay && g_bAppWindowed && g_SceneManager.m_nCurScene != SCENEID_TITLE) {
     SuspendThreads();
-    const int yes = ConfirmExit(m_hWnd, g_Settings.m_bEnglish);
+    const int yes = ConfirmExit(m_hWnd, g_Settings.m_bEnglish != 0) ? 1 : 0;
     ResumeThreads();
     if (!yes) return;
   }

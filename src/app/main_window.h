@@ -61,9 +61,6 @@ int RequestFromWindow(uint32_t message, uintptr_t wParam = 0);
 // off and on is 1, released when it runs and on is 0. 1 when it changed.
 int SwitchMusic(int on);
 
-// "終了しますか？" (English: "Would you like to quit?"); 1 for yes.
-int ConfirmExit(platform::WindowHandle owner, int bEnglish);
-
 // Editor notifications of a test play: {dwData, value}. There is no editor
 // on this system: the records go to this sink, which logs them unless a
 // test replaces it.

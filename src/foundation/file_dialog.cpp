@@ -3,6 +3,7 @@
 #include <map>
 
 #include "foundation/dialog.h"
+#include "foundation/msgbox.h"
 #include "foundation/text.h"
 #include "platform/msgbox.h"
 
@@ -134,7 +135,7 @@ bool SaveFileDialog(platform::WindowHandle owner, std::string& buffer, const std
 
 bool ConfirmExit(platform::WindowHandle, bool bEnglish) {
   const int answer = bEnglish
-                         ? platform::ShowMessageBox("Would you like to quit?\n", "End confirmation", platform::MB_YESNO)
-                         : platform::ShowMessageBox("終了しますか？\n", "終了確認", platform::MB_YESNO);
+                         ? MesBox("Would you like to quit?\n", "End confirmation", platform::MB_YESNO)
+                         : MesBox("終了しますか？\n", "終了確認", platform::MB_YESNO);
   return answer == platform::IDYES;
 }
