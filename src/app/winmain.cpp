@@ -18,6 +18,7 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/files.h"
 #include "platform/image.h"
 #include "platform/instance.h"
 #include "platform/keyboard.h"
@@ -198,6 +199,10 @@ int PlayerMain(int argc, const char* const* argv) {
   }
   if (!options.answersFile.empty() && !LoadAnswers(options.answersFile, error)) {
     std::fprintf(stderr, "player: %s\n", error.c_str());
+    return 2;
+  }
+  if (!options.shotsDir.empty() && !platform::MakeNativeFolder(options.shotsDir)) {
+    std::fprintf(stderr, "player: cannot make the folder %s\n", options.shotsDir.c_str());
     return 2;
   }
   g_RunLimits.frames = options.frames;

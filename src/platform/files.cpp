@@ -120,12 +120,15 @@ bool IsFolder(std::string_view gamePath) {
   return ToNativePath(gamePath, native) && ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool MakeFolder(std::string_view gamePath) {
-  std::string native;
-  if (!ToNativePath(gamePath, native)) return false;
+bool MakeNativeFolder(const std::string& native) {
   if (::mkdir(native.c_str(), 0777) == 0) return true;
   struct stat st;
   return errno == EEXIST && ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool MakeFolder(std::string_view gamePath) {
+  std::string native;
+  return ToNativePath(gamePath, native) && MakeNativeFolder(native);
 }
 
 bool RemoveFile(std::string_view gamePath) {

@@ -26,6 +26,9 @@ std::FILE* OpenFile(std::string_view gamePath, const char* mode);
 bool FileExists(std::string_view gamePath);  // a file or a folder
 bool IsFolder(std::string_view gamePath);
 bool MakeFolder(std::string_view gamePath);  // true also when it exists
+// The same for a path of this system (UTF-8, slashes), such as one given on
+// the command line.
+bool MakeNativeFolder(const std::string& nativePath);
 bool RemoveFile(std::string_view gamePath);
 
 bool IsAbsoluteGamePath(std::string_view gamePath);
