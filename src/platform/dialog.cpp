@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cstdlib>
 #include <map>
@@ -47,7 +48,9 @@ struct Dialog {
   bool modeless = false;
   bool real = false;
   WindowHandle previousActive;
-  bool dirty = true;
+  // Set under the lock by whoever touches an item (any thread), read by the
+  // dialog's loop without it.
+  std::atomic<bool> dirty{true};
   intptr_t result = 0;
   int pressed = 0;  // id of the button held down by the mouse
 };
