@@ -16,6 +16,7 @@
 #include "graphics/dd.h"
 #include "platform/display.h"
 #include "platform/msgbox.h"
+#include "support/player_run.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -37,31 +38,19 @@ class DemoTitle : public cScene {
 class DemoGame : public testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(fs::path(DEMO_GAME_DIR) / "System.ini")) GTEST_SKIP() << "the demo game has not been written";
-    fs::copy(DEMO_GAME_DIR, dir_.path(), fs::copy_options::recursive);
-    // What a run of the player left in the demo folder is not the game.
-    for (const char* written : {"Report_Game.txt", "user_data"}) fs::remove_all(written);
-    setenv("PLAYER_INSTANCE_LOCK", (dir_.path() + "/player.lock").c_str(), 1);
+    if (!player_run::CopyDemoGame(DEMO_GAME_DIR, dir_.path())) GTEST_SKIP() << "the demo game has not been written";
+    player_run::UseOwnInstanceLock(dir_.path());
     platform::TakeShownBoxes();
     g_frames = 0;
     cSceneManager::RegisterScene(SCENEID_TITLE, [] { return std::make_unique<DemoTitle>(); });
   }
-  static int Run(std::vector<std::string> args) {
-    args.insert(args.begin(), "player");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    return PlayerMain(static_cast<int>(argv.size()), argv.data());
-  }
+  static int Run(std::vector<std::string> args) { return player_run::RunPlayer(std::move(args)); }
   static bool Logged(const std::string& text) {
     for (const std::string& line : appfx::Lines("Report_Game.txt"))
       if (line == text) return true;
     return false;
   }
-  static bool Shown(const std::string& text) {
-    for (const auto& box : platform::TakeShownBoxes())
-      if (box.text == text) return true;
-    return false;
-  }
+  static bool Shown(const std::string& text) { return player_run::HasBox(platform::TakeShownBoxes(), text); }
   ScopedTempDir dir_;
 };
 
@@ -73,12 +62,7 @@ TEST_F(DemoGame, PlaysHeadlessAndEndsInOrderOnEscape) {
   const auto log = appfx::Lines("Report_Game.txt");
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log[0], "App : ver 881");
-  for (const char* folder : g_WorkFolders) {
-    std::string native = folder;
-    for (char& c : native)
-      if (c == '\\') c = '/';
-    EXPECT_TRUE(fs::is_directory(native)) << native;
-  }
+  player_run::ExpectWorkFoldersMade();
   EXPECT_GE(g_frames, 12);
   EXPECT_GE(platform::PresentedFrameCount(), 12);
   EXPECT_EQ(thGame.m_hThread, nullptr);

@@ -28,6 +28,7 @@
 #include "platform/display.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
+#include "support/player_run.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -51,23 +52,24 @@ void RegisterPlainTitle() {
   cSceneManager::RegisterScene(SCENEID_TITLE, [] { return std::make_unique<PlainScene>(); });
 }
 
-int RunPlayer(std::vector<std::string> args) {
-  args.insert(args.begin(), "player");
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  return PlayerMain(static_cast<int>(argv.size()), argv.data());
+// A title that hands over to a plain option screen at once: the game runs
+// away from the title.
+void RegisterTitleOpeningOptions() {
+  cSceneManager::RegisterScene(SCENEID_OPTION, [] { return std::make_unique<PlainScene>(); });
+  cSceneManager::RegisterScene(SCENEID_TITLE, [] {
+    auto title = std::make_unique<PlainScene>();
+    title->m_Phases = {[](cScene*) { g_SceneManager.m_nCurScene = SCENEID_OPTION; }};
+    return title;
+  });
 }
 
-bool HasBox(const std::vector<platform::ShownBox>& boxes, const std::string& text) {
-  for (const auto& b : boxes)
-    if (b.text == text) return true;
-  return false;
-}
+using player_run::HasBox;
+using player_run::RunPlayer;
 
 class Player : public testing::Test {
  protected:
   void SetUp() override {
-    setenv("PLAYER_INSTANCE_LOCK", (dir_.path() + "/player.lock").c_str(), 1);
+    player_run::UseOwnInstanceLock(dir_.path());
     platform::TakeShownBoxes();
     RegisterPlainTitle();
     g_sceneFrames = 0;
@@ -87,12 +89,7 @@ TEST_F(Player, StartsInOrderPresentsFramesAndClosesOnEscape) {
   const auto log = appfx::Lines("Report_Game.txt");
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log[0], "App : ver 881");
-  for (const char* folder : g_WorkFolders) {
-    std::string native = folder;
-    for (char& c : native)
-      if (c == '\\') c = '/';
-    EXPECT_TRUE(fs::is_directory(native)) << native;
-  }
+  player_run::ExpectWorkFoldersMade();
   EXPECT_GE(g_sceneFrames, 8);
   EXPECT_GE(platform::PresentedFrameCount(), 8);
   EXPECT_TRUE(fs::exists("frame_00004.png"));
@@ -212,12 +209,7 @@ TEST_F(Player, ATestPlayTellsTheEditorOnceWhenItStartsAndOnceWhenItEnds) {
 
 TEST_F(Player, AwayFromTheTitleTheCloseIsConfirmed) {
   // The title hands over to the option screen at once.
-  cSceneManager::RegisterScene(SCENEID_OPTION, [] { return std::make_unique<PlainScene>(); });
-  cSceneManager::RegisterScene(SCENEID_TITLE, [] {
-    auto title = std::make_unique<PlainScene>();
-    title->m_Phases = {[](cScene*) { g_SceneManager.m_nCurScene = SCENEID_OPTION; }};
-    return title;
-  });
+  RegisterTitleOpeningOptions();
   appfx::WriteGame();
   WriteNativeFile("keys.txt", "0\n4 ESCAPE\n5\n");
   platform::PushBoxAnswer(platform::IDNO);  // stay
@@ -235,12 +227,7 @@ TEST_F(Player, AwayFromTheTitleTheCloseIsConfirmed) {
 
 TEST_F(Player, AnotherStartInTheSameProcessBeginsAfresh) {
   // The first run ends away from the title, its close confirmed.
-  cSceneManager::RegisterScene(SCENEID_OPTION, [] { return std::make_unique<PlainScene>(); });
-  cSceneManager::RegisterScene(SCENEID_TITLE, [] {
-    auto title = std::make_unique<PlainScene>();
-    title->m_Phases = {[](cScene*) { g_SceneManager.m_nCurScene = SCENEID_OPTION; }};
-    return title;
-  });
+  RegisterTitleOpeningOptions();
   appfx::WriteGame();
   ASSERT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "6"}), 0);
   ASSERT_EQ(platform::TakeShownBoxes().size(), 1u);

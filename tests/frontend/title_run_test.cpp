@@ -15,6 +15,7 @@
 #include "platform/display.h"
 #include "platform/image.h"
 #include "platform/msgbox.h"
+#include "support/player_run.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -24,10 +25,8 @@ namespace {
 class TitleRun : public testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(fs::path(DEMO_GAME_DIR) / "System.ini")) GTEST_SKIP() << "the demo game has not been written";
-    fs::copy(DEMO_GAME_DIR, dir_.path(), fs::copy_options::recursive);
-    for (const char* written : {"Report_Game.txt", "user_data"}) fs::remove_all(written);
-    setenv("PLAYER_INSTANCE_LOCK", (dir_.path() + "/player.lock").c_str(), 1);
+    if (!player_run::CopyDemoGame(DEMO_GAME_DIR, dir_.path())) GTEST_SKIP() << "the demo game has not been written";
+    player_run::UseOwnInstanceLock(dir_.path());
     platform::TakeShownBoxes();
     platform::TakeShownDialogs();
     ResetFrontEnd();
@@ -40,12 +39,7 @@ class TitleRun : public testing::Test {
     g_SceneManager.m_nCurScene = g_SceneManager.m_nNextScene = g_SceneManager.m_nPrevScene = 0;
     g_OptionData.Reset();
   }
-  static int Run(std::vector<std::string> args) {
-    args.insert(args.begin(), "player");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    return PlayerMain(static_cast<int>(argv.size()), argv.data());
-  }
+  static int Run(std::vector<std::string> args) { return player_run::RunPlayer(std::move(args)); }
   // The frame against its reference (PLAYER_UPDATE_GOLDEN=1 writes the
   // reference anew).
   static void ExpectFrameMatches(const std::string& shot, const std::string& name) {

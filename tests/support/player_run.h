@@ -1,0 +1,59 @@
+#pragma once
+// Starting the whole program inside a test: the command line, its own
+// instance lock, a copy of the demo game to play in, and what the run left.
+// For test programs that link the app library.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/paths.h"
+#include "platform/msgbox.h"
+
+namespace player_run {
+
+// PlayerMain with args after the program's name.
+inline int RunPlayer(std::vector<std::string> args) {
+  args.insert(args.begin(), "player");
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  return PlayerMain(static_cast<int>(argv.size()), argv.data());
+}
+
+// The instance lock lives in dir, so each test's start takes a lock of its
+// own.
+inline void UseOwnInstanceLock(const std::string& dir) {
+  setenv("PLAYER_INSTANCE_LOCK", (dir + "/player.lock").c_str(), 1);
+}
+
+// Copies the demo game from demoDir into dir (the current folder), without
+// what a run of the player left in the demo folder: that is not the game.
+// False when the demo game has not been written.
+inline bool CopyDemoGame(const std::string& demoDir, const std::string& dir) {
+  namespace fs = std::filesystem;
+  if (!fs::exists(fs::path(demoDir) / "System.ini")) return false;
+  fs::copy(demoDir, dir, fs::copy_options::recursive);
+  for (const char* written : {"Report_Game.txt", "user_data"}) fs::remove_all(written);
+  return true;
+}
+
+inline bool HasBox(const std::vector<platform::ShownBox>& boxes, const std::string& text) {
+  for (const auto& b : boxes)
+    if (b.text == text) return true;
+  return false;
+}
+
+// Every work folder the start makes exists under the current folder.
+inline void ExpectWorkFoldersMade() {
+  for (const char* folder : g_WorkFolders) {
+    std::string native = folder;
+    for (char& c : native)
+      if (c == '\\') c = '/';
+    EXPECT_TRUE(std::filesystem::is_directory(native)) << native;
+  }
+}
+
+}  // namespace player_run
