@@ -65,14 +65,19 @@ using Rows = std::vector<std::string>;
 
 int WriteBitmap(const std::string& path, const Canvas& canvas) { return WriteGameFile(path, canvas.ToBmp()); }
 
+// Every pixel of the rectangle becomes to(its colour).
+void Recolour(Canvas& c, int x, int y, int w, int h, const std::function<uint8_t(uint8_t)>& to) {
+  for (int j = y; j < y + h; ++j)
+    for (int i = x; i < x + w; ++i) c.Set(i, j, to(c.Get(i, j)));
+}
+
 // Every drawn pixel but the outline becomes a light colour: the blinking
 // copy of a cell.
 void Flash(Canvas& c, int x, int y, int w, int h) {
-  for (int j = y; j < y + h; ++j)
-    for (int i = x; i < x + w; ++i) {
-      const uint8_t p = c.Get(i, j);
-      if (p != KEY && p != BLACK) c.Set(i, j, p == WHITE ? LYELLOW : WHITE);
-    }
+  Recolour(c, x, y, w, h, [](uint8_t p) -> uint8_t {
+    if (p == KEY || p == BLACK) return p;
+    return p == WHITE ? LYELLOW : WHITE;
+  });
 }
 
 // ---- Charas (16 x 16 art at scale 2, facing left) -----------------------------
@@ -214,12 +219,11 @@ Canvas CharacterSheet() {
   for (int row = 7; row < 15; ++row) {
     const int from = 2 + (row - 7) % 5;
     sheet.Blit(sheet, 0, from * 32, 512, 32, 0, row * 32, false);
-    for (int y = row * 32; y < row * 32 + 32; ++y)
-      for (int x = 0; x < 512; ++x) {
-        uint8_t p = sheet.Get(x, y);
-        if (p == GREEN || p == LGREEN || p == RED || p == PURPLE) sheet.Set(x, y, row % 2 ? BLUE : ORANGE);
-        if (p == DGREEN || p == DRED || p == DPURPLE) sheet.Set(x, y, row % 2 ? DBLUE : DGOLD);
-      }
+    Recolour(sheet, 0, row * 32, 512, 32, [row](uint8_t p) -> uint8_t {
+      if (p == GREEN || p == LGREEN || p == RED || p == PURPLE) return row % 2 ? BLUE : ORANGE;
+      if (p == DGREEN || p == DRED || p == DPURPLE) return row % 2 ? DBLUE : DGOLD;
+      return p;
+    });
   }
   return sheet;
 }
@@ -229,6 +233,15 @@ Canvas CharacterSheet() {
 void Speckle(Canvas& c, int x, int y, int w, int h, uint8_t colour, int n, uint32_t seed) {
   Noise noise(seed);
   for (int i = 0; i < n; ++i) c.Set(x + noise.Range(w), y + noise.Range(h), colour);
+}
+
+// One course of bricks 16 wide (15 and a joint) from the cell's left edge
+// shifted by off, cut at the cell's edges.
+void BrickCourse(Canvas& c, int x, int top, int off, int h, uint8_t colour) {
+  for (int b = -1; b < 2; ++b) {
+    const int left = std::max(x, x + off + b * 16 + 1), right = std::min(x + 32, x + off + b * 16 + 15);
+    if (right > left) c.Fill(left, top, right - left, h, colour);
+  }
 }
 
 void DrawBlock(Canvas& c, int graphic, int x, int y) {
@@ -248,14 +261,7 @@ void DrawBlock(Canvas& c, int graphic, int x, int y) {
       break;
     case kBlockBrick:
       c.Fill(x, y, 32, 32, DRED);
-      for (int r = 0; r < 4; ++r) {
-        const int off = r % 2 ? 8 : 0;
-        for (int b = -1; b < 2; ++b) {
-          // Bricks cut at the cell's edges.
-          const int left = std::max(x, x + off + b * 16 + 1), right = std::min(x + 32, x + off + b * 16 + 15);
-          if (right > left) c.Fill(left, y + r * 8 + 1, right - left, 6, RED);
-        }
-      }
+      for (int r = 0; r < 4; ++r) BrickCourse(c, x, y + r * 8 + 1, r % 2 ? 8 : 0, 6, RED);
       break;
     case kBlockBonus:
       c.Fill(x, y, 32, 32, GOLD);
@@ -274,13 +280,7 @@ void DrawBlock(Canvas& c, int graphic, int x, int y) {
       break;
     case kBlockCastle:
       c.Fill(x, y, 32, 32, NIGHT);
-      for (int r = 0; r < 2; ++r) {
-        const int off = r ? 8 : 0;
-        for (int b = -1; b < 2; ++b) {
-          const int left = std::max(x, x + off + b * 16 + 1), right = std::min(x + 32, x + off + b * 16 + 15);
-          if (right > left) c.Fill(left, y + r * 16 + 1, right - left, 14, NIGHT2);
-        }
-      }
+      for (int r = 0; r < 2; ++r) BrickCourse(c, x, y + r * 16 + 1, r ? 8 : 0, 14, NIGHT2);
       c.Frame(x, y, 32, 32, NIGHT);
       Speckle(c, x, y, 32, 32, DPURPLE, 20, 31);
       break;
@@ -347,12 +347,11 @@ Canvas BlockSheet() {
     const int base = 1 + (n % 6);
     const int x = (n / 15) * 32, y = (n % 15) * 32;
     DrawBlock(sheet, base, x, y);
-    for (int j = y; j < y + 32; ++j)
-      for (int i = x; i < x + 32; ++i) {
-        const uint8_t p = sheet.Get(i, j);
-        if (p == BROWN) sheet.Set(i, j, n % 2 ? SAND : STONE);
-        if (p == GREEN) sheet.Set(i, j, n % 3 ? LBLUE : WHITE);
-      }
+    Recolour(sheet, x, y, 32, 32, [n](uint8_t p) -> uint8_t {
+      if (p == BROWN) return n % 2 ? SAND : STONE;
+      if (p == GREEN) return n % 3 ? LBLUE : WHITE;
+      return p;
+    });
   }
   return sheet;
 }
