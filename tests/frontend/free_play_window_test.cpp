@@ -34,6 +34,7 @@
 #include "platform/dialog.h"
 #include "platform/keyboard.h"
 #include "platform/messages.h"
+#include "support/player_run.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -49,18 +50,16 @@ double SecondsNow() {
 class FreePlayWindow : public testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(fs::path(DEMO_GAME_DIR) / "System.ini")) GTEST_SKIP() << "the demo game has not been written";
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "no display";
     if (!HaveTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     if (!display_.ok()) GTEST_SKIP() << "no display of the test's own (Xvfb)";
     // Held keys give no repeats of the X server.
     if (HaveTool("xset")) RunCommand("xset r off 2>/dev/null");
-    fs::copy(DEMO_GAME_DIR, dir_.path(), fs::copy_options::recursive);
-    for (const char* written : {"Report_Game.txt", "user_data"}) fs::remove_all(written);
+    if (!player_run::CopyDemoGame(DEMO_GAME_DIR, dir_.path())) GTEST_SKIP() << "the demo game has not been written";
     fs::create_directory("frames");
     fs::create_directory("dialogs");
-    setenv("PLAYER_INSTANCE_LOCK", (dir_.path() + "/player.lock").c_str(), 1);
+    player_run::UseOwnInstanceLock(dir_.path());
     setenv("PLAYER_DIALOG_SHOTS", (dir_.path() + "/dialogs").c_str(), 1);
     g_SceneManager.m_nTitleCmd = 0;
     g_SceneManager.m_nCurScene = g_SceneManager.m_nNextScene = g_SceneManager.m_nPrevScene = 0;
@@ -215,8 +214,7 @@ TEST_F(FreePlayWindow, TheStageChooserOpensOnTheStageFolderAndListsTheDemoStages
     if (platform::IsWindowObject(hwnd)) platform::PostMessageTo(hwnd, platform::WM_CLOSE);
   });
   platform::SetHeadless(false);
-  const char* argv[] = {"player", "--shots", "frames"};
-  const int code = PlayerMain(3, argv);
+  const int code = player_run::RunPlayer({"--shots", "frames"});
   ended_ = true;
   driver.join();
 
