@@ -142,7 +142,9 @@ TEST_F(FreePlayWindow, TheStageChooserOpensOnTheStageFolderAndListsTheDemoStages
   std::string folder, shownCaption;
   std::vector<std::string> listed;
   bool dialogShown = false;
-  deadline_ = SecondsNow() + 90;
+  // Inside the test runner's two minutes, so a slow run fails with its
+  // reason instead of being cut off.
+  deadline_ = SecondsNow() + 70;
   std::thread driver([&] {
     std::string game;
     if (Until("the game's window and its title", [&] {
