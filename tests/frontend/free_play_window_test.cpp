@@ -84,11 +84,16 @@ class FreePlayWindow : public testing::Test {
     if (failure_.empty()) failure_ = why;
     return false;
   }
-  // Frames presented so far.
+  // Frames presented so far: the highest number of a frame file (frames
+  // are numbered from 1; other files in the folder do not count).
   static int Frames() {
     std::error_code ec;
     int n = 0;
-    for (fs::directory_iterator it("frames", ec), end; !ec && it != end; it.increment(ec)) ++n;
+    for (fs::directory_iterator it("frames", ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      int frame = 0;
+      if (name.size() == 15 && std::sscanf(name.c_str(), "frame_%5d.png", &frame) == 1) n = std::max(n, frame);
+    }
     return n;
   }
   // The latest three frames are the same picture (the title has faded in).
