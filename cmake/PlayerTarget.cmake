@@ -2,9 +2,9 @@
 # literals, strict floating point, and the optional sanitizer.
 set(PLAYER_SANITIZE_FLAGS "")
 if(PLAYER_SANITIZE STREQUAL "address")
-  set(PLAYER_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer)
+  set(PLAYER_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -O1)
 elseif(PLAYER_SANITIZE STREQUAL "thread")
-  set(PLAYER_SANITIZE_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+  set(PLAYER_SANITIZE_FLAGS -fsanitize=thread -fno-omit-frame-pointer -O1)
 elseif(NOT PLAYER_SANITIZE STREQUAL "")
   message(FATAL_ERROR "PLAYER_SANITIZE must be address, thread or empty")
 endif()
