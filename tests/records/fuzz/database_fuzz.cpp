@@ -3,8 +3,6 @@
 // or read past the end; a load that succeeds must save and load again to
 // the same bytes, and the run-time forms must build from the loaded lists.
 // Built and run by run_database_fuzz.sh.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,17 +45,12 @@ void Check(cVector<T>& target) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char folder[] = "/tmp/database-fuzz-XXXXXX";
-  if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
+  record_fuzz::EnterScratchFolder("/tmp/database-fuzz-XXXXXX");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
-  std::FILE* f = std::fopen("input.dat", "wb");
-  if (!f) std::abort();
-  std::fwrite(data + 1, 1, size - 1, f);
-  std::fclose(f);
+  if (!record_fuzz::WriteInput(data, size)) return 0;
   g_Database.ResetToDefaults();
   switch (data[0] % 10) {
     case 0: Check(g_Database.m_AnimeSets); break;

@@ -3,8 +3,6 @@
 // crash or read past the end; a load that fails must leave the record as it
 // was, and one that succeeds must save and load again to the same bytes.
 // Built and run by run_fuzz.sh.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -63,8 +61,7 @@ class cNested : public cRecord {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char folder[] = "/tmp/records-fuzz-XXXXXX";
-  if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
+  record_fuzz::EnterScratchFolder("/tmp/records-fuzz-XXXXXX");
   return 0;
 }
 

@@ -1,7 +1,11 @@
 #pragma once
-// What the libFuzzer targets of the record readers share: reading a file
-// whole, saving a record with a plain stream, and the check that every
-// target runs on its input file.
+// What the libFuzzer targets of the record readers share: a scratch folder
+// to work in, writing the input file, reading a file whole, saving a record
+// with a plain stream, writing a seed, and the check that every target runs
+// on its input file.
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,6 +13,24 @@
 #include "records/record.h"
 
 namespace record_fuzz {
+
+// Makes a fresh folder from a mkdtemp pattern ("/tmp/name-XXXXXX") and works
+// in it from then on; the target's files never mix with another run's.
+inline void EnterScratchFolder(const char* pattern) {
+  std::string folder = pattern;
+  if (!mkdtemp(folder.data()) || chdir(folder.c_str()) != 0) std::abort();
+}
+
+// Writes the input past its first byte (the one that picks the reader) to
+// "input.dat". Returns false for an empty input, which has nothing to pick.
+inline bool WriteInput(const uint8_t* data, size_t size) {
+  if (size < 1) return false;
+  std::FILE* f = std::fopen("input.dat", "wb");
+  if (!f) std::abort();
+  std::fwrite(data + 1, 1, size - 1, f);
+  std::fclose(f);
+  return true;
+}
 
 inline std::string ReadAll(const char* path) {
   std::string bytes;
@@ -31,6 +53,17 @@ inline void SaveTo(cRecord& record, const char* path) {
   std::fclose(f);
 }
 
+// Writes the record as a seed input into folder: the byte that picks its
+// reader, then the file the record saves.
+inline void WriteSeed(const std::string& folder, const char* name, char kind, cRecord& record) {
+  SaveTo(record, "seed.tmp");
+  const std::string bytes = std::string(1, kind) + ReadAll("seed.tmp");
+  std::FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
+  if (!f) std::abort();
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
 // Loads "input.dat" into a new T with LoadFile. A refused file must leave
 // the record as it was; a loaded one must save and load again to the same
 // bytes. Any other outcome aborts, which libFuzzer reports.
@@ -48,6 +81,33 @@ void CheckLoadFile() {
   if (!again.LoadFile("first.dat")) std::abort();
   SaveTo(again, "second.dat");
   if (ReadAll("first.dat") != ReadAll("second.dat")) std::abort();
+}
+
+// The input's first byte picks one of the record classes T (its value
+// modulo their count, in order); the rest, written as "input.dat", goes
+// through CheckLoadFile of that class.
+template <class... T>
+int CheckPickedLoadFile(const uint8_t* data, size_t size) {
+  if (!WriteInput(data, size)) return 0;
+  const size_t chosen = data[0] % sizeof...(T);
+  size_t index = 0;
+  ((index++ == chosen ? CheckLoadFile<T>() : void()), ...);
+  return 0;
+}
+
+// The start of a target that writes its own seeds: the folder named by the
+// environment variable seedsVariable is read first (it may be relative),
+// then the target works in a scratch folder made from pattern. With the
+// variable set, writeSeeds fills that folder and the program ends there.
+inline void StartWithSeeds(const char* seedsVariable, const char* pattern,
+                           void (*writeSeeds)(const std::string& folder)) {
+  const char* seeds = std::getenv(seedsVariable);
+  const std::string seedFolder = seeds ? seeds : "";
+  EnterScratchFolder(pattern);
+  if (!seedFolder.empty()) {
+    writeSeeds(seedFolder);
+    std::exit(0);
+  }
 }
 
 }  // namespace record_fuzz

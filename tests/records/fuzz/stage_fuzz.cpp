@@ -5,8 +5,6 @@
 // and load again to the same bytes. Built and run by
 // run_stage_fuzz.sh, which first has the target write its seeds (the files
 // of a small stage, palette and map saved by the classes themselves).
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,17 +19,7 @@
 
 namespace {
 
-using record_fuzz::ReadAll;
-using record_fuzz::SaveTo;
-
-void WriteSeed(const std::string& folder, const char* name, char kind, cRecord& record) {
-  SaveTo(record, "seed.tmp");
-  const std::string bytes = std::string(1, kind) + ReadAll("seed.tmp");
-  std::FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
-  if (!f) std::abort();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
+using record_fuzz::WriteSeed;
 
 void WriteSeeds(const std::string& folder) {
   cStageData stage;
@@ -61,27 +49,10 @@ void WriteSeeds(const std::string& folder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char folder[] = "/tmp/stage-fuzz-XXXXXX";
-  const char* seeds = std::getenv("STAGE_FUZZ_SEEDS");
-  const std::string seedFolder = seeds ? seeds : "";
-  if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
-  if (!seedFolder.empty()) {
-    WriteSeeds(seedFolder);
-    std::exit(0);
-  }
+  record_fuzz::StartWithSeeds("STAGE_FUZZ_SEEDS", "/tmp/stage-fuzz-XXXXXX", WriteSeeds);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
-  std::FILE* f = std::fopen("input.dat", "wb");
-  if (!f) std::abort();
-  std::fwrite(data + 1, 1, size - 1, f);
-  std::fclose(f);
-  switch (data[0] % 3) {
-    case 0: record_fuzz::CheckLoadFile<cStageData>(); break;
-    case 1: record_fuzz::CheckLoadFile<cPalette>(); break;
-    default: record_fuzz::CheckLoadFile<cWorldMap>(); break;
-  }
-  return 0;
+  return record_fuzz::CheckPickedLoadFile<cStageData, cPalette, cWorldMap>(data, size);
 }

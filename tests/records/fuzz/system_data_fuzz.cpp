@@ -4,8 +4,6 @@
 // were; a load that succeeds (old versions pass through every migration
 // step) must save and load again to the same bytes. Built and run by
 // run_settings_fuzz.sh.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,8 +31,7 @@ std::string SaveTo(cSystemData& settings, const char* path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char folder[] = "/tmp/settings-fuzz-XXXXXX";
-  if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
+  record_fuzz::EnterScratchFolder("/tmp/settings-fuzz-XXXXXX");
   return 0;
 }
 
