@@ -20,8 +20,8 @@ class cBootData;
 
 struct ShellHooks {
   // The start-up dialog over the renderer choice and the do-not-ask tick;
-  // it saves "user_data\Boot.dat" on Start. 1 Start, 0 Cancel. Empty: a
-  // yes/no/cancel box asks for the renderer and saves the choice.
+  // it saves "user_data\Boot.dat" on Start. 1 Start, 0 Cancel. Empty: the
+  // shell's own dialog (start_dialog.h).
   std::function<int(cBootData& boot)> startDialog;
   // Loads "user_data\Option.dat" (a missing file leaves the defaults) and
   // gives the values the start-up needs. Empty: the defaults above.

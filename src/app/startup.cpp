@@ -11,6 +11,7 @@
 #include "app/scene.h"
 #include "app/settings.h"
 #include "app/slots.h"
+#include "app/start_dialog.h"
 #include "behaviour/arrange_params.h"
 #include "foundation/globals.h"
 #include "foundation/input.h"
@@ -57,15 +58,7 @@ void SetFreeStage(const char* path) {
 // The renderer choice of the start-up dialog; 0 when the player cancels.
 int AskRenderer() {
   if (g_ShellHooks.startDialog) return g_ShellHooks.startDialog(g_BootData);
-  // Until the dialog exists, a box asks the same question; the tick stays
-  // as stored.
-  const int answer = MesBox(g_Settings.m_bEnglish ? "Start with Direct3D?\n(No: DirectDraw)"
-                                                  : "Direct3Dで起動しますか？\n（いいえ：DirectDraw）",
-                            g_SystemData.m_Caption, platform::MB_YESNOCANCEL);
-  if (answer == platform::IDCANCEL) return 0;
-  g_BootData.m_nChoice = answer == platform::IDYES ? 1 : 0;
-  g_BootData.SaveFile(g_PathTable[PATH_BOOT].c_str());
-  return 1;
+  return RunStartDialog(g_BootData);
 }
 
 }  // namespace
