@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -187,6 +188,58 @@ int cGameWindow::CountZoomSteps() const {
   return n;
 }
 
+namespace {
+
+constexpr int kZoomMenuId = 110;
+constexpr int kZoomStepId = 1100;  // + the step (1-5)
+
+// The zoom menu: one button per step that fits; a step ends the dialog
+// with its button id (the step alone would meet IDCANCEL at 2).
+class cZoomMenu : public cDialog {
+ public:
+  cZoomMenu(cWindow* owner, int steps, int current) : m_nSteps(steps), m_nCurrent(current) {
+    SetupDialog(kZoomMenuId, owner, 1, nullptr);
+  }
+  platform::DialogTemplate Template() const override {
+    using platform::ItemKind;
+    platform::DialogTemplate t;
+    t.resourceId = kZoomMenuId;
+    t.caption = g_Settings.m_bEnglish ? "Zoom" : "表示倍率";
+    t.width = 80;
+    t.height = 10 + 18 * m_nSteps;
+    for (int n = 1; n <= m_nSteps; ++n)
+      t.items.push_back({kZoomStepId + n, n == m_nCurrent ? ItemKind::DefaultButton : ItemKind::Button,
+                         std::to_string(n * 100) + "%", 15, 5 + 18 * (n - 1), 50, 14});
+    return t;
+  }
+  void OnCommand(uintptr_t wParam, intptr_t lParam) override {
+    const int id = platform::LowWord(wParam);
+    if (id > kZoomStepId && id <= kZoomStepId + m_nSteps) {
+      End(id);
+      return;
+    }
+    if (id == platform::IDCANCEL) {
+      End(0);
+      return;
+    }
+    cDialog::OnCommand(wParam, lParam);
+  }
+
+ private:
+  int m_nSteps, m_nCurrent;
+};
+
+}  // namespace
+
+int cGameWindow::ChooseZoom() {
+  const int steps = CountZoomSteps();
+  platform::Rect client;
+  const int current = GetClientRect(client) ? std::max(1, std::min(steps, client.Width() / 640)) : 1;
+  cZoomMenu menu(this, steps, current);
+  const intptr_t id = menu.DoModal(0);
+  return id > kZoomStepId && id <= kZoomStepId + steps ? static_cast<int>(id - kZoomStepId) : 0;
+}
+
 void cGameWindow::Zoom(int n) {
   if (n < 1 || n > 5) return;
   const int w = n * 640, h = n * 480;
@@ -252,7 +305,7 @@ intptr_t cGameWindow::WndProc(platform::WindowHandle hwnd, uint32_t msg, uintptr
   if (!g_bZoomMenuAdded && lpDTCon && g_bAppWindowed) {
     // The zoom steps the usable area has room for: Ctrl+1 .. Ctrl+n.
     g_bZoomMenuAdded = 1;
-    Log("Zoom : 100%% - %d00%% (Ctrl+1 - Ctrl+%d)", CountZoomSteps(), CountZoomSteps());
+    Log("Zoom : 100%% - %d00%% (Ctrl+1 - Ctrl+%d, F10)", CountZoomSteps(), CountZoomSteps());
   }
   HandleMessage(hwnd, msg, wParam, lParam);
   switch (msg) {
@@ -284,7 +337,13 @@ intptr_t cGameWindow::WndProc(platform::WindowHandle hwnd, uint32_t msg, uintptr
       } else if (g_bZoomMenuAdded && wParam >= '1' && wParam <= '5' && IsKeyDown(VK_CONTROL)) {
         const int n = static_cast<int>(wParam - '0');
         if (n <= CountZoomSteps()) SendMessageTo(hwnd, WM_SYSCOMMAND, static_cast<uintptr_t>(n));
+      } else if (g_bZoomMenuAdded && wParam == VK_F1 + 9) {
+        if (const int n = ChooseZoom()) SendMessageTo(hwnd, WM_SYSCOMMAND, static_cast<uintptr_t>(n));
       }
+      return 0;
+    case WM_RBUTTONUP:
+      if (g_bZoomMenuAdded)
+        if (const int n = ChooseZoom()) SendMessageTo(hwnd, WM_SYSCOMMAND, static_cast<uintptr_t>(n));
       return 0;
     case WM_SYSCOMMAND: {
       const int id = LowWord(wParam);

@@ -43,6 +43,10 @@ class cGameWindow : public cMainWindow {
   void Close();
   // The zoom steps the usable area has room for (1 at least).
   int CountZoomSteps() const;
+  // The zoom menu (F10 or a right click in a window with zoom steps): a
+  // small modal dialog with a button for each step that fits, the current
+  // one the default. The chosen step, or 0 when it was closed.
+  int ChooseZoom();
 };
 extern cGameWindow g_MainWindow;
 

@@ -11,7 +11,10 @@
 #include "foundation/sound.h"
 #include "foundation/thread.h"
 #include "platform/clock.h"
+#include "platform/dialog.h"
+#include "platform/keyboard.h"
 #include "platform/messages.h"
+#include "platform/msgbox.h"
 #include "platform/window.h"
 #include "records/stage/stage.h"
 
@@ -154,6 +157,53 @@ TEST(MainWindow, ZoomKeepsTheCentreInsideTheUsableArea) {
     EXPECT_EQ(window, r.want) << r.x << "," << r.y;
     EXPECT_EQ(client, (platform::Rect{0, 0, 640 * r.n, 480 * r.n}));
   }
+  g_MainWindow.Destroy();
+}
+
+TEST(MainWindow, ZoomMenuListsTheStepsThatFitAndZoomsToTheChosenOne) {
+  platform::SetHeadlessDesktop({0, 0, 1920, 1080}, {0, 0, 1920, 1040});
+  g_MainWindow.Setup(640, 480, 640, 480, 0, 0, platform::WS_POPUP | platform::WS_CAPTION, 0, 0, 0, 0, 0);
+  ASSERT_TRUE(g_MainWindow.Create("", false));
+  g_MainWindow.Move(700, 300);
+  platform::TakeShownDialogs();
+  const int zoomMenuAdded = g_bZoomMenuAdded;
+  g_bZoomMenuAdded = 1;
+  auto clientWidth = [] {
+    platform::Rect client;
+    EXPECT_TRUE(platform::GetClientRect(g_MainWindow.m_hWnd, client));
+    return client.Width();
+  };
+  struct Row {
+    const char* how;
+    uint32_t message;
+    uintptr_t wParam;
+    int button;  // 0: the default (the current step)
+    int width;
+  } rows[] = {
+      {"F10, 200%", platform::WM_KEYDOWN, platform::VK_F1 + 9, 1102, 1280},
+      {"right click, Enter keeps 200%", platform::WM_RBUTTONUP, 0, 0, 1280},
+      {"right click, 100%", platform::WM_RBUTTONUP, 0, 1101, 640},
+      {"closed: nothing changes", platform::WM_KEYDOWN, platform::VK_F1 + 9, platform::IDCANCEL, 640},
+      {"a step that does not fit is no choice", platform::WM_KEYDOWN, platform::VK_F1 + 9, 1103, 640},
+  };
+  for (const Row& r : rows) {
+    platform::PushDialogAnswer({{}, r.button});
+    platform::SendMessageTo(g_MainWindow.m_hWnd, r.message, r.wParam, 0);
+    EXPECT_EQ(clientWidth(), r.width) << r.how;
+  }
+  const auto shown = platform::TakeShownDialogs();
+  ASSERT_EQ(shown.size(), 5u);
+  const std::vector<std::pair<int, std::string>> steps = {{1101, "100%"}, {1102, "200%"}};
+  EXPECT_EQ(shown[0].texts, steps);
+  EXPECT_EQ(shown[0].caption, "表示倍率");
+  EXPECT_EQ(shown[0].result, 1102);
+  EXPECT_EQ(shown[1].result, 1102);  // the default button is the current step
+
+  // Without zoom steps (full screen) neither opens the menu.
+  g_bZoomMenuAdded = 0;
+  platform::SendMessageTo(g_MainWindow.m_hWnd, platform::WM_RBUTTONUP, 0, 0);
+  EXPECT_TRUE(platform::TakeShownDialogs().empty());
+  g_bZoomMenuAdded = zoomMenuAdded;
   g_MainWindow.Destroy();
 }
 
