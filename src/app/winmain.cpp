@@ -82,7 +82,8 @@ const char* PlayerUsage() {
          "  --frames N         close the window after N frames\n"
          "  --fixed-clock      a clock that moves only with the frames\n"
          "  --input FILE       scripted keys: lines \"<frame> [key ...]\"\n"
-         "  --answers FILE     scripted answers of boxes and dialogs, one a line\n"
+         "  --answers FILE     scripted answers, one a line: a box's (yes, no, ok,\n"
+         "                     cancel or its number) or a dialog's (\"button ID\")\n"
          "  --shots DIR        write presented frames as PNG into DIR\n"
          "  --shot-every K     only every K-th frame\n"
          "  --help             this text\n";
@@ -143,6 +144,7 @@ bool LoadAnswers(const std::string& nativePath, std::string& error) {
     return false;
   }
   std::vector<int> answers;
+  std::vector<int> buttons;
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {
@@ -155,6 +157,15 @@ bool LoadAnswers(const std::string& nativePath, std::string& error) {
     if (line.empty()) continue;
     for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     int answer = 0;
+    if (line.rfind("button ", 0) == 0) {
+      // The dialog answer: the item id pressed.
+      if (!ReadInt(line.c_str() + 7, answer) || answer <= 0) {
+        error = nativePath + ":" + std::to_string(number) + ": not a button: " + line;
+        return false;
+      }
+      buttons.push_back(answer);
+      continue;
+    }
     if (line == "yes")
       answer = platform::IDYES;
     else if (line == "no")
@@ -170,6 +181,7 @@ bool LoadAnswers(const std::string& nativePath, std::string& error) {
     answers.push_back(answer);
   }
   for (int a : answers) platform::PushBoxAnswer(a);
+  for (int b : buttons) platform::PushDialogAnswer({{}, b});
   return true;
 }
 

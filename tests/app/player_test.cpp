@@ -300,6 +300,34 @@ TEST_F(Player, TheStartDialogDecidesTheRendererAndIsNotAskedAgain) {
   g_ShellHooks = ShellHooks{};
 }
 
+TEST_F(Player, TheScriptAnswersTheStartDialog) {
+  appfx::GameSpec spec;
+  spec.systemIniText = "Direct3D=2\nWindowMode=1\nExit\n";
+  appfx::WriteGame(spec);
+  platform::TakeShownDialogs();
+  // Cancel (button 1001) ends the start: nothing is played or written.
+  WriteNativeFile("answers.txt", "button 1001\n");
+  const int frames = g_sceneFrames;
+  EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--answers", "answers.txt", "--frames", "2"}), 0);
+  EXPECT_EQ(g_sceneFrames, frames);
+  EXPECT_FALSE(fs::exists("user_data/Boot.dat"));
+  auto shown = platform::TakeShownDialogs();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].result, 0);
+  // Start (button 1000) keeps the shown choice, Direct3D, and plays.
+  WriteNativeFile("answers.txt", "button 1000\n");
+  EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--answers", "answers.txt", "--frames", "2"}), 0);
+  EXPECT_GE(g_sceneFrames, frames + 2);
+  EXPECT_EQ(appfx::Bytes("user_data/Boot.dat"), appfx::Le32({881, 2, 1, 0, 0}));
+  EXPECT_EQ(g_Settings.m_nDirect3D, 1);
+  shown = platform::TakeShownDialogs();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].result, 1);
+  WriteNativeFile("answers.txt", "button x\n");
+  std::string error;
+  EXPECT_FALSE(LoadAnswers("answers.txt", error));
+}
+
 TEST_F(Player, CommandLineOptions) {
   PlayerOptions o;
   std::string error;
