@@ -145,6 +145,9 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
   }
   // 10
   if (g_Settings.m_nDirect3D >= 2) {
+    // A missing or unreadable file leaves the defaults, not what an earlier
+    // start in this process chose.
+    g_BootData = cBootData();
     g_BootData.LoadFile(g_PathTable[PATH_BOOT].c_str());
     if (!g_BootData.m_bNoAsk && !AskRenderer()) return false;
     g_Settings.m_nDirect3D = g_BootData.m_nChoice == 1 ? 1 : 0;
