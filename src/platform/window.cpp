@@ -521,6 +521,14 @@ bool GetCursorPos(int& x, int& y) {
   return true;
 }
 
+bool SetCursorPos(int x, int y) {
+  if (IsHeadless() || !D().videoStarted) {
+    SetHeadlessCursorPos(x, y);
+    return true;
+  }
+  return SDL_WarpMouseGlobal(x, y) == 0;
+}
+
 int GetSystemMetric(int index) {
   // The frame the desktop puts around the main window, once it has one.
   WindowHandle main;

@@ -93,6 +93,9 @@ bool GetDesktopRect(Rect& rect);
 bool GetWorkArea(Rect& rect);
 // The mouse pointer in desktop coordinates.
 bool GetCursorPos(int& x, int& y);
+// Moves the mouse pointer to x, y on the desktop (the headless pointer when
+// headless).
+bool SetCursorPos(int x, int y);
 
 // Sizes of the desktop's window parts, by the system's metric numbers.
 enum : int {
