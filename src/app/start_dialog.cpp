@@ -6,6 +6,7 @@
 #include "foundation/msgbox.h"
 #include "platform/dialog.h"
 #include "platform/messages.h"
+#include "platform/window.h"
 #include "records/system_data.h"
 
 namespace {
@@ -44,6 +45,11 @@ void cRadioButton::ReadValue() {
 
 cStartDialog::cStartDialog(cBootData& boot) : m_Boot(boot) {
   SetupDialog(103, &g_MainWindow, 1, nullptr);
+  // Roughly centred over the 640 x 480 screen, the pointer over Start.
+  const int left = g_MainWindow.m_rcWindow.left + 320 - 187;
+  const int top = g_MainWindow.m_rcWindow.top + 240 - 136;
+  SetStoredPos(left, top);
+  platform::SetCursorPos(left + 181, top + 198);
   m_Radios = {new cRadioButton(kDirect3DId, &m_Boot.m_nChoice, 1),
               new cRadioButton(kDirectDrawId, &m_Boot.m_nChoice, 0)};
   m_CheckBoxes = {new cCheckBox(kNoAskId, &m_Boot.m_bNoAsk)};

@@ -1,11 +1,14 @@
 #include "frontend/entry_dialogs.h"
 
+#include "app/app.h"
+#include "app/main_window.h"
 #include "app/scene.h"
 #include "app/settings.h"
 #include "foundation/globals.h"
 #include "frontend/option_data.h"
 #include "platform/messages.h"
 #include "platform/msgbox.h"
+#include "platform/window.h"
 #include "records/record.h"
 
 std::string* g_pRankingEntryName = nullptr;
@@ -41,6 +44,13 @@ std::string* NameEntryTarget() {
 cNameDialog::cNameDialog(std::string* target) : m_pTarget(target) {
   if (m_pTarget) m_strText = *m_pTarget;
   SetupDialog(102, nullptr, 1, nullptr);
+  int x = 240, y = 220;
+  if (g_bAppWindowed) {
+    x += g_MainWindow.m_rcWindow.left;
+    y += g_MainWindow.m_rcWindow.top;
+  }
+  SetStoredPos(x, y);
+  platform::SetCursorPos(x + 80, y + 65);
 }
 
 void cNameDialog::OnInitDialog(uintptr_t wParam, intptr_t lParam) {

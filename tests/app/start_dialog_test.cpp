@@ -9,6 +9,8 @@
 #include "game_fixture.h"
 #include "platform/dialog.h"
 #include "platform/msgbox.h"
+#include "platform/window.h"
+#include "app/main_window.h"
 #include "support/test_support.h"
 
 namespace {
@@ -72,6 +74,34 @@ TEST(StartDialog, ShowsTheStoredChoiceAndSavesWhatIsTickedOnStartOnly) {
       EXPECT_EQ(appfx::Bytes("user_data/Boot.dat"), c.file);
     }
   }
+  platform::TakeShownDialogs();
+}
+
+TEST(StartDialog, StandsOverTheMainWindowWithThePointerOnStart) {
+  ScopedTempDir dir;
+  std::filesystem::create_directory("user_data");
+  const platform::Rect savedMain = g_MainWindow.m_rcWindow;
+  g_MainWindow.m_rcWindow = platform::Rect{200, 100, 840, 580};
+  platform::SetHeadlessCursorPos(0, 0);
+  struct Placed : cStartDialog {
+    using cStartDialog::cStartDialog;
+    void OnInitDialog(uintptr_t wParam, intptr_t lParam) override {
+      cStartDialog::OnInitDialog(wParam, lParam);
+      shown = m_rcWindow;
+    }
+    platform::Rect shown;
+  };
+  cBootData boot;
+  platform::PushDialogAnswer({{}, 1001});
+  Placed dialog(boot);
+  int cx = 0, cy = 0;
+  platform::GetCursorPos(cx, cy);
+  EXPECT_EQ(cx, 333 + 181);
+  EXPECT_EQ(cy, 204 + 198);
+  dialog.DoModal(0);
+  EXPECT_EQ(dialog.shown.left, 333);
+  EXPECT_EQ(dialog.shown.top, 204);
+  g_MainWindow.m_rcWindow = savedMain;
   platform::TakeShownDialogs();
 }
 

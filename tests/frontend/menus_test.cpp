@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/main_window.h"
 #include "foundation/cursor.h"
 #include "foundation/globals.h"
 #include "foundation/input.h"
@@ -17,6 +18,7 @@
 #include "frontend/title_scene.h"
 #include "platform/messages.h"
 #include "platform/msgbox.h"
+#include "platform/window.h"
 #include "player_data_fixture.h"
 #include "records/stage/stage_load.h"
 #include "support/test_support.h"
@@ -289,6 +291,44 @@ TEST_F(MenuTest, NameEntryStoresTheTypedNameOnlyOnOk) {
   // Outside the option scene the name belongs to the play scene's entry.
   g_SceneManager.m_nTitleCmd = TITLECMD_FREE;
   EXPECT_EQ(NameEntryTarget(), g_pRankingEntryName);
+}
+
+// The name dialog with the window rectangle it was placed at.
+class PlacedNameDialog : public cNameDialog {
+ public:
+  using cNameDialog::cNameDialog;
+  void OnInitDialog(uintptr_t wParam, intptr_t lParam) override {
+    cNameDialog::OnInitDialog(wParam, lParam);
+    shown = m_rcWindow;
+  }
+  platform::Rect shown;
+};
+
+TEST_F(MenuTest, NameDialogStandsBesideTheMainWindowOrOnTheScreen) {
+  const int savedWindowed = g_bAppWindowed;
+  const platform::Rect savedMain = g_MainWindow.m_rcWindow;
+  g_MainWindow.m_rcWindow = platform::Rect{100, 50, 740, 530};
+  struct Case {
+    int windowed;
+    int x, y;
+  } cases[] = {{1, 340, 270}, {0, 240, 220}};
+  for (const Case& c : cases) {
+    g_bAppWindowed = c.windowed;
+    platform::SetHeadlessCursorPos(0, 0);
+    std::string name = "abc";
+    platform::PushDialogAnswer({{}, platform::IDCANCEL});
+    PlacedNameDialog dialog(&name);
+    dialog.DoModal(0);
+    EXPECT_EQ(dialog.shown.left, c.x) << c.windowed;
+    EXPECT_EQ(dialog.shown.top, c.y) << c.windowed;
+    int cx = 0, cy = 0;
+    platform::GetCursorPos(cx, cy);
+    EXPECT_EQ(cx, c.x + 80) << c.windowed;
+    EXPECT_EQ(cy, c.y + 65) << c.windowed;
+  }
+  g_bAppWindowed = savedWindowed;
+  g_MainWindow.m_rcWindow = savedMain;
+  platform::TakeShownDialogs();
 }
 
 TEST_F(MenuTest, FileDialogsOpenOnTheirFoldersWithTheirFilters) {
