@@ -33,7 +33,7 @@ int GetBitmapSlotAliasSource(int slot);
 // The three text fonts: 0 small, 1 middle, 2 large.
 constexpr int kFontCount = 3;
 extern FONTSPEC g_FontSpecs[kFontCount];
-// Fills the font specifications and blank digit files (done once by static
+// Fills the font records and blank digit files (done once by static
 // initialisation; callable again to put them back).
 void InitFontSpecs();
 // Made on first use and kept to the end of the process: a font leaves the

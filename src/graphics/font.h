@@ -128,7 +128,7 @@ extern const char kFontFullCacheChars[];
 // Every font, in creation order (an entry per Font::Create).
 extern std::list<Font*> g_FontList;
 
-// A font's specification (296 bytes).
+// What a font is made from: face, sizes, colour and panel (296 bytes).
 struct FONTSPEC {
   char szFace[256];
   int32_t nWidth;

@@ -100,7 +100,7 @@ TEST(BitmapSlots, AliasSlotsShareTheSurfaceOfTheirSource) {
   EXPECT_EQ(g_BitmapSlots[23].lpAlias, nullptr);
 }
 
-TEST(BitmapSlots, FontSpecifications) {
+TEST(BitmapSlots, FontRecords) {
   InitFontSpecs();  // a start in this process may have filled in faces and cache modes
   const int heights[] = {9, 16, 30}, spacings[] = {10, 16, 32}, caches[] = {2, 2, 0};
   for (int i = 0; i < kFontCount; ++i) {
