@@ -94,7 +94,10 @@ void ServeFileRequest(uint32_t msg, uintptr_t wParam) {
     } else {
       ok = g_ShellHooks.saveReplay ? g_ShellHooks.saveReplay(wParam ? 1 : 0, path) : 0;
     }
-    if (!ok) PostClose();
+    // A stage or replay that cannot be started ends the program; a replay
+    // that could not be written was reported by the saver, and the game
+    // goes on.
+    if (!ok && msg != UM_SAVEREPLAY) PostClose();
     result = ok ? 1 : 0;
   }
   g_bRequestResult = result;

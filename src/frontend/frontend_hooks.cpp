@@ -7,10 +7,12 @@
 #include "frontend/entry_dialogs.h"
 #include "frontend/option_scene.h"
 #include "frontend/player_files.h"
+#include "frontend/replay.h"
 #include "frontend/title_scene.h"
 
 void InstallFrontEnd() {
   InstallPlayerDataHooks();
+  InstallReplayHooks();
   cSceneManager::RegisterScene(SCENEID_TITLE, [] { return std::make_unique<cTitleScene>(); });
   cSceneManager::RegisterScene(SCENEID_OPTION, [] { return std::make_unique<cOptionScene>(); });
   g_ShellHooks.startStageFile = [](const std::string& path, int fromStartUp) {

@@ -121,6 +121,12 @@ TEST_F(Requests, ASaveWithoutAFreeNameEndsWithoutADialog) {
   EXPECT_EQ(Ask(UM_SAVEREPLAY, 0), 1);
   EXPECT_EQ(saved, (std::vector<int>{1, 0}));
   EXPECT_EQ(closes_, 0);
+
+  // A save that fails is a failure, and the game goes on.
+  g_ShellHooks.saveReplay = [](int, const std::string&) { return 0; };
+  EXPECT_EQ(Ask(UM_SAVEREPLAY, 0), 0);
+  EXPECT_EQ(g_bRequestDone.load(), 1);
+  EXPECT_EQ(closes_, 0);
 }
 
 TEST_F(Requests, NameEntrySetsItsOwnFlag) {

@@ -64,6 +64,20 @@ int CheckStageFileTrailer(const char* path) {
   return 0;
 }
 
+void TakeStageSnapshot(cStageData& snapshot, const cStageData& stage) {
+  snapshot.CopyFields(stage);
+  AssignRecords(snapshot.m_Backgrounds, stage.m_Backgrounds);
+  AssignRecords(snapshot.m_Strings, stage.m_Strings);
+  for (int i = 0; i < 5; ++i) snapshot.m_OffScreenRules[i] = stage.m_OffScreenRules[i];
+  snapshot.m_ResultFlags = stage.m_ResultFlags;
+  snapshot.m_PaletteBlocks.clear();
+  snapshot.m_PaletteCharas.clear();
+  snapshot.m_PaletteItems.clear();
+  snapshot.m_PlacedBlocks.clear();
+  snapshot.m_PlacedCharas.clear();
+  snapshot.m_PlacedItems.clear();
+}
+
 int LoadStageFile(const char* name, int bNumbered, cStageData* pSnapshot, cCharaDef* pHeroDef) {
   g_Stage.m_bNumbered = bNumbered;
   if (bNumbered) {
@@ -105,19 +119,7 @@ int LoadStageFile(const char* name, int bNumbered, cStageData* pSnapshot, cChara
     PostCloseToMainWindow();
     return 0;
   }
-  if (pSnapshot) {
-    pSnapshot->CopyFields(g_Stage);
-    AssignRecords(pSnapshot->m_Backgrounds, g_Stage.m_Backgrounds);
-    AssignRecords(pSnapshot->m_Strings, g_Stage.m_Strings);
-    for (int i = 0; i < 5; ++i) pSnapshot->m_OffScreenRules[i] = g_Stage.m_OffScreenRules[i];
-    pSnapshot->m_ResultFlags = g_Stage.m_ResultFlags;
-    pSnapshot->m_PaletteBlocks.clear();
-    pSnapshot->m_PaletteCharas.clear();
-    pSnapshot->m_PaletteItems.clear();
-    pSnapshot->m_PlacedBlocks.clear();
-    pSnapshot->m_PlacedCharas.clear();
-    pSnapshot->m_PlacedItems.clear();
-  }
+  if (pSnapshot) TakeStageSnapshot(*pSnapshot, g_Stage);
   if (pHeroDef) *pHeroDef = g_Stage.m_PlacedCharas[g_Stage.FindHeroIndex()];
   return 1;
 }

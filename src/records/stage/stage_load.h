@@ -24,6 +24,10 @@ extern cCharaDef g_HeroDef;
 // no definitions; pHeroDef the hero's placed definition.
 int LoadStageFile(const char* name, int bNumbered, cStageData* pSnapshot, cCharaDef* pHeroDef);
 
+// The load-time copy of a stage: its settings, result flags, off-screen
+// rules, backgrounds and strings, and no definitions.
+void TakeStageSnapshot(cStageData& snapshot, const cStageData& stage);
+
 // The worker: loads g_Stage from its m_strPath and sets m_bLoaded on success.
 // Its result is the thread's exit code.
 unsigned LoadStageThreadProc(void* unused);
