@@ -81,17 +81,7 @@ class cReplayFileForm : public cRecord {
 
   int Load(std::FILE* file) override {
     const bool hasProgress = static_cast<unsigned>(g_nFileVersion) > kLastVersionWithoutProgress;
-    if (!m_pStage->Load(file)) return 0;
-    if (hasProgress) {
-      // The stage record ends with its trailer, read by the stage's Load: a
-      // file that does not hold it there is no replay of this program.
-      int32_t trailer = 0;
-      if (std::fseek(file, -4, SEEK_CUR) != 0 || !ReadValue(file, trailer)) return 0;
-      if (trailer != STAGE_FILE_TRAILER) {
-        ReportFileError(file, "the stage record does not end with its trailer");
-        return 0;
-      }
-    }
+    if (!LoadStageRecord(*m_pStage, file)) return 0;
     if (!m_pStage->HasHero()) {
       ReportFileError(file, "the stage places no hero");
       return 0;

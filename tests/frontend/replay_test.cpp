@@ -24,6 +24,7 @@
 #include "frontend/replay.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/messages.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "player_data_fixture.h"
@@ -418,9 +419,9 @@ TEST_F(ReplayTest, ATakenNameGetsANumberUntilNoneIsLeft) {
 
 // ---- Keys and the play scene's calls -------------------------------------------
 
-// The main window's part in the replay keys: the sounds asked for and the
-// save requests, served on the test's thread.
-class ReplayKeysTest : public ReplayTest {
+// The main window on the test's thread, as the game thread sees it: the
+// sounds asked for and the save requests are noted and served.
+class ReplayWindowTest : public ReplayTest {
  protected:
   void SetUp() override {
     ReplayTest::SetUp();
@@ -444,7 +445,7 @@ class ReplayKeysTest : public ReplayTest {
   std::vector<int> sounds_, saves_;
 };
 
-TEST_F(ReplayKeysTest, AnEmptyRecordingIsRefusedOnceASecondWhileTheKeyIsHeld) {
+TEST_F(ReplayWindowTest, AnEmptyRecordingIsRefusedOnceASecondWhileTheKeyIsHeld) {
   platform::SetKeyDown(platform::VK_F1, true);
   std::vector<int> refusedAt;
   for (int frame = 1; frame <= 130; ++frame) {
@@ -457,7 +458,7 @@ TEST_F(ReplayKeysTest, AnEmptyRecordingIsRefusedOnceASecondWhileTheKeyIsHeld) {
   EXPECT_TRUE(saves_.empty());
 }
 
-TEST_F(ReplayKeysTest, F1SavesTheCurrentAttemptAndF2ThePreviousOne) {
+TEST_F(ReplayWindowTest, F1SavesTheCurrentAttemptAndF2ThePreviousOne) {
   g_Replay.Record(1, 0);
   g_PrevReplay.Record(2, 0);
   struct Case {
@@ -487,6 +488,32 @@ TEST_F(ReplayKeysTest, F1SavesTheCurrentAttemptAndF2ThePreviousOne) {
   g_PrevReplay.Clear();
   EXPECT_EQ(CheckReplayKeys(), 0);
   EXPECT_TRUE(sounds_.empty() && saves_.size() == 0) << "F2 on an empty recording with the switch off";
+}
+
+TEST_F(ReplayWindowTest, AReplayFileOpensAsAStageOfFreePlay) {
+  MakeCurrentStage();
+  cReplay replay = Recorded(Repeat(3, 1, 0), 1);
+  cSaveData progress = PopulatedProgress();
+  const std::string bytes = ReplayBytes(replay, progress);
+  WriteNativeFile("user_data/rpl4/played.rpl4_881", bytes);
+  platform::EnsureMessageQueue();
+  g_Stage.Reset();
+  EXPECT_EQ(LoadStageFile("user_data\\rpl4\\played.rpl4_881", 0, &g_StageSnapshot, &g_HeroDef), 1);
+  EXPECT_TRUE(platform::TakeShownBoxes().empty());
+  EXPECT_EQ(g_Stage.m_PlacedBlocks.size(), 3u);
+  EXPECT_EQ(g_Stage.FindHeroIndex(), 1);
+  EXPECT_EQ(g_StageSnapshot.m_nTimeLimit, 77);
+
+  // Without the trailer after its stage record it is a damaged file.
+  std::string damaged = bytes;
+  const size_t trailer = damaged.find(std::string("\x15\xcd\x5b\x07", 4));
+  ASSERT_NE(trailer, std::string::npos);
+  damaged[trailer] = 0;
+  WriteNativeFile("user_data/rpl4/damaged.rpl4_881", damaged);
+  EXPECT_EQ(LoadStageFile("user_data\\rpl4\\damaged.rpl4_881", 0, &g_StageSnapshot, &g_HeroDef), 0);
+  const auto boxes = platform::TakeShownBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "ステージファイル user_data\\rpl4\\damaged.rpl4_881 が破損しています！");
 }
 
 TEST_F(ReplayTest, EachAttemptKeepsThePreviousOneAndReplayPlayRunsItAgain) {

@@ -48,6 +48,17 @@ unsigned LoadStageThreadProc(void*) {
   return static_cast<unsigned>(ok);
 }
 
+int LoadStageRecord(cStageData& stage, std::FILE* file) {
+  if (!stage.Load(file)) return 0;
+  if (static_cast<unsigned>(g_nFileVersion) <= 172) return 1;
+  // The stage's Load has read the trailer: look at it again.
+  int32_t trailer = 0;
+  if (std::fseek(file, -4, SEEK_CUR) != 0 || !ReadValue(file, trailer)) return 0;
+  if (trailer == STAGE_FILE_TRAILER) return 1;
+  ReportFileError(file, "the stage record does not end with its trailer");
+  return 0;
+}
+
 int CheckStageFileTrailer(const char* path) {
   std::FILE* file = OpenLoadFile(path);
   if (!file) return 1;
@@ -56,9 +67,16 @@ int CheckStageFileTrailer(const char* path) {
     return 1;
   }
   int32_t trailer = 0;
-  const bool read = std::fseek(file, -4, SEEK_END) == 0 && std::fread(&trailer, 4, 1, file) == 1;
+  bool whole = std::fseek(file, -4, SEEK_END) == 0 && std::fread(&trailer, 4, 1, file) == 1 &&
+               trailer == STAGE_FILE_TRAILER;
+  if (!whole) {
+    // A replay file begins with the stage as it was played and goes on with
+    // the recording: there the trailer ends the stage record, not the file.
+    cStageData scratch;
+    whole = std::fseek(file, 4, SEEK_SET) == 0 && LoadStageRecord(scratch, file);
+  }
   CloseFile(file);
-  if (read && trailer == STAGE_FILE_TRAILER) return 1;
+  if (whole) return 1;
   ErrBoxF("ステージファイル %s が破損しています！", path);
   PostCloseToMainWindow();
   return 0;

@@ -33,6 +33,11 @@ void TakeStageSnapshot(cStageData& snapshot, const cStageData& stage);
 unsigned LoadStageThreadProc(void* unused);
 
 // 1 when the file may be loaded: it cannot be opened (the load reports
-// that), is older than 174, or ends with the stage trailer. 0 after the
-// damaged-file message and the close request.
+// that), is older than 174, ends with the stage trailer, or holds a whole
+// stage record ending with it and more after it (a replay file). 0 after
+// the damaged-file message and the close request.
 int CheckStageFileTrailer(const char* path);
+
+// Reads a stage record of an open file into stage: 1 when it was read and,
+// in files after version 172, ends with the stage trailer.
+int LoadStageRecord(cStageData& stage, std::FILE* file);
