@@ -14,5 +14,10 @@ int NextRandom() {
 int RandRange(int a, int b) {
   int lo = a < b ? a : b;
   int hi = a < b ? b : a;
-  return lo + NextRandom() % (hi - lo + 1);
+  // The span is taken in 32 bits as it always was: a span past INT_MAX wraps
+  // to a negative divisor, and the full range (a span of 2^32) wraps to 0,
+  // for which the drawn number is used as it is instead of dividing by 0.
+  const int32_t span = static_cast<int32_t>(static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo) + 1u);
+  const int r = NextRandom();
+  return static_cast<int>(static_cast<uint32_t>(lo) + static_cast<uint32_t>(span == 0 ? r : r % span));
 }
