@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+
+#include "world/chara.h"
+#include "world/item.h"
+
+// Every chara of the stage that is not the player's hero: placed charas and
+// summoned ones. It adds the item it drops when defeated, its active range
+// and appearance state. The play scene keeps them in g_Charas and in its
+// per-group lists.
+//
+// Virtual slots it supplies (computer_chara.cpp adds the overrides): 0
+// destructor, 3 ScaleHitBoxes, 5 OnMoveX, 6 OnMoveY, 14 GetDefeatItem,
+// 15 ClampX, 16 ClampY (the root's clamps with mode 2), 17 MoveX, 18 MoveY,
+// 19 RunFlows, 20 Jump; the others are cChara's.
+class cComputerChara : public cChara {
+ public:
+  cComputerChara() = default;
+
+  // Set-up from a definition, with the carried item (may be null), the
+  // start position, the spawn number and the summoner (may be null).
+  void Setup(int serial, const cCharaDef& def, const cItem* item, double x, double y, int16_t spawnNo,
+             cChara* parent = nullptr);
+  // Places the chara on a stage cell.
+  void PlaceAtCell(int col, int row);
+  // Inside the active range: m_bActive, and the group flag of its link
+  // group; 1 when active.
+  int UpdateActive(cVector<char>& groups);
+  // Takes part in this frame (active, its group activated, or falling).
+  int UpdateAppearance(cVector<char>& groups);
+  // The carried item's icon above the chara, frames 64-95 of every 96.
+  void DrawPeriodicIcon(DDSURFACEDATA* dst);
+
+  cItem m_DropItem;               // the carried item; its graphic 0 / kind 0 means none
+  int32_t m_bShowDropIcon = 0;
+  int32_t m_nIconFrame = 0;       // 0..95
+  int32_t m_bRangeIgnoreX = 0;
+  int32_t m_bRangeIgnoreY = 0;
+  int32_t m_bAppearedOnce = 0;
+};
+
+// The object's rectangle overlaps (l, t, r, b), edges included.
+int RectsOverlap(const cGameObject& obj, double l, double t, double r, double b);

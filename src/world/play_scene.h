@@ -1,0 +1,381 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "app/scene.h"
+#include "foundation/containers.h"
+#include "records/cmd.h"
+#include "records/stage/block_def.h"
+#include "world/chara.h"
+#include "world/computer_chara.h"
+#include "world/display.h"
+#include "world/hero.h"
+#include "world/item.h"
+#include "world/scroll_axis.h"
+#include "world/shot.h"
+
+// The play scene (scene 4) and the world it runs.
+//
+// OWNERSHIP
+// - The world lists own their objects by value in node-stable lists:
+//   g_Heroes (cList<cHero>, exactly one hero), g_Charas
+//   (cList<cComputerChara>), g_Items (cList<cItem>) and the scene's m_Shots
+//   (cList<cShot>), m_Texts, m_Effects, m_Pictures. An object is created in
+//   place at the end of its list (emplace_back) and set up there; an
+//   instance that is dropped before it is linked (outside the stage,
+//   blocked) is taken off again with pop_back. Charas and shots are never
+//   copied (their copy operations are deleted), because links are raw
+//   pointers to the object that stays in its list.
+// - m_GroupCharas and m_GroupShots hold plain pointers to those objects.
+// - Links between objects are raw pointers kept in both directions:
+//   targets and parent of a chara with the CHARALINK back links of the
+//   chara pointed at, a shot's owner and target with the SHOTLINK links of
+//   those charas. cChara::Unlink and cShot::Unlink clear both directions;
+//   every other pointer to an object is found again by serial
+//   (FindCharaBySerial) and never kept across sub-steps.
+// - The block map g_BlockMap is sized once per attempt by SetStage;
+//   pointers to its cells (a chara's floor and landing cells) stay valid
+//   until the next SetStage, which also rebuilds every chara.
+//
+// REMOVAL
+// - Objects are never erased while a walk over a list may be running.
+//   RemoveChara, RemoveShot and RemoveItem unlink the object at once and
+//   mark it (m_bRemoved); every walk of a world list or group list skips
+//   marked objects; SweepRemoved erases the marked objects from the lists
+//   (and group lists) and is run where no walk is active: at the end of
+//   every sub-step (also one that ends the frame early), after DrawFrame
+//   and by SetStage. Display objects (texts, effects, pictures) are only
+//   removed by the drawing that walks them, through the iterator erase
+//   returns.
+//
+// FILE MAP (src/world unless noted)
+//   game_object.cpp    cGameObject: set-up, clamps, steps, screen rect, scale
+//   block_collision.cpp  block map cell searches and block tests (HitBlock*,
+//                      RecheckBlocks*, StickToFloor, KeepInView*, IsBlocked)
+//   scroll_axis.cpp    cScrollAxis
+//   chara_motion.cpp   cChara data, Reset, jumps, landing, HP/SP, knock-back
+//   chara_combat.cpp   invincibility, damage, Die, attached animations
+//   chara_links.cpp    cChara::Unlink and the back-link bookkeeping
+//   world_globals.cpp  g_lpPlayScene, g_lpPlayWorld, the world lists,
+//                      g_WorldOptions, SubSteps
+//   chara_draw.cpp     cChara drawing, cGraphicSource, chara-effect handlers,
+//                      gauges, FindCharaBySerial, DrawDistanceRanges
+//   hero.cpp           cHero
+//   computer_chara.cpp cComputerChara
+//   aiming.cpp         aiming.h and cGameObject::MoveToward*, JudgeRange
+//   contact.cpp        CheckDeaths, Defeat, group contacts, block charas, items
+//   item.cpp           cItem
+//   shot.cpp           cShot, trajectories, AddShot, RemoveShot
+//   formations.cpp     the volley engine and g_ShotFormations
+//   display_objects.cpp  cText, cEffect, cPicture, effect run states, cScreenColor::Start
+//   play_world.cpp     cPlayWorld: construction, removal and the sweep
+//   play_scene.cpp     cPlayScene class, phases, the frame and the sub-step,
+//                      nested wait loops
+//   stage_setup.cpp    SetStage, creation of charas and items, summons, PutBlock
+//   appearance.cpp     appearance conditions, floor effects, block items
+//   stage_clear.cpp    ApplyItemTouch, stage clear, rankings, next stage
+//   stage_graphics.cpp per-stage images, pictures, vision surfaces
+//   play_draw.cpp      DrawFrame and the drawing of the screen's parts
+//   screen_effects.cpp g_ScrEffectHandlers, UpdateScreenColor
+//   src/behaviour: flow_runtime.cpp (install, triggers, keys, stepping),
+//   flow_conditions.cpp (CheckFlowConditions and the condition kinds),
+//   cmd_move.cpp (g_FlowCmdExec, g_FlowCmdPrepare, kinds 1-12, 20),
+//   cmd_flow.cpp (13-19, 21), cmd_status.cpp (22-25), cmd_graphic.cpp
+//   (26-39), status_ops.cpp, item_cmds.cpp (g_ItemCmdExec), code_lang.cpp,
+//   arrange.cpp.
+//
+// TIME: one frame of play runs N world sub-steps (N = g_Stage's
+// m_nUpdatesPerFrame); m_nSubStep numbers the running one from 1.
+
+enum PLAYPHASE : int32_t {
+  PLAYPHASE_FADEIN = 0,
+  PLAYPHASE_START = 1,
+  PLAYPHASE_PLAY = 2,
+  PLAYPHASE_PAUSE = 3,
+  PLAYPHASE_CLEAR = 4,
+  PLAYPHASE_RETRY = 5,
+  PLAYPHASE_GAMEOVER = 6,
+  PLAYPHASE_FADEOUT = 7,
+};
+
+// The result of every world check and every step that can end play.
+enum PLAYRESULT : int32_t {
+  PLAYRESULT_NONE = 0,
+  PLAYRESULT_CLEAR = 1,
+  PLAYRESULT_MISS = 2,
+};
+
+// What the nested wait loop (MessageWaitProc) waits for.
+struct WAITREQUEST {
+  int32_t nKind = 0;     // 1 a message
+  int32_t nDelay = 0;    // frames before keys count
+  int32_t bWaitKey = 0;  // wait for the confirm button
+  int32_t nFrames = 0;   // frames to wait when no key is awaited
+  // Fills the request; nDelay is 10 for a keyed message without noDelay.
+  void Set(int kind, int waitKey, int frames, int noDelay) {
+    nKind = kind;
+    bWaitKey = waitKey;
+    nFrames = frames;
+    nDelay = (kind == 1 && waitKey && !noDelay) ? 10 : 0;
+  }
+};
+
+class cPlayScene;
+class cSaveData;
+
+// A screen-effect handler (screen_effects.cpp); 1 when the effect has finished.
+using ScrEffectHandler = int (*)(cPlayScene* scene, int frozen);
+constexpr int kScrEffectKinds = 14;
+extern ScrEffectHandler g_ScrEffectHandlers[kScrEffectKinds];
+
+// The state of the stage being played and the world operations that need
+// nothing of the scene's phases: the data members of the play scene (in
+// their documented order), the block map tests and the removal of objects.
+// cPlayScene is a cScene and a cPlayWorld; world code reaches this state
+// through g_lpPlayWorld, which tests may point at a cPlayWorld of their own
+// (the scene's constructor points it at the scene). An operation that also
+// needs the scene (its phase, drawing, the nested loops) is a member of
+// cPlayScene and is reached through g_lpPlayScene.
+class cPlayWorld {
+ public:
+  cPlayWorld();
+  cPlayWorld(const cPlayWorld&) = delete;
+  cPlayWorld& operator=(const cPlayWorld&) = delete;
+  ~cPlayWorld();
+
+  // --- removal (play_world.cpp) ------------------------------------------------------
+  // Unlink and mark; the sweep erases. The hero is never removed.
+  void RemoveChara(cChara* chara);
+  void RemoveShot(cShot* shot);
+  void RemoveItem(cItem* item);
+  // Erases every marked object from the world lists and group lists.
+  void SweepRemoved();
+
+  // --- block map (block_collision.cpp) -------------------------------------------------
+  // Map index of the cell at column col, row row (pixel coordinate >> 5).
+  int CellIndex(int col, int row) const { return col + (row << m_ScrollX.m_nShift); }
+  int FindBlockCell(cChara* chara, int x1, int y1, int x2, int y2);
+  int FindFootCell(cChara* chara);
+  int FindCornerCell(int col1, int row1, int col2, int row2, int group);
+  // Hit kind of a map cell for a group (a signed byte; 0 outside the map).
+  int8_t CellHit(int index, int group);
+  int HitBlockLeft(cChara* chara);
+  int HitBlockRight(cChara* chara);
+  int HitBlocksX(cChara* chara);
+  int RecheckBlocksX(cChara* chara);
+  int HitBlockAbove(cChara* chara);
+  int HitBlockBelow(cChara* chara);
+  int HitBlocksY(cChara* chara);
+  int RecheckBlocksY(cChara* chara);
+  void StickToFloor(cChara* chara);
+  int KeepInViewX(cChara* chara);
+  int KeepInViewY(cChara* chara);
+  int IsBlocked(cChara* chara);
+
+  // --- block-chara overlaps used by the free-space test (contact.cpp) --------
+  int IsOnBlockChara(cChara* chara, cList<cComputerChara>& list, int key);
+  int OverlapsBlockChara(cChara* chara, cList<cComputerChara>& list);
+
+  // --- the play scene's members, in the documented order --------------------------
+  int32_t m_nSavedPhase = 0, m_nSavedStep = 0;
+  int32_t m_nStageResult = 0;                // PLAYRESULT asked for by a flow command
+  cScrollAxis m_ScrollX, m_ScrollY;
+  cList<cShot> m_Shots;
+  cVector<cList<cChara*>> m_GroupCharas;     // 8 groups; the hero is in its group's list
+  cVector<cList<cShot*>> m_GroupShots;       // 8 groups
+  cList<cText> m_Texts;
+  cList<cEffect> m_Effects;
+  cList<cPicture> m_Pictures;
+  cScreenEffect m_ScreenEffect;
+  cScreenColor m_ScreenColor;
+  WAITREQUEST m_Wait;
+  std::atomic<int32_t> m_bQuit{0};           // the program closes while a nested loop runs
+  cChara* m_lpCurChara = nullptr;            // triggered or stepped now (flow runtime)
+  cFlowState* m_lpCurFlowState = nullptr;
+  cFlowItemState* m_lpCurItemState = nullptr;
+  int32_t m_bItemMessageChained = 0;
+  int32_t m_nHeroCount = 1;
+  int32_t m_nSubStep = 0;                    // 1..N in play, 0 outside
+  int32_t m_nSubStepTotal = 0;
+  cVector<int32_t> m_ContactSchedule;        // per sub-step: 1 = group contacts run
+  int32_t m_nTimeRemaining = 0;              // seconds, 0..999
+  int32_t m_bNoTimeLimit = 0;
+  int32_t m_nPlayFrames = 0;
+  int32_t m_nPlayTime = 0;                   // 1/100 s, at most 599999
+  int32_t m_nPhaseCount = 0;
+  int32_t m_nBannerCount = 0;
+  int32_t m_nSeed = 0;
+  int32_t m_bKeyLatch = 0;
+  int32_t m_bCheckDeaths = 0;
+  cVector<int32_t> m_StageVars;              // 1000
+  cVector<char> m_LinkFlags;                 // 60
+  int32_t m_nObjectSerial = 0, m_nItemSerial = 0, m_nShotSerial = 0;
+  int32_t m_bEraseCharas = 0, m_bEraseBlockCharas = 0, m_bEraseItems = 0;
+  cVector<int32_t> m_ToggledCells;
+  int32_t m_nFrameCount = 0;
+  int32_t m_nNextStage = 0;
+  std::string m_strNextStage;
+  int32_t m_bNewRank = 0;
+  cVector<int32_t> m_NewRanks;               // 5
+  cVector<int32_t> m_Results;                // 5
+  std::string m_strRankingName;
+  int32_t m_bRankingEntered = 0;
+  int32_t m_bShowStatus = 0;
+  cVector<cCmd> m_PauseMenu;                 // 4
+  // Our own: set while CheckGroupContacts runs.
+  int32_t m_bInContact = 0;
+};
+
+class cPlayScene : public cScene, public cPlayWorld {
+ public:
+  // Members empty, brightness 255, the phase table, phase -1; points
+  // g_lpPlayScene and g_lpPlayWorld at itself.
+  cPlayScene();
+  // Releases the scene's surfaces and pictures; clears g_lpPlayScene.
+  ~cPlayScene() override;
+
+  // --- scene slots and phases (play_scene.cpp) --------------------------------
+  void Run() override;
+  void Init() override;
+  void FadeIn() override;
+  void FadeOut() override;
+  static void PhaseStart(cScene* scene);
+  static void PhasePlay(cScene* scene);
+  static void PhasePause(cScene* scene);
+  static void PhaseClear(cScene* scene);      // stage_clear.cpp
+  static void PhaseRetry(cScene* scene);
+  static void PhaseGameOver(cScene* scene);
+  // One frame of play (the play phase's body).
+  void PlayFrame();
+  // One world sub-step; a PLAYRESULT, non-zero ends the frame.
+  int SubStep();
+  void RequestBgm(int song, int loop);
+  // Space pauses (when the project enables it): 1 and the phase saved.
+  int CheckPauseKey();
+  // Every 60th call adds delta to the time left; 1 when time is up.
+  int TickTimeLimit(int delta);
+  void TickPlayTime();
+  // Takes a life from a progress record; 0 when none was left.
+  int UseLife(cSaveData& progress);
+  void ResetGame();
+  // The miss's follow-up once the dying hero's animation has ended.
+  void FollowUpMiss();
+
+  // --- stage set-up and spawning (stage_setup.cpp) -----------------------------------
+  void SetStage(int bLoadStage, int bNewStage);
+  void CreateStageCharas(cList<cComputerChara>& list, int cellX, int cellY, int32_t& serial, const cCharaDef& def,
+                         const cItem* item);
+  void CreateStageItem(cList<cItem>& list, int cellX, int cellY, int32_t& serial, const cItemDef& def);
+  void SummonCharas(cList<cComputerChara>& list, int x, int y, int group, int facing, const cEdShot& params,
+                    const cCharaDef& def, int32_t& serial, cChara* summoner);
+  void PutBlock(double x, double y, const cEdShot& params, const cBlockDef& block);
+  // Marks the objects a new block covers; 1 when the command refuses to cover them.
+  int CheckBlockOverlap(int cell, int cx, int cy, const cEdShot& params);
+  // A new shot or sword set up at the end of m_Shots, entered in its
+  // group's list, linked to its owner (and target), the serial advanced
+  // (shot.cpp).
+  cShot* AddShot(cChara* shooter, int commandKind, const cEdShot& edShot, const SPAWNREQUEST& request);
+
+  // --- appearance and floors (appearance.cpp) ---------------------------------------
+  void UpdateAppearance();
+  int CheckBlockAppearance(cBlockCell& cell);
+  int CheckCharaAppearance(cChara& chara);
+  int CheckItemAppearance(cItem& item);
+  int ApplyFloorEffect(cChara* chara);
+  int TouchBlockItem(cChara* chara);
+
+  // --- conditions (behaviour/flow_conditions.cpp) ---------------------------------------
+  int CheckFlowConditions(cFlowState* flowState, cChara* chara);
+  int CheckConditions(int mode, cVector<cCondItem>& conditions, cChara* chara);
+  int CheckCondition(cCondItem& condition, cChara* chara);
+
+  // --- stage clear (stage_clear.cpp) ----------------------------------------------------
+  void StageClear();
+  void TallyClear();
+  int NextStageFileName(std::string& out, int n);
+  int IsLastStage(int n);
+  int AdvanceStage();
+  void EnterRanking();
+
+  // --- contact (contact.cpp) ---------------------------------------------------------------
+  int CheckDeaths();
+  int Defeat(cChara* chara);
+  int HandleDefeat(cChara* chara, cList<cComputerChara>& list);
+  int CheckGroupContacts();
+  int HitBlockCharas(cChara* chara, cList<cComputerChara>& list);
+  void PushOutOfBlockCharas(cChara* chara, cList<cComputerChara>& list, int vertical);
+  int IsEnclosedByBlockCharas(cChara* chara, const DRect& startBox);
+  int IsOnRiddenChara(cChara* chara);
+  cChara* FindBlockCharaBelow(cChara* chara);
+  int CarryRider(cChara* chara, cList<cComputerChara>& list);
+  int TouchItems(cHero* hero);
+
+  // --- per-stage graphics (stage_graphics.cpp) ---------------------------------------------
+  int LoadBackgroundSlots();
+  void BuildShotSheet();
+  void LoadCharaBitmaps();
+  void LoadSwordImages();
+  void LoadEffectImages();
+  void ClearPictures();
+
+  // --- drawing (play_draw.cpp) ---------------------------------------------------------------
+  void DrawFrame(int play, int frozen, int timeWarning, int hint);
+  void DrawHero(int frozen);
+  int DrawChara(cChara* chara, int frozen);
+  void ScrollBackgrounds();
+  void DrawBackgrounds(DDSURFACEDATA* dst, int depth);
+  void DrawBlocks(DDSURFACEDATA* dst, int layer);
+  void DrawPictures(DDSURFACEDATA* dst, int depth, int frozen);
+  void DrawStatus(DDSURFACEDATA* dst);
+  void DrawTime(DDSURFACEDATA* dst, int warning);
+
+  // --- screen effects (screen_effects.cpp) -------------------------------------------------
+  void RunScreenEffect(int frozen);
+  void UpdateScreenColor(int frozen);
+  static int ScrEffectNone(cPlayScene* scene, int frozen);
+  static int ScrEffectMove(cPlayScene* scene, int frozen);
+  static int ScrEffectShakeX(cPlayScene* scene, int frozen);
+  static int ScrEffectShakeY(cPlayScene* scene, int frozen);
+  static int ScrEffectSplitX(cPlayScene* scene, int frozen);
+  static int ScrEffectSplitY(cPlayScene* scene, int frozen);
+  static int ScrEffectWaveX(cPlayScene* scene, int frozen);
+  static int ScrEffectWaveY(cPlayScene* scene, int frozen);
+  static int ScrEffectBlink(cPlayScene* scene, int frozen);
+  static int ScrEffectRotate(cPlayScene* scene, int frozen);
+  static int ScrEffectCircle(cPlayScene* scene, int frozen);
+  static int ScrEffectZoom(cPlayScene* scene, int frozen);
+  static int ScrEffectLens(cPlayScene* scene, int frozen);
+  static int ScrEffectMosaic(cPlayScene* scene, int frozen);
+
+};
+
+// The live play scene (null while scene 4 does not exist), and the world
+// state that world code reads (the same object while the scene exists).
+extern cPlayScene* g_lpPlayScene;
+extern cPlayWorld* g_lpPlayWorld;
+
+// The world containers the play scene fills.
+extern cList<cHero> g_Heroes;            // exactly one hero while a stage runs
+extern cList<cComputerChara> g_Charas;   // computer charas, in creation order
+extern cList<cItem> g_Items;             // free items, in creation order
+extern cVector<cBlockCell> g_BlockMap;   // the block map (play_scene.h: geometry in block_collision.cpp)
+
+// The hero, or null when there is none.
+inline cHero* TheHero() { return g_Heroes.empty() ? nullptr : &g_Heroes.front(); }
+
+// The stage's world sub-steps per frame (N) and its double.
+int SubSteps();
+double SubStepsD();
+
+// The item part of the summon command (stage_setup.cpp).
+void SummonItem(cList<cItem>& list, int x, int y, const cEdShot& params, const cItemDef& def, int32_t& serial);
+// The touch effect of an item on a chara; PLAYRESULT (stage_clear.cpp).
+int ApplyItemTouch(cItem* item, cChara* chara);
+// The nested loops of a message or game wait and of the ranking display.
+int MessageWaitProc(cPlayScene* scene);
+int RankingDisplayProc(cPlayScene* scene);
+// The dark overlay with the hero's window of vision.
+void CreateVisionSurfaces(DDSURFACEDATA* first, DDSURFACEDATA* second);
+// Makes the play scene known to the scene manager.
+void InstallPlayScene();

@@ -1,0 +1,57 @@
+#include "world/play_scene.h"
+
+cPlayWorld::cPlayWorld() {
+  m_ScrollX.m_nAxis = 0;
+  m_ScrollX.m_nView = kScreenWidth;
+  m_ScrollY.m_nAxis = 1;
+  m_ScrollY.m_nView = kScreenHeight;
+  m_GroupCharas.resize(kGroupCount);
+  m_GroupShots.resize(kGroupCount);
+  m_StageVars.assign(1000, 0);
+  m_LinkFlags.assign(60, 0);
+  m_NewRanks.assign(5, -1);
+  m_Results.assign(5, 0);
+  m_PauseMenu.resize(4);
+}
+
+cPlayWorld::~cPlayWorld() {
+  // Shots first: their links to the charas go with them.
+  m_Shots.clear();
+  if (g_lpPlayWorld == this) g_lpPlayWorld = nullptr;
+}
+
+void cPlayWorld::RemoveChara(cChara* chara) {
+  if (!chara || chara->m_bRemoved) return;
+  chara->Unlink();
+  chara->m_bRemoved = 1;
+}
+
+void cPlayWorld::RemoveShot(cShot* shot) {
+  if (!shot || shot->m_bRemoved) return;
+  shot->Unlink();
+  shot->m_bRemoved = 1;
+}
+
+void cPlayWorld::RemoveItem(cItem* item) {
+  if (item) item->m_bRemoved = 1;
+}
+
+namespace {
+template <class T>
+void EraseRemoved(cList<T>& list) {
+  list.remove_if([](const T& object) { return object.m_bRemoved != 0; });
+}
+
+template <class T>
+void ErasePointersToRemoved(cVector<cList<T*>>& groups) {
+  for (auto& group : groups) group.remove_if([](const T* object) { return object->m_bRemoved != 0; });
+}
+}  // namespace
+
+void cPlayWorld::SweepRemoved() {
+  ErasePointersToRemoved(m_GroupCharas);
+  ErasePointersToRemoved(m_GroupShots);
+  EraseRemoved(g_Charas);
+  EraseRemoved(m_Shots);
+  EraseRemoved(g_Items);
+}

@@ -1,0 +1,16 @@
+#include "records/stage/stage.h"
+#include "world/play_scene.h"
+#include "world/world_options.h"
+
+cPlayScene* g_lpPlayScene = nullptr;
+cPlayWorld* g_lpPlayWorld = nullptr;
+
+cList<cHero> g_Heroes;
+cList<cComputerChara> g_Charas;
+cList<cItem> g_Items;
+cVector<cBlockCell> g_BlockMap;
+
+WorldOptions g_WorldOptions;
+
+int SubSteps() { return g_Stage.m_nUpdatesPerFrame; }
+double SubStepsD() { return g_Stage.m_dUpdatesPerFrame; }
