@@ -141,6 +141,11 @@ void FireTrigger(cChara* chara, int kind);
 // whose filters, conditions and key conditions hold.
 void FireTriggerFrom(cChara* chara, int kind, cChara* source, int id);
 
+// Sees every trigger raised: FireTriggerFrom calls it first when it is set
+// (tests record the triggers of the world with it). Null in the game.
+using TriggerObserver = void (*)(cChara* chara, int kind, cChara* source, int id);
+extern TriggerObserver g_TriggerObserver;
+
 // --- key conditions -----------------------------------------------------------
 // 1 when the flow's key-input conditions let it start now.
 int CheckFlowKeyConds(cChara* chara, cFlowState* state);

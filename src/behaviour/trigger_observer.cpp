@@ -1,0 +1,3 @@
+#include "behaviour/flow_state.h"
+
+TriggerObserver g_TriggerObserver = nullptr;
