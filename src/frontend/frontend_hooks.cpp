@@ -8,13 +8,19 @@
 #include "frontend/option_scene.h"
 #include "frontend/player_files.h"
 #include "frontend/replay.h"
+#include "frontend/stage_select_scene.h"
 #include "frontend/title_scene.h"
+#include "frontend/world_map_menu_scene.h"
+#include "frontend/world_map_scene.h"
 
 void InstallFrontEnd() {
   InstallPlayerDataHooks();
   InstallReplayHooks();
   cSceneManager::RegisterScene(SCENEID_TITLE, [] { return std::make_unique<cTitleScene>(); });
   cSceneManager::RegisterScene(SCENEID_OPTION, [] { return std::make_unique<cOptionScene>(); });
+  cSceneManager::RegisterScene(SCENEID_WORLDMAP, [] { return std::make_unique<cWorldMapScene>(); });
+  cSceneManager::RegisterScene(SCENEID_WORLDMAPMENU, [] { return std::make_unique<cWorldMapMenuScene>(); });
+  cSceneManager::RegisterScene(SCENEID_STAGESELECT, [] { return std::make_unique<cStageSelectScene>(); });
   g_ShellHooks.startStageFile = [](const std::string& path, int fromStartUp) {
     // A stage named at start-up takes its highest numbered variant.
     return StartStageFile(path.c_str(), fromStartUp);

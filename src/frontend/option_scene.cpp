@@ -13,6 +13,7 @@
 #include "foundation/input.h"
 #include "foundation/sound.h"
 #include "foundation/text.h"
+#include "frontend/menu_scene_parts.h"
 #include "frontend/menu_window.h"
 #include "frontend/format.h"
 #include "frontend/option_data.h"
@@ -138,14 +139,7 @@ void cOptionScene::DrawScreen() {
 }
 
 void cOptionScene::Present() {
-  if (g_SceneSurfaces.empty()) return;
-  DDSURFACEDATA* screen = &g_SceneSurfaces[0];
-  if (screen->bLost) {
-    DrawScreen();
-    screen->bLost = 0;
-  }
-  DDBlt(&g_BackBuffer, 0, 0, 640, 480, screen, 0, 0, 0);
-  AnimatePalette();
+  PresentSceneScreen([](void* scene) { static_cast<cOptionScene*>(scene)->DrawScreen(); }, this);
 }
 
 void cOptionScene::FadeIn() {

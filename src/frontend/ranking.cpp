@@ -1,7 +1,12 @@
 #include "frontend/ranking.h"
 
+#include "app/scene.h"
+#include "app/settings.h"
+#include "app/slots.h"
 #include "foundation/log.h"
 #include "foundation/text.h"
+#include "frontend/format.h"
+#include "frontend/menu_scene_parts.h"
 #include "frontend/player_files.h"
 #include "frontend/save_data.h"
 #include "records/record_list.h"
@@ -62,6 +67,38 @@ void cRankingTable::Insert(const std::string& name, int value) {
   m_Entries.pop_back();
 }
 
+void cRankingTable::Draw(DDSURFACEDATA* surface, int x, int y, int kind, int cursorRow) const {
+  Font& font = g_Fonts[1];
+  font.DrawPanel(surface, x + 1, y + 1, 270, 350);
+  const std::string& label = TermText(5 + kind);
+  font.DrawF(surface, x, y, g_Settings.m_bEnglish ? "Ranking     %s" : "ランキング    %s", label.c_str());
+  // Values line up on their last digit, one column per digit of the best;
+  // clear times always take eight columns.
+  const int width = kind == 2 ? 8 : m_Entries.empty() ? 1 : CountDigits(m_Entries[0].m_nScore);
+  const int count = static_cast<int>(m_Entries.size());
+  for (int i = 0; i < count; ++i) {
+    const cRankingEntry& e = m_Entries[i];
+    if (!e.m_bUsed) continue;
+    const int row = y + 16 * (i + 1);
+    font.DrawF(surface, x + 16, row, "%d", i + 1);
+    font.DrawF(surface, x + 64, row, "%s", e.m_strName.c_str());
+    if (kind == 2) {
+      std::string time;
+      FormatTime(time, e.m_nScore);
+      font.Draw(surface, x + 144, row, time.c_str());
+    } else {
+      const int d = CountDigits(e.m_nScore) - 1;
+      font.DrawF(surface, x + 16 * (width - d + 8), row, "%d", e.m_nScore);
+    }
+  }
+  if (CountRankingKinds(g_SceneManager.m_nPlayMode) > 1) {
+    const std::string& hint = TermText(25);
+    font.Draw(surface, x + 136 - 8 * CountChars(hint.c_str()), y + 16 + 16 * count, hint.c_str());
+  }
+  if (cursorRow != -1)
+    DrawAccessory(x, y + 16 + 16 * cursorRow, 16, 16, 16, 48, surface);
+}
+
 void cRanking::SetupFields(int) { ClearDescs(); }
 
 int cRanking::Load(std::FILE* file) {
@@ -88,6 +125,10 @@ void cRanking::Reset() {
   Clear();
   m_Tables.assign(kRankingKinds, cRankingTable());
   for (int k = 0; k < kRankingKinds; ++k) m_Tables[k].m_bHigherFirst = kDefaultHigherFirst[k];
+}
+
+void cRanking::DrawTable(DDSURFACEDATA* surface, int x, int y, int kind, int cursorRow) const {
+  if (kind >= 0 && static_cast<size_t>(kind) < m_Tables.size()) m_Tables[kind].Draw(surface, x, y, kind, cursorRow);
 }
 
 int MakeRankingFileName(std::string& out, int mode, const char* stageName, int key0, int key1, int key2) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/containers.h"
+#include "graphics/dd.h"
 #include "records/record.h"
 
 // Rankings: per stage and play mode five tables (score, time left, clear
@@ -47,6 +48,13 @@ class cRankingTable : public cRecord {
   // Inserts {name, value} at its place and drops the last entry, so the
   // table keeps its length; a value without a place changes nothing.
   void Insert(const std::string& name, int value);
+  // The table as kind k on surface at (x, y), 272 x 352: the panel, the
+  // title with the kind's name, place, name and value of every entry that
+  // holds a result (clear times as minutes:seconds.hundredths, other values
+  // right-aligned on the best one's digits), the hint that the kinds can be
+  // switched when the current play mode ranks more than one, and the marker
+  // on cursorRow unless it is -1.
+  void Draw(DDSURFACEDATA* surface, int x, int y, int kind, int cursorRow) const;
 
   cVector<cRankingEntry> m_Entries;
   int32_t m_bHigherFirst = 0;
@@ -64,6 +72,8 @@ class cRanking : public cRecord {
   void Save(std::FILE* file) override;
   // Five default tables with the order flags 1, 1, 0, 1, 1.
   void Reset();
+  // Table kind (0-4) drawn as cRankingTable::Draw; nothing for another kind.
+  void DrawTable(DDSURFACEDATA* surface, int x, int y, int kind, int cursorRow) const;
 
   cVector<cRankingTable> m_Tables;
 };

@@ -58,17 +58,6 @@ class MenuTest : public PlayerDataTest {
     PlayerDataTest::TearDown();
   }
 
-  static void WriteHeroStage(const char* path) {
-    cStageData stage;
-    stage.m_nWidth = 20;
-    stage.m_Backgrounds.resize(2);
-    stage.m_PlacedCharas.resize(2);
-    stage.m_PlacedCharas[1].m_Operator = 0;
-    stage.m_PlacedCharas[1].m_GraphicNumber = 3;
-    stage.m_PlacedBlocks.resize(4);
-    ASSERT_EQ(stage.SaveFile(path), 1);
-  }
-
   platform::WindowHandle window_;
   std::function<void(int)> saved_ = g_SetSeAttenuation;
 };

@@ -41,6 +41,18 @@ class PlayerDataTest : public StageRecordTest {
     g_Ranking.Reset();
   }
 
+  // A small stage with a hero, as a stage file at path.
+  static void WriteHeroStage(const char* path) {
+    cStageData stage;
+    stage.m_nWidth = 20;
+    stage.m_Backgrounds.resize(2);
+    stage.m_PlacedCharas.resize(2);
+    stage.m_PlacedCharas[1].m_Operator = 0;
+    stage.m_PlacedCharas[1].m_GraphicNumber = 3;
+    stage.m_PlacedBlocks.resize(4);
+    ASSERT_EQ(stage.SaveFile(path), 1);
+  }
+
   static std::string SlotPath(int n) {
     std::string name;
     StorySlotFileName(name, n);
