@@ -67,7 +67,8 @@ class cGameValues {
   virtual cChara* Hero() = 0;
   // The chara is steered by a player (a hero), not by the computer.
   virtual bool IsPlayerOperated(cChara* chara) = 0;
-  // The chara's invincible state is not 0.
+  // The chara's invincible state flag (the state flag of its definition that
+  // cChara::ChangeHP tests; not the countdown after a hit) is not 0.
   virtual bool IsInvincible(cChara* chara) = 0;
 
   // Status (CharaStatus) of the chara; varIndex is the chara-variable number
