@@ -297,13 +297,15 @@ void cChara::RestorePosition() { m_rcBody = m_SavedPos; }
 // --- HP and SP ---------------------------------------------------------------------------------
 
 namespace {
-// value + delta held to 0..maximum, a gain cut to what is missing; the
-// change actually applied goes back in delta.
+// value + delta held to 0..maximum (a gain cut to what is missing); the
+// change actually applied goes back in delta, so that a gauge never shows
+// more than the bar held.
 int32_t ApplyChange(int32_t value, int32_t maximum, int& delta) {
   if (delta > 0 && delta > static_cast<int64_t>(maximum) - value) delta = static_cast<int>(maximum - value);
   int64_t v = static_cast<int64_t>(value) + delta;
   if (v < 0) v = 0;
   if (v > maximum) v = maximum;
+  delta = static_cast<int>(v - value);
   return static_cast<int32_t>(v);
 }
 

@@ -298,6 +298,20 @@ void cGameObject::UpdateScreenRect() {
   m_rcScreen[3] = top + m_nFrameH - 1;
 }
 
+void cGameObject::UpdateViewRect() {
+  const cScrollAxis& ax = AxisX();
+  const cScrollAxis& ay = AxisY();
+  const double x = m_rcBody.left, y = m_rcBody.top;
+  const int left = ax.m_bAutoScroll ? TruncToInt(x) - TruncToInt(ax.m_dPos) - m_nFrameX
+                                    : TruncToInt(x - ax.m_dPos - m_nFrameX);
+  const int top = ay.m_bAutoScroll ? TruncToInt(y) - TruncToInt(ay.m_dPos) - m_nFrameY
+                                   : TruncToInt(y - ay.m_dPos - m_nFrameY);
+  m_rcScreen[0] = left;
+  m_rcScreen[1] = top;
+  m_rcScreen[2] = left + m_nFrameW - 1;
+  m_rcScreen[3] = top + m_nFrameH - 1;
+}
+
 int cGameObject::IsOnScreen() const { return IsOnScreenAxes(0, 0); }
 
 int cGameObject::IsOnScreenAxes(int ignoreX, int ignoreY) const {

@@ -111,6 +111,10 @@ class cGameObject {
   // --- screen ---------------------------------------------------------------
   // m_rcScreen from the body box, the graphic frame and the scroll position.
   void UpdateScreenRect();
+  // The screen rectangle as the hero computes it (cHero::UpdateScreenRect
+  // and the view holds of the block collision): truncations by whether the
+  // axis auto-scrolls, whatever the object's flying state.
+  void UpdateViewRect();
   // The body box overlaps the 640 x 480 view.
   int IsOnScreen() const;
   // The same, skipping the tests of an ignored axis.

@@ -152,6 +152,15 @@ class cPlayWorld {
   // Erases every marked object from the world lists and group lists.
   void SweepRemoved();
 
+  // --- stage geometry (block_collision.cpp) ------------------------------------------
+  // Both scroll axes from g_Stage (SetStage step 8): geometry, base limits,
+  // auto-scroll and the stage's scroll limits; the view position is left
+  // to the caller.
+  void SetupScrollAxes();
+  // g_BlockMap sized and filled from g_Stage's placed blocks (SetStage step
+  // 9); 0 when the memory runs out (the caller reports it).
+  int BuildBlockMap();
+
   // --- block map (block_collision.cpp) -------------------------------------------------
   // Map index of the cell at column col, row row (pixel coordinate >> 5).
   int CellIndex(int col, int row) const { return col + (row << m_ScrollX.m_nShift); }
@@ -363,6 +372,10 @@ extern cVector<cBlockCell> g_BlockMap;   // the block map (play_scene.h: geometr
 
 // The hero, or null when there is none.
 inline cHero* TheHero() { return g_Heroes.empty() ? nullptr : &g_Heroes.front(); }
+
+// log2 of the block map's row pitch for a stage width: the bit length of
+// width + 19, so that a row holds at least width + 20 cells.
+int BlockMapShift(int stageWidth);
 
 // The stage's world sub-steps per frame (N) and its double.
 int SubSteps();

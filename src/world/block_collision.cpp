@@ -1,0 +1,413 @@
+#include <cstdlib>
+#include <new>
+
+#include "behaviour/flow_state.h"
+#include "behaviour/flow_vocab.h"
+#include "records/stage/stage.h"
+#include "world/hero.h"
+#include "world/play_scene.h"
+#include "world/world_options.h"
+
+// The block map and the tests of a chara against it. The map has a margin of
+// 10 cells on every side and rows of a power-of-two pitch; a pixel position
+// becomes a cell by truncating it and shifting right by 5. Hit kinds are
+// signed bytes: 0 passable, 1 solid, 2 deadly (kills the hero, solid for a
+// computer chara); the strongest cell of a span is the one of the highest
+// kind. Every test returns 0, or 2 when the chara dies (for the hero a
+// miss).
+
+namespace {
+
+// The chara passes through blocks: no test applies to it.
+bool PassesBlocks(const cChara* c) { return c->m_bFlying && c->m_nBlockContact == 0; }
+// The chara flies and dies on touching a solid block.
+bool DiesOnBlocks(const cChara* c) { return c->m_bFlying && c->m_nBlockContact == 2; }
+// A kind that stops the chara: solid, or deadly for a computer chara.
+bool Stops(const cChara* c, int kind) { return kind == BLOCKHIT_SOLID || (kind == BLOCKHIT_DEADLY && c->m_nOperator != 0); }
+
+int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+int Left(const cChara* c) { return TruncToInt(c->m_rcBody.left); }
+int Top(const cChara* c) { return TruncToInt(c->m_rcBody.top); }
+int Right(const cChara* c) { return TruncToInt(c->m_rcBody.right); }
+int Bottom(const cChara* c) { return TruncToInt(c->m_rcBody.bottom); }
+
+void FireBlockTriggers(cChara* c, int third) {
+  FireTrigger(c, TRIGGER_HIT_BLOCK);
+  FireTrigger(c, TRIGGER_BLOCK_SIDE);
+  FireTrigger(c, third);
+}
+
+}  // namespace
+
+int8_t cPlayWorld::CellHit(int index, int group) {
+  if (index < 0 || index >= static_cast<int>(g_BlockMap.size())) return 0;
+  return g_BlockMap[index].GetHit(group);
+}
+
+namespace {
+cBlockCell* CellAt(int index) {
+  if (index < 0 || index >= static_cast<int>(g_BlockMap.size())) return nullptr;
+  return &g_BlockMap[index];
+}
+}  // namespace
+
+// --- stage geometry ---------------------------------------------------------------------
+
+int BlockMapShift(int stageWidth) {
+  unsigned v = static_cast<unsigned>(stageWidth + 19);
+  int bits = 0;
+  while (v) {
+    ++bits;
+    v >>= 1;
+  }
+  return bits;
+}
+
+namespace {
+// One axis along a stage size of size blocks. The stored pixel extent is the
+// editor's; one smaller than the stage itself (0 in stages that never set
+// it) would hold every object inside the first screen, so the stage's own
+// width in pixels stands in for it.
+void SetupAxis(cScrollAxis& axis, int number, int view, int size, int pixelExtent, int shift, int pitch) {
+  axis.m_nAxis = number;
+  axis.m_nView = view;
+  axis.m_nMargin = kMapMargin;
+  axis.m_nSize = size + 2 * kMapMargin;
+  axis.m_nShift = shift;
+  axis.m_nPitch = pitch;
+  axis.m_nPixelExtent = (pixelExtent < size * kBlockSize ? size * kBlockSize : pixelExtent) + kScreenWidth;
+  axis.m_nBaseMin = kMapMarginPixels;
+  axis.m_nBaseMax = (size + kMapMargin) * kBlockSize;
+  if (axis.m_nBaseMax < 0) axis.m_nBaseMax = 0;
+}
+}  // namespace
+
+void cPlayWorld::SetupScrollAxes() {
+  const cStageData& st = g_Stage;
+  const int shift = BlockMapShift(st.m_nWidth);
+  SetupAxis(m_ScrollX, 0, kScreenWidth, st.m_nWidth, st.m_nPixelLimitX, shift, 1 << shift);
+  m_ScrollX.SetSpeed(st.m_nScrollKindX, st.m_nAutoScrollSpeedX);
+  m_ScrollX.SetBounds(st.m_nScrollLimitLeft, st.m_nScrollLimitRight, st.m_bScrollLimitLeft, st.m_bScrollLimitRight);
+  const int rows = st.m_nHeight + 2 * kMapMargin;
+  SetupAxis(m_ScrollY, 1, kScreenHeight, st.m_nHeight, st.m_nPixelLimitY, 0, rows);
+  m_ScrollY.SetSpeed(st.m_nScrollKindY, st.m_nAutoScrollSpeedY);
+  m_ScrollY.SetBounds(st.m_nScrollLimitTop, st.m_nScrollLimitBottom, st.m_bScrollLimitTop, st.m_bScrollLimitBottom);
+}
+
+int cPlayWorld::BuildBlockMap() {
+  const int rows = g_Stage.m_nHeight + 2 * kMapMargin;
+  if (rows <= 0 || m_ScrollX.m_nPitch <= 0) {
+    g_BlockMap.clear();
+    return 1;
+  }
+  try {
+    g_BlockMap.resize(static_cast<size_t>(rows) * m_ScrollX.m_nPitch);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  // Every cell emptied, including its met flag: a block put anew has not
+  // yet met its appearance conditions (a "once" block is not kept from an
+  // earlier attempt).
+  for (cBlockCell& cell : g_BlockMap) {
+    cell.m_GraphicNumber = 0;
+    cell.m_HitKind = 0;
+    cell.m_Protected = 0;
+    cell.m_CondMet = 0;
+  }
+  for (const cBlockDef& block : g_Stage.m_PlacedBlocks) {
+    const int col = block.m_X + kMapMargin, row = block.m_Y + kMapMargin;
+    if (col < 0 || col >= m_ScrollX.m_nPitch || row < 0 || row >= rows) continue;
+    const int index = CellIndex(col, row);
+    static_cast<cBlockDef&>(g_BlockMap[index]) = block;
+    g_BlockMap[index].m_CondMet = 0;
+  }
+  return 1;
+}
+
+// --- cell searches ---------------------------------------------------------------------
+
+int cPlayWorld::FindBlockCell(cChara* chara, int x1, int y1, int x2, int y2) {
+  const int lx = m_ScrollX.m_nPixelExtent, ly = m_ScrollY.m_nPixelExtent;
+  x1 = Clamp(x1, 0, lx - 1);
+  x2 = Clamp(x2, 0, lx - 1);
+  y1 = Clamp(y1, 0, ly - 1);
+  if (y2 < 0) y2 = 0;
+  const int samples = chara->m_nScale + 1;
+  const int group = chara->m_nGroup;
+  if (x1 == x2) {
+    // Down the span, a later cell replacing the best only when stronger.
+    int best = CellIndex(x1 >> 5, y1 >> 5);
+    int bestKind = CellHit(best, group);
+    int y = y1;
+    for (int i = 1; i < samples; ++i) {
+      y += chara->m_nBaseHeight - 1;
+      if (y > ly - 1) y = ly - 1;
+      const int index = CellIndex(x1 >> 5, y >> 5);
+      const int kind = CellHit(index, group);
+      if (kind > bestKind) {
+        best = index;
+        bestKind = kind;
+      }
+    }
+    return best;
+  }
+  if (y2 > ly - 1) y2 = ly - 1;
+  if (y1 != y2) return 0;
+  // Across the span; among equally strong cells the one nearest its middle.
+  const int middle = (x1 + x2) >> 1;
+  int best = CellIndex(x1 >> 5, y1 >> 5);
+  int bestKind = CellHit(best, group);
+  int bestDistance = std::abs(x1 - middle);
+  int x = x1;
+  for (int i = 1; i < samples; ++i) {
+    x += chara->m_nBaseWidth - 1;
+    if (x > lx - 1) x = lx - 1;
+    const int index = CellIndex(x >> 5, y1 >> 5);
+    const int kind = CellHit(index, group);
+    const int distance = std::abs(x - middle);
+    if (kind > bestKind || (kind == bestKind && distance < bestDistance)) {
+      best = index;
+      bestKind = kind;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+int cPlayWorld::FindFootCell(cChara* chara) {
+  const int lx = m_ScrollX.m_nPixelExtent;
+  const int scale = chara->m_nScale;
+  const int count = (scale & 1) ? scale + 2 : scale + 1;
+  const int step = chara->m_nWidth / (count - 1);
+  const int left = Left(chara), right = Right(chara), row = Bottom(chara) >> 5;
+  const int middle = (left + right) >> 1;
+  int best = -1, bestKind = 0, bestDistance = 0;
+  int x = left;
+  for (int i = 0; i < count; ++i) {
+    const int sx = (i == count - 1) ? right : x;
+    const int cx = sx > lx - 1 ? lx - 1 : sx;
+    const int index = CellIndex(cx >> 5, row);
+    const int kind = CellHit(index, chara->m_nGroup);
+    const int distance = std::abs(cx - middle);
+    if (best < 0 || kind > bestKind || (kind == bestKind && distance < bestDistance)) {
+      best = index;
+      bestKind = kind;
+      bestDistance = distance;
+    }
+    x += step;
+  }
+  return best;
+}
+
+int cPlayWorld::FindCornerCell(int col1, int row1, int col2, int row2, int group) {
+  const int cells[4] = {CellIndex(col1, row1), CellIndex(col2, row1), CellIndex(col1, row2), CellIndex(col2, row2)};
+  int best = cells[0];
+  int bestKind = CellHit(best, group);
+  for (int i = 1; i < 4; ++i) {
+    const int kind = CellHit(cells[i], group);
+    if (kind > bestKind) {
+      best = cells[i];
+      bestKind = kind;
+    }
+  }
+  return best;
+}
+
+// --- sides -----------------------------------------------------------------------------------
+
+int cPlayWorld::HitBlockLeft(cChara* chara) {
+  if (PassesBlocks(chara)) return 0;
+  const int kind = CellHit(FindBlockCell(chara, Left(chara), Top(chara), Left(chara), Bottom(chara)), chara->m_nGroup);
+  if (Stops(chara, kind)) {
+    if (DiesOnBlocks(chara)) return 2;
+    chara->m_bHitLeft = 1;
+    chara->m_dInertiaX = 0;
+    // The left edge moves to the start of the next column; the fraction stays.
+    chara->m_rcBody.left += 32 - (Left(chara) & 31);
+    chara->ClampX();
+    chara->m_nWallSide = 0;
+    FireBlockTriggers(chara, TRIGGER_BLOCK_LEFT);
+    return 0;
+  }
+  return kind == BLOCKHIT_DEADLY ? 2 : 0;
+}
+
+int cPlayWorld::HitBlockRight(cChara* chara) {
+  if (PassesBlocks(chara)) return 0;
+  const int kind =
+      CellHit(FindBlockCell(chara, Right(chara), Top(chara), Right(chara), Bottom(chara)), chara->m_nGroup);
+  if (Stops(chara, kind)) {
+    if (DiesOnBlocks(chara)) return 2;
+    chara->m_bHitRight = 1;
+    chara->m_dInertiaX = 0;
+    // The right edge moves to the last pixel of the previous column.
+    chara->m_rcBody.left -= (Right(chara) & 31) + 1;
+    chara->ClampX();
+    chara->m_nWallSide = 1;
+    FireBlockTriggers(chara, TRIGGER_BLOCK_RIGHT);
+    return 0;
+  }
+  return kind == BLOCKHIT_DEADLY ? 2 : 0;
+}
+
+int cPlayWorld::HitBlocksX(cChara* chara) {
+  if (PassesBlocks(chara)) return 0;
+  if (!chara->m_bFlying || DiesOnBlocks(chara)) {
+    if (chara->m_dVX > 0) {
+      if (HitBlockRight(chara) == 2) return 2;
+      return HitBlockLeft(chara);
+    }
+    if (HitBlockLeft(chara) == 2) return 2;
+    return HitBlockRight(chara);
+  }
+  return RecheckBlocksX(chara);
+}
+
+int cPlayWorld::RecheckBlocksX(cChara* chara) {
+  if (PassesBlocks(chara)) return 0;
+  const int right = HitBlockRight(chara);
+  const int left = HitBlockLeft(chara);
+  return (right == 2 || left == 2) ? 2 : 0;
+}
+
+// --- ceiling and floor ----------------------------------------------------------------------------
+
+int cPlayWorld::HitBlockAbove(cChara* chara) {
+  if (PassesBlocks(chara)) return 0;
+  const int kind = CellHit(FindBlockCell(chara, Left(chara), Top(chara), Right(chara), Top(chara)), chara->m_nGroup);
+  if (Stops(chara, kind)) {
+    if (DiesOnBlocks(chara)) return 2;
+    chara->HitCeiling();
+    return 0;
+  }
+  return kind == BLOCKHIT_DEADLY ? 2 : 0;
+}
+
+namespace {
+// The chara may land: it does not rise, it flies, or the project lets
+// rising charas land.
+bool MayLand(const cChara* c) { return c->m_dVY >= 0 || c->m_bFlying || g_WorldOptions.bLandWhileRising; }
+}  // namespace
+
+int cPlayWorld::HitBlockBelow(cChara* chara) {
+  if (PassesBlocks(chara)) return 0;
+  const int index = FindBlockCell(chara, Left(chara), Bottom(chara), Right(chara), Bottom(chara));
+  chara->m_lpFloorCell = CellAt(index);
+  const int kind = CellHit(index, chara->m_nGroup);
+  const bool hero = chara->m_nOperator == 0;
+  if (kind == BLOCKHIT_NONE) {
+    chara->m_lpFloorCell = nullptr;
+    chara->m_bFloorContact += 1;
+    if (chara->m_bFloorContact >= g_Stage.m_nUpdatesPer8Frames && (!hero || !chara->m_bOnChara)) {
+      chara->m_bInAir = 1;
+      if (cHero* h = dynamic_cast<cHero*>(chara)) h->m_bJumpReady = 1;
+    }
+    return 0;
+  }
+  if (kind == BLOCKHIT_DEADLY) {
+    chara->m_lpLandingCell = chara->m_lpFloorCell;
+    if (hero) return 2;
+  }
+  if (!Stops(chara, kind)) return 0;
+  if (DiesOnBlocks(chara)) return 2;
+  if (MayLand(chara)) {
+    if (hero) chara->m_lpFloorCell = CellAt(FindFootCell(chara));
+    chara->m_lpLandingCell = chara->m_lpFloorCell;
+    chara->Land();
+  }
+  return 0;
+}
+
+int cPlayWorld::HitBlocksY(cChara* chara) {
+  if (PassesBlocks(chara)) return 0;
+  chara->m_lpFloorCell = nullptr;
+  if (!chara->m_bFlying || DiesOnBlocks(chara)) {
+    if (chara->m_dVY > 0) {
+      if (HitBlockBelow(chara) == 2) return 2;
+      return HitBlockAbove(chara);
+    }
+    if (HitBlockAbove(chara) == 2) return 2;
+    return HitBlockBelow(chara);
+  }
+  const int below = HitBlockBelow(chara);
+  const int above = HitBlockAbove(chara);
+  return (below == 2 || above == 2) ? 2 : 0;
+}
+
+int cPlayWorld::RecheckBlocksY(cChara* chara) {
+  if (PassesBlocks(chara)) return 0;
+  const int index = FindBlockCell(chara, Left(chara), Bottom(chara), Right(chara), Bottom(chara));
+  const int kind = CellHit(index, chara->m_nGroup);
+  const bool hero = chara->m_nOperator == 0;
+  auto setFloor = [&] {
+    chara->m_lpFloorCell = CellAt(hero ? FindFootCell(chara) : index);
+    chara->m_lpLandingCell = chara->m_lpFloorCell;
+  };
+  if (kind == BLOCKHIT_DEADLY) {
+    setFloor();
+    if (hero) return 2;
+  }
+  if (Stops(chara, kind)) {
+    if (DiesOnBlocks(chara)) return 2;
+    if (!MayLand(chara)) return 0;
+    setFloor();
+    chara->Land();
+  }
+  return HitBlockAbove(chara);
+}
+
+// --- floor stick and view holds ---------------------------------------------------------------------
+
+void cPlayWorld::StickToFloor(cChara* chara) {
+  const double n = g_Stage.m_dUpdatesPerFrame;
+  if (g_WorldOptions.bNoFloorStick) {
+    if (chara->m_dVY >= 0) chara->m_dVY += 1.0;
+    return;
+  }
+  if (chara->m_dVY < 0 || chara->m_dVY > 1 / n || chara->m_bOnChara || chara->m_bInAir) return;
+  // A floor that continues up to 4 pixels lower keeps a walking chara on it.
+  const int row = Bottom(chara) + 4;
+  const int index = FindBlockCell(chara, TruncToInt(chara->m_rcBody.left + chara->m_dVX), row,
+                                  TruncToInt(chara->m_rcBody.right + chara->m_dVX), row);
+  if (CellHit(index, chara->m_nGroup) != 0) chara->m_dVY = 7 / n;
+}
+
+int cPlayWorld::KeepInViewX(cChara* chara) {
+  if (!m_ScrollX.m_bAutoScroll && !chara->m_bFlying) return 0;
+  chara->UpdateViewRect();
+  if (chara->m_rcScreen[0] + chara->m_nFrameX < 0) {
+    chara->m_bHitLeft = 1;
+    chara->m_rcBody.left = m_ScrollX.m_dPos;
+    chara->ClampX();
+  } else if (chara->m_rcScreen[2] - chara->m_nFrameX + 1 >= kScreenWidth) {
+    chara->m_bHitRight = 1;
+    chara->m_rcBody.left = m_ScrollX.m_dPos + kScreenWidth - chara->m_nWidth - 1;
+    chara->ClampX();
+  }
+  return 0;
+}
+
+int cPlayWorld::KeepInViewY(cChara* chara) {
+  if (!m_ScrollY.m_bAutoScroll && !chara->m_bFlying) return 0;
+  chara->UpdateViewRect();
+  if (chara->m_rcScreen[1] + chara->m_nFrameY < 0) {
+    chara->m_bHitTop = 1;
+    chara->m_rcBody.top = m_ScrollY.m_dPos;
+    chara->ClampY();
+  } else if (chara->m_rcScreen[3] - chara->m_nFrameY + 1 >= kScreenHeight) {
+    chara->m_bHitBottom = 1;
+    chara->m_rcBody.top = m_ScrollY.m_dPos + kScreenHeight - chara->m_nHeight - 1;
+    chara->ClampY();
+    // Crushed against the bottom of the screen.
+    if (!chara->m_bFlying) return 2;
+  }
+  return 0;
+}
+
+int cPlayWorld::IsBlocked(cChara* chara) {
+  if (PassesBlocks(chara)) return 0;
+  const TileRect& t = chara->m_rcTile;
+  if (CellHit(FindCornerCell(t.left, t.top, t.right, t.bottom, chara->m_nGroup), chara->m_nGroup) != 0) return 1;
+  return OverlapsBlockChara(chara, g_Charas) ? 1 : 0;
+}
