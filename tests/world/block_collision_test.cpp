@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include "behaviour/flow_vocab.h"
+#include "world/hero.h"
+#include "world_fixture.h"
+
+using BlockCollisionTest = WorldTest;
+
+namespace {
+const std::vector<int> kLeftTriggers = {TRIGGER_HIT_BLOCK, TRIGGER_BLOCK_SIDE, TRIGGER_BLOCK_LEFT};
+const std::vector<int> kRightTriggers = {TRIGGER_HIT_BLOCK, TRIGGER_BLOCK_SIDE, TRIGGER_BLOCK_RIGHT};
+const std::vector<int> kLandTriggers = {TRIGGER_HIT_BLOCK, TRIGGER_BLOCK_VERTICAL, TRIGGER_BLOCK_BELOW};
+const std::vector<int> kCeilingTriggers = {TRIGGER_HIT_BLOCK, TRIGGER_BLOCK_VERTICAL, TRIGGER_BLOCK_ABOVE};
+}  // namespace
+
+TEST_F(BlockCollisionTest, TheMapHasAMarginOfTenAndAPowerOfTwoPitch) {
+  struct Case {
+    int width, pitch;
+  } cases[] = {{1, 32}, {12, 32}, {13, 64}, {44, 64}, {45, 128}};
+  for (const Case& c : cases) EXPECT_EQ(1 << BlockMapShift(c.width), c.pitch) << c.width;
+
+  cBlockDef placed;
+  placed.m_GraphicNumber = 3;
+  placed.m_HitKind = BLOCKHIT_DEADLY;
+  g_Stage.m_PlacedBlocks.assign(1, placed);
+  cBlockDef outside = placed;
+  outside.m_X = 60;  // beyond the row: dropped, not wrapped into the next row
+  g_Stage.m_PlacedBlocks.push_back(outside);
+  g_Stage.m_nWidth = 20;
+  g_Stage.m_nHeight = 15;
+  world.SetupScrollAxes();
+  ASSERT_EQ(world.BuildBlockMap(), 1);
+  EXPECT_EQ(g_BlockMap.size(), 64u * 35u);
+  EXPECT_EQ(world.CellIndex(10, 10), 650);
+  EXPECT_EQ(g_BlockMap[650].m_GraphicNumber, 3);
+  EXPECT_EQ(g_BlockMap[650].m_HitKind, BLOCKHIT_DEADLY);
+  int filled = 0;
+  for (const cBlockCell& cell : g_BlockMap) filled += cell.m_GraphicNumber != 0;
+  EXPECT_EQ(filled, 1);
+  // The block covers pixels 320..351 both ways.
+  TestChara& c = MakeChara(340, 330, 16, 16);
+  EXPECT_EQ(world.FindCornerCell(c.m_rcTile.left, c.m_rcTile.top, c.m_rcTile.right, c.m_rcTile.bottom, 1), 650);
+
+  // Outer limits: the stage's own size when the stored extent is smaller.
+  EXPECT_EQ(world.m_ScrollX.m_nPixelExtent, 20 * 32 + 640);
+  EXPECT_EQ(world.m_ScrollY.m_nPixelExtent, 15 * 32 + 640);
+  g_Stage.m_nPixelLimitX = 2000;
+  world.SetupScrollAxes();
+  EXPECT_EQ(world.m_ScrollX.m_nPixelExtent, 2640);
+  g_Stage.m_PlacedBlocks.clear();
+}
+
+TEST_F(BlockCollisionTest, SidePushOutsKeepTheFractionAndStopOnlyTheCarriedVelocity) {
+  PutBlock(0, 5);  // pixels 320..351 across
+  PutBlock(2, 5);  // pixels 384..415 across
+  struct Case {
+    double x;
+    bool right;
+    double wantX;
+  } cases[] = {
+      {330.5, false, 352.5},
+      {320.0, false, 352.0},  // exactly on the column boundary: a full 32
+      {390.25 - 15, true, 390.25 - 15 - 7},
+      {384.0 - 15, true, 384.0 - 15 - 1},
+  };
+  for (const Case& c : cases) {
+    TestChara& ch = MakeChara(c.x, StagePixel(5), 16, 24);
+    ch.m_dVX = 2.5;
+    ch.m_dInertiaX = 1.5;
+    EXPECT_EQ(c.right ? world.HitBlockRight(&ch) : world.HitBlockLeft(&ch), 0);
+    EXPECT_DOUBLE_EQ(ch.m_rcBody.left, c.wantX) << c.x;
+    EXPECT_EQ(ch.m_rcBody.right, c.wantX + 15);
+    EXPECT_EQ(ch.m_dInertiaX, 0);
+    EXPECT_EQ(ch.m_dVX, 2.5);
+    EXPECT_EQ(c.right ? ch.m_bHitRight : ch.m_bHitLeft, 1);
+    EXPECT_EQ(ch.m_nWallSide, c.right ? 1 : 0);
+    EXPECT_EQ(TakeTriggers(&ch), c.right ? kRightTriggers : kLeftTriggers);
+  }
+}
+
+TEST_F(BlockCollisionTest, DeadlyBlocksKillTheHeroAndStopComputerCharas) {
+  PutBlock(0, 5, BLOCKHIT_DEADLY);
+  struct Case {
+    int op, moveMode;
+    int result;
+    double wantX;
+  } cases[] = {
+      {0, MOVEMODE_WALK, 2, 330.5},
+      {1, MOVEMODE_WALK, 0, 352.5},      // standing still: the left side first
+      {1, MOVEMODE_FLY_STOP, 0, 304.5},  // a flier tests its right side first
+      {1, MOVEMODE_FLY_DIE, 2, 330.5},   // dies on any solid block
+      {0, MOVEMODE_FLY_PASS, 0, 330.5},
+  };
+  for (const Case& c : cases) {
+    TestChara& ch = MakeChara(330.5, StagePixel(5), 16, 24, c.op, c.moveMode);
+    EXPECT_EQ(world.HitBlocksX(&ch), c.result) << c.op << " " << c.moveMode;
+    EXPECT_EQ(ch.m_rcBody.left, c.wantX) << c.op << " " << c.moveMode;
+  }
+  // The same from above.
+  PutBlock(5, 8, BLOCKHIT_DEADLY);
+  TestChara& hero = MakeChara(StagePixel(5) + 4, StagePixel(8) - 20, 16, 24, 0);
+  hero.m_dVY = 1;
+  EXPECT_EQ(world.HitBlocksY(&hero), 2);
+  TestChara& chara = MakeChara(StagePixel(5) + 4, StagePixel(8) - 20, 16, 24, 1);
+  chara.m_dVY = 1;
+  EXPECT_EQ(world.HitBlocksY(&chara), 0);
+  EXPECT_EQ(chara.m_rcBody.bottom, StagePixel(8) - 1);
+  EXPECT_EQ(chara.m_lpLandingCell, &g_BlockMap[world.CellIndex(15, 18)]);
+}
+
+TEST_F(BlockCollisionTest, ARisingCharaLandsOnlyWhenTheProjectAllowsIt) {
+  for (int option = 0; option <= 1; ++option) {
+    MakeStage(20, 15);
+    for (int bx = 0; bx < 20; ++bx) PutBlock(bx, 10);
+    g_WorldOptions.bLandWhileRising = option;
+    TestChara& ch = MakeChara(StagePixel(4), StagePixel(10) - 20, 16, 24);
+    ch.m_dVY = -1;
+    EXPECT_EQ(world.HitBlocksY(&ch), 0);
+    EXPECT_EQ(ch.m_bHitBottom, option);
+    EXPECT_EQ(ch.m_rcBody.bottom, option ? StagePixel(10) - 1 : StagePixel(10) + 3);
+    // The floor under the feet is known whether the chara landed or not.
+    EXPECT_NE(ch.m_lpFloorCell, nullptr);
+    EXPECT_EQ(ch.IsOnGround(), true);
+  }
+}
+
+TEST_F(BlockCollisionTest, LeavingTheFloorCountsEightFramesOfSubStepsBeforeTheAir) {
+  MakeStage(20, 15, 2);  // N = 2: 16 sub-steps
+  TestChara& ch = MakeChara(StagePixel(4), StagePixel(4), 16, 24);
+  ch.m_bInAir = 0;
+  for (int i = 1; i < 16; ++i) world.HitBlockBelow(&ch);
+  EXPECT_EQ(ch.m_bInAir, 0);
+  EXPECT_EQ(ch.m_lpFloorCell, nullptr);
+  world.HitBlockBelow(&ch);
+  EXPECT_EQ(ch.m_bInAir, 1);
+
+  // The hero riding a block chara is never put in the air by the map; on
+  // its own it is, and may jump again.
+  cHero& hero = g_Heroes.emplace_back();
+  hero.cGameObject::Setup(1, 0, 0, 0, 1, nullptr, 0, 8, 8, 16, 24, 32, 32, 1, MOVEMODE_WALK, 0);
+  hero.m_rcBody.left = StagePixel(4);
+  hero.m_rcBody.top = StagePixel(4);
+  hero.UpdateBodyExtents();
+  hero.m_bInAir = 0;
+  hero.m_bJumpReady = 0;
+  hero.m_bOnChara = 1;
+  for (int i = 0; i < 20; ++i) world.HitBlockBelow(&hero);
+  EXPECT_EQ(hero.m_bInAir, 0);
+  hero.m_bOnChara = 0;
+  world.HitBlockBelow(&hero);
+  EXPECT_EQ(hero.m_bInAir, 1);
+  EXPECT_EQ(hero.m_bJumpReady, 1);
+  g_Heroes.clear();
+}
+
+TEST_F(BlockCollisionTest, FloorStickPullsAWalkingCharaOntoAFloorUpToFourPixelsBelow) {
+  struct Case {
+    int hitLevel, onChara, inAir, noStick;
+    double vy, wantVY;
+  } cases[] = {
+      {1, 0, 0, 0, 0, 7},
+      {7, 0, 0, 0, 0, 1},
+      {1, 1, 0, 0, 0, 0},
+      {1, 0, 1, 0, 0, 0},
+      {2, 0, 0, 0, 0.6, 0.6},  // faster than 1/N: left alone
+      {1, 0, 0, 1, 0, 1},      // the project's rule instead: +1 whenever vy >= 0
+      {1, 0, 0, 1, -0.5, -0.5},
+  };
+  for (const Case& c : cases) {
+    MakeStage(20, 15, c.hitLevel);
+    PutBlock(4, 10);
+    g_WorldOptions.bNoFloorStick = c.noStick;
+    TestChara& ch = MakeChara(StagePixel(4), StagePixel(10) - 24 - 3, 16, 24);  // bottom 3 above the floor
+    ch.m_bOnChara = c.onChara;
+    ch.m_bInAir = c.inAir;
+    ch.m_dVY = c.vy;
+    world.StickToFloor(&ch);
+    EXPECT_DOUBLE_EQ(ch.m_dVY, c.wantVY) << c.hitLevel << c.onChara << c.inAir << c.noStick;
+  }
+  // No floor within 4 pixels: nothing.
+  g_WorldOptions.bNoFloorStick = 0;
+  TestChara& high = MakeChara(StagePixel(4), StagePixel(10) - 24 - 6, 16, 24);
+  high.m_bInAir = 0;
+  world.StickToFloor(&high);
+  EXPECT_EQ(high.m_dVY, 0);
+}
+
+TEST_F(BlockCollisionTest, StrongestCellOfASpan) {
+  PutBlock(2, 5, BLOCKHIT_SOLID);
+  PutBlock(3, 5, BLOCKHIT_DEADLY);
+  TestChara& ch = MakeChara(StagePixel(2) + 20, StagePixel(5) + 4, 16, 24);  // spans columns 2 and 3
+  const int y = TruncToInt(ch.m_rcBody.top);
+  const int l = TruncToInt(ch.m_rcBody.left), r = TruncToInt(ch.m_rcBody.right);
+  EXPECT_EQ(world.FindBlockCell(&ch, l, y, r, y), world.CellIndex(13, 15));
+  // Two spans of different rows are no span: cell 0.
+  EXPECT_EQ(world.FindBlockCell(&ch, l, y, r, y + 1), 0);
+  // Equally strong cells: the one nearest the middle of the span.
+  PutBlock(3, 5, BLOCKHIT_SOLID);
+  TestChara& wide = MakeChara(StagePixel(2) + 8, StagePixel(5), 30, 24);  // 8..37 of column 2: middle in column 2
+  const int wl = TruncToInt(wide.m_rcBody.left), wr = TruncToInt(wide.m_rcBody.right);
+  EXPECT_EQ(world.FindBlockCell(&wide, wl, y, wr, y), world.CellIndex(12, 15));
+  // The feet (samples at 404, 412 and 419, the middle at 411): equal
+  // kinds, the sample nearest the middle.
+  TestChara& feet = MakeChara(StagePixel(2) + 20, StagePixel(5) - 23, 16, 24);
+  EXPECT_EQ(world.FindFootCell(&feet), world.CellIndex(12, 15));
+  PutBlock(3, 5, BLOCKHIT_DEADLY);
+  EXPECT_EQ(world.FindFootCell(&feet), world.CellIndex(13, 15));
+}
+
+TEST_F(BlockCollisionTest, ViewHoldsUnderAutoScrollCrushAWalkerAtTheBottom) {
+  world.m_ScrollY.m_bAutoScroll = 1;
+  world.m_ScrollY.m_dSpeed = 1;
+  world.m_ScrollY.m_dPos = 320;
+  world.m_ScrollX.m_dPos = 320;
+  struct Case {
+    int moveMode;
+    int result;
+  } cases[] = {{MOVEMODE_WALK, 2}, {MOVEMODE_FLY_STOP, 0}};
+  for (const Case& c : cases) {
+    TestChara& ch = MakeChara(400, 320 + 470, 16, 24, 1, c.moveMode);
+    EXPECT_EQ(world.KeepInViewY(&ch), c.result);
+    EXPECT_EQ(ch.m_rcBody.top, 320 + 480 - 24 - 1);
+    EXPECT_EQ(ch.m_bHitBottom, 1);
+  }
+  TestChara& top = MakeChara(400, 300, 16, 24);
+  EXPECT_EQ(world.KeepInViewY(&top), 0);
+  EXPECT_EQ(top.m_rcBody.top, 320);
+  EXPECT_EQ(top.m_bHitTop, 1);
+  // Without auto-scroll a walker is not held.
+  TestChara& free = MakeChara(300, 400, 16, 24);
+  EXPECT_EQ(world.KeepInViewX(&free), 0);
+  EXPECT_EQ(free.m_rcBody.left, 300);
+}
+
+TEST_F(BlockCollisionTest, FreeSpaceTestLooksAtTheFourCorners) {
+  PutBlock(3, 3);
+  struct Case {
+    double x, y;
+    int moveMode, blocked;
+  } cases[] = {
+      {StagePixel(3) - 10, StagePixel(3) - 10, MOVEMODE_WALK, 1},
+      {StagePixel(3) - 17, StagePixel(3) - 10, MOVEMODE_WALK, 0},
+      {StagePixel(3) - 10, StagePixel(3) - 10, MOVEMODE_FLY_PASS, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(world.IsBlocked(&MakeChara(c.x, c.y, 16, 24, 1, c.moveMode)), c.blocked);
+}
+
+// A chara on a small stage: floor at row 10, a ceiling at row 8, a wall at
+// column 8 of row 9 between them. It falls, lands, walks into the wall, jumps into the
+// ceiling and lands again, one sub-step at a time as the world update runs
+// it (N = 1, gravity 1 pixel per frame squared).
+TEST_F(BlockCollisionTest, ACharaFallsLandsMeetsAWallAndHitsTheCeiling) {
+  for (int bx = 0; bx < 20; ++bx) {
+    PutBlock(bx, 10);
+    PutBlock(bx, 8);
+  }
+  PutBlock(8, 9);
+  TestChara& ch = MakeChara(StagePixel(3) + 8, StagePixel(9), 16, 24);
+  std::vector<int> kinds;
+  auto update = [&](double vx) {
+    ch.ClearContacts();
+    ch.m_dVX = vx;
+    ch.ApplyCharaGravity();
+    ch.StepX(CLAMPMODE_OUTER);
+    EXPECT_EQ(world.HitBlocksX(&ch), 0);
+    ch.StepY(CLAMPMODE_OUTER);
+    EXPECT_EQ(world.HitBlocksY(&ch), 0);
+    for (int k : TakeTriggers(&ch)) kinds.push_back(k);
+  };
+
+  int steps = 0;
+  while (!ch.m_bHitBottom && steps < 100) update(0), ++steps;
+  ASSERT_LT(steps, 100);
+  EXPECT_EQ(ch.m_rcBody.bottom, StagePixel(10) - 1);
+  EXPECT_EQ(ch.m_bInAir, 0);
+  EXPECT_EQ(ch.m_dVY, 0);
+  EXPECT_EQ(kinds, kLandTriggers);
+  EXPECT_EQ(ch.m_lpLandingCell, &g_BlockMap[world.CellIndex(13, 20)]);
+
+  // Standing: the floor holds it every sub-step without moving it.
+  kinds.clear();
+  update(0);
+  EXPECT_EQ(ch.m_rcBody.bottom, StagePixel(10) - 1);
+
+  // Walking right into the wall.
+  kinds.clear();
+  for (int i = 0; i < 60 && !ch.m_bHitRight; ++i) update(3);
+  EXPECT_EQ(ch.m_bHitRight, 1);
+  EXPECT_EQ(ch.m_rcBody.right, StagePixel(8) - 1);
+  EXPECT_EQ(ch.m_nWallSide, 1);
+  EXPECT_EQ(ch.m_rcBody.bottom, StagePixel(10) - 1);
+  update(3);
+  EXPECT_EQ(ch.m_rcBody.right, StagePixel(8) - 1);
+
+  // A jump high enough to reach the ceiling (the speed is held to 6 pixels
+  // per sub-step).
+  kinds.clear();
+  ch.m_dVY = ch.JumpSpeedForDots(64);
+  bool ceiling = false;
+  for (int i = 0; i < 40 && !ceiling; ++i) {
+    update(-1);
+    ceiling = ch.m_bHitTop != 0;
+  }
+  ASSERT_TRUE(ceiling);
+  EXPECT_EQ(ch.m_rcBody.top, StagePixel(9));
+  EXPECT_EQ(ch.m_dVY, 0);
+  EXPECT_EQ(ch.m_bJumpBlocked, 1);
+  EXPECT_EQ(std::vector<int>(kinds.end() - 3, kinds.end()), kCeilingTriggers);
+
+  // And down again onto the floor.
+  steps = 0;
+  ch.m_bHitBottom = 0;
+  while (!ch.m_bHitBottom && steps < 100) update(0), ++steps;
+  EXPECT_EQ(ch.m_rcBody.bottom, StagePixel(10) - 1);
+  EXPECT_EQ(ch.m_bJumpBlocked, 0);
+}
