@@ -10,6 +10,17 @@
 #include "records/stage_fixture.h"
 #include "records/world_map.h"
 
+// The local time of the tests' saves: 2017/01/30 12:34.
+inline void FixLocalTime() {
+  platform::LocalTime t;
+  t.year = 2017;
+  t.month = 1;
+  t.day = 30;
+  t.hour = 12;
+  t.minute = 34;
+  platform::SetFixedLocalTime(t);
+}
+
 // Tests of the player's own files: a fresh current folder with the user_data
 // folders, default project settings and world map, and a fixed clock.
 class PlayerDataTest : public StageRecordTest {
@@ -19,13 +30,7 @@ class PlayerDataTest : public StageRecordTest {
     ResetPlayerGlobals();
     for (const char* folder : {"user_data", "user_data\\story", "user_data\\challenge", "user_data\\free"})
       platform::MakeFolder(folder);
-    platform::LocalTime t;
-    t.year = 2017;
-    t.month = 1;
-    t.day = 30;
-    t.hour = 12;
-    t.minute = 34;
-    platform::SetFixedLocalTime(t);
+    FixLocalTime();
   }
   void TearDown() override {
     platform::ClearFixedLocalTime();

@@ -40,38 +40,8 @@ class TitleRun : public testing::Test {
     g_OptionData.Reset();
   }
   static int Run(std::vector<std::string> args) { return player_run::RunPlayer(std::move(args)); }
-  // The frame against its reference (PLAYER_UPDATE_GOLDEN=1 writes the
-  // reference anew).
   static void ExpectFrameMatches(const std::string& shot, const std::string& name) {
-    std::vector<uint32_t> pixels, ref;
-    int w = 0, h = 0, rw = 0, rh = 0;
-    ASSERT_TRUE(platform::LoadPng(shot, pixels, w, h)) << shot;
-    const std::string golden = std::string(FRONTEND_GOLDEN_DIR) + "/" + name + ".png";
-    const char* update = std::getenv("PLAYER_UPDATE_GOLDEN");
-    if (update && *update == '1') {
-      ASSERT_TRUE(platform::SavePng(golden, pixels.data(), w, h));
-      return;
-    }
-    ASSERT_TRUE(platform::LoadPng(golden, ref, rw, rh)) << "no reference image " << golden;
-    ASSERT_EQ(rw, w);
-    ASSERT_EQ(rh, h);
-    int differ = 0;
-    for (size_t i = 0; i < ref.size(); ++i) differ += ref[i] != pixels[i];
-    EXPECT_EQ(differ, 0) << name;
-  }
-  static std::vector<std::string> ReadLines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::string all = ReadNativeFile(path), line;
-    for (char c : all) {
-      if (c == '\n') {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        line.clear();
-      } else {
-        line += c;
-      }
-    }
-    return lines;
+    player_run::ExpectFrameMatches(shot, FRONTEND_GOLDEN_DIR, name);
   }
   static bool SameFrame(const std::string& a, const std::string& b) { return ReadNativeFile(a) == ReadNativeFile(b); }
 
@@ -145,9 +115,9 @@ TEST_F(TitleRun, FreePlayOpensTheStageFolderAndStartsTheChosenStage) {
   // The stage's name is its path relative to the game folder.
   EXPECT_EQ(g_SaveData.m_strStageName, ".\\data\\stg4\\c01.");
   EXPECT_EQ(g_SaveData.m_nLives, 999999);  // the demo's free play has unlimited lives
-  bool reported = false;
-  for (const std::string& line : ReadLines("Report_Game.txt")) reported |= line == "シーン 4 を作成できません";
-  EXPECT_TRUE(reported);
+  // The switch to play was asked for (the report names a scene that cannot
+  // be made only once in a process, so other runs before may have said it).
+  EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_PLAY);
 }
 
 }  // namespace

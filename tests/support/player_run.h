@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "app/paths.h"
+#include "platform/image.h"
 #include "platform/msgbox.h"
 
 namespace player_run {
@@ -54,6 +55,26 @@ inline void ExpectWorkFoldersMade() {
       if (c == '\\') c = '/';
     EXPECT_TRUE(std::filesystem::is_directory(native)) << native;
   }
+}
+
+// A presented frame against its reference goldenDir/name.png, pixel for
+// pixel (PLAYER_UPDATE_GOLDEN=1 writes the reference anew).
+inline void ExpectFrameMatches(const std::string& shot, const std::string& goldenDir, const std::string& name) {
+  std::vector<uint32_t> pixels, ref;
+  int w = 0, h = 0, rw = 0, rh = 0;
+  ASSERT_TRUE(platform::LoadPng(shot, pixels, w, h)) << shot;
+  const std::string golden = goldenDir + "/" + name + ".png";
+  const char* update = std::getenv("PLAYER_UPDATE_GOLDEN");
+  if (update && *update == '1') {
+    ASSERT_TRUE(platform::SavePng(golden, pixels.data(), w, h));
+    return;
+  }
+  ASSERT_TRUE(platform::LoadPng(golden, ref, rw, rh)) << "no reference image " << golden;
+  ASSERT_EQ(rw, w);
+  ASSERT_EQ(rh, h);
+  int differ = 0;
+  for (size_t i = 0; i < ref.size(); ++i) differ += ref[i] != pixels[i];
+  EXPECT_EQ(differ, 0) << name;
 }
 
 }  // namespace player_run

@@ -1,0 +1,145 @@
+// The demo game played headless through the story's world map and its
+// menu and through the challenge's stage select, with scripted keys. The
+// play scene is not part of the program yet: a stage taken on is set up in
+// the progress, the switch to play fails and the window closes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/scene.h"
+#include "frontend/frontend_hooks.h"
+#include "frontend/option_data.h"
+#include "frontend/ranking.h"
+#include "frontend/save_data.h"
+#include "platform/files.h"
+#include "platform/local_time.h"
+#include "platform/msgbox.h"
+#include "player_data_fixture.h"
+#include "support/player_run.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FrontScenesRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!player_run::CopyDemoGame(DEMO_GAME_DIR, dir_.path())) GTEST_SKIP() << "the demo game has not been written";
+    player_run::UseOwnInstanceLock(dir_.path());
+    platform::TakeShownBoxes();
+    ResetFrontEnd();
+    InstallFrontEnd();
+    FixLocalTime();
+  }
+  void TearDown() override {
+    platform::ClearFixedLocalTime();
+    ResetFrontEnd();
+  }
+  static void ResetFrontEnd() {
+    cSceneManager& sm = g_SceneManager;
+    sm.m_nTitleCmd = sm.m_nCurScene = sm.m_nNextScene = sm.m_nPrevScene = 0;
+    sm.m_nSelCursor = sm.m_nSelTop = 0;
+    g_OptionData.Reset();
+  }
+  // The player on the demo copy for frames frames with the keys, frames
+  // written into shots/.
+  static void Play(const char* keys, int frames) {
+    WriteNativeFile("keys.txt", keys);
+    fs::create_directory("shots");
+    ASSERT_EQ(player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input",
+                                     "keys.txt", "--shots", "shots"}),
+              0);
+  }
+  static std::string Shot(int frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "shots/frame_%05d.png", frame);
+    return name;
+  }
+  static void ExpectFrameMatches(int frame, const std::string& name) {
+    player_run::ExpectFrameMatches(Shot(frame), FRONTEND_GOLDEN_DIR, name);
+  }
+  // The run ended with the switch to play.
+  static bool PlayWasAskedFor() { return g_SceneManager.m_nCurScene == SCENEID_PLAY; }
+
+  ScopedTempDir dir_;
+};
+
+// New game into the first slot; on the map two steps right reach the
+// first stage, whose node is not passed yet: its menu opens at once, on
+// "no". Up and decide take the stage on.
+TEST_F(FrontScenesRun, StoryWalksToTheFirstNodeAndTakesItsStageOn) {
+  Play("0\n20 Z\n21\n40 Z\n41\n80 RIGHT\n81\n90 RIGHT\n91\n110 UP\n111\n120 Z\n121\n", 200);
+
+  ExpectFrameMatches(75, "world_map");
+  ExpectFrameMatches(100, "world_map_node_menu");
+  EXPECT_EQ(g_SceneManager.m_nPlayMode, PLAYMODE_STORY);
+  EXPECT_EQ(g_SaveData.m_nSlot, 0);
+  EXPECT_EQ(g_SaveData.m_nMapX, 5);
+  EXPECT_EQ(g_SaveData.m_nMapY, 10);
+  EXPECT_EQ(g_SaveData.m_PrevCell[0], 4);
+  EXPECT_EQ(g_SaveData.m_nMapDir, 3);
+  EXPECT_EQ(g_SaveData.m_strStageName, "data\\stg4\\c01.");
+  EXPECT_EQ(g_SaveData.m_nStage, 1);
+  EXPECT_EQ(g_SaveData.m_nPart, 1);
+  EXPECT_EQ(g_SaveData.m_nLives, 3);  // the demo carries lives: two left and this one
+  EXPECT_NE(g_SaveData.m_pStageNode, nullptr);
+  EXPECT_EQ(g_SceneManager.m_nPrevScene, SCENEID_WORLDMAP);
+  EXPECT_TRUE(PlayWasAskedFor());
+}
+
+// Cancel on the map opens its menu: save into the first slot (decide on
+// the list, up to "save" and decide), back to the commands and to the map,
+// then the menu again, three rows down to "to the title", confirmed.
+TEST_F(FrontScenesRun, MapMenuSavesIntoASlotReturnsToTheMapAndLeavesForTheTitle) {
+  Play("0\n20 Z\n21\n40 Z\n41\n"
+       "80 X\n81\n140 Z\n141\n150 Z\n151\n160 UP\n161\n170 Z\n171\n180 X\n181\n190 X\n191\n"
+       "260 X\n261\n320 DOWN\n321\n326 DOWN\n327\n332 DOWN\n333\n340 Z\n341\n350 UP\n351\n360 Z\n361\n",
+       420);
+
+  ExpectFrameMatches(130, "world_map_menu");
+  ExpectFrameMatches(165, "world_map_menu_save");
+  ExpectFrameMatches(175, "world_map_menu_saved");
+  // Back on the map between the two visits of the menu.
+  ExpectFrameMatches(250, "world_map_again");
+  ExpectFrameMatches(345, "world_map_menu_title");
+  cSaveData saved;
+  ASSERT_EQ(saved.LoadFile("user_data\\story\\Story01.dat"), 1);
+  EXPECT_EQ(saved.m_nSlot, 0);
+  EXPECT_EQ(saved.m_nMapX, 3);
+  EXPECT_EQ(saved.m_SaveTime.year, 2017);
+  EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_TITLE);
+  EXPECT_EQ(g_SceneManager.m_nPrevScene, SCENEID_WORLDMAPMENU);
+  EXPECT_FALSE(PlayWasAskedFor());
+}
+
+// The challenge from the title: the one stage reached, its ranking shown
+// by C and switched to the next kind by V, then started by decide.
+TEST_F(FrontScenesRun, StageSelectShowsTheRankingAndStartsTheStage) {
+  for (const char* folder : {"user_data", "user_data\\challenge"}) platform::MakeFolder(folder);
+  cRanking ranking;
+  ranking.m_Tables[0].Insert("ann", 12000);
+  ranking.m_Tables[0].Insert("bob", 950);
+  ranking.m_Tables[1].Insert("cat", 4321);
+  ASSERT_EQ(SaveRanking(ranking, PLAYMODE_CHALLENGE, "data\\stg4\\c01.", 0, 0, 0), 1);
+
+  Play("0\n20 DOWN\n21\n26 DOWN\n27\n32 Z\n33\n100 C\n101\n120 V\n121\n140 Z\n141\n", 220);
+
+  ExpectFrameMatches(90, "stage_select");
+  ExpectFrameMatches(110, "stage_select_ranking");
+  ExpectFrameMatches(130, "stage_select_ranking_kind");
+  EXPECT_EQ(g_SceneManager.m_nPlayMode, PLAYMODE_CHALLENGE);
+  EXPECT_EQ(g_SaveData.m_nRecordView, 1);
+  EXPECT_EQ(g_SaveData.m_nRankingKind, 1);
+  EXPECT_EQ(g_SaveData.m_strStageName, "data\\stg4\\c01.");
+  EXPECT_EQ(g_SaveData.m_nStage, 1);
+  EXPECT_EQ(g_SaveData.m_nLives, 3);
+  EXPECT_EQ(g_SaveData.m_nLivesLeft, 2);
+  EXPECT_EQ(g_SceneManager.m_nPrevScene, SCENEID_STAGESELECT);
+  EXPECT_TRUE(PlayWasAskedFor());
+}
+
+}  // namespace
