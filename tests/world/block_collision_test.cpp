@@ -242,7 +242,11 @@ TEST_F(BlockCollisionTest, FreeSpaceTestLooksAtTheFourCorners) {
       {StagePixel(3) - 17, StagePixel(3) - 10, MOVEMODE_WALK, 0},
       {StagePixel(3) - 10, StagePixel(3) - 10, MOVEMODE_FLY_PASS, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(world.IsBlocked(&MakeChara(c.x, c.y, 16, 24, 1, c.moveMode)), c.blocked);
+  for (const Case& c : cases) {
+    TestChara& ch = MakeChara(c.x, c.y, 16, 24, 1, c.moveMode);
+    EXPECT_EQ(world.IsBlocked(&ch), c.blocked);
+    if (c.moveMode == MOVEMODE_WALK) EXPECT_EQ(ch.CornerInBlock(), c.blocked);
+  }
 }
 
 // A chara on a small stage: floor at row 10, a ceiling at row 8, a wall at

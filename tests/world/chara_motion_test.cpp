@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "behaviour/flow_vocab.h"
+#include "records/database.h"
+#include "world/hero.h"
 #include "world/shot.h"
 #include "world_fixture.h"
 
@@ -289,4 +291,69 @@ TEST_F(CharaMotionTest, UnlinkClearsEveryLinkInBothDirections) {
     charas.pop_back();
   }
   EXPECT_TRUE(b.m_BackLinks.empty());
+}
+
+TEST_F(CharaMotionTest, ResetTakesTheDefinitionAndBuildsTheAnimationsFromItsSet) {
+  MakeStage(20, 15, 2);
+  cAnimeSet set;
+  set.m_Animes.resize(2);
+  set.m_Animes[0].m_Frames.resize(2);
+  set.m_Animes[0].m_Frames[0].m_nCell = 3;
+  set.m_Animes[0].m_Frames[0].m_nDuration = 2;
+  set.m_Animes[0].m_Frames[1].m_nCell = 4;
+  set.m_Animes[0].m_Frames[1].m_nDuration = 1;
+  set.m_Animes[1].m_Frames.resize(1);
+  const size_t sets = g_Database.m_AnimeSets.size();
+  g_Database.m_AnimeSets.push_back(set);
+
+  cCharaDef def;
+  def.m_MaxHP = 40;
+  def.m_MaxSP = 7;
+  def.m_Stop = 50;
+  def.m_Sight = 3;
+  def.m_ScrollSync = 1;
+  def.m_AnimeSet = static_cast<int16_t>(sets);
+  TestChara& ch = MakeChara(500, 500);
+  ch.m_Targets[0] = &ch;
+  ch.m_bDead = 1;
+  ch.Reset(&def, 12.5, 34.5, 2);
+  EXPECT_EQ(ch.m_nHP, 40);
+  EXPECT_EQ(ch.m_nSP, 7);
+  EXPECT_EQ(ch.m_nSpawnNo, 2);
+  EXPECT_EQ(ch.m_dStartX, 12.5);
+  EXPECT_EQ(ch.m_nSightDots, 48);
+  EXPECT_DOUBLE_EQ(ch.m_dFriction, 50 * 0.01 / 4);
+  EXPECT_EQ(ch.m_bScrollSync, 1);
+  EXPECT_EQ(ch.m_nWallSide, -1);
+  EXPECT_EQ(ch.m_bInAir, 1);
+  EXPECT_EQ(ch.m_bDead, 0);
+  EXPECT_EQ(ch.m_Targets, cVector<cChara*>(4, nullptr));
+  EXPECT_EQ(ch.m_Vars.size(), 9u);
+  ASSERT_EQ(ch.m_Anime.m_Anims.size(), 2u);
+  const AnimSteps& steps = ch.m_Anime.m_Anims[0];
+  ASSERT_EQ(steps.size(), 3u);
+  EXPECT_EQ(steps[0].value, 3);
+  EXPECT_EQ(steps[0].duration, 12);
+  EXPECT_EQ(steps[0].lock, 1);
+  EXPECT_EQ(steps[1].duration, 6);
+  EXPECT_EQ(steps[2].value, -2);  // loops
+  // Asking for the same set again without force keeps the sequence running.
+  ch.m_Anime.m_nTick = 5;
+  ch.SetBasicAnimeSet(static_cast<int16_t>(sets), 0);
+  EXPECT_EQ(ch.m_Anime.m_nTick, 5);
+  g_Database.m_AnimeSets.resize(sets);
+}
+
+TEST_F(CharaMotionTest, LinkToParentTargetsTheHeroAndLinksBack) {
+  cHero& hero = g_Heroes.emplace_back();
+  TestChara& parent = MakeChara(500, 500);
+  TestChara& child = MakeChara(500, 500);
+  child.LinkToParent(&parent);
+  child.LinkToParent(&parent);  // once only
+  EXPECT_EQ(child.m_Targets[0], &hero);
+  EXPECT_EQ(child.m_lpParent, &parent);
+  EXPECT_EQ(hero.m_BackLinks.size(), 1u);
+  EXPECT_EQ(parent.m_BackLinks, cVector<CHARALINK>(1, CHARALINK{&child, kLinkParent}));
+  g_Heroes.clear();  // its unlink clears the child's target
+  EXPECT_EQ(child.m_Targets[0], nullptr);
 }
