@@ -131,7 +131,8 @@ extern ScrEffectHandler g_ScrEffectHandlers[kScrEffectKinds];
 
 // The state of the stage being played and the world operations that need
 // nothing of the scene's phases: the data members of the play scene (in
-// their documented order), the block map tests and the removal of objects.
+// their documented order), removal, the block map, block charas, spawning,
+// appearance and floors, and the flow conditions.
 // cPlayScene is a cScene and a cPlayWorld; world code reaches this state
 // through g_lpPlayWorld, which tests may point at a cPlayWorld of their own
 // (the scene's constructor points it at the scene). An operation that also
@@ -182,9 +183,42 @@ class cPlayWorld {
   int KeepInViewY(cChara* chara);
   int IsBlocked(cChara* chara);
 
-  // --- block-chara overlaps used by the free-space test (contact.cpp) --------
+  // --- block charas (contact.cpp) ----------------------------------------------------
+  int HitBlockCharas(cChara* chara, cList<cComputerChara>& list);
+  void PushOutOfBlockCharas(cChara* chara, cList<cComputerChara>& list, int vertical);
+  int IsEnclosedByBlockCharas(cChara* chara, const DRect& startBox);
+  int IsOnRiddenChara(cChara* chara);
+  cChara* FindBlockCharaBelow(cChara* chara);
+  int CarryRider(cChara* chara, cList<cComputerChara>& list);
   int IsOnBlockChara(cChara* chara, cList<cComputerChara>& list, int key);
   int OverlapsBlockChara(cChara* chara, cList<cComputerChara>& list);
+
+  // --- spawning (stage_setup.cpp; AddShot in shot.cpp) ------------------------------
+  void CreateStageCharas(cList<cComputerChara>& list, int cellX, int cellY, int32_t& serial, const cCharaDef& def,
+                         const cItem* item);
+  void CreateStageItem(cList<cItem>& list, int cellX, int cellY, int32_t& serial, const cItemDef& def);
+  void SummonCharas(cList<cComputerChara>& list, int x, int y, int group, int facing, const cEdShot& params,
+                    const cCharaDef& def, int32_t& serial, cChara* summoner);
+  void PutBlock(double x, double y, const cEdShot& params, const cBlockDef& block);
+  // Marks the objects a new block covers; 1 when the command refuses to cover them.
+  int CheckBlockOverlap(int cell, int cx, int cy, const cEdShot& params);
+  // A new shot or sword set up at the end of m_Shots, entered in its
+  // group's list, linked to its owner (and target), the serial advanced
+  // (shot.cpp).
+  cShot* AddShot(cChara* shooter, int commandKind, const cEdShot& edShot, const SPAWNREQUEST& request);
+
+  // --- appearance and floors (appearance.cpp) ---------------------------------------
+  void UpdateAppearance();
+  int CheckBlockAppearance(cBlockCell& cell);
+  int CheckCharaAppearance(cChara& chara);
+  int CheckItemAppearance(cItem& item);
+  int ApplyFloorEffect(cChara* chara);
+  int TouchBlockItem(cChara* chara);
+
+  // --- conditions (behaviour/flow_conditions.cpp) ---------------------------------------
+  int CheckFlowConditions(cFlowState* flowState, cChara* chara);
+  int CheckConditions(int mode, cVector<cCondItem>& conditions, cChara* chara);
+  int CheckCondition(cCondItem& condition, cChara* chara);
 
   // --- the play scene's members, in the documented order --------------------------
   int32_t m_nSavedPhase = 0, m_nSavedStep = 0;
@@ -271,34 +305,6 @@ class cPlayScene : public cScene, public cPlayWorld {
   // The miss's follow-up once the dying hero's animation has ended.
   void FollowUpMiss();
 
-  // --- stage set-up and spawning (stage_setup.cpp) -----------------------------------
-  void SetStage(int bLoadStage, int bNewStage);
-  void CreateStageCharas(cList<cComputerChara>& list, int cellX, int cellY, int32_t& serial, const cCharaDef& def,
-                         const cItem* item);
-  void CreateStageItem(cList<cItem>& list, int cellX, int cellY, int32_t& serial, const cItemDef& def);
-  void SummonCharas(cList<cComputerChara>& list, int x, int y, int group, int facing, const cEdShot& params,
-                    const cCharaDef& def, int32_t& serial, cChara* summoner);
-  void PutBlock(double x, double y, const cEdShot& params, const cBlockDef& block);
-  // Marks the objects a new block covers; 1 when the command refuses to cover them.
-  int CheckBlockOverlap(int cell, int cx, int cy, const cEdShot& params);
-  // A new shot or sword set up at the end of m_Shots, entered in its
-  // group's list, linked to its owner (and target), the serial advanced
-  // (shot.cpp).
-  cShot* AddShot(cChara* shooter, int commandKind, const cEdShot& edShot, const SPAWNREQUEST& request);
-
-  // --- appearance and floors (appearance.cpp) ---------------------------------------
-  void UpdateAppearance();
-  int CheckBlockAppearance(cBlockCell& cell);
-  int CheckCharaAppearance(cChara& chara);
-  int CheckItemAppearance(cItem& item);
-  int ApplyFloorEffect(cChara* chara);
-  int TouchBlockItem(cChara* chara);
-
-  // --- conditions (behaviour/flow_conditions.cpp) ---------------------------------------
-  int CheckFlowConditions(cFlowState* flowState, cChara* chara);
-  int CheckConditions(int mode, cVector<cCondItem>& conditions, cChara* chara);
-  int CheckCondition(cCondItem& condition, cChara* chara);
-
   // --- stage clear (stage_clear.cpp) ----------------------------------------------------
   void StageClear();
   void TallyClear();
@@ -312,12 +318,6 @@ class cPlayScene : public cScene, public cPlayWorld {
   int Defeat(cChara* chara);
   int HandleDefeat(cChara* chara, cList<cComputerChara>& list);
   int CheckGroupContacts();
-  int HitBlockCharas(cChara* chara, cList<cComputerChara>& list);
-  void PushOutOfBlockCharas(cChara* chara, cList<cComputerChara>& list, int vertical);
-  int IsEnclosedByBlockCharas(cChara* chara, const DRect& startBox);
-  int IsOnRiddenChara(cChara* chara);
-  cChara* FindBlockCharaBelow(cChara* chara);
-  int CarryRider(cChara* chara, cList<cComputerChara>& list);
   int TouchItems(cHero* hero);
 
   // --- per-stage graphics (stage_graphics.cpp) ---------------------------------------------
