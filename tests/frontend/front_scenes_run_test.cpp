@@ -116,6 +116,34 @@ TEST_F(FrontScenesRun, MapMenuSavesIntoASlotReturnsToTheMapAndLeavesForTheTitle)
   EXPECT_FALSE(PlayWasAskedFor());
 }
 
+// Continue from a slot saved on the first stage after clearing it with
+// 1500 points: its node shows the cleared icon, the caption and the best
+// score, and the next stage is open. Decide opens the node again (the demo
+// lets cleared stages be played again); cancel closes it, and cancel on
+// the map opens the menu with the total score.
+TEST_F(FrontScenesRun, ContinueShowsTheClearedNodeWithItsBestScore) {
+  for (const char* folder : {"user_data", "user_data\\story"}) platform::MakeFolder(folder);
+  cSaveData save;
+  save.ResetProgress(3);
+  save.m_nMapX = 5;
+  save.m_nMapY = 10;
+  save.m_Flags[1] = 1;
+  save.AddBestScore("data\\stg4\\c01.", "data\\stg4\\c01.", 0, 0, 0, 1500);
+  save.m_nSlot = 0;
+  save.m_nLives = 5;
+  save.m_nLivesLeft = 4;
+  ASSERT_EQ(save.SaveFile("user_data\\story\\Story01.dat"), 1);
+
+  Play("0\n20 DOWN\n21\n26 Z\n27\n40 Z\n41\n90 Z\n91\n110 X\n111\n130 X\n131\n", 200);
+
+  ExpectFrameMatches(80, "world_map_cleared");
+  ExpectFrameMatches(100, "world_map_reentry");
+  ExpectFrameMatches(190, "world_map_menu_total");
+  EXPECT_EQ(g_SaveData.m_nTotalScore, 1500);
+  EXPECT_EQ(g_SaveData.m_nMapX, 5);
+  EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_WORLDMAPMENU);
+}
+
 // The challenge from the title: the one stage reached, its ranking shown
 // by C and switched to the next kind by V, then started by decide.
 TEST_F(FrontScenesRun, StageSelectShowsTheRankingAndStartsTheStage) {

@@ -887,6 +887,10 @@ void BuildWorldMap(cWorldMap& map) {
     cWorldStageNode& node = object.m_Nodes[0];
     node.m_nKind = 0;
     node.m_nSetting1 = i;
+    // A cleared stage can be played again; clearing the castle, the last
+    // one, ends the story at the title.
+    node.m_nSetting2 = 1;
+    node.m_nSetting3 = i == 2 ? 2 : 0;
     node.m_nClearFlag = nodes[i].flag;
     node.m_nNeedFlag = nodes[i].need;
     node.m_strName = nodes[i].name;
