@@ -63,6 +63,8 @@ void cChara::Unlink() {
   m_ShotLinks.clear();
 }
 
+cShot::~cShot() { Unlink(); }
+
 void cShot::Unlink() {
   if (m_pTarget) m_pTarget->RemoveShotLink(this, 0);
   if (m_pOwner) m_pOwner->RemoveShotLink(this, kLinkParent);

@@ -34,15 +34,18 @@ struct SPAWNREQUEST {
 // its sword type. The play scene holds them in m_Shots and a pointer to each
 // in m_GroupShots of its group.
 //
-// Virtual slots it supplies (shot.cpp adds the overrides): 0 destructor
-// (Unlink first), 3 ScaleHitBoxes, 4 AdjustScalePosition, 5 OnMoveX,
-// 6 OnMoveY; the others are the root's. A shot is never copied: its owner
+// Virtual slots it supplies (shot.cpp adds the overrides; the destructor is
+// in chara_links.cpp with the other link code): 0 destructor,
+// 3 ScaleHitBoxes, 4 AdjustScalePosition, 5 OnMoveX, 6 OnMoveY; the others
+// are the root's. A shot is never copied: its owner
 // and target link to the object in the list.
 class cShot : public cGameObject {
  public:
   cShot() = default;
   cShot(const cShot&) = delete;
   cShot& operator=(const cShot&) = delete;
+  // Unlink, so that no chara keeps a link to a shot that is gone.
+  ~cShot() override;
 
   // Set-up of a shot (command kind 11) or a sword (12).
   void Setup(int serial, cChara* shooter, int commandKind, const cEdShot& edShot, const SPAWNREQUEST& request);

@@ -282,6 +282,13 @@ TEST_F(CharaMotionTest, UnlinkClearsEveryLinkInBothDirections) {
   // The shot's own unlink leaves nothing behind in b.
   shot.Unlink();
   EXPECT_TRUE(b.m_ShotLinks.empty());
+  // Nor does a shot that is destroyed while it aims at b.
+  {
+    cShot gone;
+    gone.m_pTarget = &b;
+    b.AddShotLink(&gone, 0);
+  }
+  EXPECT_TRUE(b.m_ShotLinks.empty());
 
   // A chara that goes away leaves no pointer to itself in its target.
   {
