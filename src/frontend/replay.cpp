@@ -1,5 +1,6 @@
 #include "frontend/replay.h"
 
+#include <cstdint>
 #include <memory>
 
 #include "app/hooks.h"
@@ -39,8 +40,10 @@ constexpr int kSoundDecide = 1;
 constexpr int kSoundRefuse = 3;
 
 // Extends the last run when the word is the same, else starts a run of 1.
+// A run that has reached the largest count a file can hold is followed by a
+// new run of the same word.
 void AppendRun(cVector<int16_t>& values, cVector<int32_t>& runs, int16_t word) {
-  if (!values.empty() && !runs.empty() && values.back() == word) {
+  if (!values.empty() && !runs.empty() && values.back() == word && runs.back() < INT32_MAX) {
     ++runs.back();
     return;
   }

@@ -145,6 +145,15 @@ TEST_F(ReplayTest, RecordingCodesEachStreamInRunsAndPlaysBackTheSameFrames) {
   }
 }
 
+TEST_F(ReplayTest, ARunStopsGrowingAtTheLargestCountAFileHolds) {
+  cReplay replay = Recorded(Repeat(1, 3, 5), 0);
+  replay.m_DirRuns[0] = replay.m_BtnRuns[0] = INT32_MAX;
+  replay.Record(3, 5);
+  EXPECT_EQ(std::vector<int32_t>(replay.m_DirRuns.begin(), replay.m_DirRuns.end()),
+            (std::vector<int32_t>{INT32_MAX, 1}));
+  EXPECT_EQ(std::vector<int16_t>(replay.m_BtnValues.begin(), replay.m_BtnValues.end()), (std::vector<int16_t>{5, 5}));
+}
+
 TEST_F(ReplayTest, ClearAndCopyFromStartPlaybackAtTheBeginning) {
   cReplay source = Recorded(Repeat(3, 2, 0) + Repeat(2, 4, 1), 99);
   int16_t words[2];

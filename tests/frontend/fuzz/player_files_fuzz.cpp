@@ -1,6 +1,6 @@
 // libFuzzer target for the readers of the player's own files: the first byte
-// of an input picks the reader (0 play progress, 1 ranking, 2 options), the
-// rest is the file. A load must never crash, read past the end or allocate
+// of an input picks the reader (modulo 4: 0 play progress, 1 ranking, 2
+// options, 3 replay), the rest is the file. A load must never crash, read past the end or allocate
 // from a count the file cannot hold; a load that fails must leave the record
 // as it was, and one that succeeds must save and load again to the same
 // bytes. Built and run by run_player_files_fuzz.sh, which first has the
@@ -12,14 +12,64 @@
 
 #include "frontend/option_data.h"
 #include "frontend/ranking.h"
+#include "frontend/replay.h"
 #include "frontend/save_data.h"
 #include "records/record.h"
 #include "records/fuzz/record_fuzz.h"
+#include "records/stage/stage.h"
 #include "records/system_data.h"
 
 namespace {
 
+using record_fuzz::ReadAll;
 using record_fuzz::WriteSeed;
+
+// A replay file is read into four records at once, so it has a check of its
+// own with the same rules as the others.
+// The stage's load-time copy is the stage as a load leaves it (normalized).
+int SaveReplayTo(cReplay& replay, cStageData& stage, cSaveData& progress, const char* path) {
+  stage.Normalize();
+  cStageData snapshot = stage;
+  return SaveReplayFile(replay, path, stage, snapshot, progress);
+}
+
+void CheckReplayFile() {
+  cReplay replay;
+  cStageData stage, snapshot;
+  cSaveData progress;
+  if (!SaveReplayTo(replay, stage, progress, "before.dat")) std::abort();
+  if (!LoadReplayFile(replay, "input.dat", stage, snapshot, progress)) {
+    if (!SaveReplayTo(replay, stage, progress, "after.dat")) std::abort();
+    if (ReadAll("before.dat") != ReadAll("after.dat")) std::abort();
+    return;
+  }
+  if (!SaveReplayFile(replay, "first.dat", stage, snapshot, progress)) std::abort();
+  cReplay replayAgain;
+  cStageData stageAgain, snapshotAgain;
+  cSaveData progressAgain;
+  if (!LoadReplayFile(replayAgain, "first.dat", stageAgain, snapshotAgain, progressAgain)) std::abort();
+  if (!SaveReplayFile(replayAgain, "second.dat", stageAgain, snapshotAgain, progressAgain)) std::abort();
+  if (ReadAll("first.dat") != ReadAll("second.dat")) std::abort();
+}
+
+void WriteReplaySeed(const std::string& folder) {
+  cStageData stage;
+  stage.m_PlacedCharas.resize(1);
+  stage.m_PlacedCharas[0].m_Operator = 0;
+  stage.m_PlacedCharas[0].m_GraphicNumber = 1;
+  cReplay replay;
+  for (int i = 0; i < 5; ++i) replay.Record(static_cast<int16_t>(i / 2), static_cast<int16_t>(i % 2));
+  cSaveData progress;
+  progress.ResetProgress(2);
+  progress.m_Flags.resize(4);
+  progress.m_Vars.resize(4);
+  if (!SaveReplayTo(replay, stage, progress, "seed.tmp")) std::abort();
+  const std::string bytes = std::string(1, 3) + ReadAll("seed.tmp");
+  std::FILE* f = std::fopen((folder + "/replay").c_str(), "wb");
+  if (!f) std::abort();
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
 
 void WriteSeeds(const std::string& folder) {
   cSaveData progress;
@@ -36,6 +86,7 @@ void WriteSeeds(const std::string& folder) {
   WriteSeed(folder, "ranking", 1, ranking);
   cOptionData options;
   WriteSeed(folder, "options", 2, options);
+  WriteReplaySeed(folder);
 }
 
 }  // namespace
@@ -47,5 +98,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 0 && data[0] % 4 == 3) {
+    if (record_fuzz::WriteInput(data, size)) CheckReplayFile();
+    return 0;
+  }
   return record_fuzz::CheckPickedLoadFile<cSaveData, cRanking, cOptionData>(data, size);
 }
