@@ -1,5 +1,8 @@
 #include "frontend/ranking.h"
 
+#include <algorithm>
+
+#include "app/app.h"
 #include "app/scene.h"
 #include "app/settings.h"
 #include "app/slots.h"
@@ -10,6 +13,7 @@
 #include "frontend/player_files.h"
 #include "frontend/save_data.h"
 #include "records/record_list.h"
+#include "records/stage/stage.h"
 #include "records/system_data.h"
 
 cRanking g_Ranking;
@@ -169,4 +173,53 @@ int CountRankingKinds(int mode) {
   for (char kind : setting.m_Kinds)
     if (kind) ++n;
   return n;
+}
+
+ResultsLayout LayoutResults() {
+  ResultsLayout layout;
+  const cSaveData& save = g_SaveData;
+  const int32_t values[kRankingKinds] = {save.m_nScore, save.m_nSumTimeLeft, save.m_nSumPlayTime, save.m_nSumHpLeft,
+                                         save.m_nSumSpLeft};
+  const cVector<int32_t>& stageKinds = g_Stage.m_ResultFlags;
+  const int mode = g_SceneManager.m_nPlayMode;
+  const bool modeRanks = mode >= 0 && static_cast<size_t>(mode) < g_SystemData.m_Rankings.size() &&
+                         g_SystemData.m_Rankings[mode].m_bOn;
+  for (int k = 0; k < kRankingKinds; ++k) {
+    layout.values[k] = values[k];
+    const bool stageRanks = static_cast<size_t>(k) < stageKinds.size() && stageKinds[k] != 0;
+    bool modeKind = false;
+    if (modeRanks) {
+      const cVector<char>& enabled = g_SystemData.m_Rankings[mode].m_Kinds;
+      modeKind = static_cast<size_t>(k) < enabled.size() && enabled[k] != 0;
+    }
+    if (!stageRanks || !(g_bStartedFromFile || modeKind)) continue;
+    layout.shown[k] = true;
+    ++layout.lines;
+    layout.labelChars = std::max(layout.labelChars, CountChars(TermText(5 + k).c_str()));
+    layout.digits = std::max({layout.digits, CountDigits(values[k]), k == 2 ? 8 : 0});
+  }
+  return layout;
+}
+
+void DrawResults(DDSURFACEDATA* surface, int x, int y, const int* positions) {
+  const ResultsLayout layout = LayoutResults();
+  if (layout.lines == 0) return;
+  Font& font = g_Fonts[1];
+  const int l = layout.labelChars;
+  font.DrawPanel(surface, x, y, 16 * (layout.digits + l + 3), 16 * layout.lines);
+  int row = 0;
+  for (int k = 0; k < kRankingKinds; ++k) {
+    if (!layout.shown[k]) continue;
+    const int line = y + 16 * row++;
+    font.Draw(surface, x + 16, line, TermText(5 + k).c_str());
+    std::string value;
+    if (k == 2)
+      FormatTime(value, layout.values[k]);
+    else
+      FormatString(value, "%d", layout.values[k]);
+    font.Draw(surface, x + 32 + 16 * l, line, value.c_str());
+  }
+  int marker = 0;
+  for (int k = 0; positions && k < kRankingKinds; ++k)
+    if (positions[k] != -1) DrawAccessory(x, y + 16 * marker++, 16, 16, 16, 48, surface);
 }

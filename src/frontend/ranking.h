@@ -95,3 +95,21 @@ int SaveRanking(cRanking& ranking, int mode, const char* stageName, int key0, in
 // Ranking kinds enabled for the mode by the project; 0 when its ranking
 // switch is off.
 int CountRankingKinds(int mode);
+
+// The lines of the stage-clear results panel: score, time left, clear time,
+// HP left and SP left of the progress. A line shows when the stage ranks
+// its kind and the stage was started from a file or the current play mode
+// ranks that kind.
+struct ResultsLayout {
+  int32_t values[kRankingKinds] = {};
+  bool shown[kRankingKinds] = {};
+  int lines = 0;
+  int labelChars = 1;  // widest label shown, at least 1
+  int digits = 0;      // widest value shown, at least 8 with the clear time
+};
+ResultsLayout LayoutResults();
+// The panel at (x, y): each shown line's label and value (the clear time as
+// minutes:seconds.hundredths), and beside the panel one marker, stacked
+// downward, for every place in positions (one per kind) other than -1.
+// Nothing when no line shows.
+void DrawResults(DDSURFACEDATA* surface, int x, int y, const int* positions);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/app.h"
 #include "frontend/format.h"
 #include "player_data_fixture.h"
 
@@ -188,6 +189,40 @@ TEST_F(RankingTest, RankingKindsOfAMode) {
   EXPECT_EQ(CountRankingKinds(PLAYMODE_FREE), 0);
   EXPECT_EQ(CountRankingKinds(7), 0);
   EXPECT_EQ(CountRankingKinds(-1), 0);
+}
+
+TEST_F(RankingTest, ResultLinesFollowTheStageAndTheMode) {
+  g_SystemData.m_Rankings.resize(4);
+  g_SystemData.m_Rankings[PLAYMODE_CHALLENGE].m_bOn = 1;
+  g_SystemData.m_Rankings[PLAYMODE_CHALLENGE].m_Kinds.assign({1, 1, 0, 0, 1});
+  g_SystemData.m_Rankings[PLAYMODE_FREE].m_bOn = 0;
+  g_SystemData.m_Rankings[PLAYMODE_FREE].m_Kinds.assign(5, 1);
+  g_SaveData.m_nScore = 123456;
+  g_SaveData.m_nSumTimeLeft = 42;
+  g_SaveData.m_nSumPlayTime = 6000;
+  g_SaveData.m_nSumSpLeft = 7;
+  struct Case {
+    int mode, fromFile;
+    std::vector<int32_t> stageKinds;
+    std::vector<bool> shown;
+    int labelChars, digits;
+  } cases[] = {
+      {PLAYMODE_CHALLENGE, 0, {1, 1, 1, 1, 1}, {true, true, false, false, true}, 4, 6},
+      {PLAYMODE_CHALLENGE, 0, {0, 1, 0, 0, 0}, {false, true, false, false, false}, 4, 2},
+      {PLAYMODE_FREE, 0, {1, 1, 1, 1, 1}, {false, false, false, false, false}, 1, 0},
+      {PLAYMODE_FREE, 1, {0, 0, 1, 0, 1}, {false, false, true, false, true}, 5, 8},  // a stage from a file
+  };
+  for (const Case& c : cases) {
+    g_SceneManager.m_nPlayMode = c.mode;
+    g_bStartedFromFile = c.fromFile;
+    g_Stage.m_ResultFlags = c.stageKinds;
+    const ResultsLayout layout = LayoutResults();
+    EXPECT_EQ(std::vector<bool>(layout.shown, layout.shown + kRankingKinds), c.shown) << c.mode << c.fromFile;
+    EXPECT_EQ(layout.labelChars, c.labelChars) << c.mode << c.fromFile;
+    EXPECT_EQ(layout.digits, c.digits) << c.mode << c.fromFile;
+  }
+  g_bStartedFromFile = 0;
+  g_SceneManager.m_nPlayMode = PLAYMODE_STORY;
 }
 
 TEST(FormatTest, NumbersAndTimes) {
