@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer target of the player's file readers (play progress,
-# ranking, options) with clang under AddressSanitizer and
+# ranking, options, replays) with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs it.
 #   tests/frontend/fuzz/run_player_files_fuzz.sh [seconds=300] [build folder=build-playerdata]
 # the shell, graphics, foundation and platform come from an ordinary build in
