@@ -210,6 +210,24 @@ class cChara : public cGameObject {
   void ResumeFlowAnimes(int key);
   // Advances the animations; the cell value to show.
   int StepAnimes(int noAdvance);
+  // The flow run shared by the hero and the computer charas
+  // (chara_combat.cpp). Before the flows step: this chara is the scene's
+  // current one, the update's velocity is the auto-scroll speed for a chara
+  // that moves with the scroll (0 on an axis standing at its bound), else 0
+  // (a walking chara keeps vy; heroCompat: the hero's rule under the
+  // old-version switch), gravity is on, friction on, the chara shown, no
+  // basic animation asked for, and the cued animations of its flows start.
+  void BeginFlowRun(int heroCompat);
+  // Steps every running flow state once (deathOnly: only death flows);
+  // 1 when the chara must leave play at once (vanish when stopOnVanish,
+  // or HP 0 after a flow that is not a death flow).
+  int StepFlowStates(int deathOnly, int stopOnVanish);
+  // After the flows stepped: the flows marked for removal are removed and
+  // released flow groups freed.
+  void FinishFlowRemovals();
+  // The basic animation asked for by a movement command, or without one
+  // and without carried velocity the fly (2) or stand (0) animation.
+  void ApplyBasicAnimeRequest();
   // Link bookkeeping used by Unlink, LinkToParent, SetTargetSlot and shots.
   void AddBackLink(cChara* referrer, int kind);
   void RemoveBackLink(cChara* referrer, int kind);

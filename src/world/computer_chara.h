@@ -17,6 +17,18 @@ class cComputerChara : public cChara {
  public:
   cComputerChara() = default;
 
+  // --- virtual slots (computer_chara.cpp) -----------------------------------
+  void ScaleHitBoxes(int scale) override;
+  void OnMoveX() override;
+  void OnMoveY() override;
+  cItem* GetDefeatItem() override;
+  int ClampX() override;
+  int ClampY() override;
+  int MoveX() override;
+  int MoveY() override;
+  int RunFlows(int deathOnly) override;
+  void Jump(cFlowItemState& jumpState) override;
+
   // Set-up from a definition, with the carried item (may be null), the
   // start position, the spawn number and the summoner (may be null).
   void Setup(int serial, const cCharaDef& def, const cItem* item, double x, double y, int16_t spawnNo,

@@ -78,6 +78,15 @@ struct cHitRect {
     nWidth = nBaseWidth = width;
     nHeight = nBaseHeight = height;
   }
+  // Places the rectangle by its offset from an object's truncated x (y).
+  void PlaceX(int x) {
+    left = x + nOffsetX;
+    right = left + nWidth - 1;
+  }
+  void PlaceY(int y) {
+    top = y + nOffsetY;
+    bottom = top + nHeight - 1;
+  }
   // Current offset and size = scale x the base values.
   void Scale(int scale) {
     nOffsetX = nBaseOffsetX * scale;

@@ -30,6 +30,18 @@ class cHero : public cChara {
  public:
   cHero() = default;
 
+  // --- virtual slots (hero.cpp) ---------------------------------------------
+  void ScaleHitBoxes(int scale) override;
+  void OnMoveX() override;
+  void OnMoveY() override;
+  void CopyFrom(const cChara& other) override;
+  int ClampX() override;
+  int ClampY() override;
+  int MoveX() override;
+  int MoveY() override;
+  int RunFlows(int deathOnly) override;
+  void Jump(cFlowItemState& jumpState) override;
+
   // Set-up for a stage from its placed definition at a pixel position.
   void Setup(const cCharaDef& def, int serial, double x, double y);
   // Body box of the current flying state inside the 32 x 32 cell.
@@ -73,4 +85,7 @@ class cHero : public cChara {
   cVector<cFlowItem> m_QueuedItemCmds;  // flow changes queued during the flow run
   std::list<ArrangeRequest> m_Arranges;
   cInputState* m_lpInput = nullptr;  // the input of its player
+  // The dark overlay with the window of vision that DrawVision shows (the
+  // first surface given to CreateVisionSurfaces); null: none is drawn.
+  DDSURFACEDATA* m_lpVision = nullptr;
 };

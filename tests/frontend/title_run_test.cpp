@@ -11,10 +11,12 @@
 #include "app/scene.h"
 #include "frontend/frontend_hooks.h"
 #include "frontend/option_data.h"
+#include "frontend/replay.h"
 #include "frontend/save_data.h"
 #include "platform/display.h"
 #include "platform/image.h"
 #include "platform/msgbox.h"
+#include "records/stage/stage.h"
 #include "support/player_run.h"
 #include "support/test_support.h"
 
@@ -118,6 +120,49 @@ TEST_F(TitleRun, FreePlayOpensTheStageFolderAndStartsTheChosenStage) {
   // The switch to play was asked for (the report names a scene that cannot
   // be made only once in a process, so other runs before may have said it).
   EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_PLAY);
+}
+
+TEST_F(TitleRun, TheReplayCommandLoadsTheChosenReplayAndStartsIt) {
+  // A replay of the demo's first stage: two seconds of walking right.
+  cStageData stage;
+  ASSERT_EQ(stage.LoadFile("default\\stg4\\c01-1.stg4_000"), 1);
+  cStageData snapshot = stage;
+  cReplay replay;
+  for (int frame = 0; frame < 120; ++frame) replay.Record(2, 0);
+  replay.m_nSeed = 4711;
+  cSaveData progress;
+  progress.ResetProgress(0);
+  progress.SetStageFile("data\\stg4\\c01-1.stg4_000", 0, 0, 0);
+  fs::create_directories("user_data/rpl4");
+  ASSERT_EQ(SaveReplayFile(replay, "user_data\\rpl4\\walk.rpl4_881", stage, snapshot, progress), 1);
+  g_Replay.Clear();
+  g_SaveData.ResetProgress(0);
+
+  // Four presses of Down reach "Replay"; the dialog is answered with the
+  // file. The play scene is not part of the program yet, so the start of
+  // play is reported and the window closes.
+  WriteNativeFile("keys.txt", "0\n20 DOWN\n21\n26 DOWN\n27\n32 DOWN\n33\n38 DOWN\n39\n46 Z\n47\n");
+  platform::DialogAnswer choice;
+  choice.texts = {{1152, "walk.rpl4_881"}};
+  platform::PushDialogAnswer(choice);
+  ASSERT_EQ(Run({"--headless", "--fixed-clock", "--frames", "200", "--input", "keys.txt"}), 0);
+
+  const auto dialogs = platform::TakeShownDialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].caption, "リプレイファイルの読み込み");
+  EXPECT_EQ(g_SceneManager.m_nPlayMode, PLAYMODE_REPLAY);
+  EXPECT_EQ(g_SceneManager.m_nTitleCmd, TITLECMD_REPLAY);
+  const std::string& path = g_Stage.m_strPath;
+  const std::string file = "\\user_data\\rpl4\\walk.rpl4_881";
+  ASSERT_GE(path.size(), file.size());
+  EXPECT_EQ(path.substr(path.size() - file.size()), file);
+  EXPECT_EQ(g_Replay.m_nSeed, 4711);
+  ASSERT_EQ(g_Replay.m_DirRuns.size(), 1u);
+  EXPECT_EQ(g_Replay.m_DirRuns[0], 120);
+  EXPECT_EQ(g_SaveData.m_strStageName, "data\\stg4\\c01.");
+  EXPECT_EQ(g_Stage.m_PlacedCharas.size(), stage.m_PlacedCharas.size());
+  EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_PLAY);
+  g_Replay.Clear();
 }
 
 }  // namespace
