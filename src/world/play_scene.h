@@ -390,5 +390,8 @@ int MessageWaitProc(cPlayScene* scene);
 int RankingDisplayProc(cPlayScene* scene);
 // The dark overlay with the hero's window of vision.
 void CreateVisionSurfaces(DDSURFACEDATA* first, DDSURFACEDATA* second);
+// The blank work surfaces of bitmap slots 64-71, made when missing
+// (stage_graphics.cpp).
+void EnsureWorkSurfaces();
 // Makes the play scene known to the scene manager.
 void InstallPlayScene();

@@ -1,0 +1,393 @@
+// Drawing of the stage objects: source cells, chara effects and their run
+// states, gauges, the dying display, texts with their escapes, pictures,
+// effects and the vision overlay.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/slots.h"
+#include "foundation/random.h"
+#include "frontend/save_data.h"
+#include "graphics/dd.h"
+#include "records/database.h"
+#include "records/sequences.h"
+#include "support/test_support.h"
+#include "world/play_scene.h"
+#include "world_fixture.h"
+
+// The charas of these tests run no attached animations.
+__attribute__((weak)) int cChara::StepAnimes(int) { return 0; }
+
+namespace {
+
+// A headless renderer with a palette of distinct colours (palette number
+// n is (n, 255 - n, 7n)) and palette 0 the transparent colour.
+class DrawTest : public WorldTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    dir_ = std::make_unique<ScopedTempDir>();
+    WorldTest::SetUp();
+    for (int i = 0; i < 256; ++i)
+      g_Palette[i] = PALETTEENTRY{static_cast<BYTE>(i), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 7), 0};
+    std::memcpy(g_ScreenPalette, g_Palette, sizeof g_Palette);
+    ASSERT_TRUE(DDInit(GetParam(), platform::WindowHandle{}, 640, 480, 32, 1, 0, 1, 60, 1, g_BitmapSurfaces,
+                       g_BitmapSlots, kBitmapSlotCount));
+    DDSetTransmit(g_Palette[0].peRed, g_Palette[0].peGreen, g_Palette[0].peBlue);
+    SelectSurfaceSet();
+  }
+  void TearDown() override {
+    for (auto& s : g_BitmapSurfaces) DDReleaseSurface(&s);
+    DDRelease();
+    WorldTest::TearDown();
+    dir_.reset();
+  }
+
+  // A blank surface of a slot, filled with palette number colour.
+  void MakeSlot(int slot, int w, int h, int colour) {
+    ASSERT_TRUE(DDCreateSurface(&g_BitmapSurfaces[slot], w, h, 1, 0, 0, nullptr, 0));
+    DDFill(&g_BitmapSurfaces[slot], colour);
+  }
+  // The first chara sheet with its copy twin (an alias under the scene
+  // renderer), filled with colour.
+  void MakeCharaSheet(int colour) {
+    MakeSlot(4, 256, 480, colour);
+    if (lpDTCon) {
+      ASSERT_TRUE(DDCreateSurface(&g_BitmapSurfaces[22], 256, 480, 1, 1, 0, &g_BitmapSurfaces[4], 0));
+    } else {
+      ASSERT_TRUE(DDCreateSurface(&g_BitmapSurfaces[22], 256, 480, 1, 1, 0, nullptr, 0));
+      DDFill(&g_BitmapSurfaces[22], colour);
+    }
+  }
+
+  // The screen's pixel as 0x00RRGGBB.
+  uint32_t Pixel(int x, int y) {
+    cPixelLock lock;
+    int pitch = 0;
+    DDSURFACEDATA* screen = &g_BackBuffer;
+    EXPECT_TRUE(lock.Lock(screen, &pitch));
+    const BYTE* p = lock.m_lpBits + (static_cast<size_t>(y) * pitch + x) * lock.m_nBytes;
+    return (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+  }
+  static uint32_t Colour(int n) {
+    return (uint32_t(g_Palette[n].peRed) << 16) | (uint32_t(g_Palette[n].peGreen) << 8) | g_Palette[n].peBlue;
+  }
+
+  std::unique_ptr<ScopedTempDir> dir_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Renderers, DrawTest, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param ? std::string("Scene") : std::string("Page"); });
+
+// ---- source cells ----------------------------------------------------------------
+
+TEST_P(DrawTest, ResolveFindsTheCellOfEverySheet) {
+  MakeCharaSheet(20);
+  struct Case {
+    int type, kind, number, frame, extra;
+    DDSURFACEDATA* draw;
+    int sx, sy;
+  } cases[] = {
+      {0, 0, 17, 0, 0, &g_BitmapSurfaces[2], 32, 64},    // blocks: 15 to a 32-pixel column
+      {0, 3, 31, 0, 0, &g_BitmapSurfaces[64], 64, 32},   // centred shots: 30 to a 64-pixel column
+      {2, 2, 16, 0, 1, &g_BitmapSurfaces[40], 96, 32},   // items: 64-pixel columns, the item's column added
+      {0, 1, 2, 3, 0, &g_BitmapSurfaces[4], 96, 64},     // chara sheet 0, row 2, frame 3
+      {0, 1, 2, 21, 0, &g_BitmapSurfaces[5], 32, 64},    // a frame of 20 on is the other facing
+      {0, 1, 2, 40, 0, &g_BitmapSurfaces[4], 0, 0},      // beyond the sheet: cell (0, 0) of the first
+      {0, 1, 20, 0, 0, &g_BitmapSurfaces[4], 0, 0},      // sheet 1 is not loaded: the first sheet's cell (0, 0)
+  };
+  for (const Case& c : cases) {
+    cGraphicSource src;
+    src.Resolve(c.type, c.kind, c.number, c.frame, nullptr, c.extra);
+    EXPECT_EQ(src.lpDraw, c.draw) << c.kind << "/" << c.number;
+    EXPECT_EQ(src.sx, c.sx) << c.kind << "/" << c.number;
+    EXPECT_EQ(src.sy, c.sy) << c.kind << "/" << c.number;
+  }
+}
+
+TEST_P(DrawTest, ACharaTakesTheSheetOfItsFacingAndItsOwnCellScale) {
+  MakeCharaSheet(20);
+  TestChara& c = MakeChara(400, 400);
+  c.m_nFacing = 1;
+  cGraphicSource src;
+  src.Resolve(1, 1, 1, 2, &c, 1);
+  EXPECT_EQ(src.lpDraw, &g_BitmapSurfaces[5]);
+  EXPECT_EQ(src.lpDrawOther, &g_BitmapSurfaces[4]);
+  EXPECT_EQ(src.lpCopy, &g_BitmapSurfaces[23]);
+  EXPECT_EQ(src.sx, 96);  // frame 2 + column 1
+
+  // An own bitmap of cell scale 2: cells 64 pixels square, 8 to a row.
+  g_Database.m_BmpCharaExcs.resize(3);
+  g_Database.m_BmpCharaExcs[2].m_bWideCells = 1;
+  g_Database.m_BmpCharaExcs[2].m_nCellUnits = 2;
+  g_CharaBmpSurfaces.resize(8);
+  src.Resolve(1, 4, 2, 9, &c, 1);
+  EXPECT_EQ(src.lpDraw, &g_CharaBmpSurfaces[5]);
+  EXPECT_EQ(src.lpCopy, &g_CharaBmpSurfaces[7]);
+  EXPECT_EQ(src.bOwnScale, 1);
+  EXPECT_EQ(src.nCellScale, 2);
+  EXPECT_EQ(src.sx, 128);  // frame 10: column 2 of row 1
+  EXPECT_EQ(src.sy, 64);
+  g_CharaBmpSurfaces.clear();
+  g_Database.ResetToDefaults();
+}
+
+// ---- chara effects -----------------------------------------------------------------
+
+// Definition 1 of the chara effects with a kind and its parameters, its
+// forms prepared as at start-up.
+void MakeCharaEffect(int kind, int time, int start, int end, int p4 = 0, int p5 = 0) {
+  g_Database.m_CharaEffects.resize(2);
+  cCharaEffectDef& def = g_Database.m_CharaEffects[1];
+  def.m_nKind = kind;
+  const int params[5] = {time, start, end, p4, p5};
+  std::memcpy(def.m_Params, params, sizeof params);
+  g_Database.CopyReversedLists();
+  g_CharaEffectFormsFwd.resize(2);
+  g_CharaEffectFormsRev.resize(2);
+  PrepareCharaEffectDef(g_CharaEffectFormsFwd[1], 1, 0);
+  PrepareCharaEffectDef(g_CharaEffectFormsRev[1], 1, 1);
+}
+
+// Steps until the effect reports its end; the number of steps.
+int StepsToEnd(cCharaEffect& e, int limit = 1000) {
+  for (int n = 1; n <= limit; ++n)
+    if (e.Step()) return n;
+  return -1;
+}
+
+TEST(CharaEffectRunState, EndsWhenTheValuePassesItsEndAndRepeatsOrRunsBack) {
+  MakeCharaEffect(1, 5, 0, 32);
+  cCharaEffect e;
+  e.Start(1, 0, 0);
+  EXPECT_NEAR(e.dStep, 32.0 / 30, 1e-12);
+  EXPECT_EQ(StepsToEnd(e), 31);
+
+  // Repeat: back to 0 after the end, without a gap.
+  e.Start(1, 0, 1);
+  for (int n = 0; n < 31; ++n) EXPECT_EQ(e.Step(), 0);
+  EXPECT_EQ(e.dValue, 0.0);
+
+  // Forward then back: 31 steps up, then down from 32 until it falls below 0.
+  e.Start(1, 2, 0);
+  for (int n = 0; n < 31; ++n) EXPECT_EQ(e.Step(), 0);
+  EXPECT_EQ(e.bReversed, 1);
+  EXPECT_EQ(e.dValue, 32.0);
+  EXPECT_EQ(StepsToEnd(e), 31);
+  EXPECT_LT(e.dValue, 0.0);
+
+  // A blink of time 5 counts 1/6 a frame and ends once past 5.
+  MakeCharaEffect(6, 5, 2, 0);
+  e.Start(1, 0, 0);
+  EXPECT_EQ(StepsToEnd(e), 31);
+  g_Database.ResetToDefaults();
+  g_CharaEffectFormsFwd.clear();
+  g_CharaEffectFormsRev.clear();
+}
+
+TEST_P(DrawTest, ZoomEffectGrowsTheCellAboutItsCentre) {
+  MakeCharaSheet(40);
+  DDFill(&g_BackBuffer, 16);
+  MakeCharaEffect(11, 10, 64, 64);
+  struct Case {
+    int scale, x, y, w;
+  } cases[] = {{1, 300 - 16, 200 - 16, 64}, {2, 300 - 16, 200 - 16, 96}};
+  for (const Case& k : cases) {
+    DDFill(&g_BackBuffer, 16);
+    TestChara c;
+    c.Setup(1, 1, 0, 1, 1, nullptr, 0, 0, 0, 32, 32, 32, 32, 0, MOVEMODE_FLY_PASS, 0);
+    c.m_nScale = k.scale;
+    c.m_nFrameW = c.m_nFrameH = 32 * k.scale;
+    c.m_rcScreen[0] = 300;
+    c.m_rcScreen[1] = 200;
+    c.m_CharaEffect.Start(1, 0, 1);
+    cGraphicSource src;
+    src.Resolve(1, 1, 0, 0, &c, 0);
+    EXPECT_EQ(g_CharaEffectHandlers[11](&c, &g_BackBuffer, &src, 1, 1), 0);
+    EXPECT_EQ(Pixel(k.x, k.y), Colour(40)) << k.scale;
+    EXPECT_EQ(Pixel(k.x + k.w - 1, k.y + k.w - 1), Colour(40)) << k.scale;
+    EXPECT_EQ(Pixel(k.x - 1, k.y), Colour(16)) << k.scale;
+    EXPECT_EQ(Pixel(k.x + k.w, k.y + k.w), Colour(16)) << k.scale;
+  }
+  g_Database.ResetToDefaults();
+}
+
+TEST_P(DrawTest, BlinkShowsTheCharaEveryOtherIntervalAndEndsTheEffect) {
+  MakeCharaSheet(40);
+  MakeCharaEffect(6, 1, 2, 0);  // 1 tenth, blink interval 2 frames
+  TestChara c;
+  c.Setup(1, 1, 0, 1, 1, nullptr, 0, 0, 0, 32, 32, 32, 32, 0, MOVEMODE_FLY_PASS, 0);
+  c.m_rcScreen[0] = 100;
+  c.m_rcScreen[1] = 100;
+  c.m_CharaEffect.Start(1, 0, 0);
+  std::vector<int> shown;
+  int ended = 0;
+  for (int frame = 0; frame < 7 && !ended; ++frame) {
+    DDFill(&g_BackBuffer, 16);
+    cGraphicSource src;
+    src.Resolve(1, 1, 0, 0, &c, 0);
+    ended = g_CharaEffectHandlers[6](&c, &g_BackBuffer, &src, 0, 1);
+    shown.push_back(Pixel(110, 110) == Colour(40));
+  }
+  EXPECT_EQ(shown, (std::vector<int>{0, 0, 1, 1, 0, 0, 1}));
+  EXPECT_EQ(ended, 1);  // 7 steps of 1/6 pass 1 tenth
+  g_Database.ResetToDefaults();
+}
+
+// ---- gauges and the dying display ----------------------------------------------------
+
+TEST_P(DrawTest, HpGaugeShowsTheLossBesideTheBarWhileItShrinks) {
+  MakeSlot(50, 256, 256, 0);
+  // Rows of a tall gauge image: 208 empty, 210 filled, 212 low, 214 loss, 216 gain.
+  const int rows[5] = {30, 31, 32, 33, 34};
+  for (int k = 0; k < 5; ++k) DDFillRect(&g_BitmapSurfaces[50], 0, 208 + 2 * k, 64, 2, rows[k]);
+  TestChara& c = MakeChara(400, 400);
+  c.m_Def.m_MaxHP = 100;
+  c.m_nHP = 100;
+  c.m_rcScreen[0] = 200;
+  c.m_rcScreen[1] = 100;
+  c.m_nFrameW = 32;
+  c.ChangeHP(-20, 1, 1);
+  ASSERT_EQ(c.m_HPGauge.nCountdown, 120);
+  DDFill(&g_BackBuffer, 16);
+  c.DrawHPGauge(&g_BackBuffer);
+  // Bar at x 191 .. 240, y 97: 40 filled, then the 10-pixel loss.
+  EXPECT_EQ(Pixel(191, 97), Colour(31));
+  EXPECT_EQ(Pixel(230, 97), Colour(31));
+  EXPECT_EQ(Pixel(231, 97), Colour(33));
+  EXPECT_EQ(Pixel(240, 97), Colour(33));
+  EXPECT_NEAR(c.m_HPGauge.dChange, -10 + 10.0 / 60, 1e-9);
+  for (int n = 1; n < 60; ++n) c.DrawHPGauge(&g_BackBuffer);
+  EXPECT_EQ(c.m_HPGauge.nCountdown, 60);
+  c.DrawHPGauge(&g_BackBuffer);
+  EXPECT_EQ(c.m_HPGauge.dChange, 0.0);
+  for (int n = 0; n < 59; ++n) c.DrawHPGauge(&g_BackBuffer);
+  EXPECT_EQ(c.m_HPGauge.nCountdown, 0);
+  DDFill(&g_BackBuffer, 16);
+  c.DrawHPGauge(&g_BackBuffer);
+  EXPECT_EQ(Pixel(191, 97), Colour(16));
+}
+
+TEST(DyingDisplay, HeroWithoutDeathEffectEndsAfterOneSecondAndAComputerCharaAtOnce) {
+  g_Stage.m_nFrameRate = 60;
+  TestChara hero;
+  hero.m_nOperator = 0;
+  hero.m_bDead = 1;
+  int calls = 0;
+  while (!hero.DrawDying(nullptr, 0) && calls < 100) ++calls;
+  EXPECT_EQ(calls + 1, 61);
+  EXPECT_EQ(hero.DrawDying(nullptr, 1), 1);
+
+  TestChara computer;
+  computer.m_nOperator = 1;
+  computer.m_bDead = 1;
+  EXPECT_EQ(computer.DrawDying(nullptr, 0), 1);
+}
+
+// ---- texts ---------------------------------------------------------------------------
+
+TEST(TextEscapes, ExpandVariablesByTheirFormat) {
+  g_SaveData.m_Vars.assign(1001, 0);
+  g_SaveData.m_Vars[5] = 42;
+  g_SaveData.m_Vars[1] = 1234;
+  cPlayWorld world;
+  world.m_StageVars.assign(1000, 0);
+  world.m_StageVars[3] = -7;
+  g_lpPlayWorld = &world;
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"#C5", "42"},
+      {"#C5_4", "  42"},
+      {"#C5_4Z", "0042"},
+      {"#C5_P.", "+42"},
+      {"#C5P", "42P"},
+      {"#S3_3", "-  7"},
+      {"#C1_6Z", "001234"},
+      {"#C1_6", "  1234"},
+      {"#c5_38", "      42"},  // the last width digit counts
+      {"#S", "#S"},
+      {"#C0", "#C0"},
+      {"#X1", "#X1"},
+      {"#C1001", "#C1001"},
+      {"#S1000", "0"},  // past the stage's list: 0, not a closed game
+      {"score #C5.", "score 42"},
+      // Shift-JIS: a character after the escape ends it; characters before
+      // it are skipped whole, also one whose trail byte is a digit.
+      {"\x83\x5c#C5\x89\x7e", "\x83\x5c" "42\x89\x7e"},
+      {"\x82\x35#C5", "\x82\x35" "42"},
+      {"#\x82\x60" "C5", "#\x82\x60" "C5"},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.in;
+    cText::ExpandEscapes(text);
+    EXPECT_EQ(text, c.out) << c.in;
+  }
+  g_lpPlayWorld = nullptr;
+}
+
+TEST_P(DrawTest, TimedPopUpFinishesOnCallDurationPlusOneAndStaysOnScreen) {
+  MakeSlot(50, 256, 256, 0);
+  DDFillRect(&g_BitmapSurfaces[50], 0, 48, 16, 16, 50);
+  cText t;
+  t.Setup(3, nullptr, 0, 0, 0, 7, 0, 0, 630, 10, 1, 1, 2, 30, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1);
+  int draws = 0;
+  while (!t.Draw(&g_BackBuffer, 0)) {
+    if (draws == 0) {
+      // Clamped: x 630 + 16 > 638 gives 624; y 10 gives 20; the first frame
+      // has not risen yet.
+      EXPECT_EQ(Pixel(624, 20), Colour(50));
+      EXPECT_EQ(Pixel(639, 35), Colour(50));
+    }
+    ++draws;
+    ASSERT_LT(draws, 100);
+  }
+  // Durations 29 .. 0 draw; the 31st call finds -1 and finishes.
+  EXPECT_EQ(draws + 1, 31);
+}
+
+// ---- effects and pictures ---------------------------------------------------------------
+
+TEST(DisplayObjects, PictureRoundsItsScaledSizeHalfAwayFromZero) {
+  cPicture p;
+  p.Setup(0, 1, 0, 0, 0, 0, 33, 33, 0, 0, 150, 0, 0, 0, 0, 0, 0);
+  EXPECT_EQ(p.nWidth, 50);
+  EXPECT_EQ(p.nHeight, 50);
+  EXPECT_EQ(p.bScaled, 1);
+  p.Setup(0, 1, 0, 0, 0, 0, 33, 33, 0, 0, 100, 0, 0, 0, 0, 0, 0);
+  EXPECT_EQ(p.bScaled, 0);
+}
+
+TEST(DisplayObjects, HitEffectIsCentredOnTheOverlapWithJitter) {
+  g_Database.ResetToDefaults();
+  g_Database.m_Effects[1].m_nCellWidth = 32;
+  g_Database.m_Effects[1].m_nCellHeight = 32;
+  cHitRect a{100, 100, 131, 131}, b{116, 100, 147, 131};
+  // Overlap 116..131 by 100..131: centre x 116 + 8 - 16 = 108, y 100 + 16 - 16 = 100.
+  SeedRandom(1);
+  std::vector<double> xs, ys;
+  for (int n = 0; n < 200; ++n) {
+    cEffect e;
+    e.PlaceAtOverlap(1, a, b, 1);
+    xs.push_back(e.dX);
+    ys.push_back(e.dY);
+  }
+  EXPECT_EQ(*std::min_element(xs.begin(), xs.end()), 108 - 4);
+  EXPECT_EQ(*std::max_element(xs.begin(), xs.end()), 108 + 4);
+  EXPECT_EQ(*std::min_element(ys.begin(), ys.end()), 100 - 4);
+  EXPECT_EQ(*std::max_element(ys.begin(), ys.end()), 100 + 4);
+  // The draws: x first, then y.
+  SeedRandom(7);
+  const int jx = RandRange(-4, 4), jy = RandRange(-4, 4);
+  SeedRandom(7);
+  cEffect e;
+  e.PlaceAtOverlap(1, a, b, 1);
+  EXPECT_EQ(e.dX, 108 + jx);
+  EXPECT_EQ(e.dY, 100 + jy);
+}
+
+}  // namespace
