@@ -206,6 +206,10 @@ class cPlayWorld {
   // group's list, linked to its owner (and target), the serial advanced
   // (shot.cpp).
   cShot* AddShot(cChara* shooter, int commandKind, const cEdShot& edShot, const SPAWNREQUEST& request);
+  // One sub-step of every shot and sword in list order (shot.cpp): its own
+  // update, gravity, the steps on both axes, then removal by the erase
+  // areas (firstSubStep only, shots only) or by a block.
+  void StepShots(int firstSubStep);
 
   // --- appearance and floors (appearance.cpp) ---------------------------------------
   void UpdateAppearance();

@@ -47,6 +47,15 @@ class cShot : public cGameObject {
   // Unlink, so that no chara keeps a link to a shot that is gone.
   ~cShot() override;
 
+  // --- virtual slots 3-6 (shot.cpp) ------------------------------------------
+  // The hit rectangle = scale x its base values, then both clamps.
+  void ScaleHitBoxes(int scale) override;
+  // y moved up by half the base height per scale step, then clamped.
+  void AdjustScalePosition(int newScale, int oldScale, int flag) override;
+  // The hit rectangle follows x (y).
+  void OnMoveX() override;
+  void OnMoveY() override;
+
   // Set-up of a shot (command kind 11) or a sword (12).
   void Setup(int serial, cChara* shooter, int commandKind, const cEdShot& edShot, const SPAWNREQUEST& request);
   // Removes this shot from its target's and owner's shot links.
@@ -121,3 +130,18 @@ int TargetAngle(int x, int y, cChara* shooter, cEdShot& edShot, SPAWNREQUEST& re
 // Creates one object of the running command at request (x, y); 0.
 int SpawnCommandObject(cList<cShot>* shots, SPAWNREQUEST& request, cChara* shooter, cFlowItemState* itemState,
                        cEdShot& edShot);
+// The placements of the formations: the start (x0, y0), the line step and
+// the velocity of a volley around a chara (request w, h, speed, angle,
+// offsets and direction code given).
+void PlaceLineA(SPAWNREQUEST& request, cEdShot& edShot, cChara* chara);
+void PlaceLineAAngled(SPAWNREQUEST& request, cEdShot& edShot, cChara* chara);
+void PlaceLineB(SPAWNREQUEST& request, cEdShot& edShot, cChara* chara);
+void PlaceLineBAngled(SPAWNREQUEST& request, cEdShot& edShot, cChara* chara);
+void PlaceSpread(SPAWNREQUEST& request, cEdShot& edShot, cChara* chara);
+void PlaceSpreadAngled(SPAWNREQUEST& request, cEdShot& edShot, cChara* chara);
+void PlaceLightning(SPAWNREQUEST& request, cEdShot& edShot, cChara* shooter, cChara* reference);
+void PlaceLightningAngled(SPAWNREQUEST& request, cEdShot& edShot, cChara* shooter, cChara* reference);
+void PlaceCentre(SPAWNREQUEST& request, cEdShot& edShot, cChara* chara);
+// (x0, y0) of an object set against the chara at angle degrees (0: its
+// left side, 90: on top of it).
+void RotateAroundChara(SPAWNREQUEST& request, cChara* chara, double angle);
