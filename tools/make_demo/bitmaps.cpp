@@ -633,6 +633,11 @@ Canvas AccessorySheet(const Canvas& charas) {
   c.Fill(0, 160, 50, 3, PINK);
   c.Fill(0, 176, 50, 16, BLUE);
   c.Fill(0, 176, 50, 3, LBLUE);
+  // The 50 x 2 bars over charas, HP at x 0 and SP at x 64, a row pair each
+  // from 208: empty, filled, low, lost part, gained part.
+  const uint8_t bars[2][5] = {{BLACK, GREEN, RED, PINK, LGREEN}, {BLACK, BLUE, RED, PINK, LBLUE}};
+  for (int k = 0; k < 2; ++k)
+    for (int r = 0; r < 5; ++r) c.Fill(64 * k, 208 + 2 * r, 50, 2, bars[k][r]);
   return c;
 }
 
