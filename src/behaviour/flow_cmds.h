@@ -1,0 +1,78 @@
+#pragma once
+#include <cstdint>
+
+// The implementations behind the flow commands that act on the stage, the
+// flows, the statuses and the look of charas (cmd_flow.cpp, cmd_status.cpp,
+// cmd_graphic.cpp). A flow command's executor calls them on every sub-step
+// it runs; an item command runs the same implementation once, at once, on
+// the hero (item_cmds.cpp). Parameters are the command's m_vParam.
+
+class cChara;
+class cFlowItem;
+
+// --- cmd_flow.cpp --------------------------------------------------------------------
+// Chooses the next stage and the start there (and the world-map place after
+// the clear); PLAYRESULT_CLEAR.
+int DoStageClear(cFlowItem* command);
+// Stops the whole game for the command's time while the play screen keeps
+// being drawn.
+void DoGameWait(cChara* chara, cFlowItem* command);
+// Shows (or erases) a message; chained: the previous command was a message
+// shown until the advance key, so this one shows without the pop-in and
+// without the key delay and sound of a first message.
+void DoMessage(cChara* chara, cFlowItem* command, int chained);
+// Fills a target slot of the chara by the command's search; 1 when the slot
+// was written.
+int DoSetTarget(cChara* chara, cFlowItem* command);
+
+// --- cmd_status.cpp ------------------------------------------------------------------
+void DoStatusOp2(cChara* chara, cFlowItem* command);
+void DoVanish(cChara* chara, cFlowItem* command);
+// The charas whose parent is chara, and theirs, vanish (with their shots
+// when withShots); the descent stops below depth 1000.
+void VanishDescendants(cChara* chara, int depth, int withShots);
+// The shots and swords the chara owns are erased.
+void VanishChildShots(cChara* chara);
+// Runs the command list of an item definition on the hero; the PLAYRESULT.
+int DoGetItem(cChara* chara, cFlowItem* command);
+
+// --- cmd_graphic.cpp -----------------------------------------------------------------
+void DoChangeGraphic(cChara* chara, cFlowItem* command);
+void DoChangeAnimeSet(cChara* chara, cFlowItem* command);
+void DoAnime(cChara* chara, cFlowItem* command);
+void DoEffect(cChara* chara, cFlowItem* command);
+// The top-left stage position of an effect of width x height placed by kind
+// (0 screen centre, 1 the chara's centre, 2 the hero's centre, 3 screen
+// cell, 4 stage cell) with cell and offset.
+void EffectPosition(int& x, int& y, int width, int height, cChara* chara, int kind, int cellX, int cellY, int offsetX,
+                    int offsetY);
+void DoCharaEffect(cChara* chara, cFlowItem* command);
+void DoScreenEffect(cFlowItem* command);
+void DoPicture(cChara* chara, cFlowItem* command);
+void DoScreenColor(cFlowItem* command);
+void DoBackground(cFlowItem* command);
+void DoSound(cChara* chara, cFlowItem* command);
+// The command's start sound (m_sSound), unless it is kept to charas on the
+// screen and the chara is off it.
+void PlayCommandSound(cChara* chara, const cFlowItem& command);
+void DoBgm(cFlowItem* command);
+void DoCode(cChara* chara, cFlowItem* command);
+// Queues the command's parameters as an arrangement for the next command
+// that begins: on the running flow (flow command) or on the hero (item
+// command).
+void DoArrange(cChara* chara, cFlowItem* command);
+
+// --- item_cmds.cpp -----------------------------------------------------------------
+// Runs one item command on the hero through g_ItemCmdExec (a kind outside
+// the table does nothing); the command's result, non-zero ends the item's
+// list.
+class cHero;
+int RunItemCommand(cHero* hero, cFlowItem* command);
+
+// --- the nested wait -----------------------------------------------------------------
+// Runs the play scene's nested wait loop for the request in m_Wait and
+// returns when it has ended. Tests of the world without a play scene put a
+// function of their own here; by default it runs the scene's loop (nothing
+// without a play scene).
+using WaitLoopFn = void (*)();
+extern WaitLoopFn g_RunWaitLoop;
