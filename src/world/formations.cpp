@@ -618,12 +618,12 @@ void RunShotCommand(cList<cShot>& shots, cChara* shooter, cFlowItemState* itemSt
   SPAWNREQUEST r;
   r.w = r.h = edShot.m_nScale * 16;
   r.nDirection = CommandDirection(edShot, shooter);
-  if (shooter->m_nOperator == 1) {
-    shooter->UpdateScreenRect();
-    for (int slot : {static_cast<int>(edShot.m_nAimTarget), static_cast<int>(edShot.m_nShotTarget)}) {
-      cChara* t = shooter->m_Targets[slot];
-      if (t && t->m_nOperator == 1) t->UpdateScreenRect();
-    }
+  // The computer charas' screen rectangles are brought up to date (the
+  // hero's is kept by its own update).
+  if (shooter->m_nOperator == 1) shooter->UpdateScreenRect();
+  for (int slot : {static_cast<int>(edShot.m_nAimTarget), static_cast<int>(edShot.m_nShotTarget)}) {
+    cChara* t = shooter->m_Targets[slot];
+    if (t && t->m_nOperator == 1) t->UpdateScreenRect();
   }
   r.dSpeed = edShot.m_nSpeed * 0.1;
   r.nAngle = VolleyAngle(edShot, shooter, 0);

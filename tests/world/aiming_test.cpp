@@ -186,3 +186,60 @@ TEST_F(AimingTest, SearchesSkipTheDeadAndApplyTheirFilters) {
   EXPECT_EQ(FindLinkedChara(owner.m_BackLinks, 4, 2, 1, none), &a);
   owner.m_BackLinks.clear();
 }
+
+TEST_F(AimingTest, MovesTowardAPointFromTheGraphicCentre) {
+  cChara& c = Computer(400, 400);  // graphic centre on the screen: (96, 96)
+  cFlowItemState state;
+  state.m_dSpeed = 4;
+  EXPECT_EQ(c.MoveToward(state, nullptr, 99, 100, 0, 1), 1);
+  EXPECT_DOUBLE_EQ(state.m_dVX, 2.4);
+  EXPECT_DOUBLE_EQ(state.m_dVY, 3.2);
+  EXPECT_EQ(state.m_nFacingRequest, 2);
+  EXPECT_EQ(c.MoveToward(state, nullptr, 60, 96, 0, 1), 0);
+  EXPECT_EQ(state.m_nFacingRequest, 1);
+
+  // One axis: toward the point at the full speed; arrival only when the
+  // speed is more than the distance.
+  struct Case {
+    double point;
+    double v;
+    int dir, arrived;
+  } cases[] = {{100, 4, 2, 0}, {99, 4, 2, 1}, {96, -4, 1, 1}, {90, -4, 1, 0}};
+  for (const Case& k : cases) {
+    state.m_dVY = 7;
+    EXPECT_EQ(c.MoveTowardX(state, nullptr, k.point, 0, 1), k.arrived) << k.point;
+    EXPECT_EQ(state.m_dVX, k.v);
+    EXPECT_EQ(state.m_dVY, 0);
+    EXPECT_EQ(state.m_nFacingRequest, k.dir);
+  }
+  EXPECT_EQ(c.MoveTowardY(state, nullptr, 200, 0, 1), 0);
+  EXPECT_EQ(state.m_dVY, 4);
+  EXPECT_EQ(state.m_nFacingRequest, 0);
+
+  // The screen-centre target with its offset; a locked axis is not written.
+  cFlowItem command;
+  cEdMove& move = command.m_spMove.Create();
+  state.m_lpItem = &command;
+  state.m_nTargetOffsetX = 5;
+  state.m_nTargetOffsetY = -3;
+  int x = 0, y = 0;
+  c.CentreOffset(x, y, state);
+  EXPECT_EQ(x, 101);
+  EXPECT_EQ(y, 93);
+  move.m_bLockX = 1;
+  x = y = 0;
+  c.CentreOffset(x, y, state);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 93);
+  move.m_bLockY = 1;
+  x = y = 0;
+  c.CentreOffset(x, y, state);
+  EXPECT_EQ(x, 101);
+  EXPECT_EQ(y, 0);
+}
+
+TEST_F(AimingTest, ShotImagesFallBackToThePrescaledSlots) {
+  // No renderer runs here: the slots have no surfaces.
+  EXPECT_EQ(ShotImageNumber(20, 0), 38);
+  EXPECT_EQ(ShotImageNumber(20, 1), 20);
+}

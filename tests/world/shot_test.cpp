@@ -107,6 +107,30 @@ TEST_F(ShotTest, AccelerationAlongTheFlightActsAgainInTheStep) {
   EXPECT_DOUBLE_EQ(s.m_dBaseVX, 3.6);
 }
 
+TEST_F(ShotTest, ShotsThatMoveWithTheScrollAreCarriedByIt) {
+  world.m_ScrollX.m_dSpeed = 2;
+  world.m_ScrollX.m_bAtBound = 0;
+  cChara& shooter = Computer(400, 400);
+  struct Case {
+    int sync, compat, stop;
+    double moved;  // after 3 sub-steps
+  } cases[] = {{0, 0, 0, 3}, {1, 0, 0, 9}, {1, 1, 0, 3}, {1, 0, 1, 6}, {0, 0, 1, 0}};
+  for (const Case& c : cases) {
+    g_SystemData.m_bCompat214 = c.compat;
+    cEdShot e = Params();
+    e.m_bScrollSync = static_cast<int8_t>(c.sync);
+    // With stop-at-range: a range under its width, so it stops after 1 sub-step.
+    e.m_bRange = static_cast<int8_t>(c.stop);
+    e.m_bStopAtRange = static_cast<int8_t>(c.stop);
+    cShot& s = Fire(shooter, e, Request(480, 480, 1, 0));
+    if (c.stop) world.StepShots(0);
+    const double start = s.X();
+    for (int i = 0; i < 3; ++i) world.StepShots(0);
+    EXPECT_DOUBLE_EQ(s.X() - start, c.moved) << c.sync << c.compat << c.stop;
+  }
+  g_SystemData.m_bCompat214 = 0;
+}
+
 TEST_F(ShotTest, AimingTurnsOnceAfterItsDistance) {
   cChara& shooter = Computer(400, 400);
   cChara& target = Computer(700, 600);
