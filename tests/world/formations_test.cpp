@@ -7,6 +7,7 @@
 #include "behaviour/flow_state.h"
 #include "foundation/random.h"
 #include "records/stage/palette.h"
+#include "records/system_data.h"
 #include "shot_fixture.h"
 
 using FormationTest = ShotTest;
@@ -378,4 +379,37 @@ TEST_F(FormationTest, TheSameSeedGivesTheSameShots) {
   EXPECT_GT(first.size(), 3000u);
   EXPECT_TRUE(first == again);
   EXPECT_FALSE(first == other);
+}
+
+TEST_F(FormationTest, RotatedPlacesAndOldProjectsLightning) {
+  cChara& shooter = Computer(400, 400, 1, 1);  // graphic 400-431 on both axes
+  SPAWNREQUEST r;
+  r.w = r.h = 16;
+  // Angle 0: against the left side, centred; 90: on top; 180: against the right side.
+  RotateAroundChara(r, &shooter, 0);
+  EXPECT_NEAR(r.x0 + 16, 400, 1);
+  EXPECT_NEAR(r.y0, 408, 1);
+  RotateAroundChara(r, &shooter, 90);
+  EXPECT_NEAR(r.x0, 408, 1);
+  EXPECT_NEAR(r.y0 + 16, 400, 1);
+  RotateAroundChara(r, &shooter, 180);
+  EXPECT_NEAR(r.x0, 432, 1);
+
+  // In projects of the oldest versions the lines of a lightning adjoin.
+  cEdShot e = Params(40);
+  e.m_nFormation = 3;
+  e.m_nCount = 2;
+  e.m_nFormParam[0] = 1;
+  e.m_nFormParam[1] = 1;
+  e.m_nFormBase = 2;
+  e.m_nDirMode = 2;
+  for (int compat : {0, 1}) {
+    g_SystemData.m_bCompat555 = compat;
+    RunShotCommand(world.m_Shots, &shooter, nullptr, e);
+    const std::vector<Obj> got = Volley(world);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].x - got[1].x, compat ? 16 : 32);
+    ClearShots(world);
+  }
+  g_SystemData.m_bCompat555 = 0;
 }
