@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
 #include <initializer_list>
 #include <iterator>
 #include <utility>
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "behaviour/arrange_params.h"
 #include "behaviour/flow_cmds.h"
 #include "behaviour/flow_state.h"
@@ -14,6 +18,8 @@
 #include "chara_fixture.h"
 #include "flow_builders.h"
 #include "frontend/save_data.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
 #include "records/database.h"
 #include "records/stage/palette.h"
 #include "records/system_data.h"
@@ -567,6 +573,48 @@ TEST_F(CmdsTest, EffectsAreSizedByPercentAndPlacedByKind) {
   g_Database.m_Effects.resize(effects);
 }
 
+TEST_F(CmdsTest, APictureWithAnIdKeepsItsPlaceAndItsSurfaceForTheSameImage) {
+  const size_t pictures = g_Database.m_Pictures.size();
+  for (const char* image : {"bmp\\a.bmp", "bmp\\b.bmp"}) {
+    cPictureDef def;
+    def.m_strImage = image;
+    g_Database.m_Pictures.push_back(def);
+  }
+  const int a = static_cast<int>(pictures), b = a + 1;
+  auto show = [&](int number, int hasId, int id) {
+    cFlowItem picture = Cmd(FLOWCMD_PICTURE);
+    picture.m_vParam[0] = number;
+    picture.m_vParam[7] = 100;
+    picture.m_vParam[8] = 1;  // until the stage ends
+    picture.m_vParam[12] = hasId;
+    picture.m_vParam[13] = id;
+    DoPicture(nullptr, &picture);
+  };
+  show(a, 1, 3);
+  show(b, 0, 0);
+  g_PictureSurfaces.front().nWidth = 77;  // marks the surface of ID 3
+  show(a, 1, 3);  // the same image again: its place and its surface
+  ASSERT_EQ(world.m_Pictures.size(), 2u);
+  EXPECT_EQ(world.m_Pictures.front().nExtra2, 3);
+  EXPECT_EQ(world.m_Pictures.front().nWidth, 77);
+  EXPECT_EQ(g_PictureSurfaces.size(), 2u);
+  show(b, 1, 3);  // another image: a surface of its own at the same place
+  ASSERT_EQ(world.m_Pictures.size(), 2u);
+  EXPECT_EQ(world.m_Pictures.front().nNumber, b);
+  EXPECT_STREQ(g_PictureFiles.front().szFileName, "bmp\\b.bmp");
+  EXPECT_NE(world.m_Pictures.front().nWidth, 77);
+  EXPECT_EQ(g_PictureSurfaces.size(), 2u);
+  show(0, 1, 3);  // erases ID 3 only
+  ASSERT_EQ(world.m_Pictures.size(), 1u);
+  EXPECT_EQ(world.m_Pictures.front().nExtra1, 0);
+  EXPECT_EQ(g_PictureSurfaces.size(), 1u);
+  show(0, 0, 0);  // every picture
+  EXPECT_TRUE(world.m_Pictures.empty());
+  EXPECT_TRUE(g_PictureSurfaces.empty());
+  EXPECT_TRUE(g_PictureFiles.empty());
+  g_Database.m_Pictures.resize(pictures);
+}
+
 TEST_F(CmdsTest, CodeRunsOverTheStatusesOfTheRealCharas) {
   cGameValues* before = g_lpGameValues;
   g_lpGameValues = WorldGameValues();
@@ -582,4 +630,47 @@ TEST_F(CmdsTest, CodeRunsOverTheStatusesOfTheRealCharas) {
   DoCode(&c, &code);
   EXPECT_EQ(c.m_nHP, 50);
   g_lpGameValues = before;
+}
+
+// --- the scene's own wait loop -------------------------------------------------------------------------
+
+TEST_F(CmdsTest, MessagesAndGameWaitsHoldTheGameInTheScenesLoopUntilScriptedKeysOrTime) {
+  g_RunWaitLoop = saved;  // the play scene's loop on its own thread
+  auto scene = std::make_unique<cPlayScene>();
+  scene->SetupScrollAxes();
+  g_bActive = 1;
+  platform::SetFixedClock(0);
+  // The first message ignores the key for 10 frames: the press at frame 5
+  // does not end it, the one at 20 does. The chained message that follows
+  // takes the next press at once.
+  std::string error;
+  ASSERT_TRUE(platform::SetKeyScript("0\n5 z\n6\n20 z\n21\n24 z\n25\n", &error)) << error;
+  // Should the loop never see its key, the program's closing ends it.
+  std::atomic<bool> done{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 3000 && !done; ++i) platform::SleepMs(10);
+    if (!done) scene->m_bQuit = 1;
+  });
+  cFlowItem first = Message("one");
+  DoMessage(nullptr, &first, 0);
+  const int afterFirst = platform::BeginInputFrame();
+  cFlowItem second = Message("two");
+  DoMessage(nullptr, &second, 1);
+  const int afterSecond = platform::BeginInputFrame();
+  // A game wait of a tenth of a second stands for its 6 frames.
+  cFlowItem wait = Cmd(FLOWCMD_GAME_WAIT);
+  wait.m_vParam[0] = 1;
+  DoGameWait(nullptr, &wait);
+  const int afterWait = platform::BeginInputFrame();
+  done = true;
+  watchdog.join();
+  EXPECT_EQ(scene->m_bQuit, 0);
+  EXPECT_EQ(afterFirst, 21);
+  EXPECT_EQ(afterSecond, 25);
+  EXPECT_EQ(afterWait, 33);
+  EXPECT_TRUE(scene->m_Texts.empty());
+  EXPECT_EQ(scene->m_bKeyLatch, 1);
+  platform::ResetKeyScript();
+  scene.reset();
+  g_lpPlayWorld = &world;
 }
