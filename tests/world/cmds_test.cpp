@@ -437,6 +437,33 @@ TEST_F(CmdsTest, AFlowOperationRestartsItsOwnFlowOrDeletesOthersAfterTheStep) {
   EXPECT_EQ(c.m_FlowStates[0].m_lpFlow->m_cTrigger, TRIGGER_ALWAYS);
 }
 
+TEST_F(CmdsTest, AFlowOperationOnATargetsFlowsByIdActsOnTheTarget) {
+  cComputerChara& commander = Chara({});
+  cFlow grouped = MakeFlow(TRIGGER_ALWAYS, {Cmd(FLOWCMD_WAIT, 5)}, 2);
+  grouped.m_cGroup = 4;
+  cComputerChara& target = Chara({grouped, MakeFlow(TRIGGER_DAMAGED, {Cmd(FLOWCMD_WAIT, 1)}, 2),
+                                  MakeFlow(TRIGGER_DAMAGED, {Cmd(FLOWCMD_WAIT, 1)}, 3)},
+                                 8);
+  SetTargetSlot(&commander, 0, &target, 0);
+  cFlowItem op = Cmd(FLOWCMD_FLOW_OPERATION);
+  op.m_vParam = {FLOWOP_START, 2, 2, 1};  // start flows of ID B of target 1
+  cFlowItemState state;
+  state.m_lpItem = &op;
+  world.m_lpCurChara = &commander;
+  ExecFlowOp(&commander, &state);
+  EXPECT_EQ(target.m_FlowStates[0].m_bRunning, 1);
+  // The grouped flow's group is busy on its owner, not on the commander.
+  EXPECT_EQ(target.m_GroupBusy[4], 1);
+  EXPECT_EQ(commander.m_GroupBusy[4], 0);
+  EXPECT_EQ(world.m_lpCurChara, &commander);
+  // Deleting another chara's flows happens at once, every flow of the ID.
+  op.m_vParam = {FLOWOP_DELETE, 2, 2, 1};
+  ExecFlowOp(&commander, &state);
+  ASSERT_EQ(target.m_FlowStates.size(), 1u);
+  EXPECT_EQ(target.m_FlowStates[0].m_lpFlow->m_cID, 3);
+  world.m_lpCurChara = nullptr;
+}
+
 // --- arrangements --------------------------------------------------------------------------------------
 
 TEST_F(CmdsTest, AnArrangementChangesTheNextCommandOfThatCharaOnly) {
