@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "records/database.h"
+#include "records/stage_records.h"
 #include "world/aiming.h"
 #include "world/shot.h"
 #include "world_fixture.h"

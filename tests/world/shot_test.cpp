@@ -412,3 +412,18 @@ TEST_F(ShotTest, LinksKeepTargetAndOwnerPointersSafe) {
   for (int i = 0; i < 3; ++i) world.StepShots(0);  // flies on without its charas
   EXPECT_FALSE(aimed.m_bRemoved);
 }
+
+TEST_F(ShotTest, TheEraseAreaActsOnShotsInTheFirstSubStepOnly) {
+  MakeStage(60, 15, 2);
+  View(320, 320);
+  g_Stage.m_OffScreenRules[3] = cIntRecord8();
+  g_Stage.m_OffScreenRules[3].m_nValue1 = 1;  // the hero's shots: right of the view, no margin
+  cChara& hero = Hero(400, 400);
+  cShot& far = Fire(hero, Params(), Request(1100, 480, 1, 0));
+  cShot& near = Fire(hero, Params(), Request(900, 480, 1, 0));
+  world.StepShots(0);
+  EXPECT_FALSE(far.m_bRemoved);
+  world.StepShots(1);
+  EXPECT_TRUE(far.m_bRemoved);
+  EXPECT_FALSE(near.m_bRemoved);
+}
