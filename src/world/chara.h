@@ -212,11 +212,12 @@ class cChara : public cGameObject {
   int StepAnimes(int noAdvance);
   // The flow run shared by the hero and the computer charas
   // (chara_combat.cpp). Before the flows step: this chara is the scene's
-  // current one, the update's velocity is the auto-scroll speed for a chara
-  // that moves with the scroll (0 on an axis standing at its bound), else 0
-  // (a walking chara keeps vy; heroCompat: the hero's rule under the
-  // old-version switch), gravity is on, friction on, the chara shown, no
-  // basic animation asked for, and the cued animations of its flows start.
+  // current one, the scene's death check request is cleared, the update's
+  // velocity is the auto-scroll speed for a chara that moves with the
+  // scroll (0 on an axis standing at its bound), else 0 (a walking chara
+  // keeps vy; heroCompat: the hero's rule under the old-version switch),
+  // gravity is on, friction on, the chara shown, no basic animation asked
+  // for, and the cued animations of its flows start.
   void BeginFlowRun(int heroCompat);
   // Steps every running flow state once (deathOnly: only death flows);
   // 1 when the chara must leave play at once (vanish when stopOnVanish,

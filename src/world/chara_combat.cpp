@@ -226,6 +226,8 @@ void cChara::BeginFlowRun(int heroCompat) {
   cPlayWorld& world = *g_lpPlayWorld;
   world.m_lpCurChara = this;
   world.m_lpCurItemState = nullptr;
+  // A death check asked for by an earlier run has been made by now.
+  world.m_bCheckDeaths = 0;
   m_bHoldGravity = 0;
   m_bFrictionX = m_bFrictionY = 1;
   m_bHidden = 0;

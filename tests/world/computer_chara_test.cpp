@@ -275,7 +275,9 @@ TEST_F(ComputerCharaTest, FlowRunResetsTheUpdateAndLeavesOnVanishOrNoHP) {
   cComputerChara& ch = MakeComputer(Def(MOVEMODE_FLY_STOP), 4, 5);
   ch.m_dVX = ch.m_dVY = 2;
   ch.m_nScaleSettle = 2;
+  world.m_bCheckDeaths = 1;
   EXPECT_EQ(ch.RunFlows(0), 0);
+  EXPECT_EQ(world.m_bCheckDeaths, 0);
   EXPECT_EQ(ch.m_dVX, 0);
   EXPECT_EQ(ch.m_dVY, 0);
   EXPECT_EQ(ch.m_nScaleSettle, 1);
