@@ -255,7 +255,8 @@ void cChara::BeginFlowRun(int heroCompat) {
 }
 
 int cChara::StepFlowStates(int deathOnly, int stopOnVanish) {
-  for (size_t i = 0; i < m_FlowStates.size(); ++i) {
+  auto count = [this] { return static_cast<int>(m_FlowStates.size()); };
+  for (int i = 0; i < count(); ++i) {
     cFlowState& state = m_FlowStates[i];
     if (!state.m_bRunning) continue;
     if (state.m_ItemStates.empty()) {
@@ -266,7 +267,21 @@ int cChara::StepFlowStates(int deathOnly, int stopOnVanish) {
     if (state.m_bPaused || state.m_bHalted) continue;
     const int trigger = state.m_lpFlow ? state.m_lpFlow->m_cTrigger : -1;
     if (deathOnly && trigger != TRIGGER_DEATH) continue;
-    if (state.StepFlow()) state.StopFlow(this);
+    const int serial = state.m_nSerial;
+    const int finished = state.StepFlow();
+    // A command may have changed this chara's flow list: the state is found
+    // again by its serial; when it is gone, the state now at its place is
+    // the next one.
+    if (i >= count() || m_FlowStates[i].m_nSerial != serial) {
+      int j = 0;
+      while (j < count() && m_FlowStates[j].m_nSerial != serial) ++j;
+      if (j < count()) {
+        i = j;
+      } else {
+        --i;
+      }
+    }
+    if (finished && i >= 0 && i < count() && m_FlowStates[i].m_nSerial == serial) m_FlowStates[i].StopFlow(this);
     if (stopOnVanish && m_bVanish) return 1;
     if (!deathOnly && trigger != TRIGGER_DEATH && m_nHP <= 0) return 1;
   }

@@ -123,6 +123,7 @@ struct WAITREQUEST {
 
 class cPlayScene;
 class cSaveData;
+class cThread;
 
 // A screen-effect handler (screen_effects.cpp); 1 when the effect has finished.
 using ScrEffectHandler = int (*)(cPlayScene* scene, int frozen);
@@ -309,6 +310,62 @@ class cPlayScene : public cScene, public cPlayWorld {
   // The miss's follow-up once the dying hero's animation has ended.
   void FollowUpMiss();
 
+  // Runs a nested loop (MessageWaitProc or RankingDisplayProc) on thread
+  // and waits for its end: the world stands still meanwhile, and only the
+  // loop draws and presents.
+  void RunNestedLoop(cThread& thread, int (*proc)(cPlayScene*));
+  // The message or game wait described by m_Wait, on thPause.
+  void RunMessageWait();
+
+  // Set by FollowUpMiss (called while the frame is drawn); the follow-up
+  // runs once the frame has been drawn.
+  int32_t m_bMissFollowUp = 0;
+
+  // --- the steps of the phases (play_scene.cpp, stage_clear.cpp) ---------------------
+  void StartFrame();
+  void PauseFrame();
+  void BuildPauseMenu();
+  void BackToSavedPhase();
+  // Player 1's input of a frame of play (or the replay's); 0 when the
+  // replay ran out and the attempt was started again.
+  int ReadPlayInput();
+  // RestoreVars, SetStage, phase 1.
+  void RestartAttempt(int restoreRetry, int newStage);
+  // A miss of the hero (the cause to the debug log): sound 8 and its death;
+  // a death that clears the stage clears it. The PLAYRESULT.
+  int Miss(const char* cause);
+  // StageClear and phase 4; PLAYRESULT_CLEAR.
+  int Clear();
+  int TakeResult(int result);
+  int DefeatByFlows(cChara& chara);
+  int DefeatCrushed(cChara& chara);
+  bool HeroDying() const;
+  int StepBlockChara(cComputerChara& chara);
+  int StepHero(cHero& hero);
+  int StepChara(cComputerChara& chara);
+  // The moves and block tests of a computer chara's sub-step, then its
+  // crushed defeat, removal or knock-back decay; a block chara does not
+  // meet the block charas.
+  int MoveComputerChara(cComputerChara& chara, bool meetsBlockCharas);
+  void EraseOffScreen();
+  // What follows a miss once the dying hero's animation has ended; the
+  // life, the carried statuses and the variables are settled here.
+  enum { kFollowReplay, kFollowGameOver, kFollowRetryMenu, kFollowRestart };
+  int DecideMissFollowUp();
+  void RunMissFollowUp();
+  void ClearFrame();
+  // The next part or named stage chosen by a clear command, loaded (its
+  // part number taken); 1 when it was loaded.
+  int LoadNextStage();
+
+  // --- stage set-up (stage_setup.cpp) -----------------------------------------------------
+  // Builds the world of g_Stage for one attempt (bLoadStage: the stage's
+  // settings back as loaded; bNewStage: entering the stage, not a retry).
+  void SetStage(int bLoadStage, int bNewStage);
+  // The start trigger on the hero and the charas, with the removal of those
+  // it makes vanish or defeats.
+  void FireStartTriggers();
+
   // --- stage clear (stage_clear.cpp) ----------------------------------------------------
   void StageClear();
   void TallyClear();
@@ -399,3 +456,13 @@ void CreateVisionSurfaces(DDSURFACEDATA* first, DDSURFACEDATA* second);
 void EnsureWorkSurfaces();
 // Makes the play scene known to the scene manager.
 void InstallPlayScene();
+// The lives a clear adds: one for every multiple of interval the score
+// passes from oldScore to newScore (none for interval 0).
+int ExtraLives(int oldScore, int newScore, int interval);
+// One life more, at most 99.
+int AddLife(int lives);
+// Lets the blocks of the block map test their appearance conditions.
+void InstallBlockAppearanceCheck();
+// The sub-steps of a frame (n) at which the group contacts run, spread for
+// m checks per frame (0: every sub-step).
+void BuildContactSchedule(cVector<int32_t>& schedule, int n, int m);
