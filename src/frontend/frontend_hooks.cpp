@@ -12,6 +12,7 @@
 #include "frontend/title_scene.h"
 #include "frontend/world_map_menu_scene.h"
 #include "frontend/world_map_scene.h"
+#include "world/play_scene.h"
 
 void InstallFrontEnd() {
   InstallPlayerDataHooks();
@@ -21,6 +22,7 @@ void InstallFrontEnd() {
   cSceneManager::RegisterScene(SCENEID_WORLDMAP, [] { return std::make_unique<cWorldMapScene>(); });
   cSceneManager::RegisterScene(SCENEID_WORLDMAPMENU, [] { return std::make_unique<cWorldMapMenuScene>(); });
   cSceneManager::RegisterScene(SCENEID_STAGESELECT, [] { return std::make_unique<cStageSelectScene>(); });
+  InstallPlayScene();
   g_ShellHooks.startStageFile = [](const std::string& path, int fromStartUp) {
     // A stage named at start-up takes its highest numbered variant.
     return StartStageFile(path.c_str(), fromStartUp);

@@ -329,6 +329,8 @@ class cChara : public cGameObject {
   int32_t m_bWarpMark1 = 0, m_bWarpMark2 = 0;
   // Summon parameters copied into a summoned chara.
   int32_t m_nSummonExtra = 0;
+  // Set to 2 when a block is put over the chara (the block collision reads it).
+  int32_t m_nBlockOverlap = 0;
 
  private:
   // Every member at once, links included; only CopyFrom uses it and then

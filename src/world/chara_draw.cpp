@@ -398,14 +398,35 @@ int EffectBlink(cChara* c, DDSURFACEDATA* dst, cGraphicSource* src, int noAdvanc
   return Advance(c, noAdvance);
 }
 
-// Kinds 7 and 8: the cell turned by v degrees about its centre; a scaled
-// chara is first copied at its drawn size and turned from there.
+// Kind 8 (and 7 outside the page renderer's giants): the cell turned by v
+// degrees about its centre; a scaled chara is first copied at its drawn
+// size and turned from there.
 int EffectRotate(cChara* c, DDSURFACEDATA* dst, cGraphicSource* src, int noAdvance, int draw) {
   const double v = c->m_CharaEffect.dValue;
   return PixelEffect(c, dst, src, noAdvance, draw, [&](const EffectSource& es, const DrawRect& r, int, auto) {
     DDBltRotate(dst, r.x + r.w / 2, r.y + r.h / 2, r.w, r.h, r.w / 2, r.h / 2, static_cast<int>(v), es.surface, es.sx,
                 es.sy, 1);
   });
+}
+
+// Kind 7 under the page renderer turns a scaled chara at its own cell size
+// into a square of the work surface, then stretches that square to the
+// chara's size about its centre (faster for giants); otherwise as kind 8.
+int EffectRotateA(cChara* c, DDSURFACEDATA* dst, cGraphicSource* src, int noAdvance, int draw) {
+  if (lpDTCon || !IsScaled(c, src)) return EffectRotate(c, dst, src, noAdvance, draw);
+  if (draw && dst) {
+    const DrawRect r = RectOf(c);
+    const int cw = CellW(c, src), ch = CellH(c, src);
+    const int side = static_cast<int>(std::max(cw, ch) * kSqrt2);
+    const int target = static_cast<int>(GiantOf(c) * std::max(c->m_nBaseFrameW, 1) * kSqrt2);
+    DDSURFACEDATA* work = EffectWork();
+    DDFillRect(work, 0, 0, side, side, 0);
+    DDBltRotate(work, side / 2, side / 2, cw, ch, cw / 2, ch / 2, static_cast<int>(c->m_CharaEffect.dValue),
+                src->lpCopy, src->sx, src->sy, 1);
+    DDStretchBlt(dst, r.x + r.w / 2 - target / 2, r.y + r.h / 2 - target / 2, target, target, work, 0, 0, side, side,
+                 1);
+  }
+  return Advance(c, noAdvance);
 }
 
 int EffectTurn(cChara* c, DDSURFACEDATA* dst, cGraphicSource* src, int noAdvance, int draw) {
@@ -505,7 +526,7 @@ int EffectBlur(cChara* c, DDSURFACEDATA* dst, cGraphicSource* src, int noAdvance
 
 CharaEffectHandler g_CharaEffectHandlers[kCharaEffectKinds] = {
     EffectPlain,  EffectBurst,  EffectSplitX, EffectSplitY, EffectWaveX, EffectWaveY,
-    EffectBlink,  EffectRotate, EffectRotate, EffectTurn,   EffectCircle, EffectZoom,
+    EffectBlink,  EffectRotateA, EffectRotate, EffectTurn,   EffectCircle, EffectZoom,
     EffectLens,   EffectTint,   EffectHalf,   EffectMosaic, EffectBlur,
 };
 

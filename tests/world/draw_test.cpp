@@ -17,67 +17,10 @@
 #include "records/sequences.h"
 #include "support/test_support.h"
 #include "world/play_scene.h"
+#include "draw_fixture.h"
 #include "world_fixture.h"
 
-// The charas of these tests run no attached animations.
-__attribute__((weak)) int cChara::StepAnimes(int) { return 0; }
-
 namespace {
-
-// A headless renderer with a palette of distinct colours (palette number
-// n is (n, 255 - n, 7n)) and palette 0 the transparent colour.
-class DrawTest : public WorldTest, public ::testing::WithParamInterface<int> {
- protected:
-  void SetUp() override {
-    dir_ = std::make_unique<ScopedTempDir>();
-    WorldTest::SetUp();
-    for (int i = 0; i < 256; ++i)
-      g_Palette[i] = PALETTEENTRY{static_cast<BYTE>(i), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 7), 0};
-    std::memcpy(g_ScreenPalette, g_Palette, sizeof g_Palette);
-    ASSERT_TRUE(DDInit(GetParam(), platform::WindowHandle{}, 640, 480, 32, 1, 0, 1, 60, 1, g_BitmapSurfaces,
-                       g_BitmapSlots, kBitmapSlotCount));
-    DDSetTransmit(g_Palette[0].peRed, g_Palette[0].peGreen, g_Palette[0].peBlue);
-    SelectSurfaceSet();
-  }
-  void TearDown() override {
-    for (auto& s : g_BitmapSurfaces) DDReleaseSurface(&s);
-    DDRelease();
-    WorldTest::TearDown();
-    dir_.reset();
-  }
-
-  // A blank surface of a slot, filled with palette number colour.
-  void MakeSlot(int slot, int w, int h, int colour) {
-    ASSERT_TRUE(DDCreateSurface(&g_BitmapSurfaces[slot], w, h, 1, 0, 0, nullptr, 0));
-    DDFill(&g_BitmapSurfaces[slot], colour);
-  }
-  // The first chara sheet with its copy twin (an alias under the scene
-  // renderer), filled with colour.
-  void MakeCharaSheet(int colour) {
-    MakeSlot(4, 256, 480, colour);
-    if (lpDTCon) {
-      ASSERT_TRUE(DDCreateSurface(&g_BitmapSurfaces[22], 256, 480, 1, 1, 0, &g_BitmapSurfaces[4], 0));
-    } else {
-      ASSERT_TRUE(DDCreateSurface(&g_BitmapSurfaces[22], 256, 480, 1, 1, 0, nullptr, 0));
-      DDFill(&g_BitmapSurfaces[22], colour);
-    }
-  }
-
-  // The screen's pixel as 0x00RRGGBB.
-  uint32_t Pixel(int x, int y) {
-    cPixelLock lock;
-    int pitch = 0;
-    DDSURFACEDATA* screen = &g_BackBuffer;
-    EXPECT_TRUE(lock.Lock(screen, &pitch));
-    const BYTE* p = lock.m_lpBits + (static_cast<size_t>(y) * pitch + x) * lock.m_nBytes;
-    return (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
-  }
-  static uint32_t Colour(int n) {
-    return (uint32_t(g_Palette[n].peRed) << 16) | (uint32_t(g_Palette[n].peGreen) << 8) | g_Palette[n].peBlue;
-  }
-
-  std::unique_ptr<ScopedTempDir> dir_;
-};
 
 INSTANTIATE_TEST_SUITE_P(Renderers, DrawTest, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param ? std::string("Scene") : std::string("Page"); });
@@ -237,6 +180,56 @@ TEST_P(DrawTest, BlinkShowsTheCharaEveryOtherIntervalAndEndsTheEffect) {
   g_Database.ResetToDefaults();
 }
 
+TEST_P(DrawTest, BurstMovesTheQuartersApartAndAnUndrawnEffectStillRunsOut) {
+  MakeCharaSheet(40);
+  MakeCharaEffect(1, 1, 8, 8);  // start = end: the value stays 8 for a tenth
+  TestChara c;
+  c.Setup(1, 1, 0, 1, 1, nullptr, 0, 0, 0, 32, 32, 32, 32, 0, MOVEMODE_FLY_PASS, 0);
+  c.m_rcScreen[0] = 100;
+  c.m_rcScreen[1] = 100;
+  c.m_CharaEffect.Start(1, 0, 0);
+  DDFill(&g_BackBuffer, 16);
+  cGraphicSource src;
+  src.Resolve(1, 1, 0, 0, &c, 0);
+  g_CharaEffectHandlers[1](&c, &g_BackBuffer, &src, 1, 1);
+  EXPECT_EQ(Pixel(92, 92), Colour(40));    // the top-left quarter, 8 up and left
+  EXPECT_EQ(Pixel(116, 116), Colour(16));  // the centre is open
+  EXPECT_EQ(Pixel(139, 139), Colour(40));  // the bottom-right quarter, 8 down and right
+
+  // Without drawing the effect counts on and ends, and the chara draws
+  // plainly again.
+  int steps = 1;
+  while (!c.StepCharaEffect(0) && steps < 100) ++steps;
+  EXPECT_EQ(steps, 7);
+  EXPECT_EQ(c.m_CharaEffect.nNumber, 0);
+  g_Database.ResetToDefaults();
+}
+
+TEST_P(DrawTest, RotationKeepsAGiantCharaOnItsPlace) {
+  MakeCharaSheet(40);
+  for (int kind : {7, 8}) {
+    MakeCharaEffect(kind, 10, 0, 0);  // a still angle of 0 degrees
+    for (int scale : {1, 2}) {
+      TestChara c;
+      c.Setup(1, 1, 0, 1, 1, nullptr, 0, 0, 0, 32, 32, 32, 32, 0, MOVEMODE_FLY_PASS, 0);
+      c.m_nScale = scale;
+      c.m_nFrameW = c.m_nFrameH = 32 * scale;
+      c.m_rcScreen[0] = c.m_rcScreen[1] = 200;
+      c.m_CharaEffect.Start(1, 0, 1);
+      DDFill(&g_BackBuffer, 16);
+      cGraphicSource src;
+      src.Resolve(1, 1, 0, 0, &c, 0);
+      g_CharaEffectHandlers[kind](&c, &g_BackBuffer, &src, 1, 1);
+      const int w = 32 * scale;
+      EXPECT_EQ(Pixel(200 + 2, 200 + 2), Colour(40)) << kind << "/" << scale;
+      EXPECT_EQ(Pixel(200 + w - 3, 200 + w - 3), Colour(40)) << kind << "/" << scale;
+      EXPECT_EQ(Pixel(200 - 3, 200 - 3), Colour(16)) << kind << "/" << scale;
+      EXPECT_EQ(Pixel(200 + w + 2, 200 + w / 2), Colour(16)) << kind << "/" << scale;
+    }
+  }
+  g_Database.ResetToDefaults();
+}
+
 // ---- gauges and the dying display ----------------------------------------------------
 
 TEST_P(DrawTest, HpGaugeShowsTheLossBesideTheBarWhileItShrinks) {
@@ -388,6 +381,34 @@ TEST(DisplayObjects, HitEffectIsCentredOnTheOverlapWithJitter) {
   e.PlaceAtOverlap(1, a, b, 1);
   EXPECT_EQ(e.dX, 108 + jx);
   EXPECT_EQ(e.dY, 100 + jy);
+}
+
+// ---- vision ------------------------------------------------------------------------------
+
+TEST_P(DrawTest, VisionOverlayOpensACircleOrASquareOrNothing) {
+  struct Case {
+    int r, kind;
+    bool corner, centre;
+  } cases[] = {{0, 1, false, false}, {40, 1, false, true}, {40, 3, true, true}};
+  for (const Case& k : cases) {
+    g_Heroes.clear();
+    cHero& hero = g_Heroes.emplace_back();
+    hero.m_nSightDots = k.r;
+    hero.m_Def.m_VisionKind = static_cast<int8_t>(k.kind);
+    DDSURFACEDATA first{}, second{};
+    CreateVisionSurfaces(&first, &second);
+    ASSERT_EQ(first.nWidth, 1280 + 2 * k.r);
+    DDFill(&g_BackBuffer, 50);
+    DDBlt(&g_BackBuffer, 0, 0, 640, 480, &first, 640 + k.r - 320, 480 + k.r - 240, 1);
+    // Just inside the corner of the window's square, and its centre.
+    EXPECT_EQ(Pixel(320 - k.r + 1, 240 - k.r + 1) == Colour(50), k.corner) << k.r << "/" << k.kind;
+    EXPECT_EQ(Pixel(320, 240) == Colour(50), k.centre) << k.r << "/" << k.kind;
+    EXPECT_EQ(Pixel(10, 10), Colour(16));
+    EXPECT_EQ(second.lpDT != nullptr || second.lpDD != nullptr, k.r > 0 && k.kind == 1);
+    DDReleaseSurface(&first);
+    DDReleaseSurface(&second);
+  }
+  g_Heroes.clear();
 }
 
 }  // namespace
