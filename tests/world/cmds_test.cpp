@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
 #include <initializer_list>
-#include <iterator>
-#include <utility>
 #include <string>
 #include <vector>
 
@@ -81,20 +78,8 @@ class CmdsTest : public CharaTest {
     saved = g_RunWaitLoop;
     g_RunWaitLoop = &RecordWait;
     g_Waits.clear();
-    // The executors of these commands in the dispatch table.
-    std::copy(std::begin(g_FlowCmdExec), std::end(g_FlowCmdExec), std::begin(savedExec));
-    const std::pair<int, FlowCmdExecFn> executors[] = {
-        {13, ExecSummonBlock},   {14, ExecSummonChara}, {15, ExecSummonItem},     {16, ExecFlowOp},
-        {17, ExecStageClear},    {18, ExecGameWait},    {19, ExecMessage},        {21, ExecSetTarget},
-        {22, ExecStatusOp},      {23, ExecStatusOp2},   {24, ExecVanish},         {25, ExecGetItem},
-        {26, ExecChangeGraphic}, {27, ExecChangeAnimeSet}, {28, ExecAnime},       {29, ExecEffect},
-        {30, ExecCharaEffect},   {31, ExecScreenEffect}, {32, ExecPicture},       {33, ExecScreenColor},
-        {34, ExecBackground},    {35, ExecSound},       {36, ExecBgm},            {37, ExecCode},
-        {38, ExecArrange},       {39, ExecLoop}};
-    for (const auto& [kind, exec] : executors) g_FlowCmdExec[kind] = exec;
   }
   void TearDown() override {
-    std::copy(std::begin(savedExec), std::end(savedExec), std::begin(g_FlowCmdExec));
     g_RunWaitLoop = saved;
     world.m_Texts.clear();
     world.m_Shots.clear();
@@ -123,7 +108,6 @@ class CmdsTest : public CharaTest {
   }
 
   WaitLoopFn saved = nullptr;
-  FlowCmdExecFn savedExec[kFlowCmdKinds] = {};
 };
 
 // --- messages and the game wait -----------------------------------------------------------------
@@ -473,28 +457,21 @@ TEST_F(CmdsTest, AnArrangementChangesTheNextCommandOfThatCharaOnly) {
   cComputerChara& a = Chara({flow});
   cComputerChara& b = Chara({flow}, 8);
   a.m_Vars[2] = 4;
-  // The arrange command queues its request on a's running flow; the next
-  // command that begins takes it.
-  cFlowState& running = a.m_FlowStates[0];
-  world.m_lpCurFlowState = &running;
-  DoArrange(&a, &a.m_Def.m_Flows[0].m_vItem[0]);
-  ASSERT_EQ(running.m_Arranges.size(), 1u);
-  cFlowItem& next = a.m_Def.m_Flows[0].m_vItem[1];
-  ApplyFlowArranges(&next, &a, &running);
-  DoChangeGraphic(&a, &next);
-  DoChangeGraphic(&b, &b.m_Def.m_Flows[0].m_vItem[1]);
+  Step(a, 2);
+  Step(b, 2);
   EXPECT_EQ(a.m_nGraphic, 9);
   EXPECT_EQ(b.m_nGraphic, 5);
-  // The change stays in a's copy of the command, for its later runs.
-  EXPECT_EQ(next.m_vParam[1], 9);
-  EXPECT_EQ(flow.m_vItem[1].m_vParam[1], 5);
+  // The change stays in a's copy of the command: its next run adds again.
+  EXPECT_EQ(a.m_Def.m_Flows[0].m_vItem[1].m_vParam[1], 9);
+  EXPECT_EQ(b.m_Def.m_Flows[0].m_vItem[1].m_vParam[1], 5);
+  Step(a, 2);
+  EXPECT_EQ(a.m_nGraphic, 13);
   // An item's arrangement goes to the hero's own queue.
   cHero& hero = MakeHero(Def(), 3, 9);
   cFlowItem itemArrange = ItemCmd(ITEMCMD_ARRANGE);
   itemArrange.m_vParam = {FLOWCMD_CHANGE_GRAPHIC, 0, ARRANGE_SET, 2, 2};
   DoArrange(&hero, &itemArrange);
   EXPECT_EQ(hero.m_Arranges.size(), 1u);
-  EXPECT_EQ(running.m_Arranges.size(), 1u);
 }
 
 TEST_F(CmdsTest, ArrangementArithmeticIsHeldToTheParametersBounds) {
@@ -545,13 +522,19 @@ TEST_F(CmdsTest, ArrangementArithmeticIsHeldToTheParametersBounds) {
 }
 
 TEST_F(CmdsTest, AnArrangeCommandPushesItsRequestOnEverySubStepItRuns) {
-  // Use time 2 tenths at N = 1: twelve sub-steps, twelve requests before
-  // the next command begins.
+  // Use time 2 tenths at N = 1: twelve sub-steps, twelve requests, all
+  // applied to the next command when it begins.
+  cFlowItem graphic = Cmd(FLOWCMD_CHANGE_GRAPHIC);
+  graphic.m_vParam = {0, 1, 0};
   cFlowItem arrange = Arrange(FLOWCMD_CHANGE_GRAPHIC, 0, ARRANGE_ADD, 2, 1);
   arrange.m_sUseTime = 2;
-  cComputerChara& c = Chara({MakeFlow(TRIGGER_ALWAYS, {arrange, Cmd(FLOWCMD_WAIT, 1)})});
+  cComputerChara& c = Chara({MakeFlow(TRIGGER_ALWAYS, {arrange, graphic})});
+  c.m_Vars[1] = 1;
   Step(c, 12);
   EXPECT_EQ(c.m_FlowStates[0].m_Arranges.size(), 12u);
+  Step(c, 1);
+  EXPECT_EQ(c.m_nGraphic, 13);
+  EXPECT_TRUE(c.m_FlowStates[0].m_Arranges.empty());
 }
 
 // --- looks, backgrounds, effects and code ------------------------------------------------------------
