@@ -339,6 +339,40 @@ TEST_F(CharaCombatTest, VirtualSlotTable) {
   EXPECT_EQ(computer.m_BodyRect.left, 400 + 6);
   EXPECT_EQ(base.m_BodyRect.left, -1);
   EXPECT_EQ(base.m_BodyRect.nWidth, 10);
+
+  // Jump: the base chara ignores the command; the hero and the computer
+  // chara standing on a block chara leave it (the hero on the frame's last
+  // sub-step, here the only one).
+  cFlowItem command;
+  command.m_cKind = FLOWCMD_JUMP;
+  command.m_vParam = {0, 0, 2, 0, 0};
+  for (cChara* c : {static_cast<cChara*>(&hero), static_cast<cChara*>(&computer), static_cast<cChara*>(&base)}) {
+    cFlowItemState state;
+    state.m_lpItem = &command;
+    state.m_dSpeed = -4;
+    state.m_nUseTime = 30;
+    world.m_nSubStep = 1;
+    world.m_lpCurFlowState = nullptr;
+    c->m_bInAir = c->m_bJumping = c->m_bJumped = c->m_bKnockedBack = c->m_bJumpBlocked = c->m_bFloorContact = 0;
+    c->m_bOnChara = 1;
+    c->m_dVY = 0;
+    c->Jump(state);
+    EXPECT_EQ(c->m_dVY, c == &base ? 0 : -4);
+    EXPECT_EQ(c->m_bOnChara, c == &base ? 1 : 0);
+  }
+
+  // CopyFrom: a copy of the hero takes the hero's own members too, and no
+  // links.
+  cHero probe;
+  hero.m_nHeroFrameCount = 12;
+  hero.m_TouchingItems = {3};
+  hero.m_Targets[1] = &computer;
+  static_cast<cChara&>(probe).CopyFrom(hero);
+  EXPECT_EQ(probe.m_nHeroFrameCount, 12);
+  EXPECT_EQ(probe.m_TouchingItems, hero.m_TouchingItems);
+  EXPECT_EQ(probe.m_ItemRect.nWidth, hero.m_ItemRect.nWidth);
+  EXPECT_EQ(probe.m_Targets[1], nullptr);
+  hero.m_Targets[1] = nullptr;
 }
 
 }  // namespace
