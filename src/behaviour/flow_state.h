@@ -109,6 +109,9 @@ class cFlowState {
   int32_t m_bMessageChain = 0;   // the last finished sequential command was a keyed message
   int32_t m_bAbort = 0;          // stop stepping this flow for the rest of the sub-step
   std::list<ArrangeRequest> m_Arranges;  // applied to the next command that begins
+  // Our own: counts the starts of the flow, so that a step can tell that
+  // the command it ran started its own flow over.
+  int32_t m_nRunCount = 0;
 };
 
 // --- installing and removing (flow_runtime.cpp) -------------------------------
@@ -146,16 +149,28 @@ void FireTriggerFrom(cChara* chara, int kind, cChara* source, int id);
 using TriggerObserver = void (*)(cChara* chara, int kind, cChara* source, int id);
 extern TriggerObserver g_TriggerObserver;
 
+// --- conditions (flow_conditions.cpp; the lists are cPlayWorld's) ---------------
+// The state-flag (kind 5), state (kind 6) and distance (kind 7) conditions
+// of a chara; 1 when they hold.
+int CheckStateFlagCond(cChara* chara, cCondItem& condition);
+int CheckStateCond(cChara* chara, cCondItem& condition);
+int CheckDistanceCond(cChara* chara, cCondItem& condition);
+
 // --- key conditions -----------------------------------------------------------
 // 1 when the flow's key-input conditions let it start now.
 int CheckFlowKeyConds(cChara* chara, cFlowState* state);
 // The key-sequence matcher over the player's key histories.
 int MatchKeyHistory(cChara* chara, cFlowState* state, std::vector<cKeyCond*>& keyConds, int window);
-// One key-history cursor: history position and frames counted back.
+// One key-history cursor: history position and frames counted back, over
+// the history of its key (newest state first).
+struct KEYHIST;
 struct KEYCURSOR {
   int32_t nPos = 0;
   int32_t nFrames = 0;
+  const cVector<KEYHIST>* lpHistory = nullptr;
 };
+// The cursors of the 19 keys of a key condition: 10 directions, 9 buttons.
+constexpr int kKeyCursors = 19;
 // One key condition at the cursors; held receives the matched hold time.
 int MatchKeyCond(cKeyCond* keyCond, KEYCURSOR* cursors, int& held);
 // One key's history entry against what the condition requires.
@@ -169,6 +184,12 @@ int IsKeyCondHeld(const cInputState& input, const cKeyCond& keyCond);
 // --- running -----------------------------------------------------------------------
 // Starts the cued animations of the running flows.
 void RunFlowAnimCues(cChara* chara);
+// The direction entry (0-9) of the input that operates the chara: the first
+// of the ten direction keys pressed now, 0 when none is.
+int CurrentInputDirection(cChara* chara);
+// The input of the player who operates the chara (player 1 for a computer
+// chara); null when there is none.
+cInputState* InputOf(cChara* chara);
 // Runs one command for one sub-step through g_FlowCmdExec.
 int ExecFlowItem(cChara* chara, cFlowItemState* itemState);
 
@@ -207,6 +228,31 @@ void PrepareLinearMove(cFlowItemState*, cChara*);
 void PrepareCircleMove(cFlowItemState*, cChara*);
 void PrepareHomingMove(cFlowItemState*, cChara*);
 void PrepareJump(cFlowItemState*, cChara*);
+// The movement functions the executors share. Direction codes are those of
+// cEdMove::m_cDirection; ResolveDirection turns front, back, front-Y,
+// back-Y and the input direction (the flow's recorded one, or the one
+// pressed now with currentInput) into 2-11; mode is MapDirectionMode's flag.
+int ResolveDirection(cChara* chara, int code, int currentInput, int mode, int allowDiagonal);
+// The velocity of speed in a direction, at an angle from it, or towards the
+// target point of a move (which may set the remaining time: the move ends on
+// arrival); each may set the facing request (1 left, 2 right).
+void DirectionVelocity(cChara* chara, double& vx, double& vy, int& facingRequest, double speed, int code);
+void AngleVelocity(cChara* chara, double& vx, double& vy, int& facingRequest, double speed, int code, int angle);
+void TargetVelocity(cChara* chara, double& vx, double& vy, int& facingRequest, double speed, int offsetX, int offsetY,
+                    const cEdMove& edMove, int32_t& remaining);
+// One movement step: the facing, the velocity (or the carried velocity with
+// inertia) and the basic-animation request.
+void ApplyMoveStep(cChara* chara, double vx, double vy, int facingRequest, cFlowItemState* state, const cEdMove& edMove,
+                   int forceFacing);
+void CalcMoveAngle(cChara* chara, cFlowItemState* state);
+void CalcMoveTargetOffset(cChara* chara, cFlowItemState* state);
+// Speed from distance and time, or time from distance and speed.
+void CalcMoveTiming(cFlowItemState* state, const cFlowItem& command, int clone);
+void GroundTurnCheck(cChara* chara, cFlowItemState* state, const cEdMove& edMove);
+void EvadeScreenEdge(cChara* chara, cFlowItemState* state, const cEdMove& edMove);
+// Moves the chara at once by a warp command's parameters (also the item
+// command of that kind); a warp into blocks or out of the stage is refused.
+void DoWarp(cChara* chara, cFlowItem* command);
 // cmd_flow.cpp (kinds 13-19, 21)
 int ExecSummonBlock(cChara*, cFlowItemState*);
 int ExecSummonChara(cChara*, cFlowItemState*);
