@@ -400,8 +400,8 @@ cKeyCond Key(int index) {
 }
 
 // Key indices of a key condition: directions 1 left, 2 right, then the
-// buttons from 10.
-constexpr int KEY_LEFT = 1, KEY_RIGHT = 2, KEY_B1 = 10, KEY_B2 = 11, KEY_B3 = 12;
+// buttons from 11 (10 is "no button held", as in the key histories).
+constexpr int KEY_LEFT = 1, KEY_RIGHT = 2, KEY_B1 = 11, KEY_B2 = 12, KEY_B3 = 13;
 
 cFlow Flow(int trigger, std::vector<cFlowItem> items, int id = 0) {
   cFlow flow;
