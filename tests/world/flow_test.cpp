@@ -10,6 +10,7 @@
 #include "flow_builders.h"
 #include "foundation/input.h"
 #include "records/database.h"
+#include "records/sequences.h"
 #include "records/system_data.h"
 
 // The flow runtime on a tiny stage: flows built in code are installed into
@@ -274,6 +275,32 @@ TEST_F(FlowTest, AlwaysFlowsOfOneGroupNeverOverlap) {
   Frame(c);
   EXPECT_EQ(second.m_bRunning, 1);
   EXPECT_EQ(first.m_bRunning, 0);
+}
+
+TEST_F(FlowTest, ASourceBecomesTheTargetOnlyForAFlowWhoseConditionsHoldWithIt) {
+  cComputerChara& previous = Chara({}, 9);
+  cComputerChara& near = Chara({}, 6);
+  cComputerChara& far = Chara({}, 15);
+  // Target 2 within 3 half blocks.
+  cCondItem close;
+  close.m_cCondKind = COND_DISTANCE;
+  close.m_cObject = 2;
+  close.m_nValue = 3;
+  close.m_cShape = 6;
+  cFlow f = Flow(TRIGGER_HIT_CHARA, {Cmd(FLOWCMD_WAIT, 1)});
+  f.m_bSourceToTarget = 1;
+  f.m_cSourceTarget = 1;
+  f.m_vCond.push_back(close);
+  cComputerChara& c = Chara({f}, 5);
+  SetTargetSlot(&c, 1, &previous, 1);
+  FireTriggerFrom(&c, TRIGGER_HIT_CHARA, &far, 0);
+  EXPECT_EQ(c.m_FlowStates[0].m_bRunning, 0);
+  EXPECT_EQ(c.m_Targets[1], &previous);
+  EXPECT_TRUE(far.m_BackLinks.empty());
+  FireTriggerFrom(&c, TRIGGER_HIT_CHARA, &near, 0);
+  EXPECT_EQ(c.m_FlowStates[0].m_bRunning, 1);
+  EXPECT_EQ(c.m_Targets[1], &near);
+  EXPECT_EQ(near.m_BackLinks.size(), 1u);
 }
 
 TEST_F(FlowTest, TheLatchKeepsConditionsThatHeldOnce) {
@@ -716,4 +743,86 @@ TEST_F(FlowTest, AShotCommandFiresEveryTenthOfASecondAndASwordSwingsOnce) {
   world.m_Shots.clear();
   for (auto& group : world.m_GroupShots) group.clear();
   g_Database.m_SwordTypes.resize(swordTypes);
+}
+
+TEST_F(FlowTest, TimingsWithoutTimeOrSpeedStayFinite) {
+  struct Case {
+    int specMode, useTime, speed, distance, compat695;
+    int expectedTime;
+    double expectedSpeed;
+  } cases[] = {
+      {1, 0, 10, 4, 0, 0, 64.0},     // no time: the distance in one sub-step
+      {1, 2, 10, 4, 0, 12, 64.0 / 12},
+      {2, 3, 0, 4, 0, 0, 0.0},       // no speed: no time
+      {2, 3, 20, 4, 0, 32, 2.0},     // 64 pixels at 2 a sub-step
+      {2, 3, 20, -4, 0, 32, 2.0},    // a negative distance still takes time
+      {2, 3, 20, -4, 1, -32, 2.0},   // as older projects had it
+  };
+  for (const Case& k : cases) {
+    g_SystemData.m_bCompat695 = k.compat695;
+    cFlowItem move = Move(FLOWCMD_MOVE_STRAIGHT, k.useTime, 3, k.speed);
+    move.m_spMove->m_cSpecMode = static_cast<int8_t>(k.specMode);
+    move.m_spMove->m_sDistance = static_cast<int16_t>(k.distance);
+    cComputerChara& c = Chara({Flow(TRIGGER_DAMAGED, {move})});
+    const cFlowItemState& st = c.m_FlowStates[0].m_ItemStates[0];
+    EXPECT_EQ(st.m_nUseTime, k.expectedTime) << k.specMode << " " << k.useTime << " " << k.speed;
+    EXPECT_DOUBLE_EQ(st.m_dSpeed, k.expectedSpeed);
+  }
+  g_SystemData.m_bCompat695 = 0;
+}
+
+TEST_F(FlowTest, AnAnimationCueEndsItsLeadInAsItsCommandBegins) {
+  // An animation of 3 tenths before its looping frame, and one that never loops.
+  const size_t animes = g_Database.m_Animes.size(), sequences = g_AnimeSequences.size();
+  g_Database.m_Animes.resize(animes + 2);
+  g_AnimeSequences.resize(animes + 2);
+  const int looping = static_cast<int>(animes), plain = looping + 1;
+  for (int a : {looping, plain}) {
+    cAnime& anime = g_Database.m_Animes[a];
+    anime.m_Frames.resize(2);
+    anime.m_Frames[0].m_nDuration = 3;
+    anime.m_Frames[1].m_nDuration = 2;
+    anime.m_Frames[1].m_bLock = a == looping;
+    g_AnimeSequences[a] = {{1, 18, 0}, {2, 12, a == looping}, {-4, 0, 0}};
+  }
+  cFlowItem late = Cmd(FLOWCMD_WAIT, 1);
+  late.m_sAnime = static_cast<int16_t>(looping);
+  cFlowItem early = late;
+  early.m_sAnime = static_cast<int16_t>(plain);
+  cComputerChara& c = Chara({Flow(TRIGGER_DAMAGED, {Cmd(FLOWCMD_WAIT, 5), late}),
+                             Flow(TRIGGER_HIT_CHARA, {Cmd(FLOWCMD_WAIT, 1), late}),
+                             Flow(TRIGGER_ATTACK_HIT, {early})});
+  // Lead-in 18 frames: after a wait of 30 it starts at step 12; after a
+  // wait of 6 it starts with the flow, its first 12 frames cut.
+  ASSERT_EQ(c.m_FlowStates[0].m_AnimCues.size(), 1u);
+  const ANIMCUE& cue = c.m_FlowStates[0].m_AnimCues[0];
+  EXPECT_EQ(cue.nStart, 12);
+  EXPECT_EQ(cue.nSkip, 0);
+  EXPECT_EQ(cue.nLength, 18);
+  EXPECT_EQ(cue.nCmdTime, 6);
+  const ANIMCUE& cut = c.m_FlowStates[1].m_AnimCues[0];
+  EXPECT_EQ(cut.nStart, 0);
+  EXPECT_EQ(cut.nSkip, 12);
+  EXPECT_EQ(cut.nLength, 6);
+
+  FireTrigger(&c, TRIGGER_DAMAGED);
+  for (int i = 0; i < 12; ++i) c.RunFlows(0);
+  EXPECT_TRUE(c.m_Animes.empty());
+  c.RunFlows(0);
+  ASSERT_EQ(c.m_Animes.size(), 1u);
+  const cAttachedAnime& a = c.m_Animes.front();
+  EXPECT_EQ(a.nKey, c.m_FlowStates[0].m_nSerial);
+  EXPECT_EQ(a.nCountdown, 18);
+  // The looping frame is held while the command runs.
+  EXPECT_EQ(a.anime.m_Anims[0][1].duration, 12 + 6 - 1);
+
+  // A command that begins with its flow skips the whole of an animation
+  // that never loops: nothing is left to show.
+  c.m_Animes.clear();
+  FireTrigger(&c, TRIGGER_ATTACK_HIT);
+  c.RunFlows(0);
+  EXPECT_TRUE(c.m_Animes.empty());
+
+  g_Database.m_Animes.resize(animes);
+  g_AnimeSequences.resize(sequences);
 }
