@@ -173,6 +173,36 @@ TEST_F(HeroTest, HoldingTheKeyGivesTheFullJumpAndATapAShortHop) {
   EXPECT_EQ(tap.apexFrame, tapFrames);
 }
 
+// Held for the command's hold time while still rising, the jump is
+// established: a later release no longer cuts it.
+TEST_F(HeroTest, AJumpHeldForTheHoldTimeIsEstablished) {
+  MakeStage(20, 15, 1, 0.4);
+  cHero& hero = HeroOnFloor(Def());
+  cFlowItemState& state = GiveJump(hero, 1, 2);
+  state.m_nUseTime = 3;
+  world.m_lpCurFlowState = &hero.m_FlowStates[0];
+  auto jump = [&] {
+    hero.m_bJumpedThisUpdate = 0;
+    hero.Jump(state);
+  };
+  Hold(1);
+  jump();
+  EXPECT_EQ(hero.m_dVY, state.m_dSpeed);
+  EXPECT_EQ(hero.m_bJumping, 1);
+  hero.m_lpFloorCell = nullptr;  // left the ground
+  jump();
+  EXPECT_EQ(hero.m_bJumped, 0);
+  jump();
+  EXPECT_EQ(hero.m_nFloorJumpTime, 3);
+  EXPECT_EQ(hero.m_bJumped, 1);
+  EXPECT_EQ(hero.m_bJumpReady, 0);
+  Hold(0);
+  jump();
+  EXPECT_EQ(hero.m_dVY, state.m_dSpeed);  // not cut
+  EXPECT_EQ(hero.m_nFloorJumpTime, 0);
+  EXPECT_EQ(hero.m_bJumpReady, 1);
+}
+
 TEST_F(HeroTest, AJumpStartsOnlyInTheFirstFrameOfAPressOnTheGround) {
   MakeStage(20, 15, 1, 0.4);
   // A key pressed in the air and held through the landing starts no jump.
