@@ -302,6 +302,17 @@ TEST_F(HeroTest, WalkingHeroFallsOutBelowTheStageAFlyingOneIsHeld) {
     EXPECT_NE(flyer.MoveY(), CLAMPY_FELL_OUT);
   }
   EXPECT_EQ(flyer.m_rcBody.bottom, world.m_ScrollY.m_nMax - 1);
+
+  // In flight the carried vertical velocity moves the hero, losing the
+  // friction each sub-step; a walking hero carries none vertically.
+  flyer.m_dFriction = 0.25;
+  flyer.m_bFrictionY = 1;
+  flyer.m_rcBody.top = CellPixel(5);
+  flyer.m_dVY = 0;
+  flyer.m_dInertiaY = -1;
+  flyer.MoveY();
+  EXPECT_EQ(flyer.m_dInertiaY, -0.75);
+  EXPECT_EQ(flyer.m_rcBody.top, CellPixel(5) - 0.75);
 }
 
 TEST_F(HeroTest, TheViewFollowsTheHeroWithinTheScrollLimits) {
