@@ -123,10 +123,15 @@ TEST_F(ComputerCharaTest, JumpCommandWaitsForTheGroundThenGivesUp) {
   cComputerChara& ch = MakeComputer(Def(), 4, 9);
   cFlowItem command;
   command.m_cKind = FLOWCMD_JUMP;
-  cFlowItemState state;
-  state.m_lpItem = &command;
-  state.m_dSpeed = -5;
-  state.m_nRemaining = 100;
+  // A jump command just begun, with its initial speed.
+  auto begun = [&](double speed) {
+    cFlowItemState s;
+    s.m_lpItem = &command;
+    s.m_dSpeed = speed;
+    s.m_nRemaining = 100;
+    return s;
+  };
+  cFlowItemState state = begun(-5);
 
   // In the air (default rules): waits 4 frames of sub-steps, then ends
   // without jumping.
@@ -142,10 +147,7 @@ TEST_F(ComputerCharaTest, JumpCommandWaitsForTheGroundThenGivesUp) {
   EXPECT_EQ(ch.m_dVY, 1);
 
   // On the ground it jumps at once and ends when it is back.
-  cFlowItemState again;
-  again.m_lpItem = &command;
-  again.m_dSpeed = -5;
-  again.m_nRemaining = 100;
+  cFlowItemState again = begun(-5);
   ch.m_bInAir = 0;
   ch.m_bOnChara = 1;
   ch.Jump(again);
@@ -162,9 +164,7 @@ TEST_F(ComputerCharaTest, JumpCommandWaitsForTheGroundThenGivesUp) {
   EXPECT_EQ(ch.m_bJumpBlocked, 0);
 
   // The floor-contact rule: a chara that left the floor a moment ago waits.
-  cFlowItemState third;
-  third.m_lpItem = &command;
-  third.m_dSpeed = -5;
+  cFlowItemState third = begun(-5);
   ch.m_bJumping = 0;
   ch.m_bFloorContact = 3;
   ch.m_dVY = 0;
@@ -175,9 +175,7 @@ TEST_F(ComputerCharaTest, JumpCommandWaitsForTheGroundThenGivesUp) {
   ch.Jump(third);
   EXPECT_EQ(ch.m_dVY, -5);
   // The simple rule refuses it too.
-  cFlowItemState fourth;
-  fourth.m_lpItem = &command;
-  fourth.m_dSpeed = -7;
+  cFlowItemState fourth = begun(-7);
   g_WorldOptions.bSimpleJumpRule = 1;
   ch.Jump(fourth);
   EXPECT_EQ(ch.m_dVY, -5);
