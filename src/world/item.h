@@ -21,6 +21,13 @@ class cItem : public cGameObject {
   // A default definition, not carried.
   cItem() = default;
 
+  // --- virtual slots 3-4 (item.cpp) ------------------------------------------
+  // An item has no hit rectangle besides its body box: nothing to rescale.
+  void ScaleHitBoxes(int scale) override;
+  // y moves up by the growth of the base height and frame offset, then
+  // the item is held inside the block map.
+  void AdjustScalePosition(int newScale, int oldScale, int flag) override;
+
   // Set-up from a definition (a size of 0 is written back as 1 there);
   // returns the result of expanding the loop commands of its command list.
   int Setup(int serial, cItemDef& def, int carried);

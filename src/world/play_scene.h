@@ -194,6 +194,21 @@ class cPlayWorld {
   int IsOnBlockChara(cChara* chara, cList<cComputerChara>& list, int key);
   int OverlapsBlockChara(cChara* chara, cList<cComputerChara>& list);
 
+  // --- contact between objects (contact.cpp) ---------------------------------------
+  // A chara reached 0 HP: 2 for the hero; a computer chara not yet dead
+  // dies (1 when its death clears the stage); 0 for one already dead.
+  int Defeat(cChara* chara);
+  // Shots against charas, chara against chara, shot against shot; a
+  // PLAYRESULT (the first clear or miss ends the check at once).
+  int CheckGroupContacts();
+  // The hero against the free items; a PLAYRESULT.
+  int TouchItems(cHero* hero);
+  // The world's half of cPlayScene::CheckDeaths: the hero at 0 HP, then
+  // every computer chara at 0 HP or asking to vanish. 1 when play must
+  // stop in this sub-step; clearStage is set when a death cleared the stage
+  // (the scene then runs its stage clear).
+  int ScanDeaths(int& clearStage);
+
   // --- spawning (stage_setup.cpp; AddShot in shot.cpp) ------------------------------
   void CreateStageCharas(cList<cComputerChara>& list, int cellX, int cellY, int32_t& serial, const cCharaDef& def,
                          const cItem* item);
@@ -375,11 +390,13 @@ class cPlayScene : public cScene, public cPlayWorld {
   void EnterRanking();
 
   // --- contact (contact.cpp) ---------------------------------------------------------------
+  // ScanDeaths, then the stage clear and phase 4 when a death cleared the
+  // stage; 1 when play must stop in this sub-step.
   int CheckDeaths();
-  int Defeat(cChara* chara);
+  // Defeat and its outcome: a clear runs the stage clear (phase 4); the
+  // hero's defeat plays the miss sound and lets the hero die. The result
+  // of Defeat.
   int HandleDefeat(cChara* chara, cList<cComputerChara>& list);
-  int CheckGroupContacts();
-  int TouchItems(cHero* hero);
 
   // --- per-stage graphics (stage_graphics.cpp) ---------------------------------------------
   int LoadBackgroundSlots();

@@ -1,0 +1,758 @@
+#include <algorithm>
+#include <cfloat>
+
+#include "behaviour/flow_state.h"
+#include "behaviour/flow_vocab.h"
+#include "foundation/cursor.h"
+#include "records/stage/item_def.h"
+#include "records/stage/stage.h"
+#include "world/play_scene.h"
+#include "world/world_options.h"
+
+// Objects meeting objects: defeats and the death scan, charas and shots of
+// different groups touching each other, shots cancelling shots, charas
+// against block charas (standing, riding, being pushed and crushed) and the
+// hero picking up items. Results are PLAYRESULT values.
+
+namespace {
+
+constexpr int kSoundHit = 7;
+constexpr int kSoundMiss = 8;
+constexpr int kSoundDefeat = 9;
+
+// A block chara is pushed out of by 0.1 pixel at most this many times per
+// direction when it has pushed a chara into the block map.
+constexpr int kNudgeSteps = 15;
+constexpr double kNudge = 0.1;
+
+bool PassesBlocks(const cChara* c) { return c->m_bFlying && c->m_nBlockContact == 0; }
+bool DiesOnBlocks(const cChara* c) { return c->m_bFlying && c->m_nBlockContact == 2; }
+bool IsHero(const cChara* c) { return c->m_nOperator == 0; }
+
+// A chara or shot takes part in group contact: with the stage's on-screen
+// rule only while it overlapped the screen at the last evaluation.
+bool InContactRange(const cGameObject& o) { return !g_Stage.m_bContactOption || o.m_bOnScreen; }
+
+// Overlap depth of probe p into box q along one axis: measured from q's near
+// edge when that edge lies inside p, else from q's far edge.
+double DepthX(const DRect& p, const DRect& q) {
+  if (q.left > p.left && q.left <= p.right) return p.right - q.left + 1;
+  return q.right - p.left + 1;
+}
+double DepthY(const DRect& p, const DRect& q) {
+  if (q.top > p.top && q.top <= p.bottom) return p.bottom - q.top + 1;
+  return q.bottom - p.top + 1;
+}
+
+// The edge lines of a box that the side tests use. The short ones leave the
+// corners out, so that a block chara merely touching a corner belongs to
+// the other axis.
+DRect LeftLine(const DRect& b) { return {b.left, b.top + 1, b.left, b.bottom - 1}; }
+DRect RightLine(const DRect& b) { return {b.right, b.top + 1, b.right, b.bottom - 1}; }
+DRect TopLine(const DRect& b) { return {b.left + 1, b.top, b.right - 1, b.top}; }
+DRect BottomLine(const DRect& b) { return {b.left + 1, b.bottom, b.right - 1, b.bottom}; }
+
+// The strip under a chara's feet: its width, from its bottom to 5 below.
+DRect FeetStrip(const cChara* c) {
+  const DRect& b = c->m_rcBody;
+  return {b.left, b.bottom, b.right, b.bottom + 5};
+}
+
+// The block chara of list with that serial (removed ones excluded).
+cComputerChara* FindInList(cList<cComputerChara>& list, int serial) {
+  for (cComputerChara& bc : list)
+    if (!bc.m_bRemoved && bc.m_nSerial == serial) return &bc;
+  return nullptr;
+}
+
+// A candidate position of one side of the block-chara test: the extreme
+// value over the block charas that give it, and the block chara that gave
+// it.
+struct Candidate {
+  bool set = false;
+  double value = 0;
+  cChara* from = nullptr;
+
+  // Keeps the larger (keepLarger) or smaller value.
+  void Offer(double v, cChara* bc, bool keepLarger) {
+    if (!set || (keepLarger ? v > value : v < value)) {
+      set = true;
+      value = v;
+      from = bc;
+    }
+  }
+};
+
+// The chara probed at another top: whether its corner tiles would hold a
+// block it cannot pass, and whether it would overlap a block chara other
+// than except. The chara is put back as it was: only its box moves.
+struct ProbeResult {
+  bool inBlock = false;
+  bool onBlockChara = false;
+};
+ProbeResult ProbeAtY(cPlayWorld& world, cChara* c, double top, cList<cComputerChara>& list, int exceptSerial) {
+  const DRect body = c->m_rcBody;
+  const TileRect tiles = c->m_rcTile;
+  c->m_rcBody.top = top;
+  c->UpdateBodyExtents();
+  ProbeResult r;
+  r.inBlock = c->CornerInBlock() != 0;
+  r.onBlockChara = world.IsOnBlockChara(c, list, exceptSerial) != 0;
+  c->m_rcBody = body;
+  c->m_rcTile = tiles;
+  return r;
+}
+
+// Moves a chara back by step while its corner tiles are inside a block, at
+// most kNudgeSteps times, clamping after every step.
+void Nudge(cChara* c, bool vertical, double step) {
+  for (int i = 0; i < kNudgeSteps && c->CornerInBlock(); ++i) {
+    if (vertical) {
+      c->m_rcBody.top += step;
+      c->ClampY();
+    } else {
+      c->m_rcBody.left += step;
+      c->ClampX();
+    }
+  }
+}
+
+// Clears the contact flag however CheckGroupContacts ends.
+struct ContactFlag {
+  explicit ContactFlag(int32_t& f) : flag(f) { flag = 1; }
+  ~ContactFlag() { flag = 0; }
+  int32_t& flag;
+};
+
+}  // namespace
+
+// --- defeats ----------------------------------------------------------------------------
+
+int cPlayWorld::Defeat(cChara* chara) {
+  if (IsHero(chara)) return PLAYRESULT_MISS;
+  if (chara->m_bDead) return PLAYRESULT_NONE;
+  return chara->Die();
+}
+
+int cPlayWorld::ScanDeaths(int& clearStage) {
+  if (cHero* hero = TheHero(); hero && hero->m_nHP <= 0) {
+    RequestSE(kSoundMiss);
+    if (hero->Die() == 1) clearStage = 1;
+    return 1;
+  }
+  for (cComputerChara& chara : g_Charas) {
+    if (chara.m_bRemoved) continue;
+    if (chara.m_bVanish) {
+      RemoveChara(&chara);
+      continue;
+    }
+    if (chara.m_nHP > 0) continue;
+    const int result = Defeat(&chara);
+    if (result == PLAYRESULT_CLEAR) clearStage = 1;
+    if (!g_WorldOptions.bKeepDefeatedCharas || result == PLAYRESULT_CLEAR) {
+      RemoveChara(&chara);
+    } else {
+      // It stays, dying, until its death effect has been drawn to the end;
+      // every scan that finds it plays the sound again.
+      RequestSE(kSoundDefeat);
+    }
+    if (result != PLAYRESULT_NONE) return 1;
+  }
+  return 0;
+}
+
+int cPlayScene::CheckDeaths() {
+  int clearStage = 0;
+  const int result = ScanDeaths(clearStage);
+  if (clearStage) {
+    StageClear();
+    m_nPhase = PLAYPHASE_CLEAR;
+  }
+  return result;
+}
+
+int cPlayScene::HandleDefeat(cChara* chara, cList<cComputerChara>&) {
+  const int result = Defeat(chara);
+  int clear = result == PLAYRESULT_CLEAR;
+  if (result == PLAYRESULT_MISS) {
+    RequestSE(kSoundMiss);
+    clear = chara->Die() == 1;
+  }
+  if (clear) {
+    StageClear();
+    m_nPhase = PLAYPHASE_CLEAR;
+  }
+  return result;
+}
+
+// --- group contact ----------------------------------------------------------------------
+
+int cPlayWorld::CheckGroupContacts() {
+  ContactFlag inContact(m_bInContact);
+
+  // 1. Shots against the charas of the other groups.
+  const int step = m_nSubStep - 1;
+  const bool scheduled = step < 0 || step >= static_cast<int>(m_ContactSchedule.size()) || m_ContactSchedule[step];
+  if (scheduled) {
+    for (int g = 0; g < kGroupCount; ++g) {
+      for (int h = 0; h < kGroupCount; ++h) {
+        if (h == g) continue;
+        for (cShot* shot : m_GroupShots[g]) {
+          if (shot->m_bRemoved || shot->m_bErasePending || !InContactRange(*shot)) continue;
+          const cEdShot& ed = shot->m_EdShot;
+          const bool effective = ed.m_nPower != 0 || ed.m_nImpact != 0 || ed.m_nItemPalette != 0;
+          bool ended = false;
+          for (cChara* chara : m_GroupCharas[h]) {
+            if (chara->m_bRemoved || !chara->m_bPresent || chara->m_bDead || chara->m_Def.m_Invincible == 2) continue;
+            if (!InContactRange(*chara) || !chara->m_ShotRect.Overlaps(shot->m_rcHit)) continue;
+            if (shot->HasHit(chara->m_nSerial)) continue;
+            // A shot that can hurt passes over a chara that is invincible now.
+            if (effective && chara->IsInvincible()) continue;
+            const bool harmful = effective || !g_WorldOptions.bHarmlessShotsNoDamage;
+
+            FireTriggerFrom(chara, TRIGGER_HIT_SHOT, shot->m_pOwner, 0);
+            if (shot->m_pOwner && shot->m_bAttack)
+              FireTriggerFrom(shot->m_pOwner, TRIGGER_ATTACK_HIT, chara, shot->m_nAttackFlowId);
+
+            if (harmful) {
+              const int dead = chara->TakeShotHit(shot);
+              chara->FireShotHitTriggers(shot);
+              if (dead) {
+                if (!IsHero(chara)) RequestSE(kSoundDefeat);
+                const int result = Defeat(chara);
+                if (result != PLAYRESULT_NONE) return result;
+              } else {
+                RequestSE(kSoundHit);
+                if (effective) chara->StartInvincibility();
+              }
+            }
+
+            // A sword never ends on a hit; a shot ends unless it passes
+            // through what it hit, and then remembers it.
+            bool passes = true;
+            if (shot->m_bShot) passes = chara->IsBlockChara() ? ed.m_bPassBlockCharas != 0 : ed.m_bPassCharas != 0;
+            if (passes) shot->m_HitCharas.push_back(chara->m_nSerial);
+            else ended = true;
+
+            if (ed.m_nItemPalette != 0) {
+              if (cItemDef* def = FindItemDef(ed.m_nItemPalette, ed.m_nItemNo)) {
+                cItem item;
+                item.Setup(0, *def, 0);
+                item.m_bPresent = 1;
+                const int result = ApplyItemTouch(&item, TheHero());
+                if (result != PLAYRESULT_NONE) return result;
+              }
+            }
+          }
+          if (ended) RemoveShot(shot);
+        }
+      }
+    }
+  }
+
+  // 2. Shots that asked to be erased.
+  for (cShot& shot : m_Shots)
+    if (shot.m_bErasePending) RemoveShot(&shot);
+
+  // 3. Chara against chara of two different groups.
+  auto takesPart = [](const cChara* c) {
+    return !c->m_bRemoved && c->m_bPresent && !c->m_bDead && !c->IsBlockChara() && InContactRange(*c);
+  };
+  // The hit trigger on victim from attacker, or from the attacker's parent
+  // when the attacker fights for it (the parent then learns whom it hit).
+  auto touch = [](cChara* victim, cChara* attacker) {
+    cChara* parent = attacker->m_lpParent;
+    if (parent && attacker->m_bAttackForParent) {
+      FireTriggerFrom(victim, TRIGGER_HIT_CHARA, parent, 0);
+      FireTriggerFrom(parent, TRIGGER_ATTACK_HIT, victim, attacker->m_nParentFlowId);
+    } else {
+      FireTriggerFrom(victim, TRIGGER_HIT_CHARA, attacker, 0);
+    }
+  };
+  auto hurts = [](const cChara* c) { return c->m_Def.m_Power != 0 || c->m_Def.m_Impact != 0; };
+  for (int i = 0; i < kGroupCount; ++i) {
+    for (int j = i + 1; j < kGroupCount; ++j) {
+      for (cChara* v : m_GroupCharas[i]) {
+        for (cChara* x : m_GroupCharas[j]) {
+          // v may have died against an earlier x.
+          if (!takesPart(v)) break;
+          if (!takesPart(x) || !v->m_BodyRect.Overlaps(x->m_BodyRect)) continue;
+          const bool a = !v->IsImmuneTo(x->m_nSerial);
+          const bool b = !x->IsImmuneTo(v->m_nSerial);
+          if (a) touch(v, x);
+          if (b) touch(x, v);
+          const bool vHit = a && hurts(x);
+          const bool xHit = b && hurts(v);
+          int vDead = 0, xDead = 0;
+          if (g_WorldOptions.bBodyHitTriggersAtOnce) {
+            if (vHit) {
+              vDead = v->TakeBodyHit(x);
+              v->FireBodyHitTriggers(x);
+            }
+            if (xHit) {
+              xDead = x->TakeBodyHit(v);
+              x->FireBodyHitTriggers(v);
+            }
+          } else {
+            if (vHit) vDead = v->TakeBodyHit(x);
+            if (xHit) xDead = x->TakeBodyHit(v);
+            if (vHit) v->FireBodyHitTriggers(x);
+            if (xHit) x->FireBodyHitTriggers(v);
+          }
+          if (vHit || xHit) RequestSE(kSoundHit);
+          // The outcome for one victim: a defeat, or immunity to its attacker.
+          auto settle = [this](cChara* victim, int dead, cChara* attacker) {
+            if (!dead) {
+              victim->StartHitImmunity(attacker->m_nSerial);
+              return static_cast<int>(PLAYRESULT_NONE);
+            }
+            if (!IsHero(victim)) RequestSE(kSoundDefeat);
+            return Defeat(victim);
+          };
+          if (vHit) {
+            const int result = settle(v, vDead, x);
+            if (result != PLAYRESULT_NONE) return result;
+          }
+          if (xHit) {
+            const int result = settle(x, xDead, v);
+            if (result != PLAYRESULT_NONE) return result;
+          }
+        }
+      }
+    }
+  }
+
+  // 4. Shots cancelling shots of another group.
+  for (int j = 0; j < kGroupCount; ++j) {
+    for (cShot* p : m_GroupShots[j]) {
+      if (p->m_bRemoved) continue;
+      bool pEnded = false;
+      for (int k = j + 1; k < kGroupCount; ++k) {
+        for (cShot* w : m_GroupShots[k]) {
+          if (w->m_bRemoved || !p->m_rcBody.Overlaps(w->m_rcBody)) continue;
+          const bool pc = p->m_EdShot.m_bCancellable != 0;
+          const bool wc = w->m_EdShot.m_bCancellable != 0;
+          if (!pc && !wc) continue;
+          bool endP = pc, endW = wc;
+          if (pc && wc) {
+            const int ps = p->m_EdShot.m_nStrength, ws = w->m_EdShot.m_nStrength;
+            endP = ps <= ws;
+            endW = ws <= ps;
+          }
+          if (endW) RemoveShot(w);
+          if (endP) pEnded = true;
+        }
+      }
+      if (pEnded) RemoveShot(p);
+    }
+  }
+  return PLAYRESULT_NONE;
+}
+
+// --- block charas ---------------------------------------------------------------------------
+
+int cPlayWorld::IsOnBlockChara(cChara* chara, cList<cComputerChara>& list, int key) {
+  if (PassesBlocks(chara)) return 0;
+  for (cComputerChara& bc : list) {
+    if (&bc == chara || !bc.IsPresentBlockChara() || bc.m_nSerial == key) continue;
+    if (chara->m_rcBody.Overlaps(bc.m_rcBody)) return 1;
+  }
+  return 0;
+}
+
+int cPlayWorld::OverlapsBlockChara(cChara* chara, cList<cComputerChara>& list) {
+  if (PassesBlocks(chara)) return 0;
+  for (cComputerChara& bc : list) {
+    if (&bc == chara || !bc.IsPresentBlockChara()) continue;
+    if (chara->m_rcBody.Overlaps(bc.m_rcBody)) return 1;
+  }
+  return 0;
+}
+
+int cPlayWorld::IsOnRiddenChara(cChara* chara) {
+  cComputerChara* ridden = FindInList(g_Charas, chara->m_nRiddenSerial);
+  return ridden && ridden != chara && ridden->IsPresentBlockChara() && ridden->m_rcBody.Overlaps(FeetStrip(chara));
+}
+
+cChara* cPlayWorld::FindBlockCharaBelow(cChara* chara) {
+  const DRect strip = FeetStrip(chara);
+  for (cComputerChara& bc : g_Charas) {
+    if (&bc == chara || !bc.IsPresentBlockChara()) continue;
+    if (bc.m_rcBody.Overlaps(strip)) return &bc;
+  }
+  return nullptr;
+}
+
+int cPlayWorld::IsEnclosedByBlockCharas(cChara* chara, const DRect& startBox) {
+  if (PassesBlocks(chara)) return 0;
+  const DRect& b = chara->m_rcBody;
+  const double now[4][2] = {{b.left, b.top}, {b.right, b.top}, {b.left, b.bottom - 1}, {b.right, b.bottom - 1}};
+  const double then[4][2] = {{startBox.left, startBox.top},
+                             {startBox.right, startBox.top},
+                             {startBox.left, startBox.bottom - 1},
+                             {startBox.right, startBox.bottom - 1}};
+  auto held = [&](double x, double y) {
+    for (cComputerChara& bc : g_Charas) {
+      if (&bc == chara || !bc.IsPresentBlockChara()) continue;
+      if (bc.m_rcBody.Overlaps(DRect{x, y, x, y})) return true;
+    }
+    return false;
+  };
+  for (int i = 0; i < 4; ++i)
+    if (!held(now[i][0], now[i][1]) && !held(then[i][0], then[i][1])) return 0;
+  return 1;
+}
+
+int cPlayWorld::CarryRider(cChara* chara, cList<cComputerChara>& list) {
+  if (chara->m_bFlying) return 0;
+  cComputerChara* ridden = FindInList(list, chara->m_nRiddenSerial);
+  if (!ridden) return 0;
+  chara->m_dVX += ridden->m_rcBody.left - chara->m_RiddenBox.left;
+  if (ridden->m_bFlying || !g_WorldOptions.bCarryYOnlyInAir || ridden->m_bInAir)
+    chara->m_dVY = ridden->m_rcBody.top - chara->m_RiddenBox.top;
+  if (IsHero(chara)) FireTriggerFrom(ridden, TRIGGER_RIDDEN_BY_HERO, chara, 0);
+  FireTriggerFrom(ridden, TRIGGER_RIDDEN_BY_CHARA, chara, 0);
+  return 0;
+}
+
+void cPlayWorld::PushOutOfBlockCharas(cChara* chara, cList<cComputerChara>& list, int vertical) {
+  Candidate first, second;  // top / left, bottom / right
+  for (cComputerChara& bc : list) {
+    if (&bc == chara || !bc.IsPresentBlockChara()) continue;
+    const DRect& box = chara->m_rcBody;
+    const DRect& q = bc.m_rcBody;
+    if (!box.Overlaps(q)) continue;
+    if (vertical) {
+      if (TopLine(box).Overlaps(q)) {
+        chara->m_bHitTop = 1;
+        first.Offer(q.bottom + 1, &bc, true);
+      }
+      if (BottomLine(box).Overlaps(q)) {
+        chara->m_bHitBottom = 1;
+        second.Offer(q.top - chara->m_nHeight, &bc, false);
+      }
+    } else {
+      if (LeftLine(box).Overlaps(q)) {
+        chara->m_bHitLeft = 1;
+        first.Offer(q.right + 1, &bc, true);
+      }
+      if (RightLine(box).Overlaps(q)) {
+        chara->m_bHitRight = 1;
+        second.Offer(q.left - chara->m_nWidth, &bc, false);
+      }
+    }
+  }
+  for (const Candidate* c : {&first, &second}) {
+    if (!c->set) continue;
+    if (vertical) {
+      chara->m_rcBody.top = c->value;
+      chara->ClampY();
+    } else {
+      chara->m_rcBody.left = c->value;
+      if (!chara->m_bOnChara || c->from->m_nSerial != chara->m_nRiddenSerial) chara->m_bPushedByChara = 1;
+      chara->ClampX();
+    }
+  }
+}
+
+namespace {
+
+// The flying chara's meeting with the block charas (stopped by them or
+// dying on them); 2 when a chara that dies on blocks touched one.
+int HitBlockCharasFlying(cPlayWorld& world, cChara* c, cList<cComputerChara>& list) {
+  Candidate left, right, top, bottom;
+  bool contact = false;
+  for (cComputerChara& bc : list) {
+    if (&bc == c || !bc.IsPresentBlockChara()) continue;
+    const DRect& box = c->m_rcBody;
+    const DRect& q = bc.m_rcBody;
+    if (!box.Overlaps(q)) continue;
+    if (DepthX(box, q) <= DepthY(box, q)) {
+      if (LeftLine(box).Overlaps(q)) {
+        c->m_bHitLeft = 1;
+        left.Offer(q.right + 1, &bc, true);
+        contact = true;
+      }
+      if (RightLine(box).Overlaps(q)) {
+        c->m_bHitRight = 1;
+        right.Offer(q.left - c->m_nWidth, &bc, false);
+        contact = true;
+      }
+    } else {
+      if (TopLine(box).Overlaps(q)) {
+        c->m_bHitTop = 1;
+        top.Offer(q.bottom + 1, &bc, true);
+        contact = true;
+      }
+      if (BottomLine(box).Overlaps(q)) {
+        c->m_bHitBottom = 1;
+        bottom.Offer(q.top - c->m_nHeight, &bc, false);
+        contact = true;
+      }
+    }
+  }
+  if (contact) FireTrigger(c, TRIGGER_HIT_BLOCK_CHARA);
+  if (DiesOnBlocks(c)) return (left.set || right.set || top.set || bottom.set) ? 2 : 0;
+
+  // Each side, in the order left, right, top, bottom: taken when the block
+  // chara presses on it (or the chara moves into it); otherwise the chara
+  // slides off along the other axis. sign: -1 left or top, +1 right or
+  // bottom.
+  auto apply = [&](const Candidate& side, bool horizontal, int sign, int32_t& flag) {
+    if (!side.set) return;
+    const double bcV = horizontal ? side.from->m_dVX : side.from->m_dVY;
+    const double ownV = horizontal ? c->m_dVX : c->m_dVY;
+    (horizontal ? c->m_dInertiaX : c->m_dInertiaY) = 0;
+    if (sign * bcV <= 0 || sign * ownV > 0) {
+      if (horizontal) {
+        c->m_rcBody.left = side.value;
+        c->m_bPushedByChara = 1;
+        c->ClampX();
+      } else {
+        c->m_rcBody.top = side.value;
+        c->ClampY();
+      }
+    } else {
+      flag = 0;
+      world.PushOutOfBlockCharas(c, list, horizontal ? 1 : 0);
+    }
+  };
+  apply(left, true, -1, c->m_bHitLeft);
+  apply(right, true, 1, c->m_bHitRight);
+  apply(top, false, -1, c->m_bHitTop);
+  apply(bottom, false, 1, c->m_bHitBottom);
+  return 0;
+}
+
+// The hit on a block chara's underside: the chara stops rising and moves
+// with the block chara above it.
+void UndersideHit(cPlayWorld& world, cChara* c, const Candidate& under, bool recheck) {
+  c->m_dInertiaY = 0;
+  c->m_bJumped = 1;
+  c->m_bJumping = 1;
+  c->m_bJumpBlocked = 1;
+  if (!g_WorldOptions.bKeepKnockbackUnderBlockChara) c->m_dKnockbackVY = 0;
+  c->m_dVY = under.from->m_dVY;
+  c->m_rcBody.top = under.value;
+  c->ClampY();
+  if (recheck) world.RecheckBlocksY(c);
+}
+
+// The first present block chara that the upper half of the chara overlaps
+// gives the underside hit (without the block recheck); true when one did.
+bool UpperHalfUnderside(cPlayWorld& world, cChara* c, cList<cComputerChara>& list) {
+  const DRect& box = c->m_rcBody;
+  const DRect upper{box.left, box.top, box.right, box.top + c->m_nHeight / 2};
+  for (cComputerChara& bc : list) {
+    if (&bc == c || !bc.IsPresentBlockChara()) continue;
+    if (!upper.Overlaps(bc.m_rcBody) || DepthX(upper, bc.m_rcBody) == 0) continue;
+    Candidate under;
+    under.Offer(bc.m_rcBody.bottom + 1, &bc, true);
+    UndersideHit(world, c, under, false);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int cPlayWorld::HitBlockCharas(cChara* chara, cList<cComputerChara>& list) {
+  cChara* c = chara;
+  if (PassesBlocks(c)) return 0;
+  if (c->m_bFlying) return HitBlockCharasFlying(*this, c, list);
+
+  const double n = g_Stage.m_dUpdatesPerFrame;
+  const DRect startBox = c->m_rcBody;
+  const DRect& body = startBox;
+  const int w = c->m_nWidth, h = c->m_nHeight;
+  const DRect upper{body.left, body.top, body.right, body.top + h / 2};
+  const DRect feet{body.left + 1, body.bottom - h / 3, body.right - 1, body.bottom};
+  const DRect& s = c->m_SavedPos;
+  const DRect sweep{s.left, body.top, s.right, body.bottom};
+  const DRect upperRightLine{body.right, body.top, body.right, body.top + h / 2};
+  const DRect upperLeftLine{body.left, body.top, body.left, body.top + h / 2};
+  const DRect fullRightLine{body.right, body.top, body.right, body.bottom};
+  const DRect fullLeftLine{body.left, body.top, body.left, body.bottom};
+  const bool loose = g_WorldOptions.bBlockCharaLandingLoose != 0;
+
+  Candidate stand, under, left, right;
+  bool contact = false;
+  auto offerStand = [&](cComputerChara& bc) {
+    const double y = bc.m_rcBody.top - h;
+    if (!stand.set || y < stand.value) {
+      c->m_nRiddenSerial = bc.m_nSerial;
+      c->m_RiddenBox = bc.m_rcBody;
+    }
+    stand.Offer(y, &bc, false);
+    if (bc.m_dVY < 0) c->m_bHitBottom = 1;
+    contact = true;
+  };
+  auto offerRight = [&](cComputerChara& bc) {
+    c->m_bHitRight = 1;
+    right.Offer(bc.m_rcBody.left - w - 0.5, &bc, false);
+    contact = true;
+  };
+  auto offerLeft = [&](cComputerChara& bc) {
+    c->m_bHitLeft = 1;
+    left.Offer(bc.m_rcBody.right + 1.5, &bc, true);
+    contact = true;
+  };
+
+  for (cComputerChara& bc : list) {
+    if (&bc == c || !bc.IsPresentBlockChara()) continue;
+    const DRect& q = bc.m_rcBody;
+    if (!body.Overlaps(q)) continue;
+    const DRect& b0 = bc.m_SavedPos;
+    if (upper.Overlaps(q)) {
+      if (c->m_dVY > 2 / n && sweep.Overlaps(b0) && s.top < b0.top && (loose || s.bottom < b0.bottom)) {
+        offerStand(bc);
+      } else if ((DepthX(upper, q) - DepthY(upper, q) > 0.4 / n && body.bottom > q.bottom &&
+                  (loose || body.top > q.top)) ||
+                 (sweep.Overlaps(b0) && s.top > b0.top && !s.Overlaps(q))) {
+        under.Offer(q.bottom + 1, &bc, true);
+        if (bc.m_dVY > 0) c->m_bHitTop = 1;
+        if (c->m_bOnChara && c->m_dVY < 0) c->m_bHitBottom = 1;
+        contact = true;
+      } else if (c->m_dVX >= 0) {
+        if (upperRightLine.Overlaps(q)) offerRight(bc);
+        else if (upperLeftLine.Overlaps(q)) offerLeft(bc);
+      } else {
+        if (upperLeftLine.Overlaps(q)) offerLeft(bc);
+        else if (upperRightLine.Overlaps(q)) offerRight(bc);
+      }
+    } else if (DepthY(body, q) <= DepthX(body, q)) {
+      if (feet.Overlaps(q)) offerStand(bc);
+    } else {
+      if (fullRightLine.Overlaps(q)) offerRight(bc);
+      if (fullLeftLine.Overlaps(q)) offerLeft(bc);
+    }
+  }
+  if (contact) FireTrigger(c, TRIGGER_HIT_BLOCK_CHARA);
+
+  // What was applied, for the nudges out of the block map.
+  bool appliedLeft = false, appliedRight = false, appliedUnder = false, appliedStand = false;
+  const bool bothSides = left.set && right.set;
+  if (under.set && !stand.set) {
+    bool take = true;
+    if (under.from->m_dVY < 0) {
+      // Pushed up from below by a rising block chara: only into free space.
+      const ProbeResult probe = ProbeAtY(*this, c, under.value, list, under.from->m_nSerial);
+      take = !probe.inBlock && !probe.onBlockChara;
+    }
+    if (take) {
+      UndersideHit(*this, c, under, true);
+      appliedUnder = true;
+    }
+  } else if (bothSides && !stand.set) {
+    // Pressed from both sides with nothing to stand on: no side push.
+    left.set = right.set = false;
+    c->m_bHitLeft = c->m_bHitRight = 0;
+    appliedUnder = UpperHalfUnderside(*this, c, list);
+  } else if (stand.set && !bothSides) {
+    bool accept = true;
+    if (stand.from->m_dVY > 0) {
+      // A block chara moving down takes the chara along only when it would
+      // not end up inside the block map.
+      accept = !ProbeAtY(*this, c, stand.value, list, 0).inBlock;
+      if (!accept) c->m_bOnChara = 0;
+    }
+    if (accept) {
+      c->m_dInertiaY = 0;
+      if (!c->m_bOnChara) {
+        c->m_bOnChara = 1;
+        if (IsHero(c)) FireTriggerFrom(stand.from, TRIGGER_RIDDEN_BY_HERO, c, 0);
+        FireTriggerFrom(stand.from, TRIGGER_RIDDEN_BY_CHARA, c, 0);
+      }
+      c->m_rcBody.top = stand.value;
+      c->ClampY();
+      c->m_dVY = 0;
+      c->m_bFloorContact = 0;
+      c->m_bInAir = 0;
+      c->m_bJumped = 0;
+      c->m_bJumping = 0;
+      c->m_bKnockedBack = 0;
+      if (!IsHero(c)) c->m_bJumpBlocked = 0;
+      else c->m_bNoJumpFloor = 0;
+      appliedStand = true;
+    }
+  }
+  // The side pushes left; a push by the block chara ridden is no push.
+  auto applySide = [c](const Candidate& side) {
+    if (!side.set) return false;
+    c->m_dInertiaX = 0;
+    if (!c->m_bOnChara || side.from->m_nSerial != c->m_nRiddenSerial) c->m_bPushedByChara = 1;
+    c->m_rcBody.left = side.value;
+    c->ClampX();
+    return true;
+  };
+  appliedLeft = applySide(left);
+  appliedRight = applySide(right);
+  if (appliedLeft && appliedRight && !stand.set) {
+    c->m_rcBody.left = startBox.left;
+    c->ClampX();
+    if (UpperHalfUnderside(*this, c, list)) appliedUnder = true;
+  }
+
+  if (c->m_bOnChara) {
+    FireTrigger(c, TRIGGER_ON_BLOCK_CHARA);
+    if (IsHero(c)) c->m_bNoJumpFloor = 0;
+  }
+
+  // Crushed between block charas, or between one and the block map.
+  if (c->m_bHitLeft && c->m_bHitRight) return 2;
+  if (c->m_bHitTop && c->m_bHitBottom) return 2;
+  if (IsEnclosedByBlockCharas(c, startBox)) return 2;
+
+  // Pushed into the block map: back towards the block chara that pushed.
+  if (g_WorldOptions.bNudgeByContactFlags) {
+    if (c->m_bHitLeft) Nudge(c, false, -kNudge);
+    if (c->m_bHitRight) Nudge(c, false, kNudge);
+    if (c->m_bHitTop) Nudge(c, true, -kNudge);
+    if (c->m_bHitBottom) Nudge(c, true, kNudge);
+  } else {
+    if (appliedLeft) Nudge(c, false, -kNudge);
+    if (appliedRight) Nudge(c, false, kNudge);
+    if (appliedUnder) Nudge(c, true, -kNudge);
+    if (appliedStand) Nudge(c, true, kNudge);
+  }
+
+  // Riding: still on the ridden block chara, moved over to another, or off.
+  if (c->m_bOnChara && !stand.set) {
+    cChara* below = nullptr;
+    if (c->m_dKnockbackVY < 0) {
+      c->StopAgainstChara(0);
+    } else if (IsOnRiddenChara(c)) {
+      c->m_RiddenBox = FindInList(g_Charas, c->m_nRiddenSerial)->m_rcBody;
+    } else if ((below = FindBlockCharaBelow(c)) != nullptr) {
+      c->m_nRiddenSerial = below->m_nSerial;
+      c->m_RiddenBox = below->m_rcBody;
+      c->m_bFloorContact = 0;
+      c->m_bKnockedBack = 0;
+    } else {
+      c->StopAgainstChara(0);
+    }
+  }
+  return 0;
+}
+
+// --- items --------------------------------------------------------------------------------
+
+int cPlayWorld::TouchItems(cHero* hero) {
+  for (cItem& item : g_Items) {
+    if (item.m_bRemoved || !item.m_bPresent || item.m_bCarried || item.m_Def.m_PickupKind == 2) continue;
+    if (hero->m_ItemRect.Overlaps(item.m_rcBody)) {
+      FireTrigger(hero, TRIGGER_HIT_ITEM);
+      if (item.m_Def.m_PickupKind == 1) {
+        // Acts again only after the hero has left it.
+        if (!hero->IsNotTouching(item.m_nSerial)) continue;
+        hero->m_TouchingItems.push_back(item.m_nSerial);
+      }
+      const int result = ApplyItemTouch(&item, hero);
+      if (item.m_Def.m_PickupKind == 0) RemoveItem(&item);
+      if (result != PLAYRESULT_NONE) return result;
+    } else if (item.m_Def.m_PickupKind == 1) {
+      hero->RemoveTouching(item.m_nSerial);
+    }
+  }
+  return PLAYRESULT_NONE;
+}
