@@ -1,0 +1,288 @@
+// The play screen's parts: background layers and their scroll offsets, the
+// order of the depth passes, the status bar's layout and the removal of a
+// chara whose death effect is over.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "draw_fixture.h"
+#include "frontend/save_data.h"
+#include "records/database.h"
+#include "records/sequences.h"
+#include "records/system_data.h"
+
+namespace {
+
+class PlayDrawTest : public DrawTest {
+ protected:
+  void SetUp() override {
+    DrawTest::SetUp();
+    scene = std::make_unique<cPlayScene>();
+    g_Stage.m_nWidth = 40;
+    g_Stage.m_nHeight = 30;
+    g_Stage.m_Backgrounds.clear();
+    scene->SetupScrollAxes();
+    ASSERT_EQ(scene->BuildBlockMap(), 1);
+  }
+  void TearDown() override {
+    scene.reset();
+    g_Stage.m_Backgrounds.clear();
+    g_SystemData.ResetToDefaults();
+    DrawTest::TearDown();
+  }
+
+  // Background layer i: an image layer of the given depth and ratios, or a
+  // colour layer.
+  cBackground& AddLayer(int depth, double ratioX = 1.0, double ratioY = 1.0) {
+    cBackground& b = g_Stage.m_Backgrounds.emplace_back();
+    b.m_nLayer = depth;
+    b.m_dRatioX = ratioX;
+    b.m_dRatioY = ratioY;
+    return b;
+  }
+  // Slot 56 + i: a 64 x 64 image of 8 x 8 squares, square (c, r) of
+  // palette number 100 + c + 8 r.
+  void MakeBackgroundImage(int i) {
+    MakeSlot(BMP_BACK_FIRST + i, 64, 64, 0);
+    for (int r = 0; r < 8; ++r)
+      for (int c = 0; c < 8; ++c) DDFillRect(&g_BitmapSurfaces[BMP_BACK_FIRST + i], 8 * c, 8 * r, 8, 8, 100 + c + 8 * r);
+  }
+  static uint32_t ImageColour(int sx, int sy) { return Colour(100 + (sx / 8) + 8 * (sy / 8)); }
+
+  std::unique_ptr<cPlayScene> scene;
+};
+
+INSTANTIATE_TEST_SUITE_P(Renderers, PlayDrawTest, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param ? std::string("Scene") : std::string("Page"); });
+
+TEST_P(PlayDrawTest, WithoutAShownLayerTheScreenIsPaletteSixteen) {
+  DDFill(&g_BackBuffer, 50);
+  scene->DrawBackgrounds(&g_BackBuffer, 0);
+  EXPECT_EQ(Pixel(0, 0), Colour(16));
+  AddLayer(0).m_bVisible = 0;
+  DDFill(&g_BackBuffer, 50);
+  scene->DrawBackgrounds(&g_BackBuffer, 0);
+  EXPECT_EQ(Pixel(639, 479), Colour(16));
+  // A shown image layer whose picture did not load draws nothing: 16 again.
+  AddLayer(0);
+  DDFill(&g_BackBuffer, 50);
+  scene->DrawBackgrounds(&g_BackBuffer, 0);
+  EXPECT_EQ(Pixel(320, 240), Colour(16));
+}
+
+TEST_P(PlayDrawTest, ImageLayersTileFromTheScrollTimesTheirRatio) {
+  MakeBackgroundImage(0);
+  cBackground& layer = AddLayer(0);
+  struct Case {
+    double scrollX, scrollY, ratioX, ratioY, offsetX;
+    int autoX;
+    int sx, sy;  // the image point at the screen's top left
+  } cases[] = {
+      {320, 320, 1.0, 1.0, 0, 0, 0, 0},
+      {420.6, 330.9, 0.5, 1.0, 0, 0, 50, 10},   // x rounds the scroll, y truncates it
+      {400, 320, 1.0, 1.0, 0, 0, 16, 0},        // 80 modulo 64
+      {300, 310, 1.0, 1.0, 0, 0, 44, 54},       // negative offsets wrap to the image
+      {320, 320, 1.0, 1.0, 24.5, 1, 24, 0},     // an auto-scrolled layer adds its offset
+      {320, 320, 1.0, 1.0, 24.5, 0, 0, 0},      // which a still layer does not
+  };
+  for (const Case& k : cases) {
+    scene->m_ScrollX.m_dPos = k.scrollX;
+    scene->m_ScrollY.m_dPos = k.scrollY;
+    layer.m_dRatioX = k.ratioX;
+    layer.m_dRatioY = k.ratioY;
+    layer.m_dOffsetX = k.offsetX;
+    layer.m_bAutoScrollX = k.autoX;
+    DDFill(&g_BackBuffer, 50);
+    scene->DrawBackgrounds(&g_BackBuffer, 0);
+    EXPECT_EQ(Pixel(0, 0), ImageColour(k.sx, k.sy)) << k.scrollX << "," << k.scrollY;
+    // One tile further on, the image starts again.
+    EXPECT_EQ(Pixel(64 - k.sx, 64 - k.sy), ImageColour(0, 0)) << k.scrollX << "," << k.scrollY;
+  }
+}
+
+TEST_P(PlayDrawTest, LayersDrawInListOrderAndOnlyTheFirstBehindCoversTheScreen) {
+  MakeBackgroundImage(1);
+  MakeBackgroundImage(2);
+  // The middle row of squares of images 1 and 2 is transparent.
+  DDFillRect(&g_BitmapSurfaces[BMP_BACK_FIRST + 1], 0, 24, 64, 8, 0);
+  DDFillRect(&g_BitmapSurfaces[BMP_BACK_FIRST + 2], 0, 32, 64, 8, 0);
+  cBackground& colour = AddLayer(0);
+  colour.m_bFill = 1;
+  colour.m_nFillColor = 60;
+  AddLayer(0);  // image 1, drawn over the colour with its transparent colour
+  AddLayer(1);  // image 2, in front
+  scene->m_ScrollX.m_dPos = scene->m_ScrollY.m_dPos = 320;
+  DDFill(&g_BackBuffer, 50);
+  scene->DrawBackgrounds(&g_BackBuffer, 0);
+  EXPECT_EQ(Pixel(4, 4), ImageColour(0, 0));
+  EXPECT_EQ(Pixel(4, 28), Colour(60));  // the colour layer shows through image 1
+  DDFill(&g_BackBuffer, 50);
+  scene->DrawBackgrounds(&g_BackBuffer, 1);
+  EXPECT_EQ(Pixel(4, 36), Colour(50));  // the front layer keeps what is under it
+  EXPECT_EQ(Pixel(4, 4), ImageColour(0, 0));
+
+  // An image layer that is the first behind the game covers the screen,
+  // its transparent colour included.
+  g_Stage.m_Backgrounds.erase(g_Stage.m_Backgrounds.begin());
+  DDFill(&g_BackBuffer, 50);
+  scene->DrawBackgrounds(&g_BackBuffer, 0);
+  EXPECT_NE(Pixel(4, 28), Colour(50));
+}
+
+TEST_P(PlayDrawTest, StatusItemsAreSpreadWithEqualGaps) {
+  MakeSlot(47, 640, 20, 240);
+  MakeSlot(52, 512, 192, 0);
+  for (int i = 0; i < 5; ++i) DDFillRect(&g_BitmapSurfaces[52], 16 * i, 160, 16, 16, 70 + i);
+  MakeSlot(50, 256, 256, 0);
+  DDFillRect(&g_BitmapSurfaces[50], 0, 128, 50, 16, 80);
+  auto& items = g_SystemData.m_StatusItems;
+  items.resize(5);
+  const int digits[5] = {4, 3, 0, 0, 2};
+  for (int i = 0; i < 5; ++i) {
+    items[i].m_bShow = 1;
+    items[i].m_bIcon = 1;
+    items[i].m_nDigits = digits[i];
+  }
+  scene->m_bShowStatus = 1;
+  DDFill(&g_BackBuffer, 50);
+  scene->DrawStatus(&g_BackBuffer);
+  // Widths 80, 64, 66, 66, 48: gap (638 - 324) / 6 = 52. The first item
+  // stands at 52 and is followed by two gaps, the others by one.
+  const int xs[5] = {52, 52 + 80 + 104, 236 + 64 + 52, 352 + 66 + 52, 470 + 66 + 52};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(Pixel(xs[i], 3), Colour(70 + i)) << i;
+    EXPECT_EQ(Pixel(xs[i] - 1, 3), Colour(240)) << i;
+  }
+  EXPECT_EQ(Pixel(352 + 16, 3), Colour(80));  // the HP gauge's frame after its icon
+
+  // Nothing at all without the stage's status bar.
+  scene->m_bShowStatus = 0;
+  DDFill(&g_BackBuffer, 50);
+  scene->DrawStatus(&g_BackBuffer);
+  EXPECT_EQ(Pixel(52, 3), Colour(50));
+}
+
+TEST_P(PlayDrawTest, DepthPassesDrawByZOnlyWhenTheStageAsks) {
+  MakeCharaSheet(0);
+  DDFillRect(&g_BitmapSurfaces[4], 0, 32, 32, 32, 90);   // row 1: graphic 1
+  DDFillRect(&g_BitmapSurfaces[4], 0, 64, 32, 32, 91);   // row 2: graphic 2
+  if (!lpDTCon) {
+    DDFillRect(&g_BitmapSurfaces[22], 0, 32, 32, 32, 90);
+    DDFillRect(&g_BitmapSurfaces[22], 0, 64, 32, 32, 91);
+  }
+  // Two charas on the same place: the first in the list has z 4, the
+  // second z 2.
+  const double x = 320 + 100, y = 320 + 100;
+  for (int k = 0; k < 2; ++k) {
+    cComputerChara& c = g_Charas.emplace_back();
+    c.cGameObject::Setup(1, 1, 0, 1, 1 + k, nullptr, 0, 0, 0, 32, 32, 32, 32, 0, MOVEMODE_FLY_PASS, 0);
+    c.m_Def.m_Z = static_cast<int8_t>(k == 0 ? 4 : 2);
+    c.m_Def.m_GraphicKind = 1;
+    c.m_rcBody.left = x;
+    c.m_rcBody.top = y;
+    c.UpdateBodyExtents();
+  }
+  scene->m_ScrollX.m_dPos = scene->m_ScrollY.m_dPos = 320;
+  for (int byZ = 0; byZ < 2; ++byZ) {
+    g_Stage.m_bDrawByLayer = byZ;
+    scene->DrawFrame(0, 1, 0, 0);
+    // By z the z-4 chara (graphic 1) comes last; otherwise list order.
+    EXPECT_EQ(Pixel(110, 110), Colour(byZ ? 90 : 91)) << byZ;
+  }
+  g_Charas.clear();
+}
+
+
+TEST_P(PlayDrawTest, ADeadCharaWhoseDeathDisplayIsOverLeavesEvenInAFrozenFrame) {
+  cComputerChara& dead = g_Charas.emplace_back();
+  dead.cGameObject::Setup(1, 1, 0, 1, 1, nullptr, 0, 0, 0, 32, 32, 32, 32, 0, MOVEMODE_FLY_PASS, 0);
+  dead.m_bDead = 1;
+  cComputerChara& alive = g_Charas.emplace_back();
+  alive.cGameObject::Setup(2, 1, 0, 1, 1, nullptr, 0, 0, 0, 32, 32, 32, 32, 0, MOVEMODE_FLY_PASS, 0);
+  scene->DrawFrame(0, 1, 0, 0);
+  EXPECT_EQ(dead.m_bRemoved, 1);
+  EXPECT_EQ(alive.m_bRemoved, 0);
+  g_Charas.clear();
+}
+
+// ---- screen effects and colour -------------------------------------------------------------
+
+// Screen effect 1 of a kind and parameters, its forms prepared, started.
+void StartScreenEffect(cPlayScene& scene, int kind, std::initializer_list<int> params) {
+  g_Database.m_ScrEffects.resize(2);
+  cScrEffectDef& def = g_Database.m_ScrEffects[1];
+  def.m_nKind = kind;
+  int k = 0;
+  for (int p : params) def.m_Params[k++] = p;
+  g_Database.CopyReversedLists();
+  g_ScrEffectFormsFwd.resize(2);
+  g_ScrEffectFormsRev.resize(2);
+  PrepareScreenEffectDef(g_ScrEffectFormsFwd[1], 1, 0);
+  PrepareScreenEffectDef(g_ScrEffectFormsRev[1], 1, 1);
+  scene.m_ScreenEffect.Start(1, 0, 0);
+}
+
+// Draws the test frame (palette 60, its top-left quarter 61) and runs the
+// screen effect over it as the frame's drawing does.
+void RunEffectFrame(cPlayScene& scene, int frozen) {
+  DDSetVirBackBuffer(1);
+  DDFill(&g_BackBuffer, 60);
+  DDFillRect(&g_BackBuffer, 0, 0, 320, 240, 61);
+  scene.RunScreenEffect(frozen);
+  DDSetVirBackBuffer(0);
+}
+
+TEST_P(PlayDrawTest, ZoomOfTheScreenWidthLeavesTheFrameAndOfHalfShrinksIt) {
+  StartScreenEffect(*scene, 11, {10, 640, 640});
+  RunEffectFrame(*scene, 1);
+  EXPECT_EQ(Pixel(10, 10), Colour(61));
+  EXPECT_EQ(Pixel(319, 239), Colour(61));
+  EXPECT_EQ(Pixel(320, 240), Colour(60));
+
+  StartScreenEffect(*scene, 11, {10, 320, 320});
+  RunEffectFrame(*scene, 1);
+  EXPECT_EQ(Pixel(10, 10), Colour(16));    // the border
+  EXPECT_EQ(Pixel(159, 240), Colour(16));
+  EXPECT_EQ(Pixel(161, 121), Colour(61));  // the quarter, halved, from (160, 120)
+  EXPECT_EQ(Pixel(330, 250), Colour(60));
+  EXPECT_EQ(Pixel(480, 360), Colour(16));
+  g_Database.ResetToDefaults();
+}
+
+TEST_P(PlayDrawTest, ShakeWithoutCountStandsStillUntilItsTimeIsOver) {
+  StartScreenEffect(*scene, 2, {1, 4, 0});  // 1 tenth, width 4, count 0
+  int frames = 0;
+  while (scene->m_ScreenEffect.nNumber && frames < 20) {
+    RunEffectFrame(*scene, 0);
+    EXPECT_EQ(Pixel(319, 100), Colour(61)) << frames;
+    EXPECT_EQ(Pixel(320, 100), Colour(60)) << frames;
+    ++frames;
+  }
+  EXPECT_EQ(frames, 7);  // the counter passes 1 tenth on the 7th frame
+  g_Database.ResetToDefaults();
+}
+
+TEST_P(PlayDrawTest, ScreenColourAtFullStrengthCoversTheSceneAtOnce) {
+  DDFill(&g_BackBuffer, 60);
+  // Back to normal with nothing changed is ignored (the scene renderer
+  // tells by the running change, an 8-bit page screen by the changed flag).
+  const int32_t back[8] = {0, 0, 0, 0, 1, 0, 0, 0};
+  scene->m_ScreenColor.Start(back);
+  if (lpDTCon) EXPECT_EQ(scene->m_ScreenColor.bRunning, 0);
+  scene->m_ScreenColor.Reset();
+
+  const int32_t red[8] = {255, 0, 0, 100, 0, 0, 0, 0};
+  scene->m_ScreenColor.Start(red);
+  EXPECT_EQ(scene->m_ScreenColor.bRunning, 1);
+  scene->UpdateScreenColor(0);
+  if (lpDTCon) {
+    EXPECT_EQ(Pixel(100, 100), 0xFF0000u);
+    EXPECT_EQ(scene->m_ScreenColor.bRunning, 1);  // a change of strength stays
+  } else {
+    // A page screen of more than 8 bits has no screen colour.
+    EXPECT_EQ(Pixel(100, 100), Colour(60));
+    EXPECT_EQ(scene->m_ScreenColor.bRunning, 0);
+  }
+}
+
+}  // namespace
