@@ -101,9 +101,11 @@ cPlayScene::cPlayScene() {
 }
 
 cPlayScene::~cPlayScene() {
+  ReleaseStageImages();
   DDReleaseSurfaceVector(g_SceneSurfaces);
   g_SceneSurfaces.clear();
   g_SceneFiles.clear();
+  ReleaseVisionSurfaces();
   DDReleaseSurfaceList(g_PictureSurfaces);
   g_PictureSurfaces.clear();
   g_PictureFiles.clear();

@@ -480,6 +480,8 @@ int ExtraLives(int oldScore, int newScore, int interval);
 int AddLife(int lives);
 // Lets the blocks of the block map test their appearance conditions.
 void InstallBlockAppearanceCheck();
+// Releases the overlay of the hero's limited vision (made by SetStage).
+void ReleaseVisionSurfaces();
 // The sub-steps of a frame (n) at which the group contacts run, spread for
 // m checks per frame (0: every sub-step).
 void BuildContactSchedule(cVector<int32_t>& schedule, int n, int m);

@@ -96,7 +96,25 @@ bool BodyOverlaps(const cGameObject& object, double l, double t, double r, doubl
   return body.left <= r && body.right >= l && body.top <= b && body.bottom >= t;
 }
 
+// The dark overlay of the hero's limited vision and its scratch surface.
+DDSURFACEDATA* VisionSurfaces() {
+  static DDSURFACEDATA surfaces[2];
+  static bool cleared = false;
+  if (!cleared) {
+    DDClearSurfaceData(&surfaces[0]);
+    DDClearSurfaceData(&surfaces[1]);
+    cleared = true;
+  }
+  return surfaces;
+}
+
 }  // namespace
+
+void ReleaseVisionSurfaces() {
+  DDSURFACEDATA* vision = VisionSurfaces();
+  DDReleaseSurface(&vision[0]);
+  DDReleaseSurface(&vision[1]);
+}
 
 void BuildContactSchedule(cVector<int32_t>& schedule, int n, int m) {
   if (n < 1) n = 1;
@@ -366,6 +384,11 @@ void cPlayScene::SetStage(int bLoadStage, int bNewStage) {
   m_ScrollY.m_dPos = static_cast<int>(hero.Y()) - 240 + hero.m_nHeight / 2;
   m_ScrollY.Clamp(1);
   hero.UpdateScreenRect();
+  if (hero.m_Def.m_VisionKind != 0 && (lpDTCon || lpDDCon)) {
+    DDSURFACEDATA* vision = VisionSurfaces();
+    CreateVisionSurfaces(&vision[0], &vision[1]);
+    hero.m_lpVision = &vision[0];
+  }
 
   // 12. Stage variables.
   m_StageVars.assign(1000, 0);
