@@ -826,3 +826,33 @@ TEST_F(FlowTest, AnAnimationCueEndsItsLeadInAsItsCommandBegins) {
   g_Database.m_Animes.resize(animes);
   g_AnimeSequences.resize(sequences);
 }
+
+TEST_F(FlowTest, AHomingMoveReAimsAtWhereItsTargetWasOneDelayAgo) {
+  MakeStage(20, 15, 2);  // 2 sub-steps a frame: sluggishness 3 is a delay of 6
+  cFlowItem home = Move(FLOWCMD_MOVE_HOMING, 50, 0, 20);
+  home.m_spMove->m_sMoveParam = 3;
+  cComputerChara& target = Chara({}, 12, MOVEMODE_FLY_STOP);
+  cComputerChara& c = Chara({Flow(TRIGGER_DAMAGED, {home})}, 4, MOVEMODE_FLY_STOP);
+  c.m_Targets[0] = &target;
+  target.AddBackLink(&c, 0);
+  target.UpdateScreenRect();
+  c.UpdateScreenRect();
+  FireTrigger(&c, TRIGGER_DAMAGED);
+  std::vector<std::pair<double, double>> velocity, seen;
+  for (int k = 0; k < 24; ++k) {
+    seen.emplace_back(target.m_rcScreen[0] + target.m_nFrameW / 2, target.m_rcScreen[1] + target.m_nFrameH / 2);
+    c.RunFlows(0);
+    velocity.emplace_back(c.m_dVX, c.m_dVY);
+    target.m_rcBody.top -= 5;  // the target rises; the homing chara stays
+    target.ClampY();
+    target.UpdateScreenRect();
+  }
+  // The first aim is where the target is; every 6th sub-step it turns to
+  // where the target was 6 sub-steps before (at 6 that is the first point).
+  for (int k = 1; k < 24; ++k) EXPECT_EQ(velocity[k] != velocity[k - 1], k == 12 || k == 18) << k;
+  const double cx = c.m_rcScreen[0] + c.m_nFrameW / 2, cy = c.m_rcScreen[1] + c.m_nFrameH / 2;
+  for (int k : {12, 18}) {
+    const double dx = seen[k - 6].first - cx, dy = seen[k - 6].second - cy;
+    EXPECT_NEAR(velocity[k].second / velocity[k].first, dy / dx, 1e-9) << k;
+  }
+}
