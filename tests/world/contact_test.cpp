@@ -1,10 +1,18 @@
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <tuple>
 #include <vector>
 
+#include <memory>
+
+#include "app/app.h"
+#include "app/scene.h"
 #include "behaviour/flow_vocab.h"
 #include "foundation/cursor.h"
 #include "foundation/globals.h"
+#include "foundation/timer.h"
+#include "frontend/player_data_fixture.h"
 #include "platform/messages.h"
 #include "world/shot.h"
 #include "world_fixture.h"
@@ -647,6 +655,51 @@ TEST_F(ItemContactTest, AShotCarryingAnItemGivesItsTouchToTheHero) {
   world.CheckGroupContacts();
   EXPECT_EQ(TakeSounds(), (std::vector<int>{7, 16 + 7}));
   EXPECT_EQ(target.m_nHP, 10);
+}
+
+// --- the scene's part: the stage clear a death asks for -----------------------------------
+
+class ContactSceneTest : public PlayerDataTest {
+ protected:
+  void SetUp() override {
+    PlayerDataTest::SetUp();
+    platform::MakeFolder("data");
+    g_SceneManager.m_nTitleCmd = TITLECMD_NEWGAME;
+    g_SceneManager.m_nPlayMode = PLAYMODE_STORY;
+    g_bStartedFromFile = 0;
+    g_bTestPlay = 0;
+    CountEvery(0, 0);
+    scene = std::make_unique<cPlayScene>();
+    scene->m_nPhase = PLAYPHASE_PLAY;
+  }
+  void TearDown() override {
+    g_Charas.clear();
+    g_Heroes.clear();
+    scene.reset();
+    g_WorldOptions = WorldOptions();
+    PlayerDataTest::TearDown();
+  }
+  std::unique_ptr<cPlayScene> scene;
+};
+
+TEST_F(ContactSceneTest, ADefeatThatClearsTheStageRunsTheClearAndRemovesTheCharaAtOnce) {
+  g_WorldOptions.bKeepDefeatedCharas = 1;
+  cComputerChara& boss = g_Charas.emplace_back();
+  boss.m_nOperator = 1;
+  boss.m_nHP = 0;
+  // Its death flow asked for the stage clear.
+  scene->m_nStageResult = PLAYRESULT_CLEAR;
+  EXPECT_EQ(scene->CheckDeaths(), 1);
+  EXPECT_EQ(scene->m_nPhase, PLAYPHASE_CLEAR);
+  EXPECT_TRUE(boss.m_bRemoved);
+}
+
+TEST_F(ContactSceneTest, TheHerosDefeatLetsTheHeroDie) {
+  cHero& hero = g_Heroes.emplace_back();
+  hero.m_nOperator = 0;
+  EXPECT_EQ(scene->HandleDefeat(&hero, g_Charas), PLAYRESULT_MISS);
+  EXPECT_TRUE(hero.m_bDead);
+  EXPECT_EQ(scene->m_nPhase, PLAYPHASE_PLAY);
 }
 
 }  // namespace
