@@ -471,6 +471,9 @@ void CreateVisionSurfaces(DDSURFACEDATA* first, DDSURFACEDATA* second);
 // The blank work surfaces of bitmap slots 64-71, made when missing
 // (stage_graphics.cpp).
 void EnsureWorkSurfaces();
+// Releases the chara-specific, sword and effect images of the database
+// (stage_graphics.cpp); the play scene loads them again when it starts.
+void ReleaseStageImages();
 // Makes the play scene known to the scene manager.
 void InstallPlayScene();
 // The lives a clear adds: one for every multiple of interval the score

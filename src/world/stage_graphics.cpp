@@ -163,6 +163,18 @@ void cPlayScene::LoadEffectImages() {
              });
 }
 
+void ReleaseStageImages() {
+  DDReleaseSurfaceVector(g_CharaBmpSurfaces);
+  DDReleaseSurfaceVector(g_SwordSurfaces);
+  DDReleaseSurfaceVector(g_EffectSurfaces);
+  g_CharaBmpSurfaces.clear();
+  g_SwordSurfaces.clear();
+  g_EffectSurfaces.clear();
+  g_CharaBmpFiles.clear();
+  g_SwordFiles.clear();
+  g_EffectFiles.clear();
+}
+
 void cPlayScene::ClearPictures() {
   DDReleaseSurfaceList(g_PictureSurfaces);
   g_PictureSurfaces.clear();
