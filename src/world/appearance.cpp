@@ -170,6 +170,8 @@ int cPlayWorld::TouchBlockItem(cChara* chara) {
     if (cItemDef* def = FindItemDef(floor->m_ItemPalette, floor->m_ItemIndex)) {
       cItem item;
       item.Setup(0, *def, 0);
+      // The item stands on a block that shows: it is there to be taken.
+      item.m_bPresent = 1;
       const int result = ApplyItemTouch(&item, TheHero());
       if (result != PLAYRESULT_NONE) return result;
       // One touch a second while the chara stays on the block.
