@@ -132,8 +132,8 @@ TEST_F(DemoGame, StagesAreFoundByTheNamesThePlayerForms) {
 
 TEST_F(DemoGame, EveryBitmapSlotFileLoads) {
   // The player's own slot table: every file slot but the stage backgrounds
-  // (each stage names its own) must load; an optional one that is there
-  // must load too.
+  // (each stage names its own) must load, the optional ones too: our own
+  // game leaves none out, so the play scene logs no missing picture.
   InitBitmapSlots();
   std::vector<std::string> missing;
   int loaded = 0;
@@ -141,7 +141,6 @@ TEST_F(DemoGame, EveryBitmapSlotFileLoads) {
     const DDFILEDATA& record = g_BitmapSlots[slot];
     const std::string file = record.szFileName;
     if (file == "E" || (slot >= BMP_BACK_FIRST && slot < BMP_BACK_FIRST + 8)) continue;
-    if (record.bOptional && !platform::FileExists(file)) continue;
     platform::BitmapImage image;
     std::string error;
     if (!platform::LoadBitmapFile(file, image, &error)) {
@@ -152,10 +151,11 @@ TEST_F(DemoGame, EveryBitmapSlotFileLoads) {
     ++loaded;
   }
   EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
-  // The demo leaves out only the seven further chara sheets (two slots of
-  // each in both sets): the loading picture, the title's picture menu and
-  // the world map's back picture are there.
-  EXPECT_EQ(loaded, 56 - 7 * 4);
+  // Every file slot is there, the optional ones too: the seven further
+  // chara sheets the play scene loads (two slots of each in both sets), the
+  // loading picture, the title's picture menu and the world map's back
+  // picture.
+  EXPECT_EQ(loaded, 56);
   for (int slot : {int{BMP_LOADING}, 49, int{BMP_WORLDBACK}}) EXPECT_TRUE(platform::FileExists(g_BitmapSlots[slot].szFileName));
 }
 

@@ -228,6 +228,24 @@ Canvas CharacterSheet() {
   return sheet;
 }
 
+// Character2.bmp ... Character8.bmp: the cast of the first sheet in seven
+// more colour schemes (body colour, shade), so every chara sheet the play
+// scene loads is there and an author can give a chara another look by its
+// graphic number alone.
+Canvas CharacterVariantSheet(const Canvas& charas, int n) {
+  static const uint8_t schemes[7][2] = {{BLUE, DBLUE},   {ORANGE, DGOLD}, {PINK, DPURPLE}, {CYAN, DCYAN},
+                                        {GOLD, DBROWN}, {LGREY, DGREY},  {LAVA, DRED}};
+  const uint8_t body = schemes[n - 2][0], shade = schemes[n - 2][1];
+  Canvas sheet(charas.Width(), charas.Height(), KEY);
+  sheet.Blit(charas, 0, 0, charas.Width(), charas.Height(), 0, 0, false);
+  Recolour(sheet, 0, 0, sheet.Width(), sheet.Height(), [&](uint8_t p) -> uint8_t {
+    if (p == GREEN || p == LGREEN || p == RED || p == PURPLE || p == BLUE) return body;
+    if (p == DGREEN || p == DRED || p == DPURPLE || p == DBLUE) return shade;
+    return p;
+  });
+  return sheet;
+}
+
 // ---- Blocks --------------------------------------------------------------------
 
 void Speckle(Canvas& c, int x, int y, int w, int h, uint8_t colour, int n, uint32_t seed) {
@@ -995,6 +1013,8 @@ int WriteBitmaps() {
   };
   for (const auto& [path, canvas] : pictures)
     if (!WriteBitmap(path, canvas)) return 0;
+  for (int n = 2; n <= 8; ++n)
+    if (!WriteBitmap("bmp\\Character" + std::to_string(n) + ".bmp", CharacterVariantSheet(charas, n))) return 0;
 
   for (int level = 0; level < 24; ++level) {
     char name[40];

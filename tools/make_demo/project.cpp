@@ -600,6 +600,7 @@ struct StageSpec {
   const char* title;
   int bgm;
   int timeLimit;  // seconds; 0 none
+  int nextPart;   // the part the goal leads to; 0 for the last part
   std::vector<std::string> backs;  // background pictures, far to near
   std::vector<std::string> rows;   // the map, 15 rows
 };
@@ -610,7 +611,7 @@ struct StageSpec {
 // slime, 'j' frog, 't' turret, 'v' bat, 'K' dragon.
 const std::vector<StageSpec>& Stages() {
   static const std::vector<StageSpec> stages = {
-      {"stg4\\c01-1.stg4_000", "はじまりの草原", BGM_FIELD, 300, {"bmp\\back\\Sky.bmp", "bmp\\back\\Hills.bmp"},
+      {"stg4\\c01-1.stg4_000", "はじまりの草原", BGM_FIELD, 300, 2, {"bmp\\back\\Sky.bmp", "bmp\\back\\Hills.bmp"},
        {
            "................................................................................",
            "................................................................................",
@@ -628,7 +629,7 @@ const std::vector<StageSpec>& Stages() {
            "###############..#####################~~~############.....######################",
            "###############..####################################.....######################",
        }},
-      {"stg4\\c01-2.stg4_000", "草原の奥", BGM_FIELD, 300, {"bmp\\back\\Sky.bmp", "bmp\\back\\Hills.bmp"},
+      {"stg4\\c01-2.stg4_000", "草原の奥", BGM_FIELD, 300, 0, {"bmp\\back\\Sky.bmp", "bmp\\back\\Hills.bmp"},
        {
            "................................................................................",
            "................................................................................",
@@ -642,11 +643,11 @@ const std::vector<StageSpec>& Stages() {
            "...........==....==.....ccc.........cc..........................................",
            "...................................====.....................==..........t...G...",
            "..P...b.w.............t.......j..F........w.h..........j...........w..##########",
-           "############........######^^######......########^^^^^#######......##############",
+           "############........######^^######......##########^^#######......##############",
            "############........##############......####################......##############",
            "############........##############......####################......##############",
        }},
-      {"stg4\\c02-1.stg4_000", "コウモリの洞窟", BGM_CAVE, 240, {"bmp\\back\\Cave.bmp"},
+      {"stg4\\c02-1.stg4_000", "コウモリの洞窟", BGM_CAVE, 240, 0, {"bmp\\back\\Cave.bmp"},
        {
            "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS",
            "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS",
@@ -664,7 +665,7 @@ const std::vector<StageSpec>& Stages() {
            "SSSSSSSSS~~SSSSSSSSSSSSS~~~~SSSSSSSSSSSSSSSSSSSSSSSS~~~~~SSSSSSSSSSSSSSSSSSSSSSS",
            "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS",
        }},
-      {"stg4\\c03-1.stg4_000", "ドラゴンの城", BGM_BOSS, 0, {"bmp\\back\\Castle.bmp"},
+      {"stg4\\c03-1.stg4_000", "ドラゴンの城", BGM_BOSS, 0, 0, {"bmp\\back\\Castle.bmp"},
        {
            "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC",
            "CC....................................CC",
@@ -682,7 +683,7 @@ const std::vector<StageSpec>& Stages() {
            "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC",
            "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC",
        }},
-      {"stg4\\Training.stg4_000", "練習場", BGM_SELECT, 0, {"bmp\\back\\Sky.bmp"},
+      {"stg4\\Training.stg4_000", "練習場", BGM_SELECT, 0, 0, {"bmp\\back\\Sky.bmp"},
        {
            "....................",
            "....................",
@@ -730,6 +731,18 @@ int BlockFor(char c, bool grassy) {
     case 'b': return kBlockBush;
     case 'F': return kBlockFlowers;
     default: return 0;
+  }
+}
+
+// The goal's stage clear goes on to the given part of the stage by its
+// number; the goal of the last part ends the stage (back to the world map
+// or the stage select). "The next stage" would count from the stage's own
+// number, which in the story is the node's clear flag, not the part.
+void LeadGoalTo(cItemDef& goal, int nextPart) {
+  for (cFlowItem& command : goal.m_Commands) {
+    if (command.m_cList != 1 || command.m_cKind != ITEMCMD_STAGE_CLEAR) continue;
+    command.m_vParam[0] = nextPart ? 1 : 3;
+    command.m_vParam[1] = nextPart;
   }
 }
 
@@ -805,6 +818,7 @@ int BuildStage(const StageSpec& spec, const cPalette& common, cStageData& stage)
         cItemDef def = common.m_Items[item];
         def.m_X = static_cast<int16_t>(x);
         def.m_Y = static_cast<int16_t>(y);
+        if (item == IT_GOAL) LeadGoalTo(def, spec.nextPart);
         stage.m_PlacedItems.push_back(def);
       }
     }
