@@ -526,6 +526,42 @@ TEST_F(ContactTest, PressedFromBothSides) {
   EXPECT_EQ(world.HitBlockCharas(&c, g_Charas), 2);
 }
 
+TEST_F(ContactTest, ABlockCharaComingDownCrushesACharaOnTheGround) {
+  for (int onGround : {0, 1}) {
+    SCOPED_TRACE(onGround);
+    g_Charas.clear();
+    cComputerChara& press = Block(410, 386, 40, 16);
+    Move(press, 0, 4);
+    TestChara& c = MakeChara(420, 400, 16, 24);
+    c.SavePosition();
+    c.m_bHitBottom = onGround;  // landed on the block map in this sub-step
+    EXPECT_EQ(world.HitBlockCharas(&c, g_Charas), onGround ? 2 : 0);
+    // Under its underside, moving down with it.
+    EXPECT_EQ(c.Y(), 406);
+    EXPECT_EQ(c.m_dVY, 4);
+    EXPECT_TRUE(c.m_bHitTop);
+  }
+}
+
+TEST_F(ContactTest, PushedIntoTheBlockMapTheCharaIsNudgedBackTowardsThePusher) {
+  PutBlock(4, 2);  // a wall from pixel 448 on
+  PutBlock(4, 3);
+  for (int byFlags : {0, 1}) {
+    SCOPED_TRACE(byFlags);
+    g_WorldOptions.bNudgeByContactFlags = byFlags;
+    g_Charas.clear();
+    cComputerChara& pusher = Block(404.25, 390, 25, 40);
+    Move(pusher, 4, 0);
+    TestChara& c = MakeChara(420, 400, 16, 24);
+    c.SavePosition();
+    EXPECT_EQ(world.HitBlockCharas(&c, g_Charas), 0);
+    // Pushed to 433.75, then back by tenths until its right edge leaves the wall.
+    EXPECT_NEAR(c.X(), 432.95, 1e-9);
+    EXPECT_TRUE(c.m_bHitLeft);
+    EXPECT_TRUE(c.m_bPushedByChara);
+  }
+}
+
 TEST_F(ContactTest, AFlyingCharaAgainstABlockChara) {
   for (int mode : {MOVEMODE_FLY_PASS, MOVEMODE_FLY_STOP, MOVEMODE_FLY_DIE}) {
     SCOPED_TRACE(mode);
