@@ -1,0 +1,75 @@
+// The demo game's first story stage played through the whole program,
+// headless, with scripted keys: title, new game, the walk to the first node
+// of the world map, then the stage itself.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/app.h"
+#include "app/scene.h"
+#include "frontend/frontend_hooks.h"
+#include "frontend/option_data.h"
+#include "frontend/save_data.h"
+#include "platform/msgbox.h"
+#include "player_data_fixture.h"
+#include "support/player_run.h"
+#include "support/test_support.h"
+
+namespace {
+
+// New game into the first slot, two steps right to the first node, "yes"
+// on its menu: the stage starts loading at frame 120 and play begins near
+// frame 300.
+constexpr const char* kToTheFirstStage = "0\n20 Z\n21\n40 Z\n41\n80 RIGHT\n81\n90 RIGHT\n91\n110 UP\n111\n120 Z\n121\n";
+
+class StoryPlayRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!player_run::CopyDemoGame(DEMO_GAME_DIR, dir_.path())) GTEST_SKIP() << "the demo game has not been written";
+    player_run::UseOwnInstanceLock(dir_.path());
+    platform::TakeShownBoxes();
+    Reset();
+    InstallFrontEnd();
+    FixLocalTime();
+  }
+  void TearDown() override {
+    platform::ClearFixedLocalTime();
+    Reset();
+  }
+  static void Reset() {
+    cSceneManager& sm = g_SceneManager;
+    sm.m_nTitleCmd = sm.m_nCurScene = sm.m_nNextScene = sm.m_nPrevScene = 0;
+    sm.m_nSelCursor = sm.m_nSelTop = 0;
+    g_OptionData.Reset();
+  }
+  // The player for frames frames: the way to the first stage, then keys.
+  static void Play(const std::string& keys, int frames) {
+    WriteNativeFile("keys.txt", std::string(kToTheFirstStage) + keys);
+    ASSERT_EQ(player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input",
+                                     "keys.txt"}),
+              0);
+  }
+
+  ScopedTempDir dir_;
+};
+
+// Running right with the blaster held, jumping the hole, the spike pit, the
+// lava and the two steps: the slime, the turret and a frog fall to the
+// blaster, the goal clears the first part, and after the results (decide)
+// the second part of the stage is played.
+TEST_F(StoryPlayRun, FirstPartIsClearedAndTheSecondPartStarts) {
+  Play("300 RIGHT X\n420 RIGHT X Z\n440 RIGHT X\n557 RIGHT X Z\n577 RIGHT X\n678 RIGHT X Z\n710 RIGHT X\n"
+       "960 RIGHT X Z\n980 RIGHT X\n1008 RIGHT X Z\n1028 RIGHT X\n1300 Z\n1301\n1360 Z\n1361\n",
+       1420);
+
+  EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_PLAY);
+  EXPECT_EQ(g_SceneManager.m_nPlayMode, PLAYMODE_STORY);
+  EXPECT_EQ(g_SaveData.m_nStage, 1);
+  EXPECT_EQ(g_SaveData.m_nPart, 2);
+  EXPECT_GE(g_SaveData.m_nScore, 800);  // 100 + 300 + 200 + 200 for the foes on the way
+  EXPECT_EQ(g_SaveData.m_nLivesLeft, 2);  // no miss
+  EXPECT_EQ(g_SaveData.m_Flags[1], 0);    // the node is cleared only by the last part
+}
+
+}  // namespace
