@@ -57,6 +57,9 @@ class FreePlayWindow : public testing::Test {
     // Held keys give no repeats of the X server.
     if (HaveTool("xset")) RunCommand("xset r off 2>/dev/null");
     if (!player_run::CopyDemoGame(DEMO_GAME_DIR, dir_.path())) GTEST_SKIP() << "the demo game has not been written";
+    // A game played before: its data folder stands, so the start asks
+    // nothing (a question box of the desktop would wait for a person).
+    fs::copy("default", "data", fs::copy_options::recursive);
     fs::create_directory("frames");
     fs::create_directory("dialogs");
     player_run::UseOwnInstanceLock(dir_.path());
