@@ -55,17 +55,3 @@ std::vector<int> WorldTest::TakeTriggers(cChara* chara) {
   return kinds;
 }
 
-// Stand-ins for the parts of the world that the tests of the objects on the
-// block map reach but do not test. They are weak: once the library's own
-// definition is linked in (because another test needs its file), it takes
-// their place, and these tests see the same through the trigger observer,
-// which the real trigger dispatch calls first.
-__attribute__((weak)) void FireTriggerFrom(cChara* chara, int kind, cChara* source, int id) {
-  if (g_TriggerObserver) g_TriggerObserver(chara, kind, source, id);
-}
-__attribute__((weak)) void FireTrigger(cChara* chara, int kind) { FireTriggerFrom(chara, kind, nullptr, 0); }
-// The test charas have no flows and no chara effect.
-__attribute__((weak)) void RelinkFlowStates(cChara*) {}
-__attribute__((weak)) void cCharaEffect::Start(int, int, int) {}
-// No block charas stand on the test stages.
-__attribute__((weak)) int cPlayWorld::OverlapsBlockChara(cChara*, cList<cComputerChara>&) { return 0; }
