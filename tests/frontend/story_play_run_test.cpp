@@ -54,22 +54,51 @@ class StoryPlayRun : public testing::Test {
   ScopedTempDir dir_;
 };
 
-// Running right with the blaster held, jumping the hole, the spike pit, the
-// lava and the two steps: the slime, the turret and a frog fall to the
-// blaster, the goal clears the first part, and after the results (decide)
-// the second part of the stage is played.
+// The first part: running right with the blaster held, jumping the hole,
+// the spike pit, the lava and the two steps; the slime, the turret and a
+// frog fall to the blaster and the goal leads on to the second part after
+// the results (decide).
+constexpr const char* kFirstPart =
+    "300 RIGHT X\n420 RIGHT X Z\n440 RIGHT X\n557 RIGHT X Z\n577 RIGHT X\n678 RIGHT X Z\n710 RIGHT X\n"
+    "960 RIGHT X Z\n980 RIGHT X\n1008 RIGHT X Z\n1028 RIGHT X\n1300 Z\n1301\n1360 Z\n1361\n";
+// The second part: over the gap on its two low bridges, the spike pit, the
+// low bridge and its gap (a bat met in the jump), the spikes under the
+// bricks, the last gap by its bridge, the step, and the goal past the
+// turret; the results are left with decide.
+constexpr const char* kSecondPart =
+    "1560 RIGHT X\n1650 RIGHT X Z\n1675 RIGHT X\n1700 RIGHT X Z\n1725 RIGHT X\n1788 RIGHT X Z\n1813 RIGHT X\n"
+    "1888 RIGHT X Z\n1913 RIGHT X\n2040 RIGHT X Z\n2065 RIGHT X\n2168 RIGHT X Z\n2193 RIGHT X\n2218 RIGHT X Z\n"
+    "2243 RIGHT X\n2300 RIGHT X Z\n2325 X\n2400 RIGHT X\n2560 Z\n2561\n2620 Z\n2621\n";
+
 TEST_F(StoryPlayRun, FirstPartIsClearedAndTheSecondPartStarts) {
-  Play("300 RIGHT X\n420 RIGHT X Z\n440 RIGHT X\n557 RIGHT X Z\n577 RIGHT X\n678 RIGHT X Z\n710 RIGHT X\n"
-       "960 RIGHT X Z\n980 RIGHT X\n1008 RIGHT X Z\n1028 RIGHT X\n1300 Z\n1301\n1360 Z\n1361\n",
-       1420);
+  Play(kFirstPart, 1420);
 
   EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_PLAY);
   EXPECT_EQ(g_SceneManager.m_nPlayMode, PLAYMODE_STORY);
   EXPECT_EQ(g_SaveData.m_nStage, 1);
   EXPECT_EQ(g_SaveData.m_nPart, 2);
-  EXPECT_GE(g_SaveData.m_nScore, 800);  // 100 + 300 + 200 + 200 for the foes on the way
+  EXPECT_GE(g_SaveData.m_nScore, 800);    // 100 + 300 + 200 + 200 for the foes on the way
   EXPECT_EQ(g_SaveData.m_nLivesLeft, 2);  // no miss
   EXPECT_EQ(g_SaveData.m_Flags[1], 0);    // the node is cleared only by the last part
+}
+
+// Both parts played without a miss: the last goal ends the stage, the story
+// goes back to the world map with the node cleared (its clear flag, its best
+// score) and the progress is saved into the slot by the auto save.
+TEST_F(StoryPlayRun, BothPartsClearTheNodeOnTheWorldMap) {
+  Play(std::string(kFirstPart) + kSecondPart, 2700);
+
+  EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_WORLDMAP);
+  EXPECT_EQ(g_SceneManager.m_nPrevScene, SCENEID_PLAY);
+  EXPECT_EQ(g_SaveData.m_Flags[1], 1);
+  EXPECT_EQ(g_SaveData.m_nLivesLeft, 2);
+  EXPECT_GE(g_SaveData.m_nScore, 1550);
+  EXPECT_EQ(g_SaveData.GetBestScore("data\\stg4\\c01."), g_SaveData.m_nScore);
+  cSaveData saved;
+  ASSERT_EQ(saved.LoadFile("user_data\\story\\Story01.dat"), 1);
+  EXPECT_EQ(saved.m_Flags[1], 1);
+  EXPECT_EQ(saved.m_nMapX, 5);
+  EXPECT_EQ(saved.m_nMapY, 10);
 }
 
 }  // namespace
