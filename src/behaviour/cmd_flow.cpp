@@ -36,14 +36,7 @@ void RunSceneWaitLoop() {
 }
 
 // Takes a text out of the scene's list, returning its surface first.
-void EraseText(cPlayWorld* world, cText* text) {
-  for (auto it = world->m_Texts.begin(); it != world->m_Texts.end(); ++it) {
-    if (&*it != text) continue;
-    if (it->nKind == 1 && it->lpSurface) DDRemoveSurfaceFromList(Off_Msg, g_MsgFiles, it->lpSurface);
-    world->m_Texts.erase(it);
-    return;
-  }
-}
+void EraseText(cPlayWorld* world, cText* text) { world->EraseText(text); }
 
 // One sub-step of a summon: the volley every tenth of a second.
 int StepSummon(cChara* chara, cFlowItemState* state, void (*run)(cChara*, cFlowItemState*, cEdShot&)) {

@@ -99,6 +99,9 @@ class cText {
   void Render(DDSURFACEDATA* surface);
   // One frame; 1 when the text has finished (its surface returned).
   int Draw(DDSURFACEDATA* dst, int paused);
+  // Gives a kind 1 text's surface back to the shared list; every way a text
+  // leaves the scene's list goes through here, so no surface is left behind.
+  void Release();
 
   DDSURFACEDATA* lpSurface = nullptr;
   DDFILEDATA* lpSurfaceFile = nullptr;

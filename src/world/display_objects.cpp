@@ -333,13 +333,15 @@ void cText::Setup(int kind, const char* text, int value1, int value2, int value3
   }
 }
 
-// A text of kind 1 gives its surface back to the shared list.
+void cText::Release() {
+  if (nKind == 1 && lpSurface) DDRemoveSurfaceFromList(Off_Msg, g_MsgFiles, lpSurface);
+  lpSurface = nullptr;
+  lpSurfaceFile = nullptr;
+}
+
+// A finished text gives its surface back; the drawing then removes it.
 static int FinishText(cText& t) {
-  if (t.nKind == 1 && t.lpSurface) {
-    DDRemoveSurfaceFromList(Off_Msg, g_MsgFiles, t.lpSurface);
-    t.lpSurface = nullptr;
-    t.lpSurfaceFile = nullptr;
-  }
+  t.Release();
   return 1;
 }
 
@@ -357,7 +359,7 @@ int cText::Draw(DDSURFACEDATA* dst, int paused) {
       if ((w != nWidth || h != nHeight) && lpSurface) {
         int index = 0;
         for (auto it = Off_Msg.begin(); it != Off_Msg.end() && &*it != lpSurface; ++it) ++index;
-        DDRemoveSurfaceFromList(Off_Msg, g_MsgFiles, lpSurface);
+        Release();
         nWidth = w;
         nHeight = h;
         CreateSurface(index);

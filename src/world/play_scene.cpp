@@ -255,7 +255,7 @@ void cPlayScene::ResetGame() {
   m_nBannerCount = 0;
   m_bKeyLatch = 0;
   m_nTimeRemaining = 0;
-  m_Texts.clear();
+  ClearTexts();
   if (!replay) ClearReplays();
   if (g_bStartedFromFile) save.m_nPart = 1;
   const int mode = g_SceneManager.m_nPlayMode;

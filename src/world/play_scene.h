@@ -153,6 +153,10 @@ class cPlayWorld {
   void RemoveItem(cItem* item);
   // Erases every marked object from the world lists and group lists.
   void SweepRemoved();
+  // Takes one text, or every text, out of m_Texts; each gives its surface
+  // back to the shared text-surface list first.
+  void EraseText(cText* text);
+  void ClearTexts();
 
   // --- stage geometry (block_collision.cpp) ------------------------------------------
   // Both scroll axes from g_Stage (SetStage step 8): geometry, base limits,

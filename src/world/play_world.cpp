@@ -17,7 +17,22 @@ cPlayWorld::cPlayWorld() {
 cPlayWorld::~cPlayWorld() {
   // Shots first: their links to the charas go with them.
   m_Shots.clear();
+  ClearTexts();
   if (g_lpPlayWorld == this) g_lpPlayWorld = nullptr;
+}
+
+void cPlayWorld::EraseText(cText* text) {
+  for (auto it = m_Texts.begin(); it != m_Texts.end(); ++it) {
+    if (&*it != text) continue;
+    it->Release();
+    m_Texts.erase(it);
+    return;
+  }
+}
+
+void cPlayWorld::ClearTexts() {
+  for (cText& text : m_Texts) text.Release();
+  m_Texts.clear();
 }
 
 void cPlayWorld::RemoveChara(cChara* chara) {

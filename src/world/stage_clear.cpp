@@ -122,16 +122,12 @@ void cPlayScene::TallyClear() {
     cText& text = m_Texts.emplace_back();
     text.Setup(kIconPopup, "", 0, 0, 0, kAboveChara, 0, 0, 0, 0, 0, 0, kTimed, kFrames, 0, hero ? hero->m_nSerial : 0, 0,
                0, 0, 0, 0, 0, 0, 1);
-    const cText* shown = &text;
+    cText* shown = &text;
     m_Wait.Set(4, 0, kFrames, 0);
     RunMessageWait();
     // The drawing removes a text whose time is up; the pop-up goes now
     // unless it already has.
-    for (auto it = m_Texts.begin(); it != m_Texts.end(); ++it)
-      if (&*it == shown) {
-        m_Texts.erase(it);
-        break;
-      }
+    EraseText(shown);
     if (m_bQuit) {
       PostCloseToMainWindow();
       return;

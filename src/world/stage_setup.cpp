@@ -427,7 +427,7 @@ void cPlayScene::SetStage(int bLoadStage, int bNewStage) {
   m_bEraseItems = EraseAreaOn(g_Stage.m_OffScreenRules[2]);
 
   // 17. Display objects.
-  m_Texts.clear();
+  ClearTexts();
   m_Effects.clear();
   m_ScreenEffect.Clear();
   m_ScreenColor.Reset();

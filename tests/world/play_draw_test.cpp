@@ -286,3 +286,41 @@ TEST_P(PlayDrawTest, ScreenColourAtFullStrengthCoversTheSceneAtOnce) {
 }
 
 }  // namespace
+
+// Every way a text leaves the scene's list gives its surface back to the
+// shared text-surface list: the erase of one text, the set-up of a stage and
+// the end of the scene; a pop-up never took one.
+TEST_P(PlayDrawTest, TextsLeavingTheListGiveTheirSurfacesBack) {
+  const size_t before = Off_Msg.size();
+  auto addText = [&](int kind, const char* text) -> cText& {
+    cText& t = scene->m_Texts.emplace_back();
+    t.Setup(kind, text, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 100, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0);
+    return t;
+  };
+  addText(1, "one");
+  cText& second = addText(1, "two");
+  addText(3, "");
+  ASSERT_EQ(Off_Msg.size(), before + 2);
+  scene->EraseText(&second);
+  EXPECT_EQ(Off_Msg.size(), before + 1);
+  EXPECT_EQ(scene->m_Texts.size(), 2u);
+
+  // A stage of nothing but its hero.
+  g_Stage.m_PlacedCharas.assign(1, cCharaDef());
+  g_Stage.m_PlacedCharas[0].m_GraphicNumber = 1;
+  scene->SetStage(0, 0);
+  g_Stage.m_PlacedCharas.clear();
+  g_Charas.clear();
+  g_Heroes.clear();
+  EXPECT_TRUE(scene->m_Texts.empty());
+  EXPECT_EQ(Off_Msg.size(), before);
+
+  addText(1, "three");
+  addText(1, "four");
+  scene->ResetGame();
+  EXPECT_EQ(Off_Msg.size(), before);
+
+  addText(1, "five");
+  scene.reset();
+  EXPECT_EQ(Off_Msg.size(), before);
+}
