@@ -538,7 +538,12 @@ cCharaDef Boss() {
   def.m_Flows.push_back(Flow(TRIGGER_ALWAYS, {TargetHero(), Turn(2), Wait(10), Shot(fire, SE_BLAST, 1),
                                               Wait(10), Jump(0, 6, 0), Wait(6), Shot(fire, SE_BLAST, 1),
                                               Wait(5), GroundWalk(20, 15)}));
-  def.m_Flows.push_back(Flow(TRIGGER_BEFORE_START, {SoundCmd(SE_BLAST), ShowPicture(PICTURE_WARNING, 25)}));
+  // The warning as the stage starts: a start flow runs only its parallel
+  // commands, once.
+  cFlowItem roar = SoundCmd(SE_BLAST);
+  cFlowItem warning = ShowPicture(PICTURE_WARNING, 25);
+  roar.m_bParallel = warning.m_bParallel = 1;
+  def.m_Flows.push_back(Flow(TRIGGER_BEFORE_START, {roar, warning}));
   def.m_Flows.push_back(Flow(TRIGGER_DAMAGED, {SoundCmd(SE_BOSSHIT)}));
   // Beating the dragon ends the world.
   def.m_Flows.push_back(Flow(TRIGGER_DEATH, {SoundCmd(SE_BLAST), Effect(EFFECT_BLAST, 300), StageClear(true)}));
