@@ -150,7 +150,13 @@ int cSceneManager::Frame() {
       g_Fonts[1].DrawInBoxF(&g_BackBuffer, 495, 463, 0, 0, "FPS%2d(%2d)", g_nFps, g_nLapAverage);
   }
   Present();
+  if (m_pFrameShown) m_pFrameShown();
   return 1;
+}
+
+void cSceneManager::PresentNestedFrame() {
+  Present();
+  if (m_pFrameShown) m_pFrameShown();
 }
 
 void cSceneManager::ChangeScene(int id) {

@@ -77,6 +77,10 @@ class cSceneManager {
   void DeleteScenes();
   void WaitFrame();
   void Present();
+  // Presents a frame drawn by a loop that runs inside a scene's frame (the
+  // play scene's message and ranking waits): shown like the frames of Frame,
+  // and reported to m_pFrameShown in the same sequence.
+  void PresentNestedFrame();
   int RestoreSurfaces();
   void UpdateInput();
   int RestoreDigitSurfaces(DDSURFACEDATA* surfaces, int count);
@@ -101,6 +105,9 @@ class cSceneManager {
   int32_t m_nFadeSpeed = 0;
   int32_t m_nLastBgm = 0;
   int32_t m_bLastBgmKeep = 0;
+  // Called on the game thread after each frame it shows (Frame's and the
+  // nested loops'); the shell writes its frame pictures from here.
+  void (*m_pFrameShown)() = nullptr;
 
  private:
   std::unique_ptr<cScene> m_lpScenes[kSceneCount];

@@ -62,6 +62,10 @@ bool TakeInstance() {
   return true;
 }
 
+// Frames shown by the game thread since the start, the main loop's and the
+// nested loops' in one sequence: the numbers of the frame pictures.
+int g_nShownFrames = 0;
+
 void WriteShot(int frame) {
   if (g_RunLimits.shotsDir.empty() || g_RunLimits.shotEvery <= 0 || frame % g_RunLimits.shotEvery != 0) return;
   std::vector<uint32_t> pixels;
@@ -71,6 +75,8 @@ void WriteShot(int frame) {
   std::snprintf(name, sizeof name, "/frame_%05d.png", frame);
   platform::SavePng(g_RunLimits.shotsDir + name, pixels.data(), w, h);
 }
+
+void FrameShown() { WriteShot(++g_nShownFrames); }
 
 }  // namespace
 
@@ -225,6 +231,8 @@ int PlayerMain(int argc, const char* const* argv) {
 
 unsigned GameLoop(void*) {
   int frames = 0;
+  g_nShownFrames = 0;
+  g_SceneManager.m_pFrameShown = &FrameShown;
   for (;;) {
     platform::Message msg;
     if (platform::PeekMessage(msg, true)) {
@@ -249,7 +257,6 @@ unsigned GameLoop(void*) {
       return 1;
     }
     ++frames;
-    WriteShot(frames);
     if (g_RunLimits.frames > 0 && frames == g_RunLimits.frames) platform::PostMessageTo(g_hWnd.load(), platform::WM_CLOSE);
   }
 }

@@ -857,7 +857,7 @@ int MessageWaitProc(cPlayScene* scene) {
     }
     if (done) break;
     scene->DrawFrame(0, 1, 0, 1);
-    g_SceneManager.Present();
+    g_SceneManager.PresentNestedFrame();
   }
   return 0;
 }
@@ -898,7 +898,7 @@ int RankingDisplayProc(cPlayScene* scene) {
     scene->DrawFrame(0, 1, 0, 1);
     const int row = (kind >= 0 && kind < static_cast<int>(scene->m_NewRanks.size())) ? scene->m_NewRanks[kind] : -1;
     g_Ranking.DrawTable(&g_BackBuffer, 184, 64, kind, row);
-    g_SceneManager.Present();
+    g_SceneManager.PresentNestedFrame();
   }
   return 0;
 }

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "app/app.h"
 #include "draw_fixture.h"
+#include "platform/clock.h"
+#include "platform/display.h"
 #include "frontend/save_data.h"
 #include "records/database.h"
 #include "records/sequences.h"
@@ -323,4 +327,39 @@ TEST_P(PlayDrawTest, TextsLeavingTheListGiveTheirSurfacesBack) {
   addText(1, "five");
   scene.reset();
   EXPECT_EQ(Off_Msg.size(), before);
+}
+
+// The frames of the nested wait loop are shown like the main loop's: each
+// is reported to the frame hook, and the shown frame holds the waiting
+// screen with its pop-up.
+namespace {
+int g_nHookedFrames = 0;
+uint32_t g_nHookedPixel = 0;
+void RecordShownFrame() {
+  ++g_nHookedFrames;
+  std::vector<uint32_t> pixels;
+  int w = 0, h = 0;
+  if (platform::GetLastPresentedFrame(pixels, w, h) && w == 640 && h == 480) g_nHookedPixel = pixels[20 * 640 + 624];
+}
+}  // namespace
+
+TEST_P(PlayDrawTest, NestedWaitFramesReachTheFrameHookWithThePopUpShown) {
+  MakeSlot(50, 256, 256, 0);
+  DDFillRect(&g_BitmapSurfaces[50], 0, 48, 16, 16, 50);
+  // The icon pop-up at screen cell offset (630, 10), clamped to (624, 20).
+  scene->m_Texts.emplace_back().Setup(3, nullptr, 0, 0, 0, 7, 0, 0, 630, 10, 1, 1, 2, 30, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1);
+  g_nHookedFrames = 0;
+  g_nHookedPixel = 0;
+  g_SceneManager.m_pFrameShown = &RecordShownFrame;
+  platform::SetFixedClock(0);
+  g_bActive = 1;
+  scene->m_Wait.Set(0, 0, 5, 0);
+  scene->RunMessageWait();
+  g_bActive = 0;
+  g_SceneManager.m_pFrameShown = nullptr;
+  platform::UseRealClock();
+  // A wait of 5 frames draws 5; the sixth ends it.
+  EXPECT_EQ(g_nHookedFrames, 5);
+  EXPECT_EQ(g_nHookedPixel, Colour(50));
+  scene->ClearTexts();
 }
