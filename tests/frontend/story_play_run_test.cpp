@@ -101,4 +101,31 @@ TEST_F(StoryPlayRun, BothPartsClearTheNodeOnTheWorldMap) {
   EXPECT_EQ(saved.m_nMapY, 10);
 }
 
+// F1 in the first part saves the attempt so far as a replay; the title's
+// replay command plays it back from the start of the part: the same input
+// on the same seed defeats the same foes, so the score when the recording
+// ends is the score when it was saved.
+TEST_F(StoryPlayRun, AReplaySavedInPlayIsPlayedBackFromTheTitle) {
+  const std::string firstPart = kFirstPart;
+  platform::DialogAnswer save;
+  save.texts = {{1152, "first.rpl4_881"}};
+  platform::PushDialogAnswer(save);
+  Play(firstPart.substr(0, firstPart.find("1300")) + "950 RIGHT X F1\n951 RIGHT X\n", 955);
+  const int scoreWhenSaved = g_SaveData.m_nScore;
+  EXPECT_GE(scoreWhenSaved, 800);
+  ASSERT_TRUE(std::filesystem::exists("user_data/rpl4/first.rpl4_881"));
+
+  // Four presses of Down reach "Replay" on the title. The recording, begun
+  // at the start of the part, runs out near frame 795 of this run.
+  Reset();
+  platform::DialogAnswer open;
+  open.texts = {{1152, "first.rpl4_881"}};
+  platform::PushDialogAnswer(open);
+  WriteNativeFile("keys.txt", "0\n20 DOWN\n21\n26 DOWN\n27\n32 DOWN\n33\n38 DOWN\n39\n46 Z\n47\n");
+  ASSERT_EQ(player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", "790", "--input", "keys.txt"}), 0);
+  EXPECT_EQ(g_SceneManager.m_nPlayMode, PLAYMODE_REPLAY);
+  EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_PLAY);
+  EXPECT_EQ(g_SaveData.m_nScore, scoreWhenSaved);
+}
+
 }  // namespace
