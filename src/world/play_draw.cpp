@@ -5,6 +5,7 @@
 // whose display has ended and the charas whose death effect is over.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/scene.h"
@@ -17,6 +18,7 @@
 #include "records/stage/stage.h"
 #include "records/system_data.h"
 #include "world/play_scene.h"
+#include "world/world_options.h"
 
 namespace {
 
@@ -289,6 +291,80 @@ void cPlayScene::DrawTime(DDSURFACEDATA* dst, int warning) {
     RequestSE(13);
 }
 
+// ---- the chara pass -----------------------------------------------------------------
+
+namespace {
+
+// Under the scene renderer the charas of a pass are drawn in one batch sorted
+// by a fixed order of their pictures' surfaces, so that the quads of one
+// sheet go out together; games made before that drawing (or that turn the
+// fixed order off) draw their charas one blit at a time.
+bool SortedCharaBatch() {
+  return lpDTCon && !g_SystemData.m_bCompat855 && !g_WorldOptions.bNoFixedBatchOrder;
+}
+
+// Opens the chara batch with the fixed order: the chara sheets and their
+// twins, the charas' own bitmaps, the swords, the effects. The open batch,
+// or null when no batch could be opened.
+DDBATCH* OpenCharaBatch() {
+  DDBATCH* outer = g_CurBatch;
+  DDBeginBatch(TRUE);
+  if (g_CurBatch == outer || !g_CurBatch) return nullptr;
+  for (int slot = 4; slot < 40; ++slot) DDSetBatchOrder(&g_BitmapSurfaces[slot]);
+  for (DDSURFACEDATA& s : g_CharaBmpSurfaces) DDSetBatchOrder(&s);
+  for (DDSURFACEDATA& s : g_SwordSurfaces) DDSetBatchOrder(&s);
+  for (DDSURFACEDATA& s : g_EffectSurfaces) DDSetBatchOrder(&s);
+  return g_CurBatch;
+}
+
+bool Overlap(const DDBATCHITEM& a, const DDBATCHITEM& b) {
+  return a.lpDst == b.lpDst && a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// Whether the sort would draw a quad queued from first on before an
+// earlier quad it overlaps (a later chara under an earlier one, or a chara's
+// own pieces out of order).
+bool SortBreaksOverlap(const DDBATCH& batch, size_t first) {
+  for (size_t n = first; n < batch.Items.size(); ++n)
+    for (size_t e = 0; e < n; ++e)
+      if (batch.Items[n].nKey < batch.Items[e].nKey && Overlap(batch.Items[n], batch.Items[e])) return true;
+  return false;
+}
+
+// Draws what the batch held before the quads queued from first on and
+// starts a new chara batch with those quads, kept in the order they came.
+DDBATCH* SplitCharaBatch(DDBATCH* batch, size_t first) {
+  std::vector<DDBATCHITEM> tail(batch->Items.begin() + static_cast<std::ptrdiff_t>(first), batch->Items.end());
+  batch->Items.resize(first);
+  DDEndBatch();
+  DDBATCH* next = OpenCharaBatch();
+  if (!next) return nullptr;
+  for (DDBATCHITEM& item : tail) {
+    item.nIndex = item.nKey = next->nSeq++;
+    item.bRectOrder = 0;
+    next->Items.push_back(item);
+  }
+  return next;
+}
+
+}  // namespace
+
+void cPlayScene::DrawCharaPass(int frozen, int z) {
+  DDBATCH* batch = SortedCharaBatch() ? OpenCharaBatch() : nullptr;
+  const bool opened = batch != nullptr;
+  for (cComputerChara& chara : g_Charas) {
+    if (chara.m_bRemoved || (z >= 0 && chara.m_Def.m_Z != z)) continue;
+    const size_t first = batch ? batch->Items.size() : 0;
+    if (DrawChara(&chara, frozen)) RemoveChara(&chara);
+    // The sorted batch must draw the same picture as the charas drawn one
+    // by one: where its order would put overlapping quads the other way
+    // round, what came before is drawn first.
+    if (batch && g_CurBatch == batch && SortBreaksOverlap(*batch, first))
+      batch = SplitCharaBatch(batch, first);
+  }
+  if (opened && batch && g_CurBatch == batch) DDEndBatch();
+}
+
 // ---- the frame ----------------------------------------------------------------------
 
 void cPlayScene::DrawFrame(int play, int frozen, int timeWarning, int hint) {
@@ -323,12 +399,7 @@ void cPlayScene::DrawFrame(int play, int frozen, int timeWarning, int hint) {
     }
     DDEndBatch();
 
-    DDBeginBatch(FALSE);
-    for (cComputerChara& chara : g_Charas) {
-      if (chara.m_bRemoved || !inPass(chara.m_Def.m_Z)) continue;
-      if (DrawChara(&chara, frozen)) RemoveChara(&chara);
-    }
-    DDEndBatch();
+    DrawCharaPass(frozen, passes == 1 ? -1 : z);
 
     DDBeginBatch(FALSE);
     for (cShot& shot : m_Shots) {

@@ -414,6 +414,9 @@ class cPlayScene : public cScene, public cPlayWorld {
   void DrawFrame(int play, int frozen, int timeWarning, int hint);
   void DrawHero(int frozen);
   int DrawChara(cChara* chara, int frozen);
+  // The charas of z pass z (-1: all) with DrawChara, removing those whose
+  // death display is over; batched and sorted under the scene renderer.
+  void DrawCharaPass(int frozen, int z);
   void ScrollBackgrounds();
   void DrawBackgrounds(DDSURFACEDATA* dst, int depth);
   void DrawBlocks(DDSURFACEDATA* dst, int layer);

@@ -363,3 +363,38 @@ TEST_P(PlayDrawTest, NestedWaitFramesReachTheFrameHookWithThePopUpShown) {
   EXPECT_EQ(g_nHookedPixel, Colour(50));
   scene->ClearTexts();
 }
+
+// Overlapping charas from two chara sheets: the scene renderer's sorted chara
+// batch (the switch off) draws the same picture as the charas drawn one by
+// one (the switch on), each later chara over the one before it.
+TEST_P(PlayDrawTest, SortedCharaBatchDrawsOverlappingCharasAsDrawnOneByOne) {
+  MakeCharaSheet(40);
+  MakeSlot(6, 256, 480, 60);
+  if (lpDTCon) ASSERT_TRUE(DDCreateSurface(&g_BitmapSurfaces[24], 256, 480, 1, 1, 0, &g_BitmapSurfaces[6], 0));
+  scene->m_ScrollX.m_dPos = 320;
+  scene->m_ScrollY.m_dPos = 320;
+  // Sheet 0, sheet 1, sheet 0 again, 16 pixels apart.
+  const int graphics[] = {1, 16, 1};
+  for (int i = 0; i < 3; ++i) {
+    cComputerChara& c = g_Charas.emplace_back();
+    c.cGameObject::Setup(i + 1, 1, 0, 1, graphics[i], nullptr, 0, 0, 0, 32, 32, 32, 32, 0, MOVEMODE_FLY_PASS, 0);
+    const double x = 320 + 100 + 16 * i, y = 320 + 200;
+    c.m_rcBody = {x, y, x + 31, y + 31};
+  }
+  auto frame = [&](int compat) {
+    g_SystemData.m_bCompat855 = compat;
+    scene->DrawFrame(0, 1, 0, 0);
+    std::vector<uint32_t> pixels;
+    for (int y = 190; y < 250; ++y)
+      for (int x = 90; x < 160; ++x) pixels.push_back(Pixel(x, y));
+    return pixels;
+  };
+  const std::vector<uint32_t> oneByOne = frame(1);
+  const std::vector<uint32_t> batched = frame(0);
+  g_SystemData.m_bCompat855 = 0;
+  EXPECT_EQ(Pixel(110, 210), Colour(40));
+  EXPECT_EQ(Pixel(125, 210), Colour(60));  // the second over the first
+  EXPECT_EQ(Pixel(140, 210), Colour(40));  // the third over the second
+  EXPECT_TRUE(batched == oneByOne);
+  g_Charas.clear();
+}
