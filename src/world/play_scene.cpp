@@ -833,6 +833,8 @@ int MessageWaitProc(cPlayScene* scene) {
       const uint64_t now = platform::NowMs();
       if (quitSince == 0) quitSince = now;
       if (now - quitSince >= 2000) platform::PostThreadMessageTo(self, platform::WM_QUIT);
+      // A fixed clock moves only when told: the two seconds pass here too.
+      if (platform::IsClockFixed()) platform::AdvanceClock(1);
       platform::SleepMs(1);
       continue;
     }

@@ -684,3 +684,26 @@ TEST_F(CmdsTest, MessagesAndGameWaitsHoldTheGameInTheScenesLoopUntilScriptedKeys
   scene.reset();
   g_lpPlayWorld = &world;
 }
+
+// The program closing while a message waits for a key that never comes:
+// the loop ends by itself, also on the fixed clock of a headless run.
+TEST_F(CmdsTest, AMessageWaitingForAKeyEndsWhenTheProgramCloses) {
+  g_RunWaitLoop = saved;
+  auto scene = std::make_unique<cPlayScene>();
+  scene->SetupScrollAxes();
+  g_bActive = 1;
+  platform::SetFixedClock(0);
+  std::string error;
+  ASSERT_TRUE(platform::SetKeyScript("0\n", &error)) << error;
+  std::thread closer([&] {
+    platform::SleepMs(100);
+    scene->m_bQuit = 1;
+  });
+  cFlowItem message = Message("never answered");
+  DoMessage(nullptr, &message, 0);
+  closer.join();
+  EXPECT_EQ(scene->m_bQuit, 1);
+  platform::ResetKeyScript();
+  scene.reset();
+  g_lpPlayWorld = &world;
+}
