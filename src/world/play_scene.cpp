@@ -34,6 +34,7 @@
 #include "platform/messages.h"
 #include "records/stage/stage.h"
 #include "records/system_data.h"
+#include "world/game_values_world.h"
 #include "world/play_scene.h"
 #include "world/world_options.h"
 
@@ -96,6 +97,9 @@ cPlayScene::cPlayScene() {
   g_SaveData.m_nBgmNo = 0;
   g_lpPlayScene = this;
   g_lpPlayWorld = this;
+  // Status operations, status conditions and code statements of flows and
+  // items read and change the numbers of this stage.
+  g_lpGameValues = WorldGameValues();
   g_pRankingEntryName = &m_strRankingName;
   InstallBlockAppearanceCheck();
 }
@@ -119,6 +123,7 @@ cPlayScene::~cPlayScene() {
   g_Heroes.clear();
   if (g_pRankingEntryName == &m_strRankingName) g_pRankingEntryName = nullptr;
   if (g_lpPlayScene == this) g_lpPlayScene = nullptr;
+  if (g_lpGameValues == WorldGameValues()) g_lpGameValues = nullptr;
 }
 
 void cPlayScene::Run() {

@@ -77,7 +77,8 @@ TEST_F(StoryPlayRun, FirstPartIsClearedAndTheSecondPartStarts) {
   EXPECT_EQ(g_SceneManager.m_nPlayMode, PLAYMODE_STORY);
   EXPECT_EQ(g_SaveData.m_nStage, 1);
   EXPECT_EQ(g_SaveData.m_nPart, 2);
-  EXPECT_GE(g_SaveData.m_nScore, 800);    // 100 + 300 + 200 + 200 for the foes on the way
+  // 100 + 300 + 200 + 200 for the foes on the way, 100 for a coin, 1000 for the goal.
+  EXPECT_EQ(g_SaveData.m_nScore, 1900);
   EXPECT_EQ(g_SaveData.m_nLivesLeft, 2);  // no miss
   EXPECT_EQ(g_SaveData.m_Flags[1], 0);    // the node is cleared only by the last part
 }
@@ -92,7 +93,7 @@ TEST_F(StoryPlayRun, BothPartsClearTheNodeOnTheWorldMap) {
   EXPECT_EQ(g_SceneManager.m_nPrevScene, SCENEID_PLAY);
   EXPECT_EQ(g_SaveData.m_Flags[1], 1);
   EXPECT_EQ(g_SaveData.m_nLivesLeft, 2);
-  EXPECT_GE(g_SaveData.m_nScore, 1550);
+  EXPECT_EQ(g_SaveData.m_nScore, 4350);  // foes, coins and both goals
   EXPECT_EQ(g_SaveData.GetBestScore("data\\stg4\\c01."), g_SaveData.m_nScore);
   cSaveData saved;
   ASSERT_EQ(saved.LoadFile("user_data\\story\\Story01.dat"), 1);
