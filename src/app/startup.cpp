@@ -261,11 +261,11 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
     if (!DDLoadSurfaceTable(g_BitmapSurfaces, first, 3)) return false;
   }
   // 25
-  for (FONTSPEC& spec : g_FontSpecs) {
+  for (FONTSPEC& desc : g_FontSpecs) {
     const int face = g_SystemData.m_nFontFace;
     if (face >= 0 && face < kFontFaceCount)
-      std::snprintf(spec.szFace, sizeof spec.szFace, "%s", g_FontFaceNames[face].c_str());
-    if (spec.nCacheMode == 2) spec.nCacheMode = lpDTCon ? g_Settings.m_nD3DFontCache : g_Settings.m_nDDFontCache;
+      std::snprintf(desc.szFace, sizeof desc.szFace, "%s", g_FontFaceNames[face].c_str());
+    if (desc.nCacheMode == 2) desc.nCacheMode = lpDTCon ? g_Settings.m_nD3DFontCache : g_Settings.m_nDDFontCache;
   }
   if (!CreateFonts(g_Fonts, g_FontSpecs, kFontCount)) return false;
   g_Fonts[0].m_bLetters = 0;

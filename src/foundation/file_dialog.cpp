@@ -68,12 +68,12 @@ void SplitFilter(const std::string& filter, std::string& description, std::strin
 
 platform::FileChooser Chooser(const std::string& filter, const std::string& folder, const std::string& title,
                               const std::string& defaultExtension) {
-  platform::FileChooser spec;
-  spec.title = title;
-  spec.folder = folder;
-  SplitFilter(filter, spec.filter, spec.patterns);
-  spec.defaultExtension = defaultExtension;
-  return spec;
+  platform::FileChooser desc;
+  desc.title = title;
+  desc.folder = folder;
+  SplitFilter(filter, desc.filter, desc.patterns);
+  desc.defaultExtension = defaultExtension;
+  return desc;
 }
 
 }  // namespace
@@ -87,11 +87,11 @@ bool OpenFileDialog(platform::WindowHandle owner, std::string& buffer, int buffe
                     const std::string& folder, const std::string& title, const std::string& defaultExtension,
                     int multiSelect, std::vector<std::string>* paths) {
   buffer.clear();
-  platform::FileChooser spec = Chooser(filter, folder, title, defaultExtension);
-  spec.multiSelect = multiSelect != 0;
+  platform::FileChooser desc = Chooser(filter, folder, title, defaultExtension);
+  desc.multiSelect = multiSelect != 0;
   std::string chosenFolder;
   std::vector<std::string> names;
-  if (!platform::ChooseFiles(spec, owner, chosenFolder, names)) return false;
+  if (!platform::ChooseFiles(desc, owner, chosenFolder, names)) return false;
   std::vector<std::string> full;
   for (const std::string& name : names) {
     std::string path;
@@ -117,15 +117,15 @@ bool SaveFileDialog(platform::WindowHandle owner, std::string& buffer, const std
                     int keepBuffer) {
   constexpr int kPathSize = 260;
   if (!keepBuffer) buffer.clear();
-  platform::FileChooser spec = Chooser(filter, folder, title, defaultExtension);
-  spec.save = true;
-  spec.overwritePrompt = true;
+  platform::FileChooser desc = Chooser(filter, folder, title, defaultExtension);
+  desc.save = true;
+  desc.overwritePrompt = true;
   std::string name = buffer;
   StripDirectory(name);
-  spec.fileName = name;
+  desc.fileName = name;
   std::string chosenFolder;
   std::vector<std::string> names;
-  if (!platform::ChooseFiles(spec, owner, chosenFolder, names) || names.empty()) return false;
+  if (!platform::ChooseFiles(desc, owner, chosenFolder, names) || names.empty()) return false;
   std::string path;
   FormatString(path, "%s\\%s", chosenFolder.c_str(), names[0].c_str());
   if (static_cast<int>(path.size()) + 1 > kPathSize) return false;

@@ -107,37 +107,37 @@ int RunNameDialog() {
 
 FileDialogSpec MakeFileDialogSpec(int mode, int bEnglish) {
   using namespace std::string_literals;
-  FileDialogSpec spec;
+  FileDialogSpec desc;
   const std::string version = std::to_string(g_nDataVersion);
   switch (mode) {
     case 0:
-      spec.title = bEnglish ? "load stage file" : "ステージファイルの読み込み";
-      spec.folder = "data\\stg4\\";
-      spec.filter = "StageFile ( *.stg4_*;*.rpl4_* )\0*.stg4_*;*.rpl4_*\0"s;
+      desc.title = bEnglish ? "load stage file" : "ステージファイルの読み込み";
+      desc.folder = "data\\stg4\\";
+      desc.filter = "StageFile ( *.stg4_*;*.rpl4_* )\0*.stg4_*;*.rpl4_*\0"s;
       break;
     case 1:
-      spec.title = bEnglish ? "load replay file" : "リプレイファイルの読み込み";
-      spec.folder = "user_data\\rpl4";
-      spec.filter = "ReplayFile ( *.rpl4_* )\0*.rpl4_*\0"s;
+      desc.title = bEnglish ? "load replay file" : "リプレイファイルの読み込み";
+      desc.folder = "user_data\\rpl4";
+      desc.filter = "ReplayFile ( *.rpl4_* )\0*.rpl4_*\0"s;
       break;
     default:
-      spec.title = bEnglish ? "save replay file" : "リプレイファイルの保存";
-      spec.folder = "user_data\\rpl4\\";
-      spec.filter = "ReplayFile ( *.rpl4_" + version + " )" + '\0' + "*.rpl4_" + version + '\0';
-      spec.defaultExtension = "rpl4_" + version;
+      desc.title = bEnglish ? "save replay file" : "リプレイファイルの保存";
+      desc.folder = "user_data\\rpl4\\";
+      desc.filter = "ReplayFile ( *.rpl4_" + version + " )" + '\0' + "*.rpl4_" + version + '\0';
+      desc.defaultExtension = "rpl4_" + version;
       break;
   }
-  return spec;
+  return desc;
 }
 
 int RunFileDialog(int mode, std::string& path) {
-  const FileDialogSpec spec = MakeFileDialogSpec(mode, g_Settings.m_bEnglish);
+  const FileDialogSpec desc = MakeFileDialogSpec(mode, g_Settings.m_bEnglish);
   const platform::WindowHandle owner = g_hWnd.load();
   bool chosen = false;
   if (mode == 2) {
-    chosen = SaveFileDialog(owner, path, spec.folder, spec.title, spec.filter, spec.defaultExtension, 1);
+    chosen = SaveFileDialog(owner, path, desc.folder, desc.title, desc.filter, desc.defaultExtension, 1);
   } else {
-    chosen = OpenFileDialog(owner, path, kPathSize, spec.filter, spec.folder, spec.title, "", 0, nullptr);
+    chosen = OpenFileDialog(owner, path, kPathSize, desc.filter, desc.folder, desc.title, "", 0, nullptr);
   }
   if (!chosen) path.clear();
   return chosen ? 1 : 0;

@@ -566,12 +566,12 @@ int Font::DrawInBoxF(DDSURFACEDATA* dst, int x, int y, int w, int h, const char*
 
 // ---- the game's fonts ------------------------------------------------------------------
 
-int CreateFonts(Font* fonts, const FONTSPEC* specs, int count) {
+int CreateFonts(Font* fonts, const FONTSPEC* descs, int count) {
   auto slot = [](int n) -> DDSURFACEDATA* {
     return g_lpSurfaceTable && n >= 0 && n < g_nTableCount ? &g_lpSurfaceTable[n] : nullptr;
   };
   for (int i = 0; i < count; ++i) {
-    const FONTSPEC& s = specs[i];
+    const FONTSPEC& s = descs[i];
     const std::string face(s.szFace, strnlen(s.szFace, sizeof s.szFace));
     fonts[i].Create(face.c_str(), s.nWidth, s.nHeight, s.nSpacing, s.nLineHeight, s.nColor, slot(s.nPanelSlot),
                     s.nPanelParam1, s.nPanelParam2, slot(s.nLetterSlot), s.nCacheMode);
@@ -586,10 +586,10 @@ int DrawDigitStrip(DDSURFACEDATA* surface, Font* font) {
 }
 
 int CreateDigitSurfaces(DDSURFACEDATA* surfaces, const DDFILEDATA* records, int count, Font* fonts,
-                        const FONTSPEC* specs) {
+                        const FONTSPEC* descs) {
   for (int i = 0; i < count; ++i) {
     const DDFILEDATA& r = records[i];
-    DDCreateSurface(&surfaces[i], 10 * specs[i].nSpacing, specs[i].nLineHeight, r.bColorKey, r.nDDMemoryType,
+    DDCreateSurface(&surfaces[i], 10 * descs[i].nSpacing, descs[i].nLineHeight, r.bColorKey, r.nDDMemoryType,
                     r.nD3DMemoryType, r.lpAlias, 0);
     DrawDigitStrip(&surfaces[i], &fonts[i]);
   }

@@ -146,8 +146,8 @@ static_assert(sizeof(FONTSPEC) == 296);
 
 // Font::Create for count fonts; panel and letter images come from the
 // renderer's surface table (a slot outside it gives none). 1.
-int CreateFonts(Font* fonts, const FONTSPEC* specs, int count);
+int CreateFonts(Font* fonts, const FONTSPEC* descs, int count);
 // A strip of the digits 0-9 per font, each spacing wide. 1.
 int CreateDigitSurfaces(DDSURFACEDATA* surfaces, const DDFILEDATA* records, int count, Font* fonts,
-                        const FONTSPEC* specs);
+                        const FONTSPEC* descs);
 int DrawDigitStrip(DDSURFACEDATA* surface, Font* font);

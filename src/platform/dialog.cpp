@@ -819,15 +819,15 @@ std::shared_ptr<Dialog> OpenDialog(const DialogTemplate& shape, WindowHandle own
   const int w = DialogUnitsToPixelsX(shape.width), h = DialogUnitsToPixelsY(shape.height);
   d->real = !IsHeadless() && shape.visible;
   if (d->real) {
-    WindowSpec spec;
-    spec.caption = shape.caption;
-    spec.clientWidth = std::max(1, w);
-    spec.clientHeight = std::max(1, h);
-    spec.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    spec.visible = true;
+    WindowSpec desc;
+    desc.caption = shape.caption;
+    desc.clientWidth = std::max(1, w);
+    desc.clientHeight = std::max(1, h);
+    desc.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    desc.visible = true;
     // The window procedure finds the dialog by its handle, which exists
     // only once the window does: messages before that are not the dialog's.
-    d->hwnd = OpenWindow(spec, DialogWindowProc);
+    d->hwnd = OpenWindow(desc, DialogWindowProc);
     if (!d->hwnd) d->real = false;
   }
   if (!d->hwnd) d->hwnd = CreateWindowObject(DialogWindowProc);

@@ -185,7 +185,7 @@ struct FileChooser {
   bool overwritePrompt = false;
 };
 // The chosen folder (absolute game path) and names; false on cancel.
-bool ChooseFiles(const FileChooser& spec, WindowHandle owner, std::string& folder, std::vector<std::string>& names);
+bool ChooseFiles(const FileChooser& desc, WindowHandle owner, std::string& folder, std::vector<std::string>& names);
 // The ids of the chooser's items, for scripts: the name field and the list.
 enum : int { kChooserNameId = 1152, kChooserListId = 1120, kChooserFolderId = 1088 };
 

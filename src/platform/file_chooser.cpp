@@ -38,7 +38,7 @@ struct Entry {
 };
 
 struct Chooser {
-  const FileChooser* spec = nullptr;
+  const FileChooser* desc = nullptr;
   fs::path folder;  // absolute, native
   std::vector<Entry> entries;
   std::vector<std::string> patterns;
@@ -101,7 +101,7 @@ struct Chooser {
 
   std::vector<std::string> SplitNames(const std::string& text) const {
     std::vector<std::string> names;
-    if (spec->multiSelect && text.find('"') != std::string::npos) {
+    if (desc->multiSelect && text.find('"') != std::string::npos) {
       size_t i = 0;
       while ((i = text.find('"', i)) != std::string::npos) {
         size_t j = text.find('"', i + 1);
@@ -138,17 +138,17 @@ struct Chooser {
     for (std::string& name : names) {
       fs::path p;
       if (!Resolve(name, p)) return;
-      if (!spec->defaultExtension.empty() && !p.has_extension()) {
+      if (!desc->defaultExtension.empty() && !p.has_extension()) {
         fs::path withExt = p;
-        withExt += "." + Cp932ToUtf8Lossy(spec->defaultExtension);
-        if (spec->save || fs::exists(withExt, ec)) p = withExt;
+        withExt += "." + Cp932ToUtf8Lossy(desc->defaultExtension);
+        if (desc->save || fs::exists(withExt, ec)) p = withExt;
       }
-      if (!spec->save && !fs::is_regular_file(p, ec)) {
-        ShowMessageBox(NativeToGamePath(p.filename().string()) + Sjis("\nThe file was not found."), spec->title, MB_OK | MB_ICONWARNING);
+      if (!desc->save && !fs::is_regular_file(p, ec)) {
+        ShowMessageBox(NativeToGamePath(p.filename().string()) + Sjis("\nThe file was not found."), desc->title, MB_OK | MB_ICONWARNING);
         return;
       }
-      if (spec->save && spec->overwritePrompt && fs::exists(p, ec)) {
-        if (ShowMessageBox(NativeToGamePath(p.filename().string()) + Sjis(" already exists.\nDo you want to replace it?"), spec->title,
+      if (desc->save && desc->overwritePrompt && fs::exists(p, ec)) {
+        if (ShowMessageBox(NativeToGamePath(p.filename().string()) + Sjis(" already exists.\nDo you want to replace it?"), desc->title,
                            MB_YESNO | MB_ICONWARNING) != IDYES)
           return;
       }
@@ -179,7 +179,7 @@ struct Chooser {
       dialog = hwnd;
       Fill();
       WindowHandle name = GetDlgItem(hwnd, kChooserNameId);
-      SetItemText(name, spec->fileName);
+      SetItemText(name, desc->fileName);
       SetEditSel(name, 0, -1);
       SetFocusItem(name);
       return 1;
@@ -232,20 +232,20 @@ std::vector<std::string> SplitPatterns(const std::string& patterns) {
 
 }  // namespace
 
-bool ChooseFiles(const FileChooser& spec, WindowHandle owner, std::string& folder, std::vector<std::string>& names) {
+bool ChooseFiles(const FileChooser& desc, WindowHandle owner, std::string& folder, std::vector<std::string>& names) {
   auto c = std::make_shared<Chooser>();
-  c->spec = &spec;
-  c->patterns = SplitPatterns(spec.patterns);
+  c->desc = &desc;
+  c->patterns = SplitPatterns(desc.patterns);
   std::error_code ec;
   std::string native;
   fs::path start = fs::current_path(ec);
-  if (!spec.folder.empty() && ToNativePath(spec.folder, native) && fs::is_directory(native, ec))
+  if (!desc.folder.empty() && ToNativePath(desc.folder, native) && fs::is_directory(native, ec))
     start = fs::absolute(native, ec);
   c->folder = fs::weakly_canonical(start, ec);
   if (ec) c->folder = start;
 
   DialogTemplate t;
-  t.caption = spec.title;
+  t.caption = desc.title;
   t.width = 260;
   t.height = 184;
   t.items = {
@@ -253,8 +253,8 @@ bool ChooseFiles(const FileChooser& spec, WindowHandle owner, std::string& folde
       {kChooserNameId, ItemKind::Edit, "", 50, 144, 203, 14},
       {kChooserListId, ItemKind::ListBox, "", 7, 20, 246, 118},
       {kNameLabelId, ItemKind::Static, Sjis("File name:"), 7, 147, 42, 10},
-      {kFilterTextId, ItemKind::Static, spec.filter, 7, 166, 140, 10},
-      {IDOK, ItemKind::DefaultButton, Sjis(spec.save ? "Save" : "Open"), 150, 162, 50, 16},
+      {kFilterTextId, ItemKind::Static, desc.filter, 7, 166, 140, 10},
+      {IDOK, ItemKind::DefaultButton, Sjis(desc.save ? "Save" : "Open"), 150, 162, 50, 16},
       {IDCANCEL, ItemKind::Button, Sjis("Cancel"), 203, 162, 50, 16},
   };
   intptr_t r = RunModalDialog(

@@ -15,7 +15,7 @@ struct GameSpec {
   bool symbolBmp = true;
   std::string caption = "テストゲーム";
 };
-void WriteGame(const GameSpec& spec = {});
+void WriteGame(const GameSpec& desc = {});
 
 // An 8-bit bitmap: colour table entry i = (i, 255 - i, i / 2); every pixel
 // index `fill`.

@@ -67,14 +67,14 @@ void WriteBmp8(const std::string& nativePath, int width, int height, uint8_t fil
   WriteFile(nativePath, Bmp8(width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height, fill)));
 }
 
-void WriteGame(const GameSpec& spec) {
+void WriteGame(const GameSpec& desc) {
   namespace fs = std::filesystem;
   fs::create_directories("data/database");
   for (const char* name : {"AnimeSet", "Anime", "Bmp_CharaExc", "SwordType", "Effect", "CharaEffect", "ScrEffect",
                            "Picture", "Sound", "Bgm"})
     WriteNativeFile(std::string("data/database/") + name + ".dat", Le32({881, 0}));
   cSystemData settings;
-  settings.m_Caption = spec.caption;
+  settings.m_Caption = desc.caption;
   ASSERT_TRUE(settings.SaveFile("data\\System.dat"));
   cWorldMap map;
   ASSERT_TRUE(map.SaveFile("data\\WorldMap.dat"));
@@ -82,8 +82,8 @@ void WriteGame(const GameSpec& spec) {
   ASSERT_TRUE(palette.SaveFile("data\\CommonPalette.cplt4"));
   WritePaletteBmp("bmp/plt/Palette.bmp");
   WriteBmp8("bmp/Debug.bmp", 8, 8, 1);
-  if (spec.symbolBmp) WriteBmp8("bmp/Symbol.bmp", 416, 16, 2);
-  if (spec.systemIni) WriteNativeFile("System.ini", spec.systemIniText);
+  if (desc.symbolBmp) WriteBmp8("bmp/Symbol.bmp", 416, 16, 2);
+  if (desc.systemIni) WriteNativeFile("System.ini", desc.systemIniText);
 }
 
 }  // namespace appfx

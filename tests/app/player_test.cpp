@@ -108,9 +108,9 @@ TEST_F(Player, StartsInOrderPresentsFramesAndClosesOnEscape) {
 }
 
 TEST_F(Player, WithoutSystemIniTheBoxIsShownAndTheStartGoesOn) {
-  appfx::GameSpec spec;
-  spec.systemIni = false;
-  appfx::WriteGame(spec);
+  appfx::GameSpec desc;
+  desc.systemIni = false;
+  appfx::WriteGame(desc);
   EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "3"}), 0);
   const auto boxes = platform::TakeShownBoxes();
   EXPECT_TRUE(HasBox(boxes, "System.ini の読み込みに失敗しました！"));
@@ -126,9 +126,9 @@ TEST_F(Player, WithoutSystemIniTheBoxIsShownAndTheStartGoesOn) {
 }
 
 TEST_F(Player, AMissingSymbolBitmapEndsTheStart) {
-  appfx::GameSpec spec;
-  spec.symbolBmp = false;
-  appfx::WriteGame(spec);
+  appfx::GameSpec desc;
+  desc.symbolBmp = false;
+  appfx::WriteGame(desc);
   EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock"}), 0);
   EXPECT_TRUE(HasBox(platform::TakeShownBoxes(), "bmp\\Symbol.bmp の読み込みに失敗！"));
   EXPECT_EQ(g_sceneFrames, 0);
@@ -138,9 +138,9 @@ TEST_F(Player, AMissingSymbolBitmapEndsTheStart) {
 }
 
 TEST_F(Player, ABadScreenModeIsRefused) {
-  appfx::GameSpec spec;
-  spec.systemIniText = "Direct3D=0\nWindowMode=1\nBpp=16\nExit\n";  // the desktop has 32 bits
-  appfx::WriteGame(spec);
+  appfx::GameSpec desc;
+  desc.systemIniText = "Direct3D=0\nWindowMode=1\nBpp=16\nExit\n";  // the desktop has 32 bits
+  appfx::WriteGame(desc);
   EXPECT_EQ(RunPlayer({"--headless"}), 0);
   EXPECT_TRUE(HasBox(platform::TakeShownBoxes(),
                      "画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！"));
@@ -157,10 +157,10 @@ TEST_F(Player, FrameRateDisplayFollowsShowFps) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.direct3D) + " " + std::to_string(c.showFps));
     ScopedTempDir game;
-    appfx::GameSpec spec;
-    spec.systemIniText = "Direct3D=" + std::to_string(c.direct3D) + "\nWindowMode=1\nShowFps=" +
+    appfx::GameSpec desc;
+    desc.systemIniText = "Direct3D=" + std::to_string(c.direct3D) + "\nWindowMode=1\nShowFps=" +
                          std::to_string(c.showFps) + "\nExit\n";
-    appfx::WriteGame(spec);
+    appfx::WriteGame(desc);
     std::memset(g_Palette, 0, sizeof g_Palette);  // nothing left from the run before
     ASSERT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "4"}), 0);
     std::vector<uint32_t> pixels;
@@ -244,9 +244,9 @@ TEST_F(Player, AnotherStartInTheSameProcessBeginsAfresh) {
 }
 
 TEST_F(Player, AMissingFreeStageOpensTheTitle) {
-  appfx::GameSpec spec;
-  spec.systemIniText = "Direct3D=1\nWindowMode=1\nFreeStage=data\\stg4\\none.stg4\r\nExit\r\n";
-  appfx::WriteGame(spec);
+  appfx::GameSpec desc;
+  desc.systemIniText = "Direct3D=1\nWindowMode=1\nFreeStage=data\\stg4\\none.stg4\r\nExit\r\n";
+  appfx::WriteGame(desc);
   EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "3"}), 0);
   bool logged = false;
   for (const std::string& line : appfx::Lines("Report_Game.txt"))
@@ -257,9 +257,9 @@ TEST_F(Player, AMissingFreeStageOpensTheTitle) {
 }
 
 TEST_F(Player, TheStartDialogDecidesTheRendererAndIsNotAskedAgain) {
-  appfx::GameSpec spec;
-  spec.systemIniText = "Direct3D=2\nWindowMode=1\nExit\n";
-  appfx::WriteGame(spec);
+  appfx::GameSpec desc;
+  desc.systemIniText = "Direct3D=2\nWindowMode=1\nExit\n";
+  appfx::WriteGame(desc);
   int asked = 0;
   g_ShellHooks.startDialog = [&](cBootData& boot) {
     ++asked;
@@ -301,9 +301,9 @@ TEST_F(Player, TheStartDialogDecidesTheRendererAndIsNotAskedAgain) {
 }
 
 TEST_F(Player, TheScriptAnswersTheStartDialog) {
-  appfx::GameSpec spec;
-  spec.systemIniText = "Direct3D=2\nWindowMode=1\nExit\n";
-  appfx::WriteGame(spec);
+  appfx::GameSpec desc;
+  desc.systemIniText = "Direct3D=2\nWindowMode=1\nExit\n";
+  appfx::WriteGame(desc);
   platform::TakeShownDialogs();
   // Cancel (button 1001) ends the start: nothing is played or written.
   WriteNativeFile("answers.txt", "button 1001\n");
@@ -369,9 +369,9 @@ TEST_F(Player, CommandLineOptions) {
 }
 
 TEST_F(Player, ASecondInstanceAnsweredNoLeavesTheFirstRunningAndYesReplacesIt) {
-  appfx::GameSpec spec;
-  spec.systemIniText = "Direct3D=0\nWindowMode=1\nBpp=0\nShowFps=0\nExit\n";
-  appfx::WriteGame(spec);
+  appfx::GameSpec desc;
+  desc.systemIniText = "Direct3D=0\nWindowMode=1\nBpp=0\nShowFps=0\nExit\n";
+  appfx::WriteGame(desc);
   const std::string lock = dir_.path() + "/player.lock";
   const pid_t first = fork();
   ASSERT_GE(first, 0);
@@ -399,7 +399,7 @@ TEST_F(Player, ASecondInstanceAnsweredNoLeavesTheFirstRunningAndYesReplacesIt) {
 
   // Yes ends the first instance and this one starts in its place.
   fs::current_path("second");
-  appfx::WriteGame(spec);
+  appfx::WriteGame(desc);
   WriteNativeFile("answers.txt", "yes\n");
   const int frames = g_sceneFrames;
   EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--answers", "answers.txt", "--frames", "3"}), 0);
@@ -523,9 +523,9 @@ TEST_F(Player, RealWindowOpensAtItsPlaceZoomsAndClosesWithItsPlacementSaved) {
 TEST_F(Player, RealFullScreenIsADesktopSizeWindow) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) GTEST_SKIP() << "no display";
-  appfx::GameSpec spec;
-  spec.systemIniText = "Direct3D=1\nWindowMode=0\nBpp=0\nExit\n";
-  appfx::WriteGame(spec);
+  appfx::GameSpec desc;
+  desc.systemIniText = "Direct3D=1\nWindowMode=0\nBpp=0\nExit\n";
+  appfx::WriteGame(desc);
   platform::Rect client, desktop;
   RealRun run;
   const bool ok = run.Play({}, [&](RealRun& r) {

@@ -334,11 +334,11 @@ TEST_F(MenuTest, FileDialogsOpenOnTheirFoldersWithTheirFilters) {
       {2, 0, "リプレイファイルの保存", "user_data\\rpl4\\", "ReplayFile ( *.rpl4_881 )\0*.rpl4_881\0"s, "rpl4_881"},
   };
   for (const Case& c : cases) {
-    const FileDialogSpec spec = MakeFileDialogSpec(c.mode, c.english);
-    EXPECT_EQ(spec.title, c.title);
-    EXPECT_EQ(spec.folder, c.folder);
-    EXPECT_EQ(spec.filter, c.filter);
-    EXPECT_EQ(spec.defaultExtension, c.extension);
+    const FileDialogSpec desc = MakeFileDialogSpec(c.mode, c.english);
+    EXPECT_EQ(desc.title, c.title);
+    EXPECT_EQ(desc.folder, c.folder);
+    EXPECT_EQ(desc.filter, c.filter);
+    EXPECT_EQ(desc.defaultExtension, c.extension);
   }
 }
 

@@ -12,7 +12,7 @@ uint32_t Colour(int i) {
 }
 int Band(int x, int y) { return (x / 3 + y) & 7; }
 
-fx::BmpSpec Spec(int bits) {
+fx::BmpSpec Desc(int bits) {
   fx::BmpSpec sp;
   sp.width = 13;  // odd, so every row is padded
   sp.height = 5;
@@ -32,42 +32,42 @@ fx::BmpSpec Spec(int bits) {
 TEST(BitmapReader, EveryDepthAndRowOrderGivesTheSamePixels) {
   struct Row {
     const char* name;
-    fx::BmpSpec spec;
+    fx::BmpSpec desc;
   };
-  std::vector<Row> rows = {{"1", Spec(1)}, {"4", Spec(4)}, {"8", Spec(8)}, {"16", Spec(16)},
-                           {"24", Spec(24)}, {"32", Spec(32)}};
-  rows.push_back({"8 top-down", Spec(8)});
-  rows.back().spec.topDown = true;
-  rows.push_back({"24 top-down", Spec(24)});
-  rows.back().spec.topDown = true;
-  rows.push_back({"16 bitfields", Spec(16)});
-  rows.back().spec.bitfields565 = true;
-  rows.push_back({"8 rle", Spec(8)});
-  rows.back().spec.rle8 = true;
+  std::vector<Row> rows = {{"1", Desc(1)}, {"4", Desc(4)}, {"8", Desc(8)}, {"16", Desc(16)},
+                           {"24", Desc(24)}, {"32", Desc(32)}};
+  rows.push_back({"8 top-down", Desc(8)});
+  rows.back().desc.topDown = true;
+  rows.push_back({"24 top-down", Desc(24)});
+  rows.back().desc.topDown = true;
+  rows.push_back({"16 bitfields", Desc(16)});
+  rows.back().desc.bitfields565 = true;
+  rows.push_back({"8 rle", Desc(8)});
+  rows.back().desc.rle8 = true;
   for (auto& r : rows) {
     SCOPED_TRACE(r.name);
-    const std::string bytes = fx::MakeBmp(r.spec);
+    const std::string bytes = fx::MakeBmp(r.desc);
     platform::BitmapImage img;
     std::string why;
     ASSERT_TRUE(platform::LoadBitmapMemory(bytes.data(), bytes.size(), img, &why)) << why;
     EXPECT_EQ(img.width, 13);
     EXPECT_EQ(img.height, 5);
-    EXPECT_EQ(img.bitCount, r.spec.bitCount);
-    const int n = r.spec.bitCount == 1 ? 2 : 8;
+    EXPECT_EQ(img.bitCount, r.desc.bitCount);
+    const int n = r.desc.bitCount == 1 ? 2 : 8;
     for (int y = 0; y < 5; ++y)
       for (int x = 0; x < 13; ++x) {
-        const int band = Band(x, y) % (r.spec.bitCount <= 8 ? n : 8);
+        const int band = Band(x, y) % (r.desc.bitCount <= 8 ? n : 8);
         uint32_t want = Colour(band);
-        if (r.spec.bitCount == 16) {
+        if (r.desc.bitCount == 16) {
           // five (six) bits a channel, widened by repeating their top bits
           const uint32_t R = (want >> 16) & 255, G = (want >> 8) & 255, B = want & 255;
-          const uint32_t g = r.spec.bitfields565 ? (G | G >> 6) : ((G & 0xF8) | G >> 5);
+          const uint32_t g = r.desc.bitfields565 ? (G | G >> 6) : ((G & 0xF8) | G >> 5);
           want = ((R | R >> 5) << 16) | (g << 8) | (B | B >> 5);
         }
         ASSERT_EQ(img.rgb[size_t(y) * 13 + x], want) << x << "," << y;
-        if (r.spec.bitCount <= 8) ASSERT_EQ(img.indices[size_t(y) * 13 + x], band);
+        if (r.desc.bitCount <= 8) ASSERT_EQ(img.indices[size_t(y) * 13 + x], band);
       }
-    if (r.spec.bitCount <= 8) {
+    if (r.desc.bitCount <= 8) {
       EXPECT_EQ(img.colorCount, n);
       EXPECT_EQ(img.colors[1], Colour(1));
     }
@@ -75,7 +75,7 @@ TEST(BitmapReader, EveryDepthAndRowOrderGivesTheSamePixels) {
 }
 
 TEST(BitmapReader, ShortCorruptAndForeignFilesAreRefusedWithoutCrashing) {
-  const std::string good = fx::MakeBmp(Spec(8));
+  const std::string good = fx::MakeBmp(Desc(8));
   platform::BitmapImage img;
   // Every truncation.
   for (size_t n = 0; n < good.size(); ++n)
@@ -98,8 +98,8 @@ TEST(BitmapReader, ShortCorruptAndForeignFilesAreRefusedWithoutCrashing) {
 }
 
 TEST(BitmapReader, RandomDamageNeverCrashes) {
-  std::vector<std::string> seeds = {fx::MakeBmp(Spec(4)), fx::MakeBmp(Spec(16)), fx::MakeBmp(Spec(32))};
-  fx::BmpSpec rle = Spec(8);
+  std::vector<std::string> seeds = {fx::MakeBmp(Desc(4)), fx::MakeBmp(Desc(16)), fx::MakeBmp(Desc(32))};
+  fx::BmpSpec rle = Desc(8);
   rle.rle8 = true;
   seeds.push_back(fx::MakeBmp(rle));
   uint32_t state = 12345;
@@ -129,7 +129,7 @@ class DamagedBitmaps : public fx::GraphicsTest {};
 // mode: a surface, a palette and the transparent colour either load or
 // report a failure; nothing crashes and nothing is left locked.
 TEST_F(DamagedBitmaps, NeverCrashTheSurfacePaletteOrKeyLoaders) {
-  const std::string seeds[] = {fx::MakeBmp(Spec(8)), fx::MakeBmp(Spec(24)), fx::MakePaletteBmp()};
+  const std::string seeds[] = {fx::MakeBmp(Desc(8)), fx::MakeBmp(Desc(24)), fx::MakePaletteBmp()};
   uint32_t state = 777;
   auto next = [&] {
     state = state * 1103515245u + 12345u;

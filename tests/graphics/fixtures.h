@@ -26,7 +26,7 @@ struct BmpSpec {
   std::function<uint32_t(int, int)> pixel;
 };
 
-std::string MakeBmp(const BmpSpec& spec);
+std::string MakeBmp(const BmpSpec& desc);
 // Writes the bytes to a native file (made with its folders).
 void WriteFile(const std::string& nativePath, const std::string& bytes);
 

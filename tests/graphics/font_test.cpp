@@ -113,10 +113,10 @@ TEST_F(Fonts, TextOfEveryKindInEveryMode) {
     DDSURFACEDATA* digits = &(surfaces_.emplace_back(std::make_unique<Surface>())->sd);
     DDFILEDATA record{};
     record.bColorKey = 1;
-    FONTSPEC spec{};
-    spec.nSpacing = 16;
-    spec.nLineHeight = 16;
-    ASSERT_EQ(CreateDigitSurfaces(digits, &record, 1, strips[0], &spec), 1);
+    FONTSPEC desc{};
+    desc.nSpacing = 16;
+    desc.nLineHeight = 16;
+    ASSERT_EQ(CreateDigitSurfaces(digits, &record, 1, strips[0], &desc), 1);
     EXPECT_EQ(digits->nWidth, 160);
     DDBlt(&g_BackBuffer, 8, 152, 160, 16, digits, 0, 0, 1);
 

@@ -139,9 +139,9 @@ TEST(Joysticks, AxesAndSlots) {
 TEST(HeadlessWindow, MessagesAndGeometryWithoutADesktop) {
   platform::SetHeadlessDesktop(Rect{0, 0, 1280, 1024}, Rect{0, 0, 1280, 1000});
   Recorder r;
-  platform::WindowSpec spec;
-  spec.caption = "x";
-  WindowHandle h = platform::OpenWindow(spec, r.Proc());
+  platform::WindowSpec desc;
+  desc.caption = "x";
+  WindowHandle h = platform::OpenWindow(desc, r.Proc());
   ASSERT_TRUE(h);
   EXPECT_EQ(platform::GetSdlWindow(h), nullptr);
   // Made synchronously: the limits, then WM_CREATE.
@@ -261,11 +261,11 @@ class RealWindow : public testing::Test {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "no display";
     platform::SetHeadless(false);
-    platform::WindowSpec spec;
+    platform::WindowSpec desc;
     caption = "window test " + std::to_string(getpid());
-    spec.caption = caption;
+    desc.caption = caption;
     std::string error;
-    hwnd = platform::OpenWindow(spec, r.Proc(), &error);
+    hwnd = platform::OpenWindow(desc, r.Proc(), &error);
     if (!hwnd) {
       platform::SetHeadless(true);
       GTEST_SKIP() << "no window: " << error;

@@ -304,26 +304,26 @@ struct ShotSpec {
   int range = 24;  // half blocks
 };
 
-cFlowItem Shot(const ShotSpec& spec, int sound, int useTime = 1) {
+cFlowItem Shot(const ShotSpec& desc, int sound, int useTime = 1) {
   cFlowItem item = Command(FLOWCMD_SHOT, useTime);
   cEdShot& shot = item.m_spShot.Create();
-  shot.m_nCount = static_cast<int8_t>(spec.count);
-  shot.m_nFormation = spec.fan ? 2 : 0;
-  shot.m_nFormParam[0] = static_cast<int16_t>(spec.fan);
+  shot.m_nCount = static_cast<int8_t>(desc.count);
+  shot.m_nFormation = desc.fan ? 2 : 0;
+  shot.m_nFormParam[0] = static_cast<int16_t>(desc.fan);
   shot.m_nDirMode = 0;
-  shot.m_bAim = spec.aim ? 1 : 0;
+  shot.m_bAim = desc.aim ? 1 : 0;
   shot.m_nAimTarget = 0;
   shot.m_nOffsetX = 8;
   shot.m_nOffsetY = 4;
-  shot.m_nGraphic = static_cast<int16_t>(spec.graphic);
+  shot.m_nGraphic = static_cast<int16_t>(desc.graphic);
   shot.m_nZ = 4;
   shot.m_nScale = 1;
   shot.m_nMoveType = 0;
-  shot.m_nSpeed = static_cast<int16_t>(spec.speed);
+  shot.m_nSpeed = static_cast<int16_t>(desc.speed);
   shot.m_bRange = 1;
-  shot.m_nRange = static_cast<int16_t>(spec.range);
+  shot.m_nRange = static_cast<int16_t>(desc.range);
   shot.m_nStrength = 1;
-  shot.m_nPower = spec.power;
+  shot.m_nPower = desc.power;
   shot.m_nImpact = 2;
   shot.m_nHitEffect = EFFECT_SPARK;
   item.m_sSound = static_cast<int16_t>(sound);
@@ -718,7 +718,7 @@ const std::vector<StageSpec>& Stages() {
 const std::vector<std::string>& StageFiles() {
   static const std::vector<std::string> files = [] {
     std::vector<std::string> names;
-    for (const StageSpec& spec : Stages()) names.push_back(spec.file);
+    for (const StageSpec& desc : Stages()) names.push_back(desc.file);
     return names;
   }();
   return files;
@@ -754,25 +754,25 @@ void LeadGoalTo(cItemDef& goal, int nextPart) {
   }
 }
 
-int BuildStage(const StageSpec& spec, const cPalette& common, cStageData& stage) {
+int BuildStage(const StageSpec& desc, const cPalette& common, cStageData& stage) {
   stage.Reset();
-  const int height = static_cast<int>(spec.rows.size());
+  const int height = static_cast<int>(desc.rows.size());
   int width = 0;
-  for (const std::string& row : spec.rows) width = std::max(width, static_cast<int>(row.size()));
+  for (const std::string& row : desc.rows) width = std::max(width, static_cast<int>(row.size()));
   stage.m_nWidth = width;
   stage.m_nHeight = height;
-  stage.m_strText = spec.title;
-  stage.m_nBgm = spec.bgm;
+  stage.m_strText = desc.title;
+  stage.m_nBgm = desc.bgm;
   stage.m_bBgmLoop = 1;
-  stage.m_bTimeLimit = spec.timeLimit > 0;
-  stage.m_nTimeLimit = spec.timeLimit > 0 ? spec.timeLimit : 200;
+  stage.m_bTimeLimit = desc.timeLimit > 0;
+  stage.m_nTimeLimit = desc.timeLimit > 0 ? desc.timeLimit : 200;
   stage.m_nTimeWarning = 30;
   stage.m_bStartBanner = 1;
 
   stage.m_Backgrounds.clear();
-  for (size_t i = 0; i < spec.backs.size(); ++i) {
+  for (size_t i = 0; i < desc.backs.size(); ++i) {
     cBackground back;
-    back.m_strFile = spec.backs[i];
+    back.m_strFile = desc.backs[i];
     back.m_nLayer = 0;
     back.m_dRatioX = i == 0 ? 0.1 : 0.4;
     back.m_dRatioY = 0.0;
@@ -786,8 +786,8 @@ int BuildStage(const StageSpec& spec, const cPalette& common, cStageData& stage)
     return 0;
   };
   auto at = [&](int x, int y) -> char {
-    if (y < 0 || y >= height || x >= static_cast<int>(spec.rows[y].size())) return '.';
-    return spec.rows[y][x];
+    if (y < 0 || y >= height || x >= static_cast<int>(desc.rows[y].size())) return '.';
+    return desc.rows[y][x];
   };
   int heroes = 0;
   for (int y = 0; y < height; ++y)
@@ -826,12 +826,12 @@ int BuildStage(const StageSpec& spec, const cPalette& common, cStageData& stage)
         cItemDef def = common.m_Items[item];
         def.m_X = static_cast<int16_t>(x);
         def.m_Y = static_cast<int16_t>(y);
-        if (item == IT_GOAL) LeadGoalTo(def, spec.nextPart);
+        if (item == IT_GOAL) LeadGoalTo(def, desc.nextPart);
         stage.m_PlacedItems.push_back(def);
       }
     }
   if (heroes != 1) {
-    std::fprintf(stderr, "make_demo: stage %s has %d heroes\n", spec.file, heroes);
+    std::fprintf(stderr, "make_demo: stage %s has %d heroes\n", desc.file, heroes);
     return 0;
   }
   return 1;
@@ -937,9 +937,9 @@ int WriteProjectData() {
   if (!SaveRecordFile(g_WorldMap, "default\\WorldMap.dat")) return 0;
 
   // Stage palette references are checked against g_Stage while it saves.
-  for (const StageSpec& spec : Stages()) {
-    if (!BuildStage(spec, g_CommonPalette, g_Stage)) return 0;
-    if (!SaveRecordFile(g_Stage, std::string("default\\") + spec.file)) return 0;
+  for (const StageSpec& desc : Stages()) {
+    if (!BuildStage(desc, g_CommonPalette, g_Stage)) return 0;
+    if (!SaveRecordFile(g_Stage, std::string("default\\") + desc.file)) return 0;
   }
   return 1;
 }
