@@ -12,7 +12,7 @@
 #include "app/settings.h"
 #include "app/slots.h"
 #include "app/start_dialog.h"
-#include "behaviour/arrange_params.h"
+#include "records/arrange_params.h"
 #include "foundation/globals.h"
 #include "foundation/input.h"
 #include "foundation/keyconfig.h"

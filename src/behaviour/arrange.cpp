@@ -1,9 +1,9 @@
 #include <cstdint>
 
-#include "behaviour/arrange_params.h"
-#include "behaviour/flow_state.h"
-#include "behaviour/status_ops.h"
-#include "frontend/save_data.h"
+#include "records/arrange_params.h"
+#include "world/flow_state.h"
+#include "world/status_ops.h"
+#include "playerdata/save_data.h"
 #include "records/database.h"
 #include "world/hero.h"
 #include "world/play_scene.h"

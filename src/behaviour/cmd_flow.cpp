@@ -3,11 +3,11 @@
 #include <string>
 
 #include "behaviour/flow_cmds.h"
-#include "behaviour/flow_state.h"
-#include "behaviour/flow_vocab.h"
+#include "world/flow_state.h"
+#include "records/flow_vocab.h"
 #include "foundation/cursor.h"
 #include "foundation/msgbox.h"
-#include "frontend/save_data.h"
+#include "playerdata/save_data.h"
 #include "records/stage/stage.h"
 #include "records/world_map.h"
 #include "world/aiming.h"

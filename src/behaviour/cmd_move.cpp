@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "app/scene.h"
-#include "behaviour/ed_move.h"
-#include "behaviour/flow_state.h"
-#include "behaviour/flow_vocab.h"
+#include "records/ed_move.h"
+#include "world/flow_state.h"
+#include "records/flow_vocab.h"
 #include "foundation/cursor.h"
 #include "records/database.h"
 #include "records/stage/stage.h"

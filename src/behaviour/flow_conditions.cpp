@@ -2,10 +2,10 @@
 #include <cstdint>
 
 #include "app/scene.h"
-#include "behaviour/flow_state.h"
-#include "behaviour/flow_vocab.h"
-#include "behaviour/status_ops.h"
-#include "frontend/save_data.h"
+#include "world/flow_state.h"
+#include "records/flow_vocab.h"
+#include "world/status_ops.h"
+#include "playerdata/save_data.h"
 #include "records/stage/stage.h"
 #include "records/system_data.h"
 #include "world/chara.h"

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "behaviour/flow_state.h"
-#include "behaviour/flow_vocab.h"
+#include "world/flow_state.h"
+#include "records/flow_vocab.h"
 #include "foundation/input.h"
 #include "foundation/log.h"
 #include "foundation/msgbox.h"

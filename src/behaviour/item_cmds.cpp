@@ -1,8 +1,8 @@
 #include <cstdint>
 
 #include "behaviour/flow_cmds.h"
-#include "behaviour/flow_state.h"
-#include "behaviour/status_ops.h"
+#include "world/flow_state.h"
+#include "world/status_ops.h"
 #include "world/hero.h"
 #include "world/play_scene.h"
 

@@ -5,7 +5,7 @@
 #include "app/scene.h"
 #include "app/settings.h"
 #include "foundation/globals.h"
-#include "frontend/option_data.h"
+#include "playerdata/option_data.h"
 #include "platform/messages.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "behaviour/flow_state.h"
-#include "behaviour/flow_vocab.h"
+#include "world/flow_state.h"
+#include "records/flow_vocab.h"
 #include "foundation/cursor.h"
 #include "records/stage/item_def.h"
 #include "records/stage/stage.h"

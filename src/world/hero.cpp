@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "app/app.h"
-#include "behaviour/flow_state.h"
-#include "behaviour/flow_vocab.h"
+#include "world/flow_state.h"
+#include "records/flow_vocab.h"
 #include "foundation/cursor.h"
 #include "records/stage/stage.h"
 #include "records/system_data.h"

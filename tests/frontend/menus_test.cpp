@@ -13,7 +13,7 @@
 #include "foundation/sound.h"
 #include "foundation/text.h"
 #include "frontend/entry_dialogs.h"
-#include "frontend/menu_window.h"
+#include "app/menu_window.h"
 #include "frontend/option_scene.h"
 #include "frontend/title_scene.h"
 #include "platform/messages.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "behaviour/flow.h"
+#include "records/flow.h"
 #include "make_demo/demo.h"
 #include "make_demo/sheets.h"
 #include "platform/files.h"

@@ -1,4 +1,4 @@
-#include "frontend/replay.h"
+#include "playerdata/replay.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,7 +14,7 @@
 #include "foundation/msgbox.h"
 #include "foundation/random.h"
 #include "foundation/text.h"
-#include "frontend/save_data.h"
+#include "playerdata/save_data.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"

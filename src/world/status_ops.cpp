@@ -1,9 +1,9 @@
-#include "behaviour/status_ops.h"
+#include "world/status_ops.h"
 
 #include <cmath>
 
-#include "behaviour/cond.h"
-#include "behaviour/flow.h"
+#include "records/cond.h"
+#include "records/flow.h"
 #include "foundation/int32_math.h"
 #include "foundation/random.h"
 #include "records/system_data.h"

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "behaviour/cond.h"
-#include "behaviour/ed_move.h"
-#include "behaviour/ed_shot.h"
-#include "behaviour/flow_refs.h"
-#include "behaviour/flow_vocab.h"
+#include "records/cond.h"
+#include "records/ed_move.h"
+#include "records/ed_shot.h"
+#include "records/flow_refs.h"
+#include "records/flow_vocab.h"
 #include "foundation/containers.h"
 #include "records/record.h"
 #include "records/record_list.h"

@@ -1,9 +1,9 @@
-#include "frontend/player_files.h"
+#include "playerdata/player_files.h"
 
 #include "app/hooks.h"
 #include "foundation/log.h"
-#include "frontend/option_data.h"
-#include "frontend/save_data.h"
+#include "playerdata/option_data.h"
+#include "playerdata/save_data.h"
 #include "platform/files.h"
 #include "records/system_data.h"
 

@@ -1,4 +1,4 @@
-#include "behaviour/flow_refs.h"
+#include "records/flow_refs.h"
 
 #include "records/database.h"
 #include "records/system_data.h"

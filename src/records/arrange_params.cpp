@@ -1,8 +1,8 @@
-#include "behaviour/arrange_params.h"
+#include "records/arrange_params.h"
 
 #include <initializer_list>
 
-#include "behaviour/flow_vocab.h"
+#include "records/flow_vocab.h"
 
 cVector<ArrangeParamList> g_ArrangeParams;
 

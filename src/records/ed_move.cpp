@@ -1,4 +1,4 @@
-#include "behaviour/ed_move.h"
+#include "records/ed_move.h"
 
 cEdMove::cEdMove() {
   Clear();

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "behaviour/flow.h"
+#include "records/flow.h"
 #include "foundation/containers.h"
 
 // The run-time side of flows: every chara carries its own copy of its

@@ -1,12 +1,12 @@
-#include "frontend/save_data.h"
+#include "playerdata/save_data.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "foundation/log.h"
 #include "foundation/text.h"
-#include "frontend/format.h"
-#include "frontend/player_files.h"
+#include "playerdata/format.h"
+#include "playerdata/player_files.h"
 #include "platform/files.h"
 #include "records/record_list.h"
 #include "records/stage/stage.h"

@@ -1,4 +1,4 @@
-#include "frontend/menu_window.h"
+#include "app/menu_window.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "frontend/option_data.h"
+#include "playerdata/option_data.h"
 
 #include <algorithm>
 
-#include "frontend/player_files.h"
+#include "playerdata/player_files.h"
 
 cOptionData g_OptionData;
 

@@ -1,4 +1,4 @@
-#include "frontend/format.h"
+#include "playerdata/format.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "behaviour/flow.h"
+#include "records/flow.h"
 
 #include <algorithm>
 

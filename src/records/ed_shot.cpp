@@ -1,6 +1,6 @@
-#include "behaviour/ed_shot.h"
+#include "records/ed_shot.h"
 
-#include "behaviour/flow_refs.h"
+#include "records/flow_refs.h"
 
 cEdShot::cEdShot() {
   Clear();

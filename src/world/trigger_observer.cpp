@@ -1,3 +1,3 @@
-#include "behaviour/flow_state.h"
+#include "world/flow_state.h"
 
 TriggerObserver g_TriggerObserver = nullptr;

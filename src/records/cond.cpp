@@ -1,4 +1,4 @@
-#include "behaviour/cond.h"
+#include "records/cond.h"
 
 #include "records/record_list.h"
 

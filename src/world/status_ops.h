@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "behaviour/flow_vocab.h"
-#include "behaviour/game_values.h"
+#include "records/flow_vocab.h"
+#include "world/game_values.h"
 
 // Status conditions (condition kind 4) and status operations (flow command
 // 22, item command 7): how flows test and change the variables, the statuses

@@ -1,4 +1,4 @@
-#include "behaviour/flow_vocab.h"
+#include "records/flow_vocab.h"
 
 const cVector<CmdKindEntry> g_FlowCmdKinds = {
     {"", 0},

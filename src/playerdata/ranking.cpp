@@ -1,4 +1,4 @@
-#include "frontend/ranking.h"
+#include "playerdata/ranking.h"
 
 #include <algorithm>
 
@@ -8,10 +8,10 @@
 #include "app/slots.h"
 #include "foundation/log.h"
 #include "foundation/text.h"
-#include "frontend/format.h"
-#include "frontend/menu_scene_parts.h"
-#include "frontend/player_files.h"
-#include "frontend/save_data.h"
+#include "playerdata/format.h"
+#include "app/menu_scene_parts.h"
+#include "playerdata/player_files.h"
+#include "playerdata/save_data.h"
 #include "records/record_list.h"
 #include "records/stage/stage.h"
 #include "records/system_data.h"
