@@ -28,12 +28,6 @@ void DrawAccessory(int x, int y, int w, int h, int sx, int sy, DDSURFACEDATA* ds
 // down now and were up on the frame before. held keeps the bits between
 // frames.
 int PressedOnce(int buttons, int mask, int32_t& held);
-// Buttons 3 and 4 over a stage's records, with the ranking switch of
-// switchMode: 3 toggles between best scores and the ranking (or only turns
-// the ranking off when the switch is off), 4 steps to the next ranking
-// kind of the current play mode when it ranks two or more. True when the
-// records need drawing again.
-bool RecordViewButtons(int switchMode, int32_t& held);
 // The scene's screen surface (g_SceneSurfaces element 0) over the back
 // buffer, drawn again by redraw first when it was lost; then the colour
 // animation.

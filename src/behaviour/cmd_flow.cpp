@@ -370,19 +370,6 @@ int ExecMessage(cChara* chara, cFlowItemState* state) {
 
 // --- set target ---------------------------------------------------------------------------------------
 
-int SetTargetSlot(cChara* chara, int slot, cChara* target, int clearWhenNone) {
-  cChara*& current = chara->m_Targets[slot];
-  if (clearWhenNone && current) {
-    current->RemoveBackLink(chara, slot);
-    current = nullptr;
-  }
-  if (!target) return 0;
-  if (current && current != target) current->RemoveBackLink(chara, slot);
-  current = target;
-  target->AddBackLink(chara, slot);
-  return 1;
-}
-
 int DoSetTarget(cChara* chara, cFlowItem* command) {
   const int whenNone = Param(command, 15);
   if (whenNone != 0 && whenNone != 1) return 0;

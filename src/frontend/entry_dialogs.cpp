@@ -10,8 +10,8 @@
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "records/record.h"
+#include "world/play_scene.h"
 
-std::string* g_pRankingEntryName = nullptr;
 
 namespace {
 

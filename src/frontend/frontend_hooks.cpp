@@ -4,6 +4,7 @@
 
 #include "app/hooks.h"
 #include "app/scene.h"
+#include "behaviour/flow_cmds.h"
 #include "frontend/entry_dialogs.h"
 #include "frontend/option_scene.h"
 #include "playerdata/player_files.h"
@@ -15,6 +16,7 @@
 #include "world/play_scene.h"
 
 void InstallFrontEnd() {
+  InstallFlowCommands();
   InstallPlayerDataHooks();
   InstallReplayHooks();
   cSceneManager::RegisterScene(SCENEID_TITLE, [] { return std::make_unique<cTitleScene>(); });

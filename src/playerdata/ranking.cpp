@@ -6,6 +6,8 @@
 #include "app/scene.h"
 #include "app/settings.h"
 #include "app/slots.h"
+#include "foundation/cursor.h"
+#include "foundation/input.h"
 #include "foundation/log.h"
 #include "foundation/text.h"
 #include "playerdata/format.h"
@@ -222,4 +224,29 @@ void DrawResults(DDSURFACEDATA* surface, int x, int y, const int* positions) {
   int marker = 0;
   for (int k = 0; positions && k < kRankingKinds; ++k)
     if (positions[k] != -1) DrawAccessory(x, y + 16 * marker++, 16, 16, 16, 48, surface);
+}
+
+bool RecordViewButtons(int switchMode, int32_t& held) {
+  const int pressed = g_Input.empty() ? 0 : PressedOnce(g_Input[0].m_wButton, BTN_VIEW | BTN_KIND, held);
+  const bool on = RankingSwitchOf(switchMode) != 0;
+  const int mode = g_SceneManager.m_nPlayMode;
+  bool redraw = false;
+  if (pressed & BTN_VIEW) {
+    if (on) {
+      RequestSE(6);
+      g_SaveData.m_nRecordView = g_SaveData.m_nRecordView ? 0 : 1;
+      redraw = true;
+    } else if (g_SaveData.m_nRecordView) {
+      g_SaveData.m_nRecordView = 0;
+      redraw = true;
+    }
+  }
+  if ((pressed & BTN_KIND) && on) {
+    if (CountRankingKinds(mode) >= 2) {
+      RequestSE(6);
+      g_SaveData.NextRankingKind(mode, 1);
+    }
+    redraw = true;
+  }
+  return redraw;
 }

@@ -113,3 +113,10 @@ ResultsLayout LayoutResults();
 // downward, for every place in positions (one per kind) other than -1.
 // Nothing when no line shows.
 void DrawResults(DDSURFACEDATA* surface, int x, int y, const int* positions);
+
+// Buttons 3 and 4 over a stage's records, with the ranking switch of
+// switchMode: 3 toggles between best scores and the ranking (or only turns
+// the ranking off when the switch is off), 4 steps to the next ranking
+// kind of the current play mode when it ranks two or more. True when the
+// records need drawing again.
+bool RecordViewButtons(int switchMode, int32_t& held);

@@ -20,13 +20,11 @@
 #include "foundation/log.h"
 #include "foundation/thread.h"
 #include "foundation/timer.h"
-#include "frontend/entry_dialogs.h"
 #include "app/menu_scene_parts.h"
 #include "app/menu_window.h"
 #include "playerdata/ranking.h"
 #include "playerdata/replay.h"
 #include "playerdata/save_data.h"
-#include "frontend/title_scene.h"
 #include "graphics/dd.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
@@ -194,7 +192,8 @@ void cPlayScene::FadeOut() {
     // play the same file again from its load.
     g_SaveData.m_bPartSet = 0;
     const std::string path = g_Stage.m_strPath;
-    if (!StartStageFile(path.c_str(), 0)) PostCloseToMainWindow();
+    const int started = g_ShellHooks.startStageFile ? g_ShellHooks.startStageFile(path, 0) : 0;
+    if (!started) PostCloseToMainWindow();
   }
   g_SceneManager.m_nFps = 60;
   g_SceneManager.m_nCurScene = g_SceneManager.m_nNextScene;

@@ -21,6 +21,7 @@
 #include "platform/window.h"
 #include "player_data_fixture.h"
 #include "records/stage/stage_load.h"
+#include "world/play_scene.h"
 #include "support/test_support.h"
 
 namespace {

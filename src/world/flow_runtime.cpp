@@ -619,6 +619,10 @@ int cFlowState::StepFlow() {
   return 0;
 }
 
+FlowCmdExecFn g_FlowCmdExec[kFlowCmdKinds] = {};
+FlowCmdPrepareFn g_FlowCmdPrepare[kFlowCmdKinds] = {};
+ItemCmdExecFn g_ItemCmdExec[kItemCmdKinds] = {};
+
 int ExecFlowItem(cChara* chara, cFlowItemState* itemState) {
   const int kind = itemState->m_lpItem->FlowKind();
   if (kind < 0 || kind >= kFlowCmdKinds || !g_FlowCmdExec[kind]) return 0;
@@ -657,4 +661,28 @@ void RunFlowAnimCues(cChara* chara) {
       }
     }
   }
+}
+
+int RunFlowChangeCommand(cChara* chara, cFlowItem* command, int deferred) {
+  cPlayWorld* world = g_lpPlayWorld;
+  cHero* hero = TheHero();
+  if (!deferred && hero && chara == hero && world && world->m_lpCurChara == hero) {
+    // The hero's flows are being stepped: the change waits for the end of
+    // its flow step.
+    hero->m_QueuedItemCmds.push_back(*command);
+    return 0;
+  }
+  const int op = command->m_vParam[0];
+  const int id = command->m_vParam[1];
+  switch (op) {
+    case 0: InstallFlows(chara, command->m_vFlow, 1, -1); break;
+    case 1: {
+      const int position = RemoveFlowsById(chara, id);
+      InstallFlows(chara, command->m_vFlow, 1, position);
+      break;
+    }
+    case 2: RemoveFlowsById(chara, id); break;
+    default: break;
+  }
+  return 0;
 }
