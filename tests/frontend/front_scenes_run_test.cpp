@@ -1,7 +1,7 @@
 // The demo game played headless through the story's world map and its
-// menu and through the challenge's stage select, with scripted keys. The
-// play scene is not part of the program yet: a stage taken on is set up in
-// the progress, the switch to play fails and the window closes.
+// menu and through the challenge's stage select, with scripted keys. A run
+// that takes a stage on sets it up in the progress and ends in the play
+// scene.
 #include <gtest/gtest.h>
 
 #include <filesystem>

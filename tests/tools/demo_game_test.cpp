@@ -70,7 +70,7 @@ std::string FormatSlot(int slot, const std::string& file, const std::string& err
 
 TEST_F(DemoGame, RecordFilesLoadWithoutAReportAndSaveToTheSameBytes) {
   // Each file is loaded by its own loader into a fresh global, in the order
-  // of the player's start, and written again beside the original.
+  // of the player's start, and written again beside the file it was read from.
   g_Database.ResetToDefaults();
   ASSERT_TRUE(g_Database.Load());
   ASSERT_TRUE(demo::SaveDatabaseFiles(g_Database, "resaved"));
