@@ -23,6 +23,44 @@ long TellFn(void* file) { return static_cast<long>(ftello(static_cast<std::FILE*
 
 constexpr int32_t kEndless = 0x7FFFFFFF;
 
+// Folds frame k of a Vorbis stream of any channel count into stereo. The
+// channel order is Vorbis's own: 3 = L C R; 4 = FL FR RL RR; 5 = FL C FR
+// RL RR; 6 adds LFE; 7 = FL C FR SL SR RC LFE; 8 = FL C FR SL SR RL RR LFE.
+// Centre and surround channels go to both sides at -3 dB, the LFE is left
+// out, and each side is scaled by the sum of its gains so that full-scale
+// channels never add up past full scale. More than 8 channels have no
+// defined order: the first two are taken as left and right.
+void DownmixToStereo(float* const* data, int channels, long k, float& left, float& right) {
+  constexpr float h = 0.70710678f;
+  auto at = [&](int c) { return data[c][k]; };
+  switch (channels) {
+    case 1: left = right = at(0); return;
+    case 2: left = at(0); right = at(1); return;
+    case 3:
+      left = (at(0) + h * at(1)) / (1 + h);
+      right = (at(2) + h * at(1)) / (1 + h);
+      return;
+    case 4:
+      left = (at(0) + h * at(2)) / (1 + h);
+      right = (at(1) + h * at(3)) / (1 + h);
+      return;
+    case 5:
+    case 6:
+      left = (at(0) + h * at(1) + h * at(3)) / (1 + 2 * h);
+      right = (at(2) + h * at(1) + h * at(4)) / (1 + 2 * h);
+      return;
+    case 7:
+      left = (at(0) + h * at(1) + h * at(3) + h * at(5)) / (1 + 3 * h);
+      right = (at(2) + h * at(1) + h * at(4) + h * at(5)) / (1 + 3 * h);
+      return;
+    case 8:
+      left = (at(0) + h * at(1) + h * at(3) + h * at(5)) / (1 + 3 * h);
+      right = (at(2) + h * at(1) + h * at(4) + h * at(6)) / (1 + 3 * h);
+      return;
+    default: left = at(0); right = at(1); return;
+  }
+}
+
 class VorbisVoice final : public OggVoice, public MixerSource {
  public:
   VorbisVoice() { AddMixerSource(this); }
@@ -43,7 +81,6 @@ class VorbisVoice final : public OggVoice, public MixerSource {
       return false;
     }
     open_ = true;
-    channels_ = info->channels;
     step_ = (static_cast<uint64_t>(info->rate) << 32) / kMixRate;
     position_ = 0;
     pcm_.clear();
@@ -135,9 +172,18 @@ class VorbisVoice final : public OggVoice, public MixerSource {
       if (n > 0) {
         emptyPasses = 0;
         holes = 0;
+        // Each stream of a chained file has its own channel count: the
+        // samples just read are laid out as the current stream's.
+        const vorbis_info* info = ov_info(&file_, -1);
+        if (!info || info->channels < 1) {
+          ended_ = true;
+          return false;
+        }
         for (long k = 0; k < n; ++k) {
-          pcm_.push_back(data[0][k]);
-          pcm_.push_back(data[channels_ > 1 ? 1 : 0][k]);
+          float left, right;
+          DownmixToStereo(data, info->channels, k, left, right);
+          pcm_.push_back(left);
+          pcm_.push_back(right);
         }
         continue;
       }
@@ -156,7 +202,6 @@ class VorbisVoice final : public OggVoice, public MixerSource {
   OggVorbis_File file_{};
   bool open_ = false;
   bool ended_ = false;
-  int channels_ = 0;
   uint64_t step_ = 0;
   uint64_t position_ = 0;  // 32.32 source frames into pcm_
   std::vector<float> pcm_;
