@@ -24,11 +24,12 @@ namespace {
 
 // Channels of equal length (Vorbis channel order) encoded as one Ogg
 // Vorbis stream; serial tells chained streams apart.
-std::string EncodeOgg(const std::vector<std::vector<float>>& channels, int rate = platform::kMixRate, int serial = 7) {
+std::string EncodeOgg(const std::vector<std::vector<float>>& channels, int rate = platform::kMixRate, int serial = 7,
+                      float quality = 0.6f) {
   const std::vector<float>& samples = channels[0];
   vorbis_info vi;
   vorbis_info_init(&vi);
-  EXPECT_EQ(vorbis_encode_init_vbr(&vi, static_cast<long>(channels.size()), rate, 0.6f), 0);
+  EXPECT_EQ(vorbis_encode_init_vbr(&vi, static_cast<long>(channels.size()), rate, quality), 0);
   vorbis_comment vc;
   vorbis_comment_init(&vc);
   vorbis_dsp_state vd;
@@ -282,9 +283,7 @@ TEST_F(MusicTest, ChainedAndMultiChannelOggSongsPlayEveryStreamWithItsChannels) 
       {"five then stereo", {{{440, 660, 880, 550, 990}, {440, 660, 550}, {880, 660, 990}}, {{440, 880}, {440}, {880}}}},
   };
   ASSERT_EQ(Init(), 1);
-  // Three seconds a stream: the Vorbis file reader finds the streams of a
-  // chained file only from about that size on.
-  constexpr int kStreamFrames = platform::kMixRate * 3;
+  constexpr int kStreamFrames = platform::kMixRate;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string file;
@@ -303,7 +302,7 @@ TEST_F(MusicTest, ChainedAndMultiChannelOggSongsPlayEveryStreamWithItsChannels) 
     EXPECT_NEAR(static_cast<double>(Ogg().framesPlayed), total, 64);
     for (size_t k = 0; k < c.streams.size(); ++k) {
       const Stream& st = c.streams[k];
-      const int from = static_cast<int>(k) * kStreamFrames + 4000, to = from + platform::kMixRate;
+      const int from = static_cast<int>(k) * kStreamFrames + 4000, to = from + kStreamFrames - 8000;
       for (int side = 0; side < 2; ++side) {
         const std::vector<double>& heard = side == 0 ? st.left : st.right;
         for (double hz : st.tones) {
@@ -317,6 +316,36 @@ TEST_F(MusicTest, ChainedAndMultiChannelOggSongsPlayEveryStreamWithItsChannels) 
           }
         }
       }
+    }
+  }
+}
+
+// A song at another rate is converted to the mixing rate with a
+// band-limited filter: a tone keeps its pitch and length and gains no images
+// (straight-line interpolation leaves them 17-25 dB down); a chained song
+// whose streams change rate plays each at its own.
+TEST_F(MusicTest, OggSongsAtOtherRatesKeepTheirToneAndLength) {
+  struct Case {
+    std::vector<int> rates;  // one stream each, a second
+    double hz;
+  } cases[] = {{{22050}, 5000}, {{32000}, 9000}, {{48000}, 10000}, {{22050, 48000}, 5000}};
+  ASSERT_EQ(Init(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rates[0] << " Hz, tone " << c.hz);
+    std::string file;
+    int serial = 1;
+    for (int rate : c.rates) file += EncodeOgg({Tone(c.hz, rate, rate)}, rate, serial++, 1.0f);
+    WriteNativeFile(dir_.path() + "/rate.ogg", file);
+    music_.SetSong(0, "rate.ogg", 100);
+    ASSERT_EQ(music_.Play(0, 0, 0, 0, 1), 1);
+    const int total = platform::kMixRate * static_cast<int>(c.rates.size());
+    const std::vector<float> out = Render(total + 4096);
+    EXPECT_FALSE(Ogg().playing);
+    EXPECT_NEAR(static_cast<double>(Ogg().framesPlayed), total, 64);
+    for (size_t k = 0; k < c.rates.size(); ++k) {
+      const int from = static_cast<int>(k) * platform::kMixRate + 4000;
+      const double snr = ToneSnrDb(out, 0, c.hz, from, from + platform::kMixRate - 8000);
+      EXPECT_GT(snr, 32.0) << "stream " << k;  // the codec's own noise is the bound here
     }
   }
 }
