@@ -281,7 +281,17 @@ unsigned GameLoop(void*) {
       return 1;
     }
     ++frames;
-    if (g_RunLimits.frames > 0 && frames == g_RunLimits.frames) platform::PostMessageTo(g_hWnd.load(), platform::WM_CLOSE);
+    if (g_RunLimits.frames > 0 && frames == g_RunLimits.frames) {
+      // The run has had its frames: the window is asked to close, and while
+      // the window thread serves the close (which may take it many frames'
+      // time on a busy machine) no frame more is run, so a run asked for N
+      // frames ends after exactly N whatever the load.
+      platform::PostMessageTo(g_hWnd.load(), platform::WM_CLOSE);
+      while (platform::GetMessage(msg)) {
+      }
+      DebugLog("GameLoop WM_QUIT!");
+      return 1;
+    }
   }
 }
 

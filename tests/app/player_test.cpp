@@ -281,6 +281,22 @@ TEST_F(Player, AnotherStartInTheSameProcessBeginsAfresh) {
   EXPECT_LT(g_sceneFrames, 100);  // a few frames run while the close is served
 }
 
+// A run asked for N frames runs exactly N under either renderer: the
+// frames stop when the close is asked for, not when the window thread gets
+// round to serving it (on a busy machine that is many frames later).
+TEST_F(Player, ARunAskedForNFramesRunsExactlyN) {
+  for (int direct3D : {0, 1}) {
+    SCOPED_TRACE(direct3D);
+    ScopedTempDir game;
+    appfx::GameSpec desc;
+    desc.systemIniText = "Direct3D=" + std::to_string(direct3D) + "\nWindowMode=1\nExit\n";
+    appfx::WriteGame(desc);
+    g_sceneFrames = 0;
+    ASSERT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "40"}), 0);
+    EXPECT_EQ(g_sceneFrames, 40);
+  }
+}
+
 TEST_F(Player, AMissingFreeStageOpensTheTitle) {
   appfx::GameSpec desc;
   desc.systemIniText = "Direct3D=1\nWindowMode=1\nFreeStage=data\\stg4\\none.stg4\r\nExit\r\n";
