@@ -300,7 +300,7 @@ namespace {
 // sheet go out together; games made before that drawing (or that turn the
 // fixed order off) draw their charas one blit at a time.
 bool SortedCharaBatch() {
-  return lpDTCon && !g_SystemData.m_bCompat855 && !g_WorldOptions.bNoFixedBatchOrder;
+  return lpDTCon && !g_WorldOptions.bNoFixedBatchOrder;
 }
 
 // Opens the chara batch with the fixed order: the chara sheets and their

@@ -14,6 +14,7 @@
 #include "records/database.h"
 #include "records/sequences.h"
 #include "records/system_data.h"
+#include "world/world_options.h"
 
 namespace {
 
@@ -383,6 +384,7 @@ TEST_P(PlayDrawTest, SortedCharaBatchDrawsOverlappingCharasAsDrawnOneByOne) {
   }
   auto frame = [&](int compat) {
     g_SystemData.m_bCompat855 = compat;
+    TakeWorldOptions(g_SystemData);
     scene->DrawFrame(0, 1, 0, 0);
     std::vector<uint32_t> pixels;
     for (int y = 190; y < 250; ++y)
@@ -392,6 +394,7 @@ TEST_P(PlayDrawTest, SortedCharaBatchDrawsOverlappingCharasAsDrawnOneByOne) {
   const std::vector<uint32_t> oneByOne = frame(1);
   const std::vector<uint32_t> batched = frame(0);
   g_SystemData.m_bCompat855 = 0;
+  g_WorldOptions = WorldOptions();
   EXPECT_EQ(Pixel(110, 210), Colour(40));
   EXPECT_EQ(Pixel(125, 210), Colour(60));  // the second over the first
   EXPECT_EQ(Pixel(140, 210), Colour(40));  // the third over the second
