@@ -174,7 +174,10 @@ void cPlayScene::DrawHero(int frozen) {
   if (!hero->m_bDead) {
     hero->DrawHitBoxes(dst, frozen);
     hero->DrawGauges(dst);
-  } else if (hero->DrawDying(dst, frozen)) {
+  } else if (hero->DrawDying(dst, frozen) && !frozen) {
+    // The death effect ends in a frame of play; the frozen frames that
+    // follow (the retry menu, the game over) show the ended effect and ask
+    // for nothing more.
     FollowUpMiss();
   }
 }

@@ -67,11 +67,12 @@ class PlayRun : public testing::Test {
 
 // New game, the first node of the map taken on; on the stage the hero runs
 // right into the first pit. The story's retry menu follows the miss with a
-// life fewer; decide tries the stage again.
+// life fewer; decide tries the stage again, and the new attempt plays on
+// with that one life fewer (one miss costs one life).
 TEST_F(PlayRun, StoryMissOffersTheRetryMenuAndTheStageStartsAgain) {
   Play("0\n20 Z\n21\n40 Z\n41\n80 RIGHT\n81\n90 RIGHT\n91\n110 UP\n111\n120 Z\n121\n"
        "300 RIGHT\n420 RIGHT Z\n430 RIGHT\n500\n640 Z\n641\n",
-       700);
+       1000);
   EXPECT_EQ(g_SceneManager.m_nPlayMode, PLAYMODE_STORY);
   EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_PLAY);
   EXPECT_EQ(g_SaveData.m_nLives, 3);
