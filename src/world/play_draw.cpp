@@ -357,6 +357,9 @@ void cPlayScene::DrawCharaPass(int frozen, int z) {
   const bool opened = batch != nullptr;
   for (cComputerChara& chara : g_Charas) {
     if (chara.m_bRemoved || (z >= 0 && chara.m_Def.m_Z != z)) continue;
+    // An absent chara is not drawn; a dying one plays its death effect to
+    // the end, so that the drawing can take it away.
+    if (!chara.m_bPresent && !chara.m_bDead) continue;
     const size_t first = batch ? batch->Items.size() : 0;
     if (DrawChara(&chara, frozen)) RemoveChara(&chara);
     // The sorted batch must draw the same picture as the charas drawn one
@@ -396,7 +399,8 @@ void cPlayScene::DrawFrame(int play, int frozen, int timeWarning, int hint) {
 
     DDBeginBatch(FALSE);
     for (cItem& item : g_Items) {
-      if (item.m_bRemoved || !inPass(kItemZ) || item.m_Def.m_Hidden || !item.IsOnScreen()) continue;
+      if (item.m_bRemoved || !item.m_bPresent || !inPass(kItemZ) || item.m_Def.m_Hidden || !item.IsOnScreen())
+        continue;
       item.UpdateScreenRect();
       item.Draw(dst, frozen);
     }

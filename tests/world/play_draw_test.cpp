@@ -14,6 +14,7 @@
 #include "records/database.h"
 #include "records/sequences.h"
 #include "records/system_data.h"
+#include "world/item.h"
 #include "world/world_options.h"
 
 namespace {
@@ -182,6 +183,7 @@ TEST_P(PlayDrawTest, DepthPassesDrawByZOnlyWhenTheStageAsks) {
     cComputerChara& c = g_Charas.emplace_back();
     c.cGameObject::Setup(1, 1, 0, 1, 1 + k, nullptr, 0, 0, 0, 32, 32, 32, 32, 0, MOVEMODE_FLY_PASS, 0);
     c.m_Def.m_Z = static_cast<int8_t>(k == 0 ? 4 : 2);
+    c.m_bPresent = 1;
     c.m_Def.m_GraphicKind = 1;
     c.m_rcBody.left = x;
     c.m_rcBody.top = y;
@@ -197,6 +199,41 @@ TEST_P(PlayDrawTest, DepthPassesDrawByZOnlyWhenTheStageAsks) {
   g_Charas.clear();
 }
 
+
+// A chara or an item whose appearance conditions fail is absent: the frame
+// does not show it.
+TEST_P(PlayDrawTest, AbsentCharasAndItemsAreNotDrawn) {
+  MakeCharaSheet(0);
+  DDFillRect(&g_BitmapSurfaces[4], 0, 32, 32, 32, 90);  // graphic 1
+  if (!lpDTCon) DDFillRect(&g_BitmapSurfaces[22], 0, 32, 32, 32, 90);
+  for (int slot : {40, 41}) {  // item 16 at (64, 32) of the item sheets
+    MakeSlot(slot, 128, 480, 0);
+    DDFillRect(&g_BitmapSurfaces[slot], 64, 32, 32, 32, 30);
+  }
+  g_Stage.m_nItemW = g_Stage.m_nItemH = 16;
+  scene->m_ScrollX.m_dPos = scene->m_ScrollY.m_dPos = 320;
+  cComputerChara& chara = g_Charas.emplace_back();
+  chara.cGameObject::Setup(1, 1, 0, 1, 1, nullptr, 0, 0, 0, 32, 32, 32, 32, 0, MOVEMODE_FLY_PASS, 0);
+  chara.m_Def.m_GraphicKind = 1;
+  chara.m_rcBody.left = chara.m_rcBody.top = 320 + 100;
+  chara.UpdateBodyExtents();
+  cItemDef def;
+  def.m_GraphicKind = 2;
+  def.m_GraphicNumber = 16;
+  cItem& item = g_Items.emplace_back();
+  item.Setup(2, def, 0);
+  item.m_rcBody.left = 320 + 200 + item.m_nFrameX;
+  item.m_rcBody.top = 320 + 100 + item.m_nFrameY;
+  item.UpdateBodyExtents();
+  for (int present : {1, 0}) {
+    chara.m_bPresent = item.m_bPresent = present;
+    scene->DrawFrame(0, 1, 0, 0);
+    EXPECT_EQ(Pixel(110, 110), Colour(present ? 90 : 16)) << present;
+    EXPECT_EQ(Pixel(220, 120), Colour(present ? 30 : 16)) << present;
+  }
+  g_Charas.clear();
+  g_Items.clear();
+}
 
 TEST_P(PlayDrawTest, ADeadCharaWhoseDeathDisplayIsOverLeavesEvenInAFrozenFrame) {
   cComputerChara& dead = g_Charas.emplace_back();
@@ -379,6 +416,7 @@ TEST_P(PlayDrawTest, SortedCharaBatchDrawsOverlappingCharasAsDrawnOneByOne) {
   for (int i = 0; i < 3; ++i) {
     cComputerChara& c = g_Charas.emplace_back();
     c.cGameObject::Setup(i + 1, 1, 0, 1, graphics[i], nullptr, 0, 0, 0, 32, 32, 32, 32, 0, MOVEMODE_FLY_PASS, 0);
+    c.m_bPresent = 1;
     const double x = 320 + 100 + 16 * i, y = 320 + 200;
     c.m_rcBody = {x, y, x + 31, y + 31};
   }
