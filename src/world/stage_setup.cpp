@@ -486,7 +486,7 @@ void cPlayScene::SetStage(int bLoadStage, int bNewStage) {
 
   // 28.
   UpdateAppearance();
-  m_bShowStatus = 1;
+  m_bShowStatus = g_Stage.m_bFloorOption;
   DDSetVirBackBuffer(FALSE);
   SweepRemoved();
   DebugLog("Out SetStage");

@@ -168,6 +168,29 @@ TEST_P(PlayDrawTest, StatusItemsAreSpreadWithEqualGaps) {
   EXPECT_EQ(Pixel(52, 3), Colour(50));
 }
 
+// The stage's status-bar flag, taken by the set-up of each attempt, decides
+// whether the status bar is drawn.
+TEST_P(PlayDrawTest, TheStagesStatusBarFlagDecidesTheStatusBar) {
+  MakeSlot(47, 640, 20, 240);
+  auto& items = g_SystemData.m_StatusItems;
+  items.resize(5);
+  for (auto& item : items) item.m_bShow = 0;
+  items[0].m_bShow = 1;
+  g_Stage.m_PlacedCharas.assign(1, cCharaDef());  // a stage of nothing but its hero
+  g_Stage.m_PlacedCharas[0].m_GraphicNumber = 1;
+  for (int shown : {1, 0}) {
+    g_Stage.m_bFloorOption = shown;
+    scene->SetStage(0, 0);
+    DDFill(&g_BackBuffer, 50);
+    scene->DrawStatus(&g_BackBuffer);
+    EXPECT_EQ(Pixel(2, 1), Colour(shown ? 240 : 50)) << shown;
+  }
+  g_Stage.m_PlacedCharas.clear();
+  g_Stage.m_bFloorOption = 1;
+  g_Charas.clear();
+  g_Heroes.clear();
+}
+
 TEST_P(PlayDrawTest, DepthPassesDrawByZOnlyWhenTheStageAsks) {
   MakeCharaSheet(0);
   DDFillRect(&g_BitmapSurfaces[4], 0, 32, 32, 32, 90);   // row 1: graphic 1
