@@ -153,6 +153,7 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
     LogError("%s の読み込みに失敗…", g_PathTable[PATH_SYSTEM].c_str());
     return false;
   }
+  if (g_ShellHooks.settingsLoaded) g_ShellHooks.settingsLoaded();
   // 9
   SetSystemIniDefaults(&g_Settings, g_SystemData.m_IniKeys);
   if (!ReadSystemIni("System.ini", &g_Settings, g_SystemData.m_IniKeys)) {

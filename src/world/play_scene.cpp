@@ -920,4 +920,5 @@ void InstallPlayScene() {
   g_ShellHooks.quitPlayLoop = [] {
     if (g_lpPlayScene) g_lpPlayScene->m_bQuit = 1;
   };
+  g_ShellHooks.settingsLoaded = [] { TakeWorldOptions(g_SystemData); };
 }
