@@ -6,8 +6,8 @@
 // items to pick up. The hero stands at the left end of the lowest floor.
 #include <cstdint>
 
-#include "behaviour/flow.h"
-#include "behaviour/flow_vocab.h"
+#include "records/flow.h"
+#include "records/flow_vocab.h"
 #include "records/stage/stage.h"
 
 namespace crowd {
