@@ -7,8 +7,13 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "platform/encoding.h"
@@ -64,12 +69,43 @@ bool FindCaseless(const std::string& folder, const std::string& name, std::strin
   return ok;
 }
 
+std::string& FilesFolder() {
+  static std::string* folder = new std::string;
+  return *folder;
+}
+
+bool IsNativeFolder(const std::string& native) {
+  struct stat st;
+  return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The first name of a relative game path (Shift-JIS) resolves under the
+// player files folder.
+bool InPlayerFiles(const std::string& first) {
+  const std::string& home = FilesFolder();
+  if (home.empty()) return false;
+  for (const char* name : {"user_data", "Report_Game.txt", "RE_Veri.txt"})
+    if (::strcasecmp(first.c_str(), name) == 0) return true;
+  if (::strcasecmp(first.c_str(), "data") != 0) return false;
+  std::string found;
+  if (FindCaseless(home, first, found) && IsNativeFolder(home + "/" + found)) return true;
+  return !FindCaseless(".", first, found);
+}
+
 }  // namespace
+
+std::string BaseFolderOf(std::string_view gamePath) {
+  bool absolute = false;
+  std::vector<std::string> parts = SplitGamePath(gamePath, absolute);
+  if (absolute || parts.empty() || !InPlayerFiles(parts[0])) return "";
+  return FilesFolder();
+}
 
 bool ToNativePath(std::string_view gamePath, std::string& native) {
   bool absolute = false;
   std::vector<std::string> parts = SplitGamePath(gamePath, absolute);
   std::string out = absolute ? "/" : "";
+  if (!absolute && !parts.empty() && InPlayerFiles(parts[0])) out = FilesFolder() + "/";
   bool searching = true;  // stop looking once a folder is missing
   for (size_t i = 0; i < parts.size(); ++i) {
     std::string name;
@@ -151,6 +187,73 @@ long long FreeDiskBytes(std::string_view gameFolder) {
   struct statvfs s;
   if (::statvfs(native.c_str(), &s) != 0) return -1;
   return static_cast<long long>(s.f_bavail) * static_cast<long long>(s.f_frsize);
+}
+
+std::string DataHomeFolderFor(const std::string& nativeGameFolder) {
+  std::error_code error;
+  std::filesystem::path full = std::filesystem::weakly_canonical(std::filesystem::absolute(nativeGameFolder, error), error);
+  if (error) full = std::filesystem::absolute(nativeGameFolder, error);
+  std::string text = full.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  // FNV-1a over the full path: games of the same name in other places keep
+  // folders of their own.
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  char digits[9];
+  std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>((hash >> 32) ^ hash));
+  std::string name = std::filesystem::path(text).filename().string();
+  if (name.empty()) name = "game";
+  std::string home;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
+    home = xdg;
+  } else {
+    const char* user = std::getenv("HOME");
+    home = std::string(user && *user ? user : "") + "/.local/share";
+  }
+  return home + "/" + name + "-" + digits;
+}
+
+bool IsWritableFolder(const std::string& nativeFolder) {
+  return ::faccessat(AT_FDCWD, nativeFolder.empty() ? "." : nativeFolder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+void SetPlayerFilesFolder(const std::string& nativeFolder) { FilesFolder() = nativeFolder; }
+
+const std::string& PlayerFilesFolder() { return FilesFolder(); }
+
+namespace {
+
+// A name AtomicFileWriter::Open gives its temporary file: the target's name,
+// ".tmp-" and six letters or digits.
+bool IsWriterTempName(const std::string& name) {
+  const size_t n = name.size();
+  if (n < 12 || name.compare(n - 11, 5, ".tmp-") != 0) return false;
+  for (size_t i = n - 6; i < n; ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  return true;
+}
+
+}  // namespace
+
+int RemoveLeftoverTempFiles() {
+  int removed = 0;
+  for (const char* tree : {"user_data", "data"}) {
+    std::string native;
+    if (!ToNativePath(tree, native) || !IsNativeFolder(native)) continue;
+    std::error_code error;
+    std::vector<std::filesystem::path> leftovers;
+    for (std::filesystem::recursive_directory_iterator it(native, error), end; !error && it != end;
+         it.increment(error)) {
+      if (it->is_regular_file(error) && IsWriterTempName(it->path().filename().string()))
+        leftovers.push_back(it->path());
+    }
+    for (const auto& path : leftovers)
+      if (std::filesystem::remove(path, error)) ++removed;
+  }
+  return removed;
 }
 
 AtomicFileWriter::~AtomicFileWriter() { Abort(); }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -107,4 +108,25 @@ TEST_F(DemoGame, ThePlayerProgramEndsInOrderOnEscapeWithExitCodeZero) {
     EXPECT_TRUE(fs::exists("frame_00010.png"));
     EXPECT_FALSE(fs::exists("frame_00100.png"));
   }
+}
+
+// Started from another folder with the game folder as its argument, the
+// player plays that game and writes its files there.
+TEST_F(DemoGame, TheGameFolderNamedOnTheCommandLineIsPlayed) {
+  const std::string game = dir_.path();
+  ScopedTempDir elsewhere;
+  EXPECT_EQ(Run({game, "--headless", "--fixed-clock", "--frames", "3"}), 0);
+  EXPECT_GE(g_frames, 3);
+  EXPECT_TRUE(fs::exists(game + "/Report_Game.txt"));
+  EXPECT_TRUE(fs::is_directory(game + "/data/stg4"));
+  EXPECT_TRUE(fs::is_directory(game + "/user_data/story"));
+  EXPECT_FALSE(fs::exists(elsewhere.path() + "/Report_Game.txt"));
+  EXPECT_TRUE(Logged("Player files : the game folder"));
+}
+
+// The program as built tells its name, its version and the data version.
+TEST_F(DemoGame, TheProgramTellsItsVersion) {
+  const std::string out = RunCommand(std::string("'") + PLAYER_PROGRAM + "' --version");
+  EXPECT_TRUE(std::regex_match(out, std::regex("tobimaru [0-9]+\\.[0-9]+\\.[0-9]+\ndata version 881\n"))) << out;
+  EXPECT_EQ(fs::path(PLAYER_PROGRAM).filename(), "tobimaru");
 }
