@@ -3,6 +3,7 @@
 // of the world map, then the stage itself.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "frontend/frontend_hooks.h"
 #include "frontend/option_data.h"
 #include "frontend/save_data.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "player_data_fixture.h"
 #include "support/player_run.h"
@@ -127,6 +129,78 @@ TEST_F(StoryPlayRun, AReplaySavedInPlayIsPlayedBackFromTheTitle) {
   EXPECT_EQ(g_SceneManager.m_nPlayMode, PLAYMODE_REPLAY);
   EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_PLAY);
   EXPECT_EQ(g_SaveData.m_nScore, scoreWhenSaved);
+}
+
+// A game folder that cannot be written: the story is played from a new
+// game through the first stage, whose clear auto-saves the progress; the
+// player's files are found in the game's folder under the data home, and a
+// second run continues from the slot saved there.
+TEST_F(StoryPlayRun, AReadOnlyGameFolderKeepsTheProgressUnderTheDataHome) {
+  namespace fs = std::filesystem;
+  const std::string game = dir_.path();
+  ScopedTempDir outside;
+  setenv("XDG_DATA_HOME", (outside.path() + "/share").c_str(), 1);
+  player_run::UseOwnInstanceLock(outside.path());
+  const std::string keys = outside.path() + "/keys.txt";
+  const auto run = [&](const std::string& script, int frames) {
+    WriteNativeFile(keys, script);
+    Reset();
+    return player_run::RunPlayer({game, "--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input",
+                                  keys});
+  };
+  const int first = player_run::RunWithReadOnlyFolder(game, [&] {
+    return run(std::string(kToTheFirstStage) + kFirstPart + kSecondPart, 2700) == 0 &&
+                   g_SceneManager.m_nCurScene == SCENEID_WORLDMAP && g_SaveData.m_Flags[1] == 1
+               ? 0
+               : 1;
+  });
+  unsetenv("XDG_DATA_HOME");
+  if (first == player_run::kNoReadOnlyFolder) GTEST_SKIP() << "no folder can be made read-only here";
+  ASSERT_EQ(first, 0) << "the stage was not cleared";
+
+  setenv("XDG_DATA_HOME", (outside.path() + "/share").c_str(), 1);
+  const std::string files = platform::DataHomeFolderFor(game);
+  EXPECT_EQ(fs::path(files).parent_path(), fs::path(outside.path()) / "share");
+  EXPECT_EQ(fs::path(files).filename().string().rfind(fs::path(game).filename().string() + "-", 0), 0u) << files;
+  // The game folder is as it was; the data folder made from default, the
+  // slot and the log are under the data home.
+  for (const char* written : {"Report_Game.txt", "user_data", "data"}) EXPECT_FALSE(fs::exists(game + "/" + written));
+  EXPECT_TRUE(fs::is_regular_file(files + "/data/System.dat"));
+  EXPECT_NE(ReadNativeFile(files + "/Report_Game.txt").find("(the game folder cannot be written)"), std::string::npos);
+  cSaveData saved;
+  ASSERT_EQ(saved.LoadFile(platform::NativeToGamePath(files + "/user_data/story/Story01.dat").c_str()), 1);
+  EXPECT_EQ(saved.m_Flags[1], 1);
+
+  // Continue, the first slot: the world map with the node cleared.
+  const int second = player_run::RunWithReadOnlyFolder(game, [&] {
+    return run("0\n20 DOWN\n21\n26 Z\n27\n40 Z\n41\n", 90) == 0 && g_SceneManager.m_nCurScene == SCENEID_WORLDMAP &&
+                   g_SaveData.m_Flags[1] == 1 && g_SaveData.m_nMapX == 5 && g_SaveData.m_nMapY == 10
+               ? 0
+               : 1;
+  });
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(second, 0) << "the saved progress was not continued";
+}
+
+// The auto-save after the cleared stage cannot write the slot (its folder
+// is read-only): the player is told so in a box and in the report log, and
+// the folder holds nothing half-written.
+TEST_F(StoryPlayRun, AnAutoSaveThatCannotBeWrittenIsReported) {
+  namespace fs = std::filesystem;
+  fs::create_directories("user_data/story");
+  const std::string story = dir_.path() + "/user_data/story";
+  const std::string told = "Story01.dat」を保存できませんでした！";
+  const int result = player_run::RunWithReadOnlyFolder(story, [&] {
+    WriteNativeFile("keys.txt", std::string(kToTheFirstStage) + kFirstPart + kSecondPart);
+    const int code = player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", "2700", "--input", "keys.txt"});
+    bool shown = false;
+    for (const auto& box : platform::TakeShownBoxes()) shown = shown || box.text.find(told) != std::string::npos;
+    return (code != 0 ? 1 : 0) | (g_SaveData.m_Flags[1] != 1 ? 2 : 0) | (!shown ? 4 : 0);
+  });
+  if (result == player_run::kNoReadOnlyFolder) GTEST_SKIP() << "no folder can be made read-only here";
+  EXPECT_EQ(result, 0) << "1: the run failed, 2: the stage was not cleared, 4: no box told of the save";
+  EXPECT_NE(ReadNativeFile("Report_Game.txt").find(told), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(story));
 }
 
 }  // namespace
