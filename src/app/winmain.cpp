@@ -167,7 +167,9 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& out, s
     } else if (out.gameFolder.empty() && out.stageFile.empty() && IsNativeFolder(arg)) {
       out.gameFolder = arg;
     } else if (out.stageFile.empty()) {
-      out.stageFile = arg;
+      // The command line speaks UTF-8 (or raw Shift-JIS); the game's paths
+      // are Shift-JIS.
+      out.stageFile = platform::NativeToGamePath(arg);
     } else {
       error = "a second stage file: " + arg;
       return false;

@@ -53,13 +53,33 @@ bool Exists(const std::string& native) {
   return ::stat(native.c_str(), &st) == 0;
 }
 
-// The entry of folder whose name equals name without regard to ASCII case.
-bool FindCaseless(const std::string& folder, const std::string& name, std::string& found) {
+// Shift-JIS names equal without regard to the case of their single-byte
+// letters; the second byte of a double-byte character (which may look like
+// a letter) is compared as it is.
+bool SjisEqualNoCase(const char* a, const std::string& b) {
+  size_t i = 0;
+  for (; a[i] && i < b.size(); ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (IsSjisLeadByte(x)) {
+      if (x != y || !a[i + 1] || i + 1 >= b.size() || a[i + 1] != b[i + 1]) return false;
+      ++i;
+    } else if (std::tolower(x) != std::tolower(y)) {
+      return false;
+    }
+  }
+  return !a[i] && i == b.size();
+}
+
+// The entry of folder whose name is utf8 (UTF-8) or sjis (the raw Shift-JIS
+// bytes a plain unzip of a Windows archive gives) without regard to ASCII
+// case. Either may be empty.
+bool FindCaseless(const std::string& folder, const std::string& utf8, const std::string& sjis, std::string& found) {
   DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!d) return false;
   bool ok = false;
   while (dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+    if ((!utf8.empty() && ::strcasecmp(e->d_name, utf8.c_str()) == 0) ||
+        (!sjis.empty() && SjisEqualNoCase(e->d_name, sjis))) {
       found = e->d_name;
       ok = true;
       break;
@@ -88,8 +108,8 @@ bool InPlayerFiles(const std::string& first) {
     if (::strcasecmp(first.c_str(), name) == 0) return true;
   if (::strcasecmp(first.c_str(), "data") != 0) return false;
   std::string found;
-  if (FindCaseless(home, first, found) && IsNativeFolder(home + "/" + found)) return true;
-  return !FindCaseless(".", first, found);
+  if (FindCaseless(home, first, "", found) && IsNativeFolder(home + "/" + found)) return true;
+  return !FindCaseless(".", first, "", found);
 }
 
 }  // namespace
@@ -108,12 +128,19 @@ bool ToNativePath(std::string_view gamePath, std::string& native) {
   if (!absolute && !parts.empty() && InPlayerFiles(parts[0])) out = FilesFolder() + "/";
   bool searching = true;  // stop looking once a folder is missing
   for (size_t i = 0; i < parts.size(); ++i) {
+    // A name is looked for as UTF-8 and as its raw Shift-JIS bytes; a new
+    // one is made in UTF-8. Bytes that are no Shift-JIS text can only be
+    // looked for as they are.
+    const std::string& raw = parts[i];
     std::string name;
-    if (!Cp932ToUtf8(parts[i], name)) return false;
+    const bool converted = Cp932ToUtf8(raw, name);
+    if (!converted) name = raw;
     std::string candidate = out + name;
     if (searching && name != "." && name != ".." && !Exists(candidate)) {
       std::string found;
-      if (FindCaseless(out.empty() ? "." : out, name, found)) {
+      if (converted && raw != name && Exists(out + raw)) {
+        candidate = out + raw;
+      } else if (FindCaseless(out.empty() ? "." : out, converted ? name : "", raw, found)) {
         candidate = out + found;
       } else {
         searching = false;
@@ -127,11 +154,49 @@ bool ToNativePath(std::string_view gamePath, std::string& native) {
   return true;
 }
 
+namespace {
+
+bool IsUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return false;
+    i += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool NativeNameToGame(std::string_view nativeName, std::string& sjis) {
+  if (Utf8ToCp932(nativeName, sjis)) return true;
+  // A UTF-8 name with letters Shift-JIS lacks is no Shift-JIS name, even
+  // where its bytes could be read as one.
+  if (IsUtf8(nativeName)) return false;
+  std::string utf8;
+  if (!Cp932ToUtf8(nativeName, utf8)) return false;
+  sjis = nativeName;
+  return true;
+}
+
 std::string NativeToGamePath(std::string_view native) {
+  // Name by name: a name on disk may be UTF-8 or raw Shift-JIS.
   std::string sjis;
-  if (!Utf8ToCp932(native, sjis)) {
-    sjis.clear();
-    for (char c : native) sjis += (static_cast<unsigned char>(c) < 0x80) ? c : '?';
+  size_t start = 0;
+  while (start <= native.size()) {
+    size_t slash = native.find('/', start);
+    if (slash == std::string_view::npos) slash = native.size();
+    const std::string_view name = native.substr(start, slash - start);
+    std::string part;
+    if (!NativeNameToGame(name, part)) {
+      part.clear();
+      for (char c : name) part += (static_cast<unsigned char>(c) < 0x80) ? c : '?';
+    }
+    sjis += part;
+    if (slash < native.size()) sjis += '/';
+    start = slash + 1;
   }
   // After conversion every '/' is a real separator: CP932 has no trail byte 0x2F.
   for (char& c : sjis)

@@ -20,7 +20,13 @@ bool ToNativePath(std::string_view gamePath, std::string& native);
 // The names of a game path between its real separators; absolute tells
 // whether it began with one.
 std::vector<std::string> SplitGamePath(std::string_view gamePath, bool& absolute);
-std::string NativeToGamePath(std::string_view native);  // lossy for names CP932 cannot hold
+// The game form of a path of this system (a command-line argument, a name
+// read from a folder): each UTF-8 name converted to Shift-JIS, a name that
+// is raw Shift-JIS already kept as it is; lossy ('?') for names CP932
+// cannot hold.
+std::string NativeToGamePath(std::string_view native);
+// One such name; false when it is neither.
+bool NativeNameToGame(std::string_view nativeName, std::string& sjis);
 
 std::FILE* OpenFile(std::string_view gamePath, const char* mode);
 bool FileExists(std::string_view gamePath);  // a file or a folder

@@ -131,6 +131,27 @@ TEST_F(StoryPlayRun, AReplaySavedInPlayIsPlayedBackFromTheTitle) {
   EXPECT_EQ(g_SaveData.m_nScore, scoreWhenSaved);
 }
 
+// A stage named on the command line in UTF-8 Japanese, as a terminal types
+// it, is played at once, whether the name on disk is UTF-8 or the raw
+// Shift-JIS of a Windows archive: 草原 (E8 8D 89 E5 8E 9F in UTF-8, 91 90 8C
+// B4 in Shift-JIS).
+TEST_F(StoryPlayRun, AStageNamedInJapaneseOnTheCommandLineIsPlayed) {
+  namespace fs = std::filesystem;
+  fs::copy("default", "data", fs::copy_options::recursive);
+  for (const char* onDisk : {"\xE8\x8D\x89\xE5\x8E\x9F-1.stg4_000", "\x91\x90\x8C\xB4-1.stg4_000"}) {
+    SCOPED_TRACE(onDisk);
+    fs::copy_file("data/stg4/c01-1.stg4_000", std::string("data/stg4/") + onDisk);
+    Reset();
+    ASSERT_EQ(player_run::RunPlayer({"data/stg4/\xE8\x8D\x89\xE5\x8E\x9F-1.stg4", "--headless", "--fixed-clock",
+                                     "--frames", "60"}),
+              0);
+    EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_PLAY);
+    EXPECT_EQ(g_SceneManager.m_nPlayMode, PLAYMODE_FREE);
+    EXPECT_EQ(g_SaveData.m_strStageName, "data\\stg4\\\x91\x90\x8C\xB4.");
+    fs::remove(std::string("data/stg4/") + onDisk);
+  }
+}
+
 // A game folder that cannot be written: the story is played from a new
 // game through the first stage, whose clear auto-saves the progress; the
 // player's files are found in the game's folder under the data home, and a

@@ -161,21 +161,79 @@ TEST(AtomicFileWriter, TemporaryFilesLeftByAKilledRunAreRemovedAtTheNextStart) {
   namespace fs = std::filesystem;
   fs::create_directories("user_data/story");
   fs::create_directories("data/stg4");
-  WriteNativeFile("user_data/story/Story01.dat", "save");
-  WriteNativeFile("user_data/story/Story01.dat.tmp-a1B2c3", "half");
-  WriteNativeFile("user_data/Option.dat.tmp-ZZZZZZ", "half");
-  WriteNativeFile("data/stg4/c01-1.stg4.tmp-000000", "half");
-  // Not the writer's names: kept.
-  WriteNativeFile("user_data/notes.tmp-1", "mine");
-  WriteNativeFile("user_data/a.tmp-abc-ef", "mine");
-  WriteNativeFile("bmp.tmp-abcdef", "not a player's folder");
+  struct File {
+    const char* name;
+    bool kept;
+  };
+  const File files[] = {
+      {"user_data/story/Story01.dat", true},
+      {"user_data/story/Story01.dat.tmp-a1B2c3", false},
+      {"user_data/Option.dat.tmp-ZZZZZZ", false},
+      {"data/stg4/c01-1.stg4.tmp-000000", false},
+      // Not the writer's names, or not in the player's folders.
+      {"user_data/notes.tmp-1", true},
+      {"user_data/a.tmp-abc-ef", true},
+      {"bmp.tmp-abcdef", true},
+  };
+  for (const File& f : files) WriteNativeFile(f.name, "x");
   EXPECT_EQ(RemoveLeftoverTempFiles(), 3);
-  EXPECT_TRUE(fs::exists("user_data/story/Story01.dat"));
-  EXPECT_FALSE(fs::exists("user_data/story/Story01.dat.tmp-a1B2c3"));
-  EXPECT_FALSE(fs::exists("user_data/Option.dat.tmp-ZZZZZZ"));
-  EXPECT_FALSE(fs::exists("data/stg4/c01-1.stg4.tmp-000000"));
-  EXPECT_TRUE(fs::exists("user_data/notes.tmp-1"));
-  EXPECT_TRUE(fs::exists("user_data/a.tmp-abc-ef"));
-  EXPECT_TRUE(fs::exists("bmp.tmp-abcdef"));
+  for (const File& f : files) EXPECT_EQ(fs::exists(f.name), f.kept) << f.name;
   EXPECT_EQ(RemoveLeftoverTempFiles(), 0);
+}
+
+// Names on disk as a plain unzip of a Windows archive leaves them (raw
+// Shift-JIS bytes) and as converted to UTF-8 are both found from the
+// game's Shift-JIS path, case-insensitively; a trail byte is never folded.
+TEST(PathLayer, FindsRawShiftJisAndUtf8NamesOnDisk) {
+  ScopedTempDir dir;
+  namespace fs = std::filesystem;
+  // 草原 (91 90 8C B4 / E8 8D 89 E5 8E 9F), 表 (95 5C / E8 A1 A8),
+  // ア (83 41) and ャ (83 61).
+  fs::create_directories("data/stg4");
+  fs::create_directories("\x95\x5C");
+  WriteNativeFile("data/stg4/\x91\x90\x8C\xB4-1.stg4_000", "raw");
+  WriteNativeFile("data/stg4/\xE8\x8D\x89\xE5\x8E\x9F-2.stg4_000", "utf8");
+  WriteNativeFile("data/\x95\x5C.txt", "raw 5C");
+  WriteNativeFile("\x95\x5C/Inner.TXT", "raw folder");
+  WriteNativeFile("data/Stage\xE8\xA1\xA8.TXT", "utf8 upper");
+  WriteNativeFile("data/\x83\x61.txt", "small ya");
+  struct Case {
+    const char* gamePath;
+    const char* native;
+  };
+  const Case cases[] = {
+      {"data\\stg4\\\x91\x90\x8C\xB4-1.stg4_000", "data/stg4/\x91\x90\x8C\xB4-1.stg4_000"},
+      {"DATA\\STG4\\\x91\x90\x8C\xB4-1.STG4_000", "data/stg4/\x91\x90\x8C\xB4-1.stg4_000"},
+      {"data\\stg4\\\x91\x90\x8C\xB4-2.stg4_000", "data/stg4/\xE8\x8D\x89\xE5\x8E\x9F-2.stg4_000"},
+      {"data\\\x95\x5C.txt", "data/\x95\x5C.txt"},
+      {"data\\\x95\x5C.TXT", "data/\x95\x5C.txt"},
+      {"\x95\x5C\\inner.txt", "\x95\x5C/Inner.TXT"},
+      {"data\\stage\x95\x5C.txt", "data/Stage\xE8\xA1\xA8.TXT"},
+      // ア is not ャ: its trail byte 0x41 is no letter to fold. The
+      // missing name is made in UTF-8.
+      {"data\\\x83\x41.txt", "data/\xE3\x82\xA2.txt"},
+  };
+  for (const Case& c : cases) {
+    std::string native;
+    ASSERT_TRUE(ToNativePath(c.gamePath, native)) << c.native;
+    EXPECT_EQ(native, c.native);
+  }
+  EXPECT_TRUE(FileExists("data\\stg4\\\x91\x90\x8C\xB4-1.stg4_000"));
+  std::FILE* f = OpenFile("data\\\x95\x5C.txt", "rb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+
+  // Back to the game's form: UTF-8 converted, raw Shift-JIS kept, the rest
+  // lossy; a command-line path in UTF-8 becomes the game's path.
+  struct Back {
+    std::string native;
+    std::string game;
+  };
+  const Back back[] = {
+      {"data/stg4/\xE8\x8D\x89\xE5\x8E\x9F-1.stg4", "data\\stg4\\\x91\x90\x8C\xB4-1.stg4"},
+      {"/tmp/\x91\x90\x8C\xB4/a", "\\tmp\\\x91\x90\x8C\xB4\\a"},
+      {"\x95\x5C/x", "\x95\x5C\\x"},
+      {"caf\xC3\xA9", "caf??"},
+  };
+  for (const Back& b : back) EXPECT_EQ(NativeToGamePath(b.native), b.game) << b.native;
 }
