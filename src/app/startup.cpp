@@ -63,6 +63,18 @@ void SetFreeStage(const char* path) {
   g_Settings.m_szFreeStage[sizeof g_Settings.m_szFreeStage - 1] = '\0';
 }
 
+// Where the game is and where the player's files go, for the report log.
+void LogPlayerFilesFolder() {
+  std::string game;
+  platform::GetCurrentFolder(game);
+  Log("Game folder : %s", game.c_str());
+  const std::string& home = platform::PlayerFilesFolder();
+  if (home.empty())
+    Log("Player files : the game folder");
+  else
+    Log("Player files : %s (the game folder cannot be written)", platform::NativeToGamePath(home).c_str());
+}
+
 // The renderer choice of the start-up dialog; 0 when the player cancels.
 int AskRenderer() {
   if (g_ShellHooks.startDialog) return g_ShellHooks.startDialog(g_BootData);
@@ -130,6 +142,7 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
   g_bStripCR = 1;
   g_bFileTooNew = 0;
   BuildArrangeParams();
+  LogPlayerFilesFolder();
   // 4-5
   if (!EnsureDataFolder(g_MainWindow.m_hWnd)) {
     SetStartFailure("no game data here: " + Shown(g_PathTable[PATH_DATA]) + " could not be made from " +
@@ -138,6 +151,8 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
     return false;
   }
   MakeWorkFolders();
+  if (const int leftovers = platform::RemoveLeftoverTempFiles())
+    Log("Removed %d temporary files that an interrupted save left behind", leftovers);
   // 6-8
   if (!LoadDatabaseAndForms()) {
     SetStartFailure("the game's database in " + Shown(g_PathTable[PATH_DATA]) +
