@@ -2,7 +2,6 @@
 // and loaded into several record classes with LoadFile. A load must never
 // crash or read past the end; a load that fails must leave the record as it
 // was, and one that succeeds must save and load again to the same bytes.
-// Built and run by run_fuzz.sh.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +12,7 @@
 #include "records/record_list.h"
 #include "records/stage_records.h"
 
-#include "record_fuzz.h"
+#include "fuzz/record_fuzz.h"
 
 namespace {
 
@@ -61,7 +60,7 @@ class cNested : public cRecord {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  record_fuzz::EnterScratchFolder("/tmp/records-fuzz-XXXXXX");
+  record_fuzz::StartWithSeeds("/tmp/records-fuzz-XXXXXX");
   return 0;
 }
 

@@ -3,10 +3,7 @@
 // LoadFile. A load must never crash or read past the end; a load that fails
 // must leave the record as it was, and one that succeeds must save and load
 // again to the same bytes (record_fuzz.h). The last input byte chooses
-// whether deleted flows are kept (as in a test play). Built and run by
-// run_flow_fuzz.sh.
-#include <unistd.h>
-
+// whether deleted flows are kept (as in a test play).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +11,7 @@
 
 #include "records/flow.h"
 
-#include "../../records/fuzz/record_fuzz.h"
+#include "fuzz/record_fuzz.h"
 
 namespace {
 
@@ -36,8 +33,7 @@ class cFlowList : public cRecord {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char folder[] = "/tmp/flow-fuzz-XXXXXX";
-  if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
+  record_fuzz::StartWithSeeds("/tmp/flow-fuzz-XXXXXX");
   return 0;
 }
 
