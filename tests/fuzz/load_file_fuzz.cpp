@@ -65,10 +65,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::FILE* f = std::fopen("input.dat", "wb");
-  if (!f) std::abort();
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  record_fuzz::WriteWholeInput(data, size);
   g_bStripCR = data && size && (data[size - 1] & 1);
   record_fuzz::CheckLoadFile<cNested>();
   record_fuzz::CheckLoadFile<cBackground>();

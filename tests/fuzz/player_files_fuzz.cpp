@@ -65,11 +65,7 @@ void WriteReplaySeed(const std::string& folder) {
   progress.m_Flags.resize(4);
   progress.m_Vars.resize(4);
   if (!SaveReplayTo(replay, stage, progress, "seed.tmp")) std::abort();
-  const std::string bytes = std::string(1, 3) + ReadAll("seed.tmp");
-  std::FILE* f = std::fopen((folder + "/replay").c_str(), "wb");
-  if (!f) std::abort();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  record_fuzz::WriteFile(folder + "/replay", std::string(1, 3) + ReadAll("seed.tmp"));
 }
 
 void WriteSeeds(const std::string& folder) {

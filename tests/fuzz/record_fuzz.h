@@ -29,14 +29,23 @@ inline void EnterScratchFolder(const char* pattern) {
   });
 }
 
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) std::abort();
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+// Writes the whole input to "input.dat".
+inline void WriteWholeInput(const uint8_t* data, size_t size) {
+  WriteFile("input.dat", size ? std::string(reinterpret_cast<const char*>(data), size) : std::string());
+}
+
 // Writes the input past its first byte (the one that picks the reader) to
 // "input.dat". Returns false for an empty input, which has nothing to pick.
 inline bool WriteInput(const uint8_t* data, size_t size) {
   if (size < 1) return false;
-  std::FILE* f = std::fopen("input.dat", "wb");
-  if (!f) std::abort();
-  std::fwrite(data + 1, 1, size - 1, f);
-  std::fclose(f);
+  WriteWholeInput(data + 1, size - 1);
   return true;
 }
 
@@ -65,11 +74,7 @@ inline void SaveTo(cRecord& record, const char* path) {
 // reader, then the file the record saves.
 inline void WriteSeed(const std::string& folder, const char* name, char kind, cRecord& record) {
   SaveTo(record, "seed.tmp");
-  const std::string bytes = std::string(1, kind) + ReadAll("seed.tmp");
-  std::FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
-  if (!f) std::abort();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  WriteFile(folder + "/" + name, std::string(1, kind) + ReadAll("seed.tmp"));
 }
 
 // Loads "input.dat" into a new T with LoadFile. A refused file must leave

@@ -35,10 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::FILE* f = std::fopen("input.dat", "wb");
-  if (!f) std::abort();
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  record_fuzz::WriteWholeInput(data, size);
 
   cSystemData settings;
   const std::string defaults = SaveTo(settings, "defaults.dat");
