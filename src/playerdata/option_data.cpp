@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/log.h"
 #include "playerdata/player_files.h"
 
 cOptionData g_OptionData;
@@ -41,7 +42,9 @@ int LoadOptionData() { return g_OptionData.LoadFile(g_PathTable[PATH_OPTION].c_s
 
 int SaveOptionData() {
   cOptionData scratch;
-  if (!CanReplacePlayerFile(g_PathTable[PATH_OPTION].c_str(), scratch)) return 0;
+  const char* path = g_PathTable[PATH_OPTION].c_str();
   g_OptionData.Clamp();
-  return g_OptionData.SaveFile(g_PathTable[PATH_OPTION].c_str());
+  if (CanReplacePlayerFile(path, scratch) && g_OptionData.SaveFile(path)) return 1;
+  ReportUnsavedFile(path);
+  return 0;
 }

@@ -163,8 +163,9 @@ int SaveRanking(cRanking& ranking, int mode, const char* stageName, int key0, in
   std::string name;
   if (!MakeRankingFileName(name, mode, stageName, key0, key1, key2)) return 0;
   cRanking scratch;
-  if (!CanReplacePlayerFile(name.c_str(), scratch)) return 0;
-  return ranking.SaveFile(name.c_str());
+  if (CanReplacePlayerFile(name.c_str(), scratch) && ranking.SaveFile(name.c_str())) return 1;
+  ReportUnsavedFile(name);
+  return 0;
 }
 
 int CountRankingKinds(int mode) {

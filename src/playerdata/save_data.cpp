@@ -258,8 +258,9 @@ void ScanSaveSlots(cVector<cSaveSlotInfo>& slots) {
 
 int cSaveData::WritePlayerFile(const char* path) {
   cSaveData scratch;
-  if (!CanReplacePlayerFile(path, scratch)) return 0;
-  return SaveFile(path);
+  if (CanReplacePlayerFile(path, scratch) && SaveFile(path)) return 1;
+  ReportUnsavedFile(path);
+  return 0;
 }
 
 int cSaveData::SaveSlot(int n) {

@@ -365,24 +365,7 @@ void cPlayScene::PlayFrame() {
     return;
   }
 
-  if (hero) {
-    ClearFlowFrameFlags(hero);
-    hero->m_bWarpMark1 = hero->m_bWarpMark2 = 0;
-  }
-  for (cComputerChara& chara : g_Charas) {
-    if (chara.m_bRemoved) continue;
-    if (!chara.m_bDead) ClearFlowFrameFlags(&chara);
-    chara.m_bWarpMark1 = chara.m_bWarpMark2 = 0;
-  }
-
-  const int n = SubSteps();
-  for (int i = 1; i <= n; ++i) {
-    m_nSubStep = i;
-    ++m_nSubStepTotal;
-    const int result = SubStep();
-    SweepRemoved();
-    if (result != PLAYRESULT_NONE) return;
-  }
+  if (UpdateWorld() != PLAYRESULT_NONE) return;
   DrawFrame(1, 0, 1, 1);
   SweepRemoved();
   // The miss is followed up once the frame has been drawn: the follow-up
@@ -391,6 +374,27 @@ void cPlayScene::PlayFrame() {
     m_bMissFollowUp = 0;
     RunMissFollowUp();
   }
+}
+
+int cPlayScene::UpdateWorld() {
+  if (cHero* hero = TheHero()) {
+    ClearFlowFrameFlags(hero);
+    hero->m_bWarpMark1 = hero->m_bWarpMark2 = 0;
+  }
+  for (cComputerChara& chara : g_Charas) {
+    if (chara.m_bRemoved) continue;
+    if (!chara.m_bDead) ClearFlowFrameFlags(&chara);
+    chara.m_bWarpMark1 = chara.m_bWarpMark2 = 0;
+  }
+  const int n = SubSteps();
+  for (int i = 1; i <= n; ++i) {
+    m_nSubStep = i;
+    ++m_nSubStepTotal;
+    const int result = SubStep();
+    SweepRemoved();
+    if (result != PLAYRESULT_NONE) return result;
+  }
+  return PLAYRESULT_NONE;
 }
 
 int cPlayScene::Miss(const char* cause) {
@@ -920,4 +924,5 @@ void InstallPlayScene() {
   g_ShellHooks.quitPlayLoop = [] {
     if (g_lpPlayScene) g_lpPlayScene->m_bQuit = 1;
   };
+  g_ShellHooks.settingsLoaded = [] { TakeWorldOptions(g_SystemData); };
 }

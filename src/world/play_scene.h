@@ -318,6 +318,10 @@ class cPlayScene : public cScene, public cPlayWorld {
   static void PhaseGameOver(cScene* scene);
   // One frame of play (the play phase's body).
   void PlayFrame();
+  // The world's part of a frame: the frame's flow flags cleared, then every
+  // sub-step with its sweep. A PLAYRESULT: non-zero when a sub-step ended
+  // the frame early (it is then not drawn).
+  int UpdateWorld();
   // One world sub-step; a PLAYRESULT, non-zero ends the frame.
   int SubStep();
   void RequestBgm(int song, int loop);

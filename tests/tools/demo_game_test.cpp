@@ -193,6 +193,20 @@ TEST_F(DemoGame, SheetsHaveTheSizesThePlayerCutsThemBy) {
                      g_SystemData.m_TransparentRGB[2]);
 }
 
+// The world map draws its hero from the accessory sheet, two cells for
+// each way he faces (down, up, left, right): none of them is empty.
+TEST_F(DemoGame, TheMapHeroHasCellsForEveryFacing) {
+  platform::BitmapImage sheet;
+  ASSERT_TRUE(platform::LoadBitmapFile("bmp\\Accessory.bmp", sheet));
+  for (int y : {64, 96})
+    for (int x = 0; x < 128; x += 32) {
+      int drawn = 0;
+      for (int j = 0; j < 32; ++j)
+        for (int i = 0; i < 32; ++i) drawn += sheet.indices[static_cast<size_t>((y + j) * sheet.width + x + i)] != 0;
+      EXPECT_GT(drawn, 100) << x << ", " << y;
+    }
+}
+
 TEST_F(DemoGame, BlendTablesMixThePaletteColours) {
   platform::BitmapImage palette;
   ASSERT_TRUE(platform::LoadBitmapFile("bmp\\plt\\Palette.bmp", palette));
