@@ -1,8 +1,8 @@
 // libFuzzer target for the database readers: the first input byte picks one
 // of the ten lists, the rest is that list's file. The load must never crash
-// or read past the end; a load that succeeds must save and load again to
-// the same bytes, and the run-time forms must build from the loaded lists.
-// Built and run by run_database_fuzz.sh.
+// or read past the end; a load that fails must leave the list as it was,
+// one that succeeds must save and load again to the same bytes, and the
+// run-time forms must build from the loaded lists.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +11,7 @@
 #include "records/database.h"
 #include "records/sequences.h"
 
-#include "record_fuzz.h"
+#include "fuzz/record_fuzz.h"
 
 namespace {
 
@@ -31,7 +31,12 @@ void SaveList(cVector<T>& list, const char* path) {
 template <class T>
 void Check(cVector<T>& target) {
   cVector<T> list = target;
-  if (!LoadDatabaseFile(list, "input.dat")) return;
+  SaveList(list, "before.dat");
+  if (!LoadDatabaseFile(list, "input.dat")) {
+    SaveList(list, "after.dat");
+    if (ReadAll("before.dat") != ReadAll("after.dat")) std::abort();
+    return;
+  }
   if (list.empty()) std::abort();
   SaveList(list, "first.dat");
   cVector<T> again(1);
@@ -45,7 +50,7 @@ void Check(cVector<T>& target) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  record_fuzz::EnterScratchFolder("/tmp/database-fuzz-XXXXXX");
+  record_fuzz::StartWithSeeds("/tmp/database-fuzz-XXXXXX");
   return 0;
 }
 

@@ -2,7 +2,6 @@
 // and loaded into several record classes with LoadFile. A load must never
 // crash or read past the end; a load that fails must leave the record as it
 // was, and one that succeeds must save and load again to the same bytes.
-// Built and run by run_fuzz.sh.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +12,7 @@
 #include "records/record_list.h"
 #include "records/stage_records.h"
 
-#include "record_fuzz.h"
+#include "fuzz/record_fuzz.h"
 
 namespace {
 
@@ -61,15 +60,12 @@ class cNested : public cRecord {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  record_fuzz::EnterScratchFolder("/tmp/records-fuzz-XXXXXX");
+  record_fuzz::StartWithSeeds("/tmp/records-fuzz-XXXXXX");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::FILE* f = std::fopen("input.dat", "wb");
-  if (!f) std::abort();
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  record_fuzz::WriteWholeInput(data, size);
   g_bStripCR = data && size && (data[size - 1] & 1);
   record_fuzz::CheckLoadFile<cNested>();
   record_fuzz::CheckLoadFile<cBackground>();

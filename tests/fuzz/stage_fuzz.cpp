@@ -2,9 +2,8 @@
 // first byte of an input picks the reader (0 stage, 1 palette, 2 world map),
 // the rest is the file. A load must never crash or read past the end; a load
 // that fails must leave the record as it was, and one that succeeds must save
-// and load again to the same bytes. Built and run by
-// run_stage_fuzz.sh, which first has the target write its seeds (the files
-// of a small stage, palette and map saved by the classes themselves).
+// and load again to the same bytes. The target writes its own seeds (the
+// files of a small stage, palette and map saved by the classes themselves).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +14,7 @@
 #include "records/stage/stage.h"
 #include "records/world_map.h"
 
-#include "record_fuzz.h"
+#include "fuzz/record_fuzz.h"
 
 namespace {
 
@@ -49,7 +48,7 @@ void WriteSeeds(const std::string& folder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  record_fuzz::StartWithSeeds("STAGE_FUZZ_SEEDS", "/tmp/stage-fuzz-XXXXXX", WriteSeeds);
+  record_fuzz::StartWithSeeds("/tmp/stage-fuzz-XXXXXX", WriteSeeds);
   return 0;
 }
 

@@ -3,8 +3,8 @@
 // options, 3 replay), the rest is the file. A load must never crash, read past the end or allocate
 // from a count the file cannot hold; a load that fails must leave the record
 // as it was, and one that succeeds must save and load again to the same
-// bytes. Built and run by run_player_files_fuzz.sh, which first has the
-// target write its seeds (files saved by the classes themselves).
+// bytes. The target writes its own seeds (files saved by the classes
+// themselves).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +15,10 @@
 #include "playerdata/replay.h"
 #include "playerdata/save_data.h"
 #include "records/record.h"
-#include "records/fuzz/record_fuzz.h"
 #include "records/stage/stage.h"
 #include "records/system_data.h"
+
+#include "fuzz/record_fuzz.h"
 
 namespace {
 
@@ -64,11 +65,7 @@ void WriteReplaySeed(const std::string& folder) {
   progress.m_Flags.resize(4);
   progress.m_Vars.resize(4);
   if (!SaveReplayTo(replay, stage, progress, "seed.tmp")) std::abort();
-  const std::string bytes = std::string(1, 3) + ReadAll("seed.tmp");
-  std::FILE* f = std::fopen((folder + "/replay").c_str(), "wb");
-  if (!f) std::abort();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  record_fuzz::WriteFile(folder + "/replay", std::string(1, 3) + ReadAll("seed.tmp"));
 }
 
 void WriteSeeds(const std::string& folder) {
@@ -93,7 +90,7 @@ void WriteSeeds(const std::string& folder) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_SystemData.m_nStageCount = 2;
-  record_fuzz::StartWithSeeds("PLAYER_FILES_FUZZ_SEEDS", "/tmp/player-files-fuzz-XXXXXX", WriteSeeds);
+  record_fuzz::StartWithSeeds("/tmp/player-files-fuzz-XXXXXX", WriteSeeds);
   return 0;
 }
 

@@ -5,8 +5,7 @@
 // inside the range of what it assigned. The first input byte chooses the
 // project switches and the game's state: bit 0 the old reduction (projects
 // before 752), bit 1 the old reading of unlimited lives (before 819), bit 2
-// unlimited lives, bit 3 no time limit, bit 4 a player-operated chara. Built
-// and run by run_code_fuzz.sh.
+// unlimited lives, bit 3 no time limit, bit 4 a player-operated chara.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -17,8 +16,8 @@
 #include "platform/backend.h"
 #include "records/system_data.h"
 
-#include "../../records/fuzz/record_fuzz.h"
-#include "../game_values_fake.h"
+#include "behaviour/game_values_fake.h"
+#include "fuzz/record_fuzz.h"
 
 namespace {
 
@@ -40,7 +39,7 @@ void CheckChara(FakeChara& c) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  record_fuzz::EnterScratchFolder("/tmp/code-fuzz-XXXXXX");
+  record_fuzz::StartWithSeeds("/tmp/code-fuzz-XXXXXX");
   platform::SetHeadless(true);
   // Error boxes are answered at once and kept nowhere.
   SetFullScreenBox([](const std::string&, const std::string&, unsigned, int& result) {

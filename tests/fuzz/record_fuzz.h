@@ -1,13 +1,14 @@
 #pragma once
-// What the libFuzzer targets of the record readers share: a scratch folder
-// to work in, writing the input file, reading a file whole, saving a record
-// with a plain stream, writing a seed, and the check that every target runs
-// on its input file.
+// What the libFuzzer targets share: the start (seeds, a scratch folder to
+// work in), writing the input file, reading a file whole, saving a record
+// with a plain stream, writing a seed, and the check that the record
+// targets run on their input file.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "records/record.h"
@@ -15,20 +16,36 @@
 namespace record_fuzz {
 
 // Makes a fresh folder from a mkdtemp pattern ("/tmp/name-XXXXXX") and works
-// in it from then on; the target's files never mix with another run's.
+// in it from then on; the target's files never mix with another run's. A
+// run that ends normally removes the folder; one that crashes leaves it.
 inline void EnterScratchFolder(const char* pattern) {
-  std::string folder = pattern;
+  static std::string folder;
+  folder = pattern;
   if (!mkdtemp(folder.data()) || chdir(folder.c_str()) != 0) std::abort();
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::current_path("/", ignored);
+    std::filesystem::remove_all(folder, ignored);
+  });
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) std::abort();
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+// Writes the whole input to "input.dat".
+inline void WriteWholeInput(const uint8_t* data, size_t size) {
+  WriteFile("input.dat", size ? std::string(reinterpret_cast<const char*>(data), size) : std::string());
 }
 
 // Writes the input past its first byte (the one that picks the reader) to
 // "input.dat". Returns false for an empty input, which has nothing to pick.
 inline bool WriteInput(const uint8_t* data, size_t size) {
   if (size < 1) return false;
-  std::FILE* f = std::fopen("input.dat", "wb");
-  if (!f) std::abort();
-  std::fwrite(data + 1, 1, size - 1, f);
-  std::fclose(f);
+  WriteWholeInput(data + 1, size - 1);
   return true;
 }
 
@@ -57,11 +74,7 @@ inline void SaveTo(cRecord& record, const char* path) {
 // reader, then the file the record saves.
 inline void WriteSeed(const std::string& folder, const char* name, char kind, cRecord& record) {
   SaveTo(record, "seed.tmp");
-  const std::string bytes = std::string(1, kind) + ReadAll("seed.tmp");
-  std::FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
-  if (!f) std::abort();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  WriteFile(folder + "/" + name, std::string(1, kind) + ReadAll("seed.tmp"));
 }
 
 // Loads "input.dat" into a new T with LoadFile. A refused file must leave
@@ -95,19 +108,22 @@ int CheckPickedLoadFile(const uint8_t* data, size_t size) {
   return 0;
 }
 
-// The start of a target that writes its own seeds: the folder named by the
-// environment variable seedsVariable is read first (it may be relative),
-// then the target works in a scratch folder made from pattern. With the
-// variable set, writeSeeds fills that folder and the program ends there.
-inline void StartWithSeeds(const char* seedsVariable, const char* pattern,
-                           void (*writeSeeds)(const std::string& folder)) {
-  const char* seeds = std::getenv(seedsVariable);
-  const std::string seedFolder = seeds ? seeds : "";
-  EnterScratchFolder(pattern);
-  if (!seedFolder.empty()) {
-    writeSeeds(seedFolder);
+// The start of every target (its LLVMFuzzerInitialize). With the
+// environment variable FUZZ_WRITE_SEEDS naming a folder (it may be
+// relative), writeSeeds (when the target has one) fills that folder with
+// seeds the target makes itself, and the program ends there. Otherwise the
+// target works in a scratch folder made from pattern.
+inline void StartWithSeeds(const char* pattern, void (*writeSeeds)(const std::string& folder) = nullptr) {
+  const char* seeds = std::getenv("FUZZ_WRITE_SEEDS");
+  if (seeds && *seeds) {
+    const std::string seedFolder = std::filesystem::absolute(seeds).string();
+    if (writeSeeds) {
+      EnterScratchFolder(pattern);
+      writeSeeds(seedFolder);
+    }
     std::exit(0);
   }
+  EnterScratchFolder(pattern);
 }
 
 }  // namespace record_fuzz

@@ -2,8 +2,7 @@
 // as a settings file and loaded with LoadFile. A load must never crash or
 // read past the end, and a failed load must leave the settings as they
 // were; a load that succeeds (old versions pass through every migration
-// step) must save and load again to the same bytes. Built and run by
-// run_settings_fuzz.sh.
+// step) must save and load again to the same bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +10,7 @@
 
 #include "records/system_data.h"
 
-#include "record_fuzz.h"
+#include "fuzz/record_fuzz.h"
 
 namespace {
 
@@ -31,15 +30,12 @@ std::string SaveTo(cSystemData& settings, const char* path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  record_fuzz::EnterScratchFolder("/tmp/settings-fuzz-XXXXXX");
+  record_fuzz::StartWithSeeds("/tmp/settings-fuzz-XXXXXX");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::FILE* f = std::fopen("input.dat", "wb");
-  if (!f) std::abort();
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  record_fuzz::WriteWholeInput(data, size);
 
   cSystemData settings;
   const std::string defaults = SaveTo(settings, "defaults.dat");

@@ -3,10 +3,7 @@
 // LoadFile. A load must never crash or read past the end; a load that fails
 // must leave the record as it was, and one that succeeds must save and load
 // again to the same bytes (record_fuzz.h). The last input byte chooses
-// whether deleted flows are kept (as in a test play). Built and run by
-// run_flow_fuzz.sh.
-#include <unistd.h>
-
+// whether deleted flows are kept (as in a test play).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +11,7 @@
 
 #include "records/flow.h"
 
-#include "../../records/fuzz/record_fuzz.h"
+#include "fuzz/record_fuzz.h"
 
 namespace {
 
@@ -36,16 +33,12 @@ class cFlowList : public cRecord {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char folder[] = "/tmp/flow-fuzz-XXXXXX";
-  if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
+  record_fuzz::StartWithSeeds("/tmp/flow-fuzz-XXXXXX");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::FILE* f = std::fopen("input.dat", "wb");
-  if (!f) std::abort();
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  record_fuzz::WriteWholeInput(data, size);
   g_bTestPlay = data && size && (data[size - 1] & 1);
   record_fuzz::CheckLoadFile<cFlowList>();
   record_fuzz::CheckLoadFile<cFlow>();
