@@ -166,6 +166,9 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_EXPOSED:
       PostMessageTo(h, WM_PAINT);
       break;
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+      PostMessageTo(h, WM_DISPLAYCHANGE, static_cast<uintptr_t>(e.data1));
+      break;
     case SDL_WINDOWEVENT_SHOWN:
       PostMessageTo(h, WM_SHOWWINDOW, 1);
       break;
