@@ -559,6 +559,11 @@ int GetSystemMetric(int index) {
   }
 }
 
+WindowHandle GetMainWindow() {
+  std::lock_guard lk(D().m);
+  return D().first;
+}
+
 void PumpWindowEvents() {
   if (IsHeadless() || !D().videoStarted) return;
   SDL_Event e;

@@ -111,6 +111,9 @@ enum : int {
 };
 int GetSystemMetric(int index);
 
+// The first window made that is still open: the program's main window.
+WindowHandle GetMainWindow();
+
 // Window thread: turns the desktop's pending events into messages.
 void PumpWindowEvents();
 // The window thread's GetMessage: waits for the next posted message while

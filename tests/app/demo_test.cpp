@@ -159,6 +159,9 @@ TEST_F(DemoGame, RealWindowRunsAtTheStageFrameRateWhateverVSyncAndRenderer) {
   // (a virtual one does not) leaves the pacing to the frame limiter.
   const std::string demoIni = ReadNativeFile("System.ini");
   ASSERT_NE(demoIni.find("VSync=1"), std::string::npos);
+  // A game played before: the start asks nothing (a box would wait for a
+  // person).
+  fs::copy("default", "data", fs::copy_options::recursive);
   struct Case {
     const char* name;
     std::string ini;
@@ -173,7 +176,8 @@ TEST_F(DemoGame, RealWindowRunsAtTheStageFrameRateWhateverVSyncAndRenderer) {
     WriteNativeFile("System.ini", c.ini);
     fs::remove_all("shots");
     fs::create_directory("shots");
-    const std::string command = std::string("'") + PLAYER_PROGRAM +
+    // The run is bounded: a box left open would hold it.
+    const std::string command = std::string("timeout 60 '") + PLAYER_PROGRAM +
                                 "' --frames 350 --shots shots --shot-every 50 >/dev/null 2>run.err";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
