@@ -926,7 +926,6 @@ void CloseDialog(const std::shared_ptr<Dialog>& d) {
     if (d->closed) return;
     d->closed = true;
   }
-  if (d->real) SDL_StopTextInput();
   if (d->real)
     CloseWindow(d->hwnd);
   else
@@ -946,6 +945,12 @@ void CloseDialog(const std::shared_ptr<Dialog>& d) {
   }
   ForgetWindow(d->hwnd.id);
   if (GetActiveWindow() == d->hwnd) SetActiveWindow(d->previousActive);
+  // Text input goes back to the dialog below, if its edit has the focus;
+  // in play the keys are the game's.
+  if (std::shared_ptr<Dialog> below = DialogOf(d->previousActive); below && below->real)
+    UpdateTextInput(below);
+  else if (d->real)
+    SDL_StopTextInput();
 }
 
 }  // namespace
@@ -1261,6 +1266,8 @@ void SetActiveWindow(WindowHandle hwnd) {
 }
 
 bool HasInputContext(WindowHandle hwnd) { return IsWindowObject(hwnd); }
+
+bool IsTextInputOn() { return SDL_WasInit(SDL_INIT_VIDEO) && SDL_IsTextInputActive(); }
 
 std::string GetComposition(WindowHandle hwnd) {
   std::lock_guard lk(g_m);

@@ -172,6 +172,9 @@ void SetActiveWindow(WindowHandle hwnd);
 // The input method: every window has an input context here; the
 // composition is the text being composed (UTF-8), empty when none.
 bool HasInputContext(WindowHandle hwnd);
+// Whether the desktop's text input (the input method) is on: only while an
+// edit of a dialog has the focus; otherwise keys are plain keys.
+bool IsTextInputOn();
 std::string GetComposition(WindowHandle hwnd);
 void SetComposition(WindowHandle hwnd, const std::string& utf8);
 

@@ -82,6 +82,9 @@ bool StartVideo(std::string* error) {
     if (error) *error = SDL_GetError();
     return false;
   }
+  // The library starts with text input on: the input method would take
+  // the game's keys. Dialogs turn it on while an edit has the focus.
+  SDL_StopTextInput();
   // Joysticks are welcome but not needed.
   SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
   D().videoStarted = true;
