@@ -30,7 +30,7 @@ int32_t g_nLapTime = 0;
 int32_t g_nLapAverage = 0;
 int32_t g_LapRing[16] = {};
 int32_t g_nLapIndex = 0;
-int32_t g_bSelfPace = 0;
+std::atomic<int32_t> g_bSelfPace{0};
 
 DDDRAWPARAM g_AnimColours[10] = {};
 PALETTEENTRY g_BasePalette[256] = {};

@@ -123,8 +123,8 @@ extern int32_t g_nLapAverage;
 extern int32_t g_LapRing[16];
 extern int32_t g_nLapIndex;
 // 1: the page renderer's screen is presented by a copy paced by the frame
-// gate; 0: by a flip.
-extern int32_t g_bSelfPace;
+// gate; 0: by a flip. The window thread may change it while the game runs.
+extern std::atomic<int32_t> g_bSelfPace;
 
 // Animated colours 1-9 of the scene renderer.
 extern DDDRAWPARAM g_AnimColours[10];

@@ -18,6 +18,7 @@
 #include "foundation/msgbox.h"
 #include "foundation/text.h"
 #include "foundation/thread.h"
+#include "foundation/timer.h"
 #include "graphics/dd.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
@@ -294,6 +295,8 @@ int PlayerMain(int argc, const char* const* argv) {
     platform::SetFixedClock(0);
   else
     platform::UseRealClock();
+  // The frame gates start with this run's clock.
+  ResetTimers();
   // Every start counts its input frames from 0 and holds no key: a script
   // line is meant for that frame of this run, whatever ran before it in the
   // process.

@@ -82,6 +82,9 @@ bool StartVideo(std::string* error) {
     if (error) *error = SDL_GetError();
     return false;
   }
+  // The library starts with text input on: the input method would take
+  // the game's keys. Dialogs turn it on while an edit has the focus.
+  SDL_StopTextInput();
   // Joysticks are welcome but not needed.
   SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
   D().videoStarted = true;
@@ -165,6 +168,9 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
     }
     case SDL_WINDOWEVENT_EXPOSED:
       PostMessageTo(h, WM_PAINT);
+      break;
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+      PostMessageTo(h, WM_DISPLAYCHANGE, static_cast<uintptr_t>(e.data1));
       break;
     case SDL_WINDOWEVENT_SHOWN:
       PostMessageTo(h, WM_SHOWWINDOW, 1);
@@ -554,6 +560,11 @@ int GetSystemMetric(int index) {
     default:
       return 0;
   }
+}
+
+WindowHandle GetMainWindow() {
+  std::lock_guard lk(D().m);
+  return D().first;
 }
 
 void PumpWindowEvents() {
