@@ -15,7 +15,7 @@ namespace {
 
 class Synth : public MixerSource {
  public:
-  bool Open() {
+  bool Open(const std::string& font) {
     fluid_set_log_function(FLUID_PANIC, nullptr, nullptr);
     fluid_set_log_function(FLUID_ERR, nullptr, nullptr);
     fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
@@ -29,7 +29,8 @@ class Synth : public MixerSource {
     fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
     synth_ = new_fluid_synth(settings_);
     if (!synth_) return false;
-    hasFont_ = fluid_synth_sfload(synth_, kGeneralMidiSoundFont, 1) != FLUID_FAILED;
+    hasFont_ = fluid_synth_sfload(synth_, font.c_str(), 1) != FLUID_FAILED;
+    if (!hasFont_) NotifyAudio(AudioNotice::NoSoundFont, font);
     return true;
   }
   void Close() {
@@ -129,6 +130,7 @@ class Synth : public MixerSource {
 thread_local Synth* Synth::current_ = nullptr;
 
 std::mutex g_openLock;
+std::string g_soundFont;  // empty: the default
 int g_users = 0;
 Synth* g_synth = nullptr;
 bool g_logOn = false;
@@ -141,6 +143,16 @@ void ChangeSources(Fn fn) {
 
 }  // namespace
 
+std::string SoundFontPath() {
+  std::lock_guard lk(g_openLock);
+  return g_soundFont.empty() ? kGeneralMidiSoundFont : g_soundFont;
+}
+
+void SetSoundFontPath(const std::string& path) {
+  std::lock_guard lk(g_openLock);
+  g_soundFont = path;
+}
+
 bool OpenSynth() {
   std::lock_guard lk(g_openLock);
   if (g_users > 0) {
@@ -149,7 +161,7 @@ bool OpenSynth() {
   }
   if (!AcquireAudio()) return false;
   auto* s = new Synth;
-  if (!s->Open()) {
+  if (!s->Open(g_soundFont.empty() ? kGeneralMidiSoundFont : g_soundFont)) {
     s->Close();
     delete s;
     ReleaseAudio();

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The MIDI output device: a General MIDI software synthesizer (FluidSynth
@@ -12,6 +13,11 @@
 namespace platform {
 
 constexpr char kGeneralMidiSoundFont[] = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+
+// The sound font the device loads when it opens: kGeneralMidiSoundFont
+// unless another one was named (empty names the default again).
+std::string SoundFontPath();
+void SetSoundFontPath(const std::string& path);
 
 class MidiEventSource {
  public:
@@ -27,7 +33,8 @@ class MidiEventSource {
 
 // Opens the device with its first user (and the audio output with it);
 // false when the audio output cannot start. A missing sound font leaves a
-// device that takes every event and sounds nothing (SynthHasSoundFont).
+// device that takes every event and sounds nothing (SynthHasSoundFont);
+// that is told once (AudioNotice::NoSoundFont, audio.h).
 bool OpenSynth();
 void CloseSynth();
 bool IsSynthOpen();
