@@ -40,6 +40,16 @@ void CloseSynth();
 bool IsSynthOpen();
 bool SynthHasSoundFont();
 
+// Loads the instrument of a program (bank 128: the drum kits) from the
+// sound font ahead of its program change and keeps it loaded while the
+// device is open; a program the font lacks falls back as the synthesizer
+// does (bank 0, or the standard drum kit). Called on the thread that queues
+// the events (never the output's), so that a program change in play only
+// selects what is already in memory and the audio callback never waits on a
+// sound-font load. MIDI streams call it for every block they are given.
+void PrepareMidiProgram(int bank, int program);
+bool IsMidiProgramPrepared(int bank, int program);
+
 void AttachMidiSource(MidiEventSource* source);
 void DetachMidiSource(MidiEventSource* source);  // not called back once this returns
 

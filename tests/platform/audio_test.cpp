@@ -184,3 +184,46 @@ TEST(MidiStreamDevice, TimesEventsByTimeCodeDivisionAndCallsBackAtMarkedEvents) 
   platform::SetMidiLog(false);
   platform::SetManualAudio(false);
 }
+
+// The instruments a block selects are loaded when the block is queued, on
+// the queuing thread, before the output plays a note of it: the drum
+// channel's from the drum kits, the others' from their selected bank.
+TEST(MidiStreamDevice, ProgramsAreLoadedWhenTheirBlockIsQueued) {
+  platform::SetManualAudio(true);
+  platform::EnsureMessageQueue();
+  platform::MidiStreamHandle h = nullptr;
+  ASSERT_EQ(platform::OpenMidiStream(&h, platform::MIDI_MAPPER, platform::CurrentThreadId()), platform::MMSYSERR_NOERROR);
+  if (!platform::SynthHasSoundFont()) {
+    platform::CloseMidiStream(h);
+    platform::SetManualAudio(false);
+    GTEST_SKIP() << "no General MIDI sound font";
+  }
+  EXPECT_TRUE(platform::IsMidiProgramPrepared(0, 0));  // where every channel starts
+  EXPECT_TRUE(platform::IsMidiProgramPrepared(128, 0));
+  std::vector<char> data;
+  PutEvent(data, 0, 0x000030C0);  // channel 0: program 48
+  PutEvent(data, 0, 0x000800B1);  // channel 1: bank 8
+  PutEvent(data, 10, 0x000004C1);  // then program 4
+  PutEvent(data, 0, 0x000019C9);  // drums: kit 25
+  PutEvent(data, 10, 0x00643C90);
+  struct Case {
+    int bank, program;
+    bool prepared;
+  } cases[] = {{0, 48, true}, {8, 4, true}, {128, 25, true}, {0, 4, false}, {0, 25, false}, {128, 48, false}};
+  for (const Case& c : cases) EXPECT_FALSE(platform::IsMidiProgramPrepared(c.bank, c.program)) << c.bank << ":" << c.program;
+  platform::MidiBlock block;
+  block.lpData = data.data();
+  block.dwBufferLength = block.dwBytesRecorded = static_cast<uint32_t>(data.size());
+  ASSERT_EQ(platform::PrepareMidiBlock(h, &block), platform::MMSYSERR_NOERROR);
+  ASSERT_EQ(platform::QueueMidiBlock(h, &block), platform::MMSYSERR_NOERROR);
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::IsMidiProgramPrepared(c.bank, c.program), c.prepared) << c.bank << ":" << c.program;
+  }
+  EXPECT_EQ(platform::ResetMidiOutput(h), platform::MMSYSERR_NOERROR);
+  platform::Message m;
+  while (platform::PeekMessage(m, true)) {
+  }
+  EXPECT_EQ(platform::UnprepareMidiBlock(h, &block), platform::MMSYSERR_NOERROR);
+  EXPECT_EQ(platform::CloseMidiStream(h), platform::MMSYSERR_NOERROR);
+  platform::SetManualAudio(false);
+}
