@@ -130,3 +130,15 @@ TEST_F(DemoGame, TheProgramTellsItsVersion) {
   EXPECT_TRUE(std::regex_match(out, std::regex("tobimaru [0-9]+\\.[0-9]+\\.[0-9]+\ndata version 881\n"))) << out;
   EXPECT_EQ(fs::path(PLAYER_PROGRAM).filename(), "tobimaru");
 }
+
+// A save that a killed run left half-written beside the slot is removed at
+// the next start, and the report log says so; the slot stays.
+TEST_F(DemoGame, TemporaryFilesOfAKilledSaveAreRemovedAtTheStart) {
+  fs::create_directories("user_data/story");
+  WriteNativeFile("user_data/story/Story01.dat", "slot");
+  WriteNativeFile("user_data/story/Story01.dat.tmp-Q3x9Zk", "half");
+  EXPECT_EQ(Run({"--headless", "--fixed-clock", "--frames", "2"}), 0);
+  EXPECT_FALSE(fs::exists("user_data/story/Story01.dat.tmp-Q3x9Zk"));
+  EXPECT_EQ(ReadNativeFile("user_data/story/Story01.dat"), "slot");
+  EXPECT_TRUE(Logged("Removed 1 temporary file(s) that interrupted saves left behind"));
+}
