@@ -16,6 +16,7 @@
 #include "game_fixture.h"
 #include "graphics/dd.h"
 #include "platform/display.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "support/player_run.h"
 #include "support/test_support.h"
@@ -110,17 +111,21 @@ TEST_F(DemoGame, ThePlayerProgramEndsInOrderOnEscapeWithExitCodeZero) {
   }
 }
 
-// Started from another folder with the game folder as its argument, the
-// player plays that game and writes its files there.
+// Started from another folder with the game folder as its argument (named
+// in UTF-8 Japanese, ゲーム), the player plays that game and writes its
+// files there.
 TEST_F(DemoGame, TheGameFolderNamedOnTheCommandLineIsPlayed) {
-  const std::string game = dir_.path();
   ScopedTempDir elsewhere;
+  const std::string game = elsewhere.path() + "/\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0";
+  fs::copy(dir_.path(), game, fs::copy_options::recursive);
   EXPECT_EQ(Run({game, "--headless", "--fixed-clock", "--frames", "3"}), 0);
   EXPECT_GE(g_frames, 3);
   EXPECT_TRUE(fs::exists(game + "/Report_Game.txt"));
   EXPECT_TRUE(fs::is_directory(game + "/data/stg4"));
   EXPECT_TRUE(fs::is_directory(game + "/user_data/story"));
   EXPECT_FALSE(fs::exists(elsewhere.path() + "/Report_Game.txt"));
+  EXPECT_FALSE(fs::exists(dir_.path() + "/Report_Game.txt"));
+  EXPECT_TRUE(Logged("Game folder : " + platform::NativeToGamePath(game)));
   EXPECT_TRUE(Logged("Player files : the game folder"));
 }
 
