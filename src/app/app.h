@@ -46,13 +46,21 @@ bool LoadAnswers(const std::string& nativePath, std::string& error);
 // The program: options applied, then WinMain; the exit code.
 int PlayerMain(int argc, const char* const* argv);
 // lpCmdLine: the stage file of a test play (or ""); nCmdShow 5 marks a test
-// play. Returns the exit code: the WM_QUIT code, or 0 when start-up stopped.
+// play. Returns the exit code: the WM_QUIT code; 1 when the start failed,
+// 0 when the person stopped it (the restart question, the start-up dialog).
 int WinMain(const char* lpCmdLine, int nCmdShow);
 // The game thread's procedure.
 unsigned GameLoop(void* unused);
 
 bool InitApp(const char* lpCmdLine, int nCmdShow);
 void ReleaseApp();
+
+// A start that fails ends with a non-zero exit status and one line on
+// standard error (UTF-8) that says what failed and what to do. The step
+// that fails sets the line (without the program's name); a step without its
+// own line leaves the general one. A start the person cancels is no failure.
+void SetStartFailure(const std::string& utf8Line);
+void SetStartCancelled();
 
 // Screen-mode check of the start-up, from g_Settings: fills g_bAppWindowed,
 // g_nAppBpp and writes back the depth and v-sync. 0 with the error box.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <unistd.h>
 
 #include <cctype>
@@ -20,7 +21,9 @@
 #include "graphics/dd.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/close_signal.h"
 #include "platform/display.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/image.h"
 #include "platform/instance.h"
@@ -38,6 +41,20 @@ RunLimits g_RunLimits;
 namespace {
 
 platform::InstanceLock g_instance;
+
+// Why this start failed (UTF-8), and whether the person stopped it.
+std::string g_startFailure;
+bool g_bStartCancelled = false;
+
+// The end of a start that did not come to run: the failure's line on
+// standard error and a non-zero status; a cancelled start ends with 0.
+int EndFailedStart(const std::string& reportPath) {
+  if (g_bStartCancelled) return 0;
+  std::string line = g_startFailure;
+  if (line.empty()) line = "the game could not start";
+  std::fprintf(stderr, "%s: %s (report log: %s)\n", platform::kProgramName, line.c_str(), reportPath.c_str());
+  return 1;
+}
 
 bool IsNativeFolder(const std::string& path) {
   std::error_code error;
@@ -59,12 +76,16 @@ bool TakeInstance() {
   const int answer = MesBox(
       "既に起動しています。\n実行中のプログラムを閉じて再起動しますか？\n\nWould you like to restart the game?",
       "二重起動", platform::MB_YESNO);
-  if (answer == platform::IDNO) return false;
+  if (answer == platform::IDNO) {
+    SetStartCancelled();
+    return false;
+  }
   const int other = g_instance.OtherPid();
   // An instance that has not written its id yet has no window either: the
   // start goes on beside it.
   if (other == 0) return true;
   if (!platform::TerminateProcessById(other, 500)) {
+    SetStartFailure("the running player (process " + std::to_string(other) + ") could not be ended; end it first");
     MesBox("プログラムの終了に失敗しました。", "二重起動", platform::MB_OK);
     return false;
   }
@@ -89,6 +110,9 @@ void WriteShot(int frame) {
 void FrameShown() { WriteShot(++g_nShownFrames); }
 
 }  // namespace
+
+void SetStartFailure(const std::string& utf8Line) { g_startFailure = utf8Line; }
+void SetStartCancelled() { g_bStartCancelled = true; }
 
 std::string PlayerUsage(const std::string& gameFolder) {
   std::string text = std::string("usage: ") + platform::kProgramName + " [GAME_FOLDER] [STAGE_FILE] [options]\n" +
@@ -317,32 +341,55 @@ unsigned GameLoop(void*) {
       return 1;
     }
     ++frames;
-    if (g_RunLimits.frames > 0 && frames == g_RunLimits.frames) platform::PostMessageTo(g_hWnd.load(), platform::WM_CLOSE);
+    if (g_RunLimits.frames > 0 && frames == g_RunLimits.frames) {
+      // The run has had its frames: the window is asked to close, and while
+      // the window thread serves the close (which may take it many frames'
+      // time on a busy machine) no frame more is run, so a run asked for N
+      // frames ends after exactly N whatever the load.
+      platform::PostMessageTo(g_hWnd.load(), platform::WM_CLOSE);
+      while (platform::GetMessage(msg)) {
+      }
+      DebugLog("GameLoop WM_QUIT!");
+      return 1;
+    }
   }
 }
 
 int WinMain(const char* lpCmdLine, int nCmdShow) {
   platform::SetUiThread();
   platform::EnsureMessageQueue();
+  platform::InstallCloseSignals();
+  g_startFailure.clear();
+  g_bStartCancelled = false;
   SetDebugLog(0, "RE_Veri.txt");
   std::string report = "Report_Game.txt";
   ToAbsolutePath(report);
-  if (!InitLog(report)) return 0;
+  if (!InitLog(report)) {
+    std::string shown = platform::Cp932ToUtf8Lossy(report);
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    std::fprintf(stderr, "player: cannot write the report log %s; start the player in a folder it may write to\n",
+                 shown.c_str());
+    return 1;
+  }
+  std::string reportShown = platform::Cp932ToUtf8Lossy(report);
+  std::replace(reportShown.begin(), reportShown.end(), '\\', '/');
   Log("App : ver %s", "881");
   WriteSystemReport();
   g_bTestPlay = nCmdShow == 5 ? 1 : 0;
   if (!TakeInstance()) {
     g_instance.Release();
-    return 0;
+    // No means this start is not wanted; a failure to end the other is one.
+    return EndFailedStart(reportShown);
   }
   g_MainWindow.Setup(640, 480, 640, 480, 0, 0,
                      platform::WS_POPUP | platform::WS_CAPTION | platform::WS_SYSMENU | platform::WS_MINIMIZEBOX |
                          platform::WS_MAXIMIZEBOX,
                      0, 0, 0, 0, 0);
   if (!g_MainWindow.Create("", false)) {
+    SetStartFailure("the window could not be made; the player needs a desktop (or --headless)");
     ErrBox("ウインドウが生成出来ません！");
     g_instance.Release();
-    return 0;
+    return EndFailedStart(reportShown);
   }
   g_MainWindow.Move(100, 100);
   g_MainWindow.CenterOnDesktop();
@@ -352,7 +399,7 @@ int WinMain(const char* lpCmdLine, int nCmdShow) {
     if (g_bTestPlay) NotifyEditorEnd(0);
     g_MainWindow.Destroy();
     g_instance.Release();
-    return 0;
+    return EndFailedStart(reportShown);
   }
   g_bRunning = 1;
   if (!thGame.Start(GameLoop, nullptr)) {
@@ -360,12 +407,20 @@ int WinMain(const char* lpCmdLine, int nCmdShow) {
     ReleaseApp();
     g_MainWindow.Destroy();
     g_instance.Release();
-    return 0;
+    SetStartFailure("the game thread could not be started");
+    return EndFailedStart(reportShown);
   }
   while (!platform::PostThreadMessageTo(thGame.m_uThreadId, WM_THREADSTART)) platform::SleepMs(0);
   int exitCode = 0;
   for (;;) {
     platform::PumpWindowEvents();
+    if (int sig = 0; platform::TakeCloseSignal(&sig)) {
+      // Asked to end from outside: the close runs as after a yes to the
+      // quit question (the window skips the question from now on).
+      std::fprintf(stderr, "player: signal %d: closing\n", sig);
+      DebugLog("close signal");
+      platform::PostMessageTo(g_hWnd.load(), platform::WM_CLOSE);
+    }
     platform::Message msg;
     if (platform::PeekMessage(msg, true)) {
       if (msg.message == platform::WM_QUIT) {

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-// The path layer. The game names files as the original did: Shift-JIS text
-// with backslash separators ("data\stg4\name.stg4_0"). Here such a path
+// The path layer. Game data names files as Shift-JIS text with backslash
+// separators ("data\stg4\name.stg4_0"). Here such a path
 // becomes a Linux path: a backslash that is a separator (never the trail
 // byte of a double-byte character) becomes '/', every name is converted to
 // UTF-8, and a name that does not exist exactly is looked up in its folder

@@ -129,7 +129,7 @@ TEST_F(Player, AMissingSymbolBitmapEndsTheStart) {
   appfx::GameSpec desc;
   desc.symbolBmp = false;
   appfx::WriteGame(desc);
-  EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock"}), 0);
+  EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock"}), 1);
   EXPECT_TRUE(HasBox(platform::TakeShownBoxes(), "bmp\\Symbol.bmp の読み込みに失敗！"));
   EXPECT_EQ(g_sceneFrames, 0);
   EXPECT_EQ(thGame.m_hThread, nullptr);
@@ -141,7 +141,7 @@ TEST_F(Player, ABadScreenModeIsRefused) {
   appfx::GameSpec desc;
   desc.systemIniText = "Direct3D=0\nWindowMode=1\nBpp=16\nExit\n";  // the desktop has 32 bits
   appfx::WriteGame(desc);
-  EXPECT_EQ(RunPlayer({"--headless"}), 0);
+  EXPECT_EQ(RunPlayer({"--headless"}), 1);
   EXPECT_TRUE(HasBox(platform::TakeShownBoxes(),
                      "画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！"));
   EXPECT_EQ(g_sceneFrames, 0);
@@ -197,12 +197,12 @@ TEST_F(Player, ATestPlayTellsTheEditorOnceWhenItStartsAndOnceWhenItEnds) {
   // A start that fails ends with value 0 and never with 1.
   told.clear();
   fs::remove("bmp/Symbol.bmp");
-  EXPECT_EQ(RunPlayer({"--headless", "--test-play"}), 0);
+  EXPECT_EQ(RunPlayer({"--headless", "--test-play"}), 1);
   EXPECT_EQ(told, (std::vector<std::pair<uint32_t, int32_t>>{{1, 1}, {0, 0}}));
 
   // Outside a test play nothing is told.
   told.clear();
-  EXPECT_EQ(RunPlayer({"--headless"}), 0);
+  EXPECT_EQ(RunPlayer({"--headless"}), 1);
   EXPECT_TRUE(told.empty());
   SetEditorSink(nullptr);
 }
@@ -225,6 +225,44 @@ TEST_F(Player, AwayFromTheTitleTheCloseIsConfirmed) {
   EXPECT_GE(g_sceneFrames, 10);  // the game went on after the first No
 }
 
+TEST_F(Player, ASignalClosesInOrderWithoutTheQuestionAndExitsWithZero) {
+  // Away from the title in a window the close would ask; the script answers
+  // every question No, so a run that asked would go on.
+  RegisterTitleOpeningOptions();
+  appfx::GameSpec desc;
+  desc.systemIniText = "Direct3D=0\nWindowMode=1\nBpp=0\nShowFps=0\nExit\n";
+  appfx::WriteGame(desc);
+  WriteNativeFile("answers.txt", "no\nno\nno\n");
+  fs::create_directory("shots");
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    fs::remove_all("user_data/Window.dat");
+    for (const auto& shot : fs::directory_iterator("shots")) fs::remove(shot.path());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+      _exit(RunPlayer({"--headless", "--answers", "answers.txt", "--shots", "shots", "--shot-every", "10"}));
+    // Frames have run away from the title.
+    for (int i = 0; i < 1000 && !fs::exists("shots/frame_00010.png"); ++i) usleep(10000);
+    ASSERT_TRUE(fs::exists("shots/frame_00010.png"));
+    ASSERT_EQ(kill(child, sig), 0);
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 1000 && (ended = waitpid(child, &status, WNOHANG)) == 0; ++i) usleep(10000);
+    if (ended == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      FAIL() << "signal " << sig << " did not end the run";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << sig;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "signal " << sig;
+    // The placement was written whole on the way out, as a close does.
+    const std::string placement = appfx::Bytes("user_data/Window.dat");
+    ASSERT_EQ(placement.size(), 32u) << "signal " << sig;
+    EXPECT_EQ(placement.substr(0, 4), appfx::Le32({881}));
+    EXPECT_EQ(appfx::Lines("Report_Game.txt").at(0), "App : ver 881");
+  }
+}
+
 TEST_F(Player, AnotherStartInTheSameProcessBeginsAfresh) {
   // The first run ends away from the title, its close confirmed.
   RegisterTitleOpeningOptions();
@@ -241,6 +279,22 @@ TEST_F(Player, AnotherStartInTheSameProcessBeginsAfresh) {
   EXPECT_TRUE(platform::TakeShownBoxes().empty());
   EXPECT_GE(g_sceneFrames, 4);
   EXPECT_LT(g_sceneFrames, 100);  // a few frames run while the close is served
+}
+
+// A run asked for N frames runs exactly N under either renderer: the
+// frames stop when the close is asked for, not when the window thread gets
+// round to serving it (on a busy machine that is many frames later).
+TEST_F(Player, ARunAskedForNFramesRunsExactlyN) {
+  for (int direct3D : {0, 1}) {
+    SCOPED_TRACE(direct3D);
+    ScopedTempDir game;
+    appfx::GameSpec desc;
+    desc.systemIniText = "Direct3D=" + std::to_string(direct3D) + "\nWindowMode=1\nExit\n";
+    appfx::WriteGame(desc);
+    g_sceneFrames = 0;
+    ASSERT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "40"}), 0);
+    EXPECT_EQ(g_sceneFrames, 40);
+  }
 }
 
 TEST_F(Player, AMissingFreeStageOpensTheTitle) {
@@ -397,10 +451,7 @@ TEST_F(Player, ASecondInstanceAnsweredNoLeavesTheFirstRunningAndYesReplacesIt) {
   const pid_t first = fork();
   ASSERT_GE(first, 0);
   if (first == 0) {
-    // The first instance: a paced run of 600 frames (about ten seconds). A
-    // window started earlier in this process may have left the library's
-    // signal handler behind: the first instance takes SIGTERM as a program does.
-    signal(SIGTERM, SIG_DFL);
+    // The first instance: a paced run of 600 frames (about ten seconds).
     _exit(RunPlayer({"--headless", "--frames", "600"}));
   }
   // Wait until the first instance holds the lock and has written its id.
@@ -426,10 +477,11 @@ TEST_F(Player, ASecondInstanceAnsweredNoLeavesTheFirstRunningAndYesReplacesIt) {
   EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--answers", "answers.txt", "--frames", "3"}), 0);
   fs::current_path("..");
   EXPECT_GE(g_sceneFrames, frames + 3);
+  // The first instance was asked to end and closed in order.
   int status = 0;
   ASSERT_EQ(waitpid(first, &status, 0), first);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(appfx::Lines("Report_Game.txt").at(0), "App : ver 881");
 }
 

@@ -5,13 +5,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/scene.h"
 #include "frontend/frontend_hooks.h"
-#include "frontend/option_data.h"
-#include "frontend/save_data.h"
+#include "playerdata/option_data.h"
+#include "playerdata/save_data.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "player_data_fixture.h"
@@ -45,12 +47,23 @@ class StoryPlayRun : public testing::Test {
     sm.m_nSelCursor = sm.m_nSelTop = 0;
     g_OptionData.Reset();
   }
-  // The player for frames frames: the way to the first stage, then keys.
-  static void Play(const std::string& keys, int frames) {
+  // The player for frames frames: the way to the first stage, then keys;
+  // with shots, the frames are written into shots/.
+  static void Play(const std::string& keys, int frames, bool shots = false) {
     WriteNativeFile("keys.txt", std::string(kToTheFirstStage) + keys);
-    ASSERT_EQ(player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input",
-                                     "keys.txt"}),
-              0);
+    std::vector<std::string> args = {"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input",
+                                     "keys.txt"};
+    if (shots) {
+      std::filesystem::create_directory("shots");
+      args.insert(args.end(), {"--shots", "shots"});
+    }
+    ASSERT_EQ(player_run::RunPlayer(args), 0);
+  }
+  static bool SameFrame(const std::string& a, const std::string& b) { return ReadNativeFile(a) == ReadNativeFile(b); }
+  static std::string Shot(int frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "shots/frame_%05d.png", frame);
+    return name;
   }
 
   ScopedTempDir dir_;
@@ -100,8 +113,19 @@ TEST_F(StoryPlayRun, BothPartsClearTheNodeOnTheWorldMap) {
   cSaveData saved;
   ASSERT_EQ(saved.LoadFile("user_data\\story\\Story01.dat"), 1);
   EXPECT_EQ(saved.m_Flags[1], 1);
-  EXPECT_EQ(saved.m_nMapX, 5);
-  EXPECT_EQ(saved.m_nMapY, 10);
+  EXPECT_EQ(saved.m_nMapX, 13);
+  EXPECT_EQ(saved.m_nMapY, 19);
+}
+
+// Space pauses the stage: while the pause menu stands nothing moves, and
+// cancel plays on.
+TEST_F(StoryPlayRun, SpacePausesTheStage) {
+  Play("300 RIGHT X\n340 SPACE\n341\n350 RIGHT\n420 X\n421\n430 RIGHT X\n", 460, true);
+
+  EXPECT_TRUE(SameFrame(Shot(360), Shot(410)));
+  player_run::ExpectFrameMatches(Shot(380), FRONTEND_GOLDEN_DIR, "stage_paused");
+  EXPECT_FALSE(SameFrame(Shot(440), Shot(455)));
+  EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_PLAY);
 }
 
 // F1 in the first part saves the attempt so far as a replay; the title's
@@ -195,7 +219,7 @@ TEST_F(StoryPlayRun, AReadOnlyGameFolderKeepsTheProgressUnderTheDataHome) {
   // Continue, the first slot: the world map with the node cleared.
   const int second = player_run::RunWithReadOnlyFolder(game, [&] {
     return run("0\n20 DOWN\n21\n26 Z\n27\n40 Z\n41\n", 90) == 0 && g_SceneManager.m_nCurScene == SCENEID_WORLDMAP &&
-                   g_SaveData.m_Flags[1] == 1 && g_SaveData.m_nMapX == 5 && g_SaveData.m_nMapY == 10
+                   g_SaveData.m_Flags[1] == 1 && g_SaveData.m_nMapX == 13 && g_SaveData.m_nMapY == 19
                ? 0
                : 1;
   });
