@@ -158,7 +158,10 @@ TEST_F(DemoGame, TheGameFolderNamedOnTheCommandLineIsPlayed) {
   ScopedTempDir elsewhere;
   const std::string game = elsewhere.path() + "/\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0";
   fs::copy(dir_.path(), game, fs::copy_options::recursive);
-  EXPECT_EQ(Run({game, "--headless", "--fixed-clock", "--frames", "3"}), 0);
+  // The files of the options are where the command line names them.
+  WriteNativeFile("keys.txt", "0\n");
+  EXPECT_EQ(Run({game, "--headless", "--fixed-clock", "--frames", "3", "--input", "keys.txt", "--shots", "shots"}), 0);
+  EXPECT_TRUE(fs::exists(elsewhere.path() + "/shots/frame_00003.png"));
   EXPECT_GE(g_frames, 3);
   EXPECT_TRUE(fs::exists(game + "/Report_Game.txt"));
   EXPECT_TRUE(fs::is_directory(game + "/data/stg4"));
