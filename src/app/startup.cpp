@@ -152,7 +152,7 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
   }
   MakeWorkFolders();
   if (const int leftovers = platform::RemoveLeftoverTempFiles())
-    Log("Removed %d temporary files that an interrupted save left behind", leftovers);
+    Log("Removed %d temporary file(s) that interrupted saves left behind", leftovers);
   // 6-8
   if (!LoadDatabaseAndForms()) {
     SetStartFailure("the game's database in " + Shown(g_PathTable[PATH_DATA]) +

@@ -271,7 +271,14 @@ int PlayerMain(int argc, const char* const* argv) {
     return 0;
   }
   // The game folder is the current folder from here on: every path of the
-  // game is relative to it.
+  // game is relative to it. The files of the options stay where the
+  // command line named them.
+  if (!options.gameFolder.empty()) {
+    for (std::string* file : {&options.inputFile, &options.answersFile, &options.shotsDir}) {
+      std::error_code error;
+      if (!file->empty()) *file = std::filesystem::absolute(*file, error).string();
+    }
+  }
   if (!options.gameFolder.empty() && ::chdir(options.gameFolder.c_str()) != 0) {
     std::fprintf(stderr, "%s: cannot enter the game folder %s\n", name, options.gameFolder.c_str());
     return 2;
@@ -373,8 +380,8 @@ int WinMain(const char* lpCmdLine, int nCmdShow) {
   if (!InitLog(report)) {
     std::string shown = platform::Cp932ToUtf8Lossy(report);
     std::replace(shown.begin(), shown.end(), '\\', '/');
-    std::fprintf(stderr, "player: cannot write the report log %s; start the player in a folder it may write to\n",
-                 shown.c_str());
+    std::fprintf(stderr, "%s: cannot write the report log %s; start the player in a folder it may write to\n",
+                 platform::kProgramName, shown.c_str());
     return 1;
   }
   std::string reportShown = platform::Cp932ToUtf8Lossy(report);
@@ -423,7 +430,7 @@ int WinMain(const char* lpCmdLine, int nCmdShow) {
     if (int sig = 0; platform::TakeCloseSignal(&sig)) {
       // Asked to end from outside: the close runs as after a yes to the
       // quit question (the window skips the question from now on).
-      std::fprintf(stderr, "player: signal %d: closing\n", sig);
+      std::fprintf(stderr, "%s: signal %d: closing\n", platform::kProgramName, sig);
       DebugLog("close signal");
       platform::PostMessageTo(g_hWnd.load(), platform::WM_CLOSE);
     }

@@ -19,6 +19,7 @@
 #include "game_fixture.h"
 #include "graphics/dd.h"
 #include "platform/display.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "support/player_run.h"
 #include "support/test_support.h"
@@ -152,17 +153,24 @@ TEST_F(DemoGame, AFailedStartEndsNonZeroWithOneLineThatSaysWhatFailed) {
   }
 }
 
-// Started from another folder with the game folder as its argument, the
-// player plays that game and writes its files there.
+// Started from another folder with the game folder as its argument (named
+// in UTF-8 Japanese, ゲーム), the player plays that game and writes its
+// files there.
 TEST_F(DemoGame, TheGameFolderNamedOnTheCommandLineIsPlayed) {
-  const std::string game = dir_.path();
   ScopedTempDir elsewhere;
-  EXPECT_EQ(Run({game, "--headless", "--fixed-clock", "--frames", "3"}), 0);
+  const std::string game = elsewhere.path() + "/\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0";
+  fs::copy(dir_.path(), game, fs::copy_options::recursive);
+  // The files of the options are where the command line names them.
+  WriteNativeFile("keys.txt", "0\n");
+  EXPECT_EQ(Run({game, "--headless", "--fixed-clock", "--frames", "3", "--input", "keys.txt", "--shots", "shots"}), 0);
+  EXPECT_TRUE(fs::exists(elsewhere.path() + "/shots/frame_00003.png"));
   EXPECT_GE(g_frames, 3);
   EXPECT_TRUE(fs::exists(game + "/Report_Game.txt"));
   EXPECT_TRUE(fs::is_directory(game + "/data/stg4"));
   EXPECT_TRUE(fs::is_directory(game + "/user_data/story"));
   EXPECT_FALSE(fs::exists(elsewhere.path() + "/Report_Game.txt"));
+  EXPECT_FALSE(fs::exists(dir_.path() + "/Report_Game.txt"));
+  EXPECT_TRUE(Logged("Game folder : " + platform::NativeToGamePath(game)));
   EXPECT_TRUE(Logged("Player files : the game folder"));
 }
 
@@ -218,4 +226,16 @@ TEST_F(DemoGame, RealWindowRunsAtTheStageFrameRateWhateverVSyncAndRenderer) {
     EXPECT_TRUE(decided) << "the pacing decision is logged";
     std::printf("%s: 300 frames in %.3f s\n", c.name, seconds);
   }
+}
+
+// A save that a killed run left half-written beside the slot is removed at
+// the next start, and the report log says so; the slot stays.
+TEST_F(DemoGame, TemporaryFilesOfAKilledSaveAreRemovedAtTheStart) {
+  fs::create_directories("user_data/story");
+  WriteNativeFile("user_data/story/Story01.dat", "slot");
+  WriteNativeFile("user_data/story/Story01.dat.tmp-Q3x9Zk", "half");
+  EXPECT_EQ(Run({"--headless", "--fixed-clock", "--frames", "2"}), 0);
+  EXPECT_FALSE(fs::exists("user_data/story/Story01.dat.tmp-Q3x9Zk"));
+  EXPECT_EQ(ReadNativeFile("user_data/story/Story01.dat"), "slot");
+  EXPECT_TRUE(Logged("Removed 1 temporary file(s) that interrupted saves left behind"));
 }
