@@ -60,7 +60,7 @@
 //   world_globals.cpp  g_lpPlayScene, g_lpPlayWorld, the world lists,
 //                      g_WorldOptions, SubSteps
 //   chara_draw.cpp     cChara drawing, cGraphicSource, chara-effect handlers,
-//                      gauges, FindCharaBySerial, DrawDistanceRanges
+//                      gauges, FindCharaBySerial
 //   hero.cpp           cHero
 //   computer_chara.cpp cComputerChara
 //   aiming.cpp         aiming.h and cGameObject::MoveToward*, JudgeRange
