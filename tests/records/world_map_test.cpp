@@ -133,6 +133,41 @@ TEST_F(WorldMapTest, BadStartCellsPositionsAndShortCellListsAreRepaired) {
   }
 }
 
+// A file of a few hundred bytes that declares a grid of 2^24 cells is
+// refused before the grid is built; a large grid the file fills, and a
+// small one it leaves short (an old file), load.
+TEST_F(WorldMapTest, AGridFarLargerThanItsFileIsRefused) {
+  struct Case {
+    int width, height, shift, cells;
+    int loads;
+  } cases[] = {
+      {32768, 512, 15, 0, 0},       // 2^24 cells, none in the file
+      {32768, 512, 15, 1000, 0},
+      {1000, 1000, 10, 300000, 1},  // a quarter of its grid or more is given
+      {1000, 1000, 10, 200000, 0},
+      {200, 200, 8, 7, 1},          // small: the rest are empty cells
+  };
+  for (const Case& c : cases) {
+    cWorldMap map;
+    map.m_nWidth = c.width;
+    map.m_nHeight = c.height;
+    map.m_nPitchShift = c.shift;
+    map.m_nPitch = 1 << c.shift;
+    map.m_Cells.assign(static_cast<size_t>(c.cells), 0);
+    std::FILE* f = OpenSaveFile("big.dat");
+    map.cRecord::Save(f);
+    SaveRecordList(map.m_TileKinds, f);
+    SaveValueList(map.m_Cells, f);
+    SaveRecordList(map.m_Objects, f);
+    SaveRecordList(map.m_ObjectPalette, f);
+    ASSERT_EQ(CloseFile(f), 1);
+    cWorldMap target;
+    EXPECT_EQ(target.LoadFile("big.dat"), c.loads) << c.width << " x " << c.height << ", " << c.cells;
+    EXPECT_EQ(target.m_nWidth, c.loads ? c.width : 20);
+    if (c.loads) EXPECT_EQ(target.m_Cells.size(), static_cast<size_t>(c.height) << c.shift);
+  }
+}
+
 TEST_F(WorldMapTest, FindStageNodeComparesTheNameOfTheFirstPart) {
   cWorldMap map;
   map.m_Objects.resize(1);
