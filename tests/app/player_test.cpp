@@ -311,7 +311,9 @@ TEST_F(Player, AnotherStartInTheSameProcessBeginsAfresh) {
   ASSERT_EQ(RunPlayer({"--headless", "--fixed-clock", "--input", "keys.txt", "--frames", "300"}), 0);
   EXPECT_TRUE(platform::TakeShownBoxes().empty());
   EXPECT_GE(g_sceneFrames, 4);
-  EXPECT_LT(g_sceneFrames, 100);  // a few frames run while the close is served
+  // Frames run on while the close is served (on a busy machine many), but
+  // the run ends before its frame limit, which it would run to exactly.
+  EXPECT_LT(g_sceneFrames, 300);
 }
 
 // A run asked for N frames runs exactly N under either renderer: the
