@@ -12,6 +12,7 @@
 #include "foundation/globals.h"
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/text.h"
 #include "foundation/thread.h"
 #include "graphics/dd.h"
@@ -47,15 +48,15 @@ bool TakeInstance() {
   const std::string path = platform::InstanceLock::DefaultPath();
   if (g_instance.Acquire(path)) return true;
   const int answer = MesBox(
-      "既に起動しています。\n実行中のプログラムを閉じて再起動しますか？\n\nWould you like to restart the game?",
-      "二重起動", platform::MB_YESNO);
+      "既に起動しています。\n実行中のプログラムを閉じて再起動しますか？\n\nWould you like to restart the game?"_sj,
+      "二重起動"_sj, platform::MB_YESNO);
   if (answer == platform::IDNO) return false;
   const int other = g_instance.OtherPid();
   // An instance that has not written its id yet has no window either: the
   // start goes on beside it.
   if (other == 0) return true;
   if (!platform::TerminateProcessById(other, 500)) {
-    MesBox("プログラムの終了に失敗しました。", "二重起動", platform::MB_OK);
+    MesBox("プログラムの終了に失敗しました。"_sj, "二重起動"_sj, platform::MB_OK);
     return false;
   }
   g_instance.Acquire(path);
@@ -280,7 +281,7 @@ int WinMain(const char* lpCmdLine, int nCmdShow) {
                          platform::WS_MAXIMIZEBOX,
                      0, 0, 0, 0, 0);
   if (!g_MainWindow.Create("", false)) {
-    ErrBox("ウインドウが生成出来ません！");
+    ErrBox("ウインドウが生成出来ません！"_sj);
     g_instance.Release();
     return 0;
   }
@@ -296,7 +297,7 @@ int WinMain(const char* lpCmdLine, int nCmdShow) {
   }
   g_bRunning = 1;
   if (!thGame.Start(GameLoop, nullptr)) {
-    LogError("ゲームスレッドを開始できません");
+    LogError("ゲームスレッドを開始できません"_sj);
     ReleaseApp();
     g_MainWindow.Destroy();
     g_instance.Release();

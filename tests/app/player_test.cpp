@@ -21,6 +21,7 @@
 #include "app/paths.h"
 #include "app/scene.h"
 #include "foundation/globals.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/thread.h"
 #include "game_fixture.h"
 #include "graphics/dd.h"
@@ -113,9 +114,9 @@ TEST_F(Player, WithoutSystemIniTheBoxIsShownAndTheStartGoesOn) {
   appfx::WriteGame(desc);
   EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "3"}), 0);
   const auto boxes = platform::TakeShownBoxes();
-  EXPECT_TRUE(HasBox(boxes, "System.ini の読み込みに失敗しました！"));
+  EXPECT_TRUE(HasBox(boxes, "System.ini の読み込みに失敗しました！"_sj));
   bool logged = false;
-  for (const std::string& line : appfx::Lines("Report_Game.txt")) logged |= line == "System.ini の読み込みに失敗しました！";
+  for (const std::string& line : appfx::Lines("Report_Game.txt")) logged |= line == "System.ini の読み込みに失敗しました！"_sj;
   EXPECT_TRUE(logged);
   // The project's default Direct3D=2 asks for the renderer; the first
   // answer (Direct3D) is stored for the next start.
@@ -130,7 +131,7 @@ TEST_F(Player, AMissingSymbolBitmapEndsTheStart) {
   desc.symbolBmp = false;
   appfx::WriteGame(desc);
   EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock"}), 0);
-  EXPECT_TRUE(HasBox(platform::TakeShownBoxes(), "bmp\\Symbol.bmp の読み込みに失敗！"));
+  EXPECT_TRUE(HasBox(platform::TakeShownBoxes(), "bmp\\Symbol.bmp の読み込みに失敗！"_sj));
   EXPECT_EQ(g_sceneFrames, 0);
   EXPECT_EQ(thGame.m_hThread, nullptr);
   EXPECT_EQ(lpDTCon, nullptr);
@@ -143,7 +144,7 @@ TEST_F(Player, ABadScreenModeIsRefused) {
   appfx::WriteGame(desc);
   EXPECT_EQ(RunPlayer({"--headless"}), 0);
   EXPECT_TRUE(HasBox(platform::TakeShownBoxes(),
-                     "画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！"));
+                     "画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！"_sj));
   EXPECT_EQ(g_sceneFrames, 0);
 }
 
@@ -217,8 +218,8 @@ TEST_F(Player, AwayFromTheTitleTheCloseIsConfirmed) {
   const auto boxes = platform::TakeShownBoxes();
   ASSERT_EQ(boxes.size(), 2u);
   for (const auto& box : boxes) {
-    EXPECT_EQ(box.text, "終了しますか？\n");
-    EXPECT_EQ(box.caption, "終了確認");
+    EXPECT_EQ(box.text, "終了しますか？\n"_sj);
+    EXPECT_EQ(box.caption, "終了確認"_sj);
   }
   EXPECT_EQ(boxes[0].answer, platform::IDNO);
   EXPECT_EQ(boxes[1].answer, platform::IDYES);
@@ -250,7 +251,7 @@ TEST_F(Player, AMissingFreeStageOpensTheTitle) {
   EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "3"}), 0);
   bool logged = false;
   for (const std::string& line : appfx::Lines("Report_Game.txt"))
-    logged |= line == "「data\\stg4\\none.stg4」の読み込みに失敗しました！";
+    logged |= line == "「data\\stg4\\none.stg4」の読み込みに失敗しました！"_sj;
   EXPECT_TRUE(logged);
   EXPECT_EQ(g_bStartedFromFile, 0);
   EXPECT_GE(g_sceneFrames, 3);
@@ -393,7 +394,7 @@ TEST_F(Player, ASecondInstanceAnsweredNoLeavesTheFirstRunningAndYesReplacesIt) {
   fs::current_path("..");
   const auto boxes = platform::TakeShownBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].caption, "二重起動");
+  EXPECT_EQ(boxes[0].caption, "二重起動"_sj);
   EXPECT_EQ(boxes[0].answer, platform::IDNO);
   EXPECT_EQ(kill(first, 0), 0) << "the first instance must still run";
 

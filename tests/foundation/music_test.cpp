@@ -12,6 +12,7 @@
 
 #include "foundation/log.h"
 #include "foundation/music.h"
+#include "foundation/sjis_literal.h"
 #include "platform/audio.h"
 #include "platform/audio_library.h"
 #include "platform/mixer.h"
@@ -244,7 +245,7 @@ TEST_F(MusicTest, OggPlayerThatCannotStartShowsItsErrorAndRequestsStaySilent) {
   platform::SetAudioFailure(false);
   const auto boxes = platform::TakeShownBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "oggの初期化に失敗！");
+  EXPECT_EQ(boxes[0].text, "oggの初期化に失敗！"_sj);
   EXPECT_EQ(music_.m_bInit, 1);
   EXPECT_EQ(music_.SetSong(0, "loop.ogg", 100), 0);
   EXPECT_EQ(music_.Play(0, 0, 1, 0, 1), 0);

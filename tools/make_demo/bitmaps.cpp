@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/sjis_literal.h"
 #include "make_demo/canvas.h"
 #include "make_demo/demo.h"
 #include "make_demo/sheets.h"
@@ -15,18 +16,18 @@ namespace demo {
 
 const std::vector<BlockKind>& BlockKinds() {
   static const std::vector<BlockKind> kinds = {
-      {kBlockGrass, 1, "草地"},   {kBlockDirt, 1, "土"},     {kBlockBrick, 1, "レンガ"},
-      {kBlockBonus, 1, "？ブロック"}, {kBlockStone, 1, "岩"},   {kBlockCastle, 1, "城壁"},
-      {kBlockBridge, 1, "橋"},    {kBlockSpikes, 2, "トゲ"},  {kBlockLava, 2, "溶岩"},
-      {kBlockBush, 0, "草むら"},  {kBlockFlowers, 0, "花"},
+      {kBlockGrass, 1, "草地"_sj},   {kBlockDirt, 1, "土"_sj},     {kBlockBrick, 1, "レンガ"_sj},
+      {kBlockBonus, 1, "？ブロック"_sj}, {kBlockStone, 1, "岩"_sj},   {kBlockCastle, 1, "城壁"_sj},
+      {kBlockBridge, 1, "橋"_sj},    {kBlockSpikes, 2, "トゲ"_sj},  {kBlockLava, 2, "溶岩"_sj},
+      {kBlockBush, 0, "草むら"_sj},  {kBlockFlowers, 0, "花"_sj},
   };
   return kinds;
 }
 
 const std::vector<WorldTile>& WorldTiles() {
   static const std::vector<WorldTile> tiles = {
-      {'~', 0, 1, "海"}, {'.', 1, 0, "草原"}, {'=', 2, 0, "道"}, {':', 3, 0, "砂浜"},
-      {'^', 4, 1, "山"}, {'t', 5, 1, "森"},   {'o', 6, 0, "洞窟の前"}, {'#', 7, 0, "城の前"},
+      {'~', 0, 1, "海"_sj}, {'.', 1, 0, "草原"_sj}, {'=', 2, 0, "道"_sj}, {':', 3, 0, "砂浜"_sj},
+      {'^', 4, 1, "山"_sj}, {'t', 5, 1, "森"_sj},   {'o', 6, 0, "洞窟の前"_sj}, {'#', 7, 0, "城の前"_sj},
   };
   return tiles;
 }
@@ -250,7 +251,13 @@ Canvas CharacterVariantSheet(const Canvas& charas, int n) {
 
 void Speckle(Canvas& c, int x, int y, int w, int h, uint8_t colour, int n, uint32_t seed) {
   Noise noise(seed);
-  for (int i = 0; i < n; ++i) c.Set(x + noise.Range(w), y + noise.Range(h), colour);
+  // One draw per statement: the order of calls within one argument list is
+  // unspecified, and every compiler must write the same picture.
+  for (int i = 0; i < n; ++i) {
+    const int dy = noise.Range(h);
+    const int dx = noise.Range(w);
+    c.Set(x + dx, y + dy, colour);
+  }
 }
 
 // One course of bricks 16 wide (15 and a joint) from the cell's left edge
@@ -546,7 +553,10 @@ Canvas TitlePicture(const Canvas& charas) {
   Gradient(c, 0, 480, RAMP_DUSK, 0, 63);
   for (int i = 0; i < 60; ++i) {
     Noise n(static_cast<uint32_t>(i * 977 + 5));
-    c.Set(n.Range(640), n.Range(180), n.Range(3) ? WHITE : LYELLOW);
+    const uint8_t colour = n.Range(3) ? WHITE : LYELLOW;
+    const int y = n.Range(180);
+    const int x = n.Range(640);
+    c.Set(x, y, colour);
   }
   c.Disc(500, 110, 36, LYELLOW);
   c.Disc(510, 102, 34, static_cast<uint8_t>(RAMP_DUSK + 18));
@@ -777,7 +787,11 @@ Canvas WorldEvents() {
 Canvas WorldBackPicture() {
   Canvas c(640, 480, WATER);
   Noise noise(71);
-  for (int i = 0; i < 400; ++i) c.Fill(noise.Range(640), noise.Range(480), 6, 1, i % 3 ? LWATER : WHITE);
+  for (int i = 0; i < 400; ++i) {
+    const int y = noise.Range(480);
+    const int x = noise.Range(640);
+    c.Fill(x, y, 6, 1, i % 3 ? LWATER : WHITE);
+  }
   return c;
 }
 
@@ -821,7 +835,11 @@ Canvas CaveBack() {
     const int x = noise.Range(640), len = 20 + noise.Range(50);
     for (int j = 0; j < len; ++j) c.Fill(x - (len - j) / 8, j, (len - j) / 4 + 1, 1, DSTONE);
   }
-  for (int i = 0; i < 30; ++i) c.Set(noise.Range(640), noise.Range(480), DCYAN);
+  for (int i = 0; i < 30; ++i) {
+    const int y = noise.Range(480);
+    const int x = noise.Range(640);
+    c.Set(x, y, DCYAN);
+  }
   return c;
 }
 
