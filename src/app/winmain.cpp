@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/hooks.h"
 #include "app/main_window.h"
 #include "app/scene.h"
 #include "foundation/globals.h"
@@ -30,6 +31,7 @@
 std::atomic<int> g_bActive{0};
 std::atomic<int> g_bRunning{0};
 RunLimits g_RunLimits;
+std::FILE* g_WorldHashFile = nullptr;
 
 namespace {
 
@@ -77,7 +79,17 @@ void WriteShot(int frame) {
   platform::SavePng(g_RunLimits.shotsDir + name, pixels.data(), w, h);
 }
 
-void FrameShown() { WriteShot(++g_nShownFrames); }
+void WriteWorldHash(int frame) {
+  if (!g_WorldHashFile) return;
+  const uint64_t hash = g_ShellHooks.worldHash ? g_ShellHooks.worldHash() : 0;
+  std::fprintf(g_WorldHashFile, "%d %016llx\n", frame, static_cast<unsigned long long>(hash));
+}
+
+void FrameShown() {
+  ++g_nShownFrames;
+  WriteShot(g_nShownFrames);
+  WriteWorldHash(g_nShownFrames);
+}
 
 }  // namespace
 
@@ -93,6 +105,7 @@ const char* PlayerUsage() {
          "                     cancel or its number) or a dialog's (\"button ID\")\n"
          "  --shots DIR        write presented frames as PNG into DIR\n"
          "  --shot-every K     only every K-th frame\n"
+         "  --world-hash FILE  write the world hash of every shown frame into FILE\n"
          "  --help             this text\n";
 }
 
@@ -131,6 +144,8 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& out, s
       if (!value(out.answersFile)) return false;
     } else if (arg == "--shots") {
       if (!value(out.shotsDir)) return false;
+    } else if (arg == "--world-hash") {
+      if (!value(out.worldHashFile)) return false;
     } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
       error = "unknown option " + arg;
       return false;
@@ -224,10 +239,19 @@ int PlayerMain(int argc, const char* const* argv) {
     std::fprintf(stderr, "player: cannot make the folder %s\n", options.shotsDir.c_str());
     return 2;
   }
+  if (!options.worldHashFile.empty() && !(g_WorldHashFile = std::fopen(options.worldHashFile.c_str(), "w"))) {
+    std::fprintf(stderr, "player: cannot write %s\n", options.worldHashFile.c_str());
+    return 2;
+  }
   g_RunLimits.frames = options.frames;
   g_RunLimits.shotsDir = options.shotsDir;
   g_RunLimits.shotEvery = options.shotEvery;
-  return WinMain(options.stageFile.c_str(), options.testPlay ? 5 : 1);
+  const int code = WinMain(options.stageFile.c_str(), options.testPlay ? 5 : 1);
+  if (g_WorldHashFile) {
+    std::fclose(g_WorldHashFile);
+    g_WorldHashFile = nullptr;
+  }
+  return code;
 }
 
 unsigned GameLoop(void*) {

@@ -7,6 +7,7 @@
 #include "behaviour/flow_state.h"
 #include "behaviour/flow_vocab.h"
 #include "foundation/cursor.h"
+#include "foundation/det_math.h"
 #include "records/database.h"
 #include "records/stage/stage.h"
 #include "records/system_data.h"
@@ -29,8 +30,8 @@ constexpr double kFacingEpsilon = 1e-8;
 cPlayWorld* World() { return g_lpPlayWorld; }
 int SubStepsN() { return g_Stage.m_nUpdatesPerFrame; }
 
-double Cos(double degrees) { return std::cos(degrees * kPi / 180.0); }
-double Sin(double degrees) { return std::sin(degrees * kPi / 180.0); }
+double Cos(double degrees) { return det::Cos(degrees * kPi / 180.0); }
+double Sin(double degrees) { return det::Sin(degrees * kPi / 180.0); }
 
 // The chara's definition (the facing it was placed with) faces right: the
 // mirror flags of the moves read it, not the current facing.
@@ -472,10 +473,10 @@ int ExecChargeMove(cChara* chara, cFlowItemState* state) {
       const double s = state->m_dSpeed;
       double a;
       if (g_SystemData.m_bCompat728) {
-        a = state->m_nAngle + TruncToInt(std::atan2(state->m_dVX, state->m_dVY) * 180.0 / kPi + 90);
+        a = state->m_nAngle + TruncToInt(det::Atan2(state->m_dVX, state->m_dVY) * 180.0 / kPi + 90);
         state->m_dVX = s * Cos(a);
       } else {
-        a = state->m_nAngle + TruncToInt(std::atan2(state->m_dVY, state->m_dVX) * 180.0 / kPi + 180);
+        a = state->m_nAngle + TruncToInt(det::Atan2(state->m_dVY, state->m_dVX) * 180.0 / kPi + 180);
         state->m_dVX = -s * Cos(a);
       }
       if (chara->m_bFlying) state->m_dVY = -s * Sin(a);

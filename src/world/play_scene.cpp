@@ -36,6 +36,7 @@
 #include "records/system_data.h"
 #include "world/game_values_world.h"
 #include "world/play_scene.h"
+#include "world/world_hash.h"
 #include "world/world_options.h"
 
 namespace {
@@ -921,4 +922,5 @@ void InstallPlayScene() {
   g_ShellHooks.quitPlayLoop = [] {
     if (g_lpPlayScene) g_lpPlayScene->m_bQuit = 1;
   };
+  g_ShellHooks.worldHash = [] { return WorldHash(); };
 }

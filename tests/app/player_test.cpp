@@ -85,7 +85,9 @@ TEST_F(Player, StartsInOrderPresentsFramesAndClosesOnEscape) {
   fs::create_directory("user_data");
   WriteNativeFile("user_data/Window.dat", appfx::Le32({881, 5, 200, 150, 1280, 960, 0, 0}));
   WriteNativeFile("keys.txt", "0\n8 ESCAPE\n9\n");
-  EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--input", "keys.txt", "--shots", dir_.path(), "--shot-every", "4"}), 0);
+  EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--input", "keys.txt", "--shots", dir_.path(), "--shot-every", "4",
+                       "--world-hash", "hashes.txt"}),
+            0);
 
   const auto log = appfx::Lines("Report_Game.txt");
   ASSERT_FALSE(log.empty());
@@ -96,6 +98,12 @@ TEST_F(Player, StartsInOrderPresentsFramesAndClosesOnEscape) {
   EXPECT_TRUE(fs::exists("frame_00004.png"));
   EXPECT_TRUE(fs::exists("frame_00008.png"));
   EXPECT_FALSE(fs::exists("frame_00001.png"));
+  // A hash line for every shown frame, numbered as the pictures (the shell
+  // alone has no world to hash).
+  const auto hashes = appfx::Lines("hashes.txt");
+  ASSERT_GE(hashes.size(), 8u);
+  EXPECT_EQ(hashes[0], "1 0000000000000000");
+  EXPECT_EQ(hashes[7], "8 0000000000000000");
   // Everything was stopped and released in order.
   EXPECT_EQ(thGame.m_hThread, nullptr);
   EXPECT_FALSE(g_hWnd.load());
@@ -333,8 +341,9 @@ TEST_F(Player, CommandLineOptions) {
   PlayerOptions o;
   std::string error;
   const char* good[] = {"player", "data\\stg4\\a.stg4", "--headless", "--frames", "12", "--fixed-clock",
-                        "--input", "k.txt", "--answers", "a.txt", "--shots", "out", "--shot-every", "3", "--test-play"};
-  ASSERT_TRUE(ParsePlayerOptions(15, good, o, error)) << error;
+                        "--input", "k.txt", "--answers", "a.txt", "--shots", "out", "--shot-every", "3", "--test-play",
+                        "--world-hash", "h.txt"};
+  ASSERT_TRUE(ParsePlayerOptions(17, good, o, error)) << error;
   EXPECT_EQ(o.stageFile, "data\\stg4\\a.stg4");
   EXPECT_TRUE(o.headless && o.fixedClock && o.testPlay);
   EXPECT_EQ(o.frames, 12);
@@ -342,9 +351,10 @@ TEST_F(Player, CommandLineOptions) {
   EXPECT_EQ(o.answersFile, "a.txt");
   EXPECT_EQ(o.shotsDir, "out");
   EXPECT_EQ(o.shotEvery, 3);
+  EXPECT_EQ(o.worldHashFile, "h.txt");
   const std::vector<std::vector<const char*>> bad = {
       {"player", "--frames"}, {"player", "--frames", "x"}, {"player", "--shot-every", "0"},
-      {"player", "--nope"},   {"player", "a", "b"}};
+      {"player", "--nope"},   {"player", "a", "b"},        {"player", "--world-hash"}};
   for (const auto& args : bad) {
     EXPECT_FALSE(ParsePlayerOptions(static_cast<int>(args.size()), args.data(), o, error)) << args.back();
     EXPECT_FALSE(error.empty());
@@ -361,7 +371,8 @@ TEST_F(Player, CommandLineOptions) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(RunPlayer({"--help"}), 0);
   const std::string usage = testing::internal::GetCapturedStdout();
-  for (const char* option : {"--headless", "--frames", "--fixed-clock", "--input", "--answers", "--shots", "--shot-every"})
+  for (const char* option : {"--headless", "--frames", "--fixed-clock", "--input", "--answers", "--shots", "--shot-every",
+                             "--world-hash"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   testing::internal::CaptureStderr();
   EXPECT_EQ(RunPlayer({"--frames"}), 2);
