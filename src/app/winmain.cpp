@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,8 @@ const char* PlayerUsage() {
          "  --fixed-clock      a clock that moves only with the frames\n"
          "  --input FILE       scripted keys: lines \"<frame> [key ...]\"\n"
          "  --answers FILE     scripted answers, one a line: a box's (yes, no, ok,\n"
-         "                     cancel or its number) or a dialog's (\"button ID\")\n"
+         "                     cancel or its number) or a dialog's (\"button ID\",\n"
+         "                     then \"ITEM=TEXT\" for the texts of its items)\n"
          "  --shots DIR        write presented frames as PNG into DIR\n"
          "  --shot-every K     only every K-th frame\n"
          "  --world-hash FILE  write the world hash of every shown frame into FILE\n"
@@ -166,7 +168,7 @@ bool LoadAnswers(const std::string& nativePath, std::string& error) {
     return false;
   }
   std::vector<int> answers;
-  std::vector<int> buttons;
+  std::vector<platform::DialogAnswer> dialogs;
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {
@@ -177,15 +179,27 @@ bool LoadAnswers(const std::string& nativePath, std::string& error) {
     while (start < line.size() && std::isspace(static_cast<unsigned char>(line[start]))) ++start;
     line.erase(0, start);
     if (line.empty()) continue;
+    const std::string asWritten = line;
     for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     int answer = 0;
     if (line.rfind("button ", 0) == 0) {
-      // The dialog answer: the item id pressed.
-      if (!ReadInt(line.c_str() + 7, answer) || answer <= 0) {
-        error = nativePath + ":" + std::to_string(number) + ": not a button: " + line;
+      // The dialog answer: the item id pressed, after the texts its items
+      // are given ("ID=TEXT", the text as written, without spaces).
+      std::istringstream words(asWritten.substr(7));
+      std::string word;
+      platform::DialogAnswer dialog;
+      bool good = static_cast<bool>(words >> word) && ReadInt(word.c_str(), dialog.button) && dialog.button > 0;
+      while (good && words >> word) {
+        const size_t eq = word.find('=');
+        int item = 0;
+        good = eq != std::string::npos && ReadInt(word.substr(0, eq).c_str(), item);
+        if (good) dialog.texts.emplace_back(item, word.substr(eq + 1));
+      }
+      if (!good) {
+        error = nativePath + ":" + std::to_string(number) + ": not a button: " + asWritten;
         return false;
       }
-      buttons.push_back(answer);
+      dialogs.push_back(dialog);
       continue;
     }
     if (line == "yes")
@@ -203,7 +217,7 @@ bool LoadAnswers(const std::string& nativePath, std::string& error) {
     answers.push_back(answer);
   }
   for (int a : answers) platform::PushBoxAnswer(a);
-  for (int b : buttons) platform::PushDialogAnswer({{}, b});
+  for (const platform::DialogAnswer& d : dialogs) platform::PushDialogAnswer(d);
   return true;
 }
 

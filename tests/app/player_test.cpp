@@ -335,6 +335,16 @@ TEST_F(Player, TheScriptAnswersTheStartDialog) {
   WriteNativeFile("answers.txt", "button x\n");
   std::string error;
   EXPECT_FALSE(LoadAnswers("answers.txt", error));
+  WriteNativeFile("answers.txt", "button 1 1152\n");
+  EXPECT_FALSE(LoadAnswers("answers.txt", error));
+  // A dialog's answer may give its items texts first, as written.
+  WriteNativeFile("answers.txt", "Button 1 1152=First.rpl4_881 7=b\n");
+  ASSERT_TRUE(LoadAnswers("answers.txt", error)) << error;
+  platform::DialogAnswer answer;
+  ASSERT_TRUE(platform::TakeDialogAnswer(answer));
+  EXPECT_EQ(answer.button, 1);
+  const std::vector<std::pair<int, std::string>> texts = {{1152, "First.rpl4_881"}, {7, "b"}};
+  EXPECT_EQ(answer.texts, texts);
 }
 
 TEST_F(Player, CommandLineOptions) {
