@@ -91,6 +91,7 @@ struct DemoStage {
   const char* name;
   int recordedFrames;
 };
+void PrintTo(const DemoStage& stage, std::ostream* out) { *out << stage.name; }
 const DemoStage kStages[] = {{"c01-1", 560}, {"c01-2", 900}, {"c02-1", 900}, {"c03-1", 900}, {"Training", 900}};
 
 class Determinism : public testing::Test {
@@ -102,9 +103,9 @@ class Determinism : public testing::Test {
   // The player for frames frames on the keys (and a stage file started at
   // once, and scripted answers), its hashes into hashFile.
   static void Run(const std::string& keys, int frames, const std::string& hashFile, const std::string& stage = "",
-                  const std::string& answers = "") {
+                  const std::string& answers = "", const std::string& tool = "") {
     WriteNativeFile("keys.txt", keys);
-    std::string command = std::string("PLAYER_HEADLESS=1 '") + PLAYER_PROGRAM + "'";
+    std::string command = "PLAYER_HEADLESS=1 " + tool + " '" + PLAYER_PROGRAM + "'";
     if (!stage.empty()) command += " '" + stage + "'";
     command += " --headless --fixed-clock --frames " + std::to_string(frames) + " --input keys.txt --world-hash " +
                hashFile;
@@ -143,6 +144,20 @@ TEST_F(Determinism, MissAndRetryRunGivesTheStoredHashes) {
 TEST_F(Determinism, CastleRunGivesTheStoredHashes) {
   Run(KeyPattern(100, 1500, 10, kFight), 1500, "castle.txt", "data\\stg4\\c03-1.stg4_000");
   ExpectStoredHashes("castle", "castle.txt");
+}
+
+// The world under valgrind's memcheck: no value it computes from reaches a
+// decision or the hash file uninitialised, and the hashes are those of the
+// run without it.
+TEST_F(Determinism, UnderMemcheckTheCastleRunReadsNoUninitialisedValue) {
+  if (!HaveTool("valgrind")) GTEST_SKIP() << "valgrind is not installed";
+  constexpr int kFrames = 200;
+  Run(KeyPattern(100, kFrames, 10, kFight), kFrames, "memcheck.txt", "data\\stg4\\c03-1.stg4_000", "",
+      "valgrind --tool=memcheck --error-exitcode=9 --track-origins=yes -q");
+  std::vector<std::string> want = Lines(kData + "/castle.hashes");
+  ASSERT_GE(want.size(), static_cast<size_t>(kFrames));
+  want.resize(kFrames);
+  EXPECT_EQ(Lines("memcheck.txt"), want);
 }
 
 // A replay of each demo stage, played back through the title's replay
