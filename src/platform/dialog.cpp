@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/backend.h"
+#include "platform/close_signal.h"
 #include "platform/encoding.h"
 #include "platform/glyphs.h"
 #include "platform/image.h"
@@ -903,6 +904,12 @@ intptr_t RunModalDialog(const DialogTemplate& shape, WindowHandle owner, WindowP
     } else {
       while (!d->ended) {
         PumpWindowEvents();
+        if (CloseSignalled()) {
+          // The program is asked to end: the dialog goes unanswered.
+          d->ended = true;
+          d->result = IDCANCEL;
+          break;
+        }
         Message m;
         bool quit = false;
         while (!d->ended && PeekMessage(m, true)) {

@@ -29,6 +29,26 @@ int DefaultAnswer(unsigned type) {
   }
 }
 
+const char* AnswerName(int answer) {
+  switch (answer) {
+    case IDOK: return "OK";
+    case IDCANCEL: return "Cancel";
+    case IDYES: return "Yes";
+    case IDNO: return "No";
+    default: return "none";
+  }
+}
+
+// Every box is also told on standard error, in one line of UTF-8 with its
+// answer: what a person saw (or a script answered) can be read afterwards.
+void TellBox(const std::string& text, const std::string& caption, int answer) {
+  std::string line = Cp932ToUtf8Lossy(text);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  std::fprintf(stderr, "[box] %s: %s -> %s\n", Cp932ToUtf8Lossy(caption).c_str(), line.c_str(), AnswerName(answer));
+}
+
 int ShowHeadless(const std::string& text, const std::string& caption, unsigned type) {
   std::lock_guard lk(g_boxMutex);
   int answer = DefaultAnswer(type);
@@ -37,8 +57,6 @@ int ShowHeadless(const std::string& text, const std::string& caption, unsigned t
     g_answers.pop_front();
   }
   g_shown.push_back(ShownBox{text, caption, type, answer});
-  std::fprintf(stderr, "[box] %s: %s -> %d\n", Cp932ToUtf8Lossy(caption).c_str(), Cp932ToUtf8Lossy(text).c_str(),
-               answer);
   return answer;
 }
 
@@ -68,8 +86,7 @@ int ShowSdl(const std::string& text, const std::string& caption, unsigned type) 
   data.buttons = buttons.data();
   int pressed = 0;
   if (SDL_ShowMessageBox(&data, &pressed) != 0) {
-    // No display to show it on: say it on the terminal and take the default.
-    std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());
+    // No display to show it on: the terminal has it, with the default.
     return DefaultAnswer(type);
   }
   // Closing the box without a button counts as its escape answer.
@@ -80,9 +97,12 @@ int ShowSdl(const std::string& text, const std::string& caption, unsigned type) 
 }  // namespace
 
 int ShowMessageBox(const std::string& text, const std::string& caption, unsigned type) {
-  if (IsHeadless()) return ShowHeadless(text, caption, type);
   int result = 0;
-  RunOnUiThread([&] { result = ShowSdl(text, caption, type); });
+  if (IsHeadless())
+    result = ShowHeadless(text, caption, type);
+  else
+    RunOnUiThread([&] { result = ShowSdl(text, caption, type); });
+  TellBox(text, caption, result);
   return result;
 }
 

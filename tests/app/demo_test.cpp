@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -81,7 +83,7 @@ TEST_F(DemoGame, WithoutSystemIniTheStartGoesOn) {
 
 TEST_F(DemoGame, WithoutTheSymbolPictureTheStartEnds) {
   fs::remove("bmp/Symbol.bmp");
-  EXPECT_EQ(Run({"--headless", "--fixed-clock", "--frames", "3"}), 0);
+  EXPECT_EQ(Run({"--headless", "--fixed-clock", "--frames", "3"}), 1);
   EXPECT_TRUE(Shown("bmp\\Symbol.bmp の読み込みに失敗！"));
   EXPECT_EQ(g_frames, 0);
 }
@@ -107,4 +109,64 @@ TEST_F(DemoGame, ThePlayerProgramEndsInOrderOnEscapeWithExitCodeZero) {
     EXPECT_TRUE(fs::exists("frame_00010.png"));
     EXPECT_FALSE(fs::exists("frame_00100.png"));
   }
+}
+
+TEST_F(DemoGame, AFailedStartEndsNonZeroWithOneLineThatSaysWhatFailed) {
+  // The program as built, each case in a fresh copy of the demo game.
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;
+    const char* args;
+    const char* says;
+  } cases[] = {
+      {"no game folder", [] { for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path()); }, "",
+       "no game data here"},
+      {"no data", [] { fs::remove_all("default/database"); }, "", "database"},
+      {"unreadable settings", [] { WriteNativeFile("default/System.dat", "not the settings"); }, "",
+       "settings data/System.dat could not be read"},
+      {"a stage that cannot be loaded", [] { WriteNativeFile("broken.stg4_000", "not a stage"); }, "broken.stg4_000",
+       "the stage broken.stg4_000 could not be loaded"},
+  };
+  const fs::path home = fs::current_path();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = home / c.name;
+    ASSERT_TRUE(player_run::CopyDemoGame(DEMO_GAME_DIR, dir.string()));
+    fs::current_path(dir);
+    c.spoil();
+    const std::string command = std::string("'") + PLAYER_PROGRAM + "' --headless --fixed-clock --frames 30 " +
+                                c.args + " >out.txt 2>'" + (home / (std::string(c.name) + ".err")).string() + "'";
+    const int status = std::system(command.c_str());
+    fs::current_path(home);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    // Box lines come first; the program's own line says what failed.
+    std::vector<std::string> own;
+    for (const std::string& line : appfx::Lines(std::string(c.name) + ".err"))
+      if (line.rfind("tobimaru: ", 0) == 0) own.push_back(line);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_NE(own[0].find(c.says), std::string::npos) << own[0];
+    EXPECT_NE(own[0].find("Report_Game.txt"), std::string::npos) << own[0];
+  }
+}
+
+// Started from another folder with the game folder as its argument, the
+// player plays that game and writes its files there.
+TEST_F(DemoGame, TheGameFolderNamedOnTheCommandLineIsPlayed) {
+  const std::string game = dir_.path();
+  ScopedTempDir elsewhere;
+  EXPECT_EQ(Run({game, "--headless", "--fixed-clock", "--frames", "3"}), 0);
+  EXPECT_GE(g_frames, 3);
+  EXPECT_TRUE(fs::exists(game + "/Report_Game.txt"));
+  EXPECT_TRUE(fs::is_directory(game + "/data/stg4"));
+  EXPECT_TRUE(fs::is_directory(game + "/user_data/story"));
+  EXPECT_FALSE(fs::exists(elsewhere.path() + "/Report_Game.txt"));
+  EXPECT_TRUE(Logged("Player files : the game folder"));
+}
+
+// The program as built tells its name, its version and the data version.
+TEST_F(DemoGame, TheProgramTellsItsVersion) {
+  const std::string out = RunCommand(std::string("'") + PLAYER_PROGRAM + "' --version");
+  EXPECT_TRUE(std::regex_match(out, std::regex("tobimaru [0-9]+\\.[0-9]+\\.[0-9]+\ndata version 881\n"))) << out;
+  EXPECT_EQ(fs::path(PLAYER_PROGRAM).filename(), "tobimaru");
 }
