@@ -195,14 +195,16 @@ TEST_F(StoryPlayRun, AReadOnlyGameFolderKeepsTheProgressUnderTheDataHome) {
                                   keys});
   };
   const int first = player_run::RunWithReadOnlyFolder(game, [&] {
-    return run(std::string(kToTheFirstStage) + kFirstPart + kSecondPart, 2700) == 0 &&
-                   g_SceneManager.m_nCurScene == SCENEID_WORLDMAP && g_SaveData.m_Flags[1] == 1
-               ? 0
-               : 1;
+    // --help names the folder the player's files go to.
+    const bool told = PlayerUsage(game).find(platform::DataHomeFolderFor(game) +
+                                             " (the game folder cannot be written)") != std::string::npos;
+    const bool cleared = run(std::string(kToTheFirstStage) + kFirstPart + kSecondPart, 2700) == 0 &&
+                         g_SceneManager.m_nCurScene == SCENEID_WORLDMAP && g_SaveData.m_Flags[1] == 1;
+    return (told ? 0 : 2) | (cleared ? 0 : 1);
   });
   unsetenv("XDG_DATA_HOME");
   if (first == player_run::kNoReadOnlyFolder) GTEST_SKIP() << "no folder can be made read-only here";
-  ASSERT_EQ(first, 0) << "the stage was not cleared";
+  ASSERT_EQ(first, 0) << "1: the stage was not cleared, 2: --help did not name the folder";
 
   setenv("XDG_DATA_HOME", (outside.path() + "/share").c_str(), 1);
   const std::string files = platform::DataHomeFolderFor(game);
