@@ -228,8 +228,7 @@ TEST_P(DrawTest, TheWorkSurfaceOptionSendsTheSceneRenderersEffectsThePageWay) {
   MakeCharaEffect(15, 10, 1, 1);  // mosaic of block size 1: the cell as it is
   for (int option : {0, 1}) {
     g_WorldOptions.bEffectsViaWorkSurface = option;
-    MakeSlot(69, 256, 256, 77);
-    MakeSlot(68, 256, 256, 77);
+    for (int slot : {68, 69}) DDFill(&g_BitmapSurfaces[slot], 77);  // the effect work surfaces
     TestChara c;
     c.Setup(1, 1, 0, 1, 1, nullptr, 0, 0, 0, 32, 32, 32, 32, 0, MOVEMODE_FLY_PASS, 0);
     c.m_rcScreen[0] = 100;
