@@ -13,7 +13,7 @@
 #include "foundation/cursor.h"
 #include "foundation/text.h"
 #include "foundation/timer.h"
-#include "frontend/save_data.h"
+#include "playerdata/save_data.h"
 #include "graphics/dd_composite.h"
 #include "records/stage/stage.h"
 #include "records/system_data.h"

@@ -20,8 +20,8 @@
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
 #include "foundation/timer.h"
-#include "frontend/replay.h"
-#include "frontend/save_data.h"
+#include "playerdata/replay.h"
+#include "playerdata/save_data.h"
 #include "graphics/dd.h"
 #include "records/record_list.h"
 #include "records/stage/stage.h"
@@ -211,6 +211,7 @@ void cPlayWorld::SummonCharas(cList<cComputerChara>& list, int x, int y, int gro
     chara.m_nParentFlowId = params.m_nAttackFlowId;
     chara.m_nSummonExtra = params.m_nAttackFlowId;
     if (const int g = GroupIndex(chara); g >= 0) m_GroupCharas[g].push_back(&chara);
+    if (m_bBlockCharasKept && &list == &g_Charas && chara.IsBlockChara()) m_BlockCharas.push_back(&chara);
     ++serial;
   }
 }

@@ -13,7 +13,7 @@
 #include "records/system_data.h"
 #include "app/scene.h"
 #include "foundation/random.h"
-#include "frontend/save_data.h"
+#include "playerdata/save_data.h"
 #include "graphics/dd.h"
 #include "records/database.h"
 #include "records/sequences.h"

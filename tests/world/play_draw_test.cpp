@@ -10,7 +10,7 @@
 #include "draw_fixture.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "frontend/save_data.h"
+#include "playerdata/save_data.h"
 #include "records/database.h"
 #include "records/sequences.h"
 #include "records/system_data.h"
