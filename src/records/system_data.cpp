@@ -6,10 +6,7 @@
 
 cSystemData g_SystemData;
 
-cSystemData::cSystemData() {
-  SetupFields(g_nDataVersion);
-  ResetToDefaults();
-}
+cSystemData::cSystemData() { ResetToDefaults(); }
 
 void cSystemData::SetupFields(int version) {
   ClearDescs();
