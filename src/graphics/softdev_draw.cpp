@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "graphics/softdev.h"
@@ -398,11 +399,31 @@ const T* Gathered(const T* texels, const int* cols, int n) {
   return row.data();
 }
 
+// The stage's output as four tables of 256: every channel of the output
+// (alpha too) depends on the same channel of the texel alone, so the table
+// of a channel is what the stage makes of each value of it. Made once for a
+// quad of many pixels.
+struct CombineTable {
+  uint8_t channel[4][256];
+  explicit CombineTable(const Stage& st) {
+    for (uint32_t v = 0; v < 256; ++v) {
+      const uint32_t out = Combine(st, v * 0x01010101u);
+      for (int c = 0; c < 4; ++c) channel[c][v] = uint8_t(out >> (8 * c));
+    }
+  }
+  uint32_t Of(uint32_t t) const {
+    return uint32_t(channel[0][t & 255]) | uint32_t(channel[1][(t >> 8) & 255]) << 8 |
+           uint32_t(channel[2][(t >> 16) & 255]) << 16 | uint32_t(channel[3][t >> 24]) << 24;
+  }
+};
+
 template <Format DF, Format TF>
 void DrawSpan(PixelSurface& target, const PixelSurface* tex, const Span& sp, const Stage& st, bool blend) {
   const bool sample = tex && UsesTexture(st);
   const bool pass = sample && PassesTexel(st);
   const int n = sp.x1 - sp.x0;
+  std::optional<CombineTable> table;
+  if (sample && !pass && int64_t(n) * (sp.y1 - sp.y0) >= 2048) table.emplace(st);
   const int* cols = sp.cols.data();
   const uint8_t* filledRow = nullptr;  // the first row of an opaque fill
   for (int y = sp.y0; y < sp.y1; ++y) {
@@ -444,6 +465,10 @@ void DrawSpan(PixelSurface& target, const PixelSurface* tex, const Span& sp, con
                      sp.contiguous ? texels + cols[0] : Gathered(texels, cols, n), n);
         continue;
       }
+    }
+    if (!pass && table) {
+      for (int k = 0; k < n; ++k) Put<DF>(d, sp.x0 + k, table->Of(Read<TF>(s, cols[k])), blend);
+      continue;
     }
     for (int k = 0; k < n; ++k) {
       const uint32_t t = Read<TF>(s, cols[k]);
