@@ -368,6 +368,7 @@ unsigned GameLoop(void*) {
   int frames = 0;
   g_nShownFrames = 0;
   g_SceneManager.m_pFrameShown = &FrameShown;
+  int waitsAfterLimit = 0;
   for (;;) {
     platform::Message msg;
     if (platform::PeekMessage(msg, true)) {
@@ -378,6 +379,15 @@ unsigned GameLoop(void*) {
       continue;
     }
     if (!g_bActive) {
+      platform::SleepMs(1);
+      continue;
+    }
+    // A run of N frames plays exactly N: while the close it asked for is on
+    // its way no further frame is played (how many would slip in depends on
+    // the threads, and a scripted run must end the same every time). A
+    // close that was refused lets play go on after about two seconds.
+    if (g_RunLimits.frames > 0 && frames >= g_RunLimits.frames && waitsAfterLimit < 2000) {
+      ++waitsAfterLimit;
       platform::SleepMs(1);
       continue;
     }
