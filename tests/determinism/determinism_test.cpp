@@ -150,6 +150,13 @@ TEST_F(Determinism, CastleRunGivesTheStoredHashes) {
 // decision or the hash file uninitialised, and the hashes are those of the
 // run without it.
 TEST_F(Determinism, UnderMemcheckTheCastleRunReadsNoUninitialisedValue) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "valgrind does not run a sanitizer build";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  GTEST_SKIP() << "valgrind does not run a sanitizer build";
+#endif
+#endif
   if (!HaveTool("valgrind")) GTEST_SKIP() << "valgrind is not installed";
   constexpr int kFrames = 200;
   Run(KeyPattern(100, kFrames, 10, kFight), kFrames, "memcheck.txt", "data\\stg4\\c03-1.stg4_000", "",
