@@ -1,5 +1,15 @@
 # Common settings of every target of the player: warnings, strict floating
 # point, and the optional sanitizer.
+if(PLAYER_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "PLAYER_FUZZ needs clang (libFuzzer): configure with CMAKE_CXX_COMPILER=clang++")
+  endif()
+  if(PLAYER_SANITIZE STREQUAL "")
+    set(PLAYER_SANITIZE address)
+  elseif(NOT PLAYER_SANITIZE STREQUAL "address")
+    message(FATAL_ERROR "PLAYER_FUZZ goes with the address sanitizer build only")
+  endif()
+endif()
 set(PLAYER_SANITIZE_FLAGS "")
 if(PLAYER_SANITIZE STREQUAL "address")
   set(PLAYER_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -O1)
@@ -11,6 +21,11 @@ endif()
 if(PLAYER_SANITIZE_FLAGS)
   add_compile_options(${PLAYER_SANITIZE_FLAGS})
   add_link_options(${PLAYER_SANITIZE_FLAGS})
+endif()
+# Every library carries libFuzzer's coverage; the fuzz targets link
+# libFuzzer itself (tests/fuzz).
+if(PLAYER_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 # Every target: warnings and strict floating point. Game code holds its

@@ -12,7 +12,8 @@
 #include "app/settings.h"
 #include "app/slots.h"
 #include "app/start_dialog.h"
-#include "behaviour/arrange_params.h"
+#include "foundation/sjis_literal.h"
+#include "records/arrange_params.h"
 #include "foundation/globals.h"
 #include "foundation/input.h"
 #include "foundation/keyconfig.h"
@@ -20,12 +21,12 @@
 #include "foundation/msgbox.h"
 #include "foundation/music.h"
 #include "foundation/random.h"
-#include "foundation/sjis_literal.h"
 #include "foundation/sound.h"
 #include "foundation/text.h"
 #include "graphics/dd.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "platform/window_modes.h"
@@ -51,9 +52,28 @@ bool Fail(const char* debugText) {
   return false;
 }
 
+// A game path (Shift-JIS, backslashes) as the person reads it.
+std::string Shown(const std::string& gamePath) {
+  std::string utf8 = platform::Cp932ToUtf8Lossy(gamePath);
+  std::replace(utf8.begin(), utf8.end(), '\\', '/');
+  return utf8;
+}
+
 void SetFreeStage(const char* path) {
   std::strncpy(g_Settings.m_szFreeStage, path, sizeof g_Settings.m_szFreeStage - 1);
   g_Settings.m_szFreeStage[sizeof g_Settings.m_szFreeStage - 1] = '\0';
+}
+
+// Where the game is and where the player's files go, for the report log.
+void LogPlayerFilesFolder() {
+  std::string game;
+  platform::GetCurrentFolder(game);
+  Log("Game folder : %s", game.c_str());
+  const std::string& home = platform::PlayerFilesFolder();
+  if (home.empty())
+    Log("Player files : the game folder");
+  else
+    Log("Player files : %s (the game folder cannot be written)", platform::NativeToGamePath(home).c_str());
 }
 
 // The renderer choice of the start-up dialog; 0 when the player cancels.
@@ -123,21 +143,33 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
   g_bStripCR = 1;
   g_bFileTooNew = 0;
   BuildArrangeParams();
+  LogPlayerFilesFolder();
   // 4-5
   if (!EnsureDataFolder(g_MainWindow.m_hWnd)) {
+    SetStartFailure("no game data here: " + Shown(g_PathTable[PATH_DATA]) + " could not be made from " +
+                    Shown(g_PathTable[PATH_DEFAULT]) + "; start the player in a game's folder");
     LogError("「data」フォルダの作成に失敗…\n「default」フォルダに問題がある可能性があります。"_sj);
     return false;
   }
   MakeWorkFolders();
+  if (const int leftovers = platform::RemoveLeftoverTempFiles())
+    Log("Removed %d temporary file(s) that interrupted saves left behind", leftovers);
   // 6-8
   if (!LoadDatabaseAndForms()) {
+    SetStartFailure("the game's database in " + Shown(g_PathTable[PATH_DATA]) +
+                    " could not be read; the game's data is missing or damaged (remove data/ to make it anew "
+                    "from default/)");
     LogError("データベースの読み込みに失敗…"_sj);
     return false;
   }
   if (!g_SystemData.LoadFile(g_PathTable[PATH_SYSTEM].c_str())) {
+    SetStartFailure("the game's settings " + Shown(g_PathTable[PATH_SYSTEM]) +
+                    " could not be read; the game's data is missing or damaged (remove data/ to make it anew "
+                    "from default/)");
     LogError("%s の読み込みに失敗…"_sj, g_PathTable[PATH_SYSTEM].c_str());
     return false;
   }
+  if (g_ShellHooks.settingsLoaded) g_ShellHooks.settingsLoaded();
   // 9
   SetSystemIniDefaults(&g_Settings, g_SystemData.m_IniKeys);
   if (!ReadSystemIni("System.ini", &g_Settings, g_SystemData.m_IniKeys)) {
@@ -150,7 +182,10 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
     // start in this process chose.
     g_BootData = cBootData();
     g_BootData.LoadFile(g_PathTable[PATH_BOOT].c_str());
-    if (!g_BootData.m_bNoAsk && !AskRenderer()) return false;
+    if (!g_BootData.m_bNoAsk && !AskRenderer()) {
+      SetStartCancelled();
+      return false;
+    }
     g_Settings.m_nDirect3D = g_BootData.m_nChoice == 1 ? 1 : 0;
   }
   // 11: a test play's stage comes from the command line.
@@ -247,12 +282,7 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
     }
   }
   // 22
-  if (!lpDTCon) {
-    if (g_bAppWindowed)
-      g_bSelfPace = 1;
-    else
-      g_bSelfPace = (g_Settings.m_nVSync != 0 && platform::GetDesktopMode().refreshRate >= g_SceneManager.m_nFps) ? 0 : 1;
-  }
+  DecideFramePacing(true);
   // 23-24
   {
     const int loading[] = {BMP_LOADING};
@@ -310,10 +340,16 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
   }
   // 35
   if (!g_WorldMap.LoadFile(g_PathTable[PATH_WORLDMAP].c_str())) {
+    SetStartFailure(Shown(g_PathTable[PATH_WORLDMAP]) +
+                    " could not be read; the game's data is missing or damaged (remove data/ to make it anew "
+                    "from default/)");
     LogError("%s のロードに失敗！"_sj, g_PathTable[PATH_WORLDMAP].c_str());
     return false;
   }
   if (!g_CommonPalette.LoadFile(g_PathTable[PATH_COMMON_PALETTE].c_str())) {
+    SetStartFailure(Shown(g_PathTable[PATH_COMMON_PALETTE]) +
+                    " could not be read; the game's data is missing or damaged (remove data/ to make it anew "
+                    "from default/)");
     LogError("%s のロードに失敗！"_sj, g_PathTable[PATH_COMMON_PALETTE].c_str());
     return false;
   }
@@ -338,13 +374,37 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
     const int started = g_ShellHooks.startStageFile
                             ? g_ShellHooks.startStageFile(path, 1)
                             : LoadStageFile(path.c_str(), 0, &g_StageSnapshot, &g_HeroDef);
-    if (!started) return false;
+    if (!started) {
+      SetStartFailure("the stage " + Shown(path) + " could not be loaded; see the report log for why");
+      return false;
+    }
     g_SceneManager.m_nPlayMode = PLAYMODE_FREE;
     g_SceneManager.m_nTitleCmd = TITLECMD_FREE;
     g_SceneManager.m_nCurScene = SCENEID_PLAY;
     g_SceneManager.m_nPrevScene = SCENEID_TITLE;
   }
   return true;
+}
+
+void DecideFramePacing(bool atStart) {
+  // What the settings ask for: the Direct3D present's v-sync as the
+  // renderer's start left it, or the page flip of a full screen.
+  static bool asked = false;
+  if (atStart) asked = lpDTCon ? g_bVSync != 0 : (!g_bAppWindowed && g_Settings.m_nVSync != 0);
+  if (!lpDTCon && !lpDDCon) return;
+  const int fps = g_SceneManager.m_nFps > 0 ? g_SceneManager.m_nFps : 60;
+  platform::SetPresentVSync(asked);
+  const double measured = platform::MeasurePresentRate();
+  // Trusted only when a present came at the frame rate: within 1.5 %, as a
+  // 59.94 Hz display does and a 62.5 Hz one (a virtual display's 16 ms
+  // timer) does not.
+  const bool paced = asked && measured >= fps * 0.985 && measured <= fps * 1.015;
+  if (!paced) platform::SetPresentVSync(false);
+  if (lpDTCon)
+    g_bVSync = paced ? 1 : 0;
+  else
+    g_bSelfPace = (g_bAppWindowed || !paced) ? 1 : 0;
+  Log("Present : %.1f fps, %s", measured, paced ? "VSync" : "Limiter");
 }
 
 void ReleaseApp() {

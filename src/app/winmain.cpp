@@ -1,7 +1,11 @@
+#include <algorithm>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,16 +21,21 @@
 #include "foundation/sjis_literal.h"
 #include "foundation/text.h"
 #include "foundation/thread.h"
+#include "foundation/timer.h"
 #include "graphics/dd.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/close_signal.h"
 #include "platform/display.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/image.h"
 #include "platform/instance.h"
 #include "platform/keyboard.h"
 #include "platform/msgbox.h"
+#include "platform/program.h"
 #include "platform/window.h"
+#include "records/record.h"
 
 
 std::atomic<int> g_bActive{0};
@@ -37,6 +46,25 @@ std::FILE* g_WorldHashFile = nullptr;
 namespace {
 
 platform::InstanceLock g_instance;
+
+// Why this start failed (UTF-8), and whether the person stopped it.
+std::string g_startFailure;
+bool g_bStartCancelled = false;
+
+// The end of a start that did not come to run: the failure's line on
+// standard error and a non-zero status; a cancelled start ends with 0.
+int EndFailedStart(const std::string& reportPath) {
+  if (g_bStartCancelled) return 0;
+  std::string line = g_startFailure;
+  if (line.empty()) line = "the game could not start";
+  std::fprintf(stderr, "%s: %s (report log: %s)\n", platform::kProgramName, line.c_str(), reportPath.c_str());
+  return 1;
+}
+
+bool IsNativeFolder(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
+}
 
 bool ReadInt(const char* text, int& out) {
   char* end = nullptr;
@@ -53,12 +81,19 @@ bool TakeInstance() {
   const int answer = MesBox(
       "既に起動しています。\n実行中のプログラムを閉じて再起動しますか？\n\nWould you like to restart the game?"_sj,
       "二重起動"_sj, platform::MB_YESNO);
-  if (answer == platform::IDNO) return false;
+  if (answer == platform::IDNO) {
+    SetStartCancelled();
+    return false;
+  }
   const int other = g_instance.OtherPid();
   // An instance that has not written its id yet has no window either: the
   // start goes on beside it.
   if (other == 0) return true;
-  if (!platform::TerminateProcessById(other, 500)) {
+  // The running player closes in order (its files written whole) when asked;
+  // a busy machine can take seconds for that. Only what has not ended by
+  // then is ended for certain.
+  if (!platform::TerminateProcessById(other, 5000)) {
+    SetStartFailure("the running player (process " + std::to_string(other) + ") could not be ended; end it first");
     MesBox("プログラムの終了に失敗しました。"_sj, "二重起動"_sj, platform::MB_OK);
     return false;
   }
@@ -94,21 +129,43 @@ void FrameShown() {
 
 }  // namespace
 
-const char* PlayerUsage() {
-  return "usage: player [stage file] [options]\n"
-         "  stage file         a stage to play at once (the stage of a test play)\n"
-         "  --test-play        started by the editor for a test play\n"
-         "  --headless         no window and no sound card (also PLAYER_HEADLESS=1)\n"
-         "  --frames N         close the window after N frames\n"
-         "  --fixed-clock      a clock that moves only with the frames\n"
-         "  --input FILE       scripted keys: lines \"<frame> [key ...]\"\n"
-         "  --answers FILE     scripted answers, one a line: a box's (yes, no, ok,\n"
-         "                     cancel or its number) or a dialog's (\"button ID\",\n"
-         "                     then \"ITEM=TEXT\" for the texts of its items)\n"
-         "  --shots DIR        write presented frames as PNG into DIR\n"
-         "  --shot-every K     only every K-th frame\n"
-         "  --world-hash FILE  write the world hash of every shown frame into FILE\n"
-         "  --help             this text\n";
+void SetStartFailure(const std::string& utf8Line) { g_startFailure = utf8Line; }
+void SetStartCancelled() { g_bStartCancelled = true; }
+
+std::string PlayerUsage(const std::string& gameFolder) {
+  std::string text = std::string("usage: ") + platform::kProgramName + " [GAME_FOLDER] [STAGE_FILE] [options]\n" +
+                     "Plays the game made with the kit that is in GAME_FOLDER.\n"
+                     "  GAME_FOLDER        the game's folder (the one that holds data/ or default/,\n"
+                     "                     bmp/ and System.ini); without it the current folder\n"
+                     "  STAGE_FILE         a stage file to play at once, in the game folder\n"
+                     "  --version          the program's version and the data version it reads\n"
+                     "  --help             this text\n"
+                     "\n";
+  text += "The player's files (saves, replays, options, Report_Game.txt) go to\n  " + PlayerFilesFolderFor(gameFolder) +
+          "\n\n";
+  text +=
+      "Options for tests and the kit's editor:\n"
+      "  --test-play        started by the editor for a test play\n"
+      "  --headless         no window and no sound card (also PLAYER_HEADLESS=1)\n"
+      "  --frames N         close the window after N frames\n"
+      "  --fixed-clock      a clock that moves only with the frames\n"
+      "  --input FILE       scripted keys: lines \"<frame> [key ...]\"\n"
+      "  --answers FILE     scripted answers, one a line: a box's (yes, no, ok,\n"
+      "                     cancel or its number) or a dialog's (\"button ID\",\n"
+      "                     then \"ITEM=TEXT\" for the texts of its items)\n"
+      "  --shots DIR        write presented frames as PNG into DIR\n"
+      "  --shot-every K     only every K-th frame\n"
+      "  --world-hash FILE  write the world hash of every shown frame into FILE\n";
+  return text;
+}
+
+std::string PlayerFilesFolderFor(const std::string& gameFolder) {
+  const std::string folder = gameFolder.empty() ? "." : gameFolder;
+  std::error_code error;
+  std::string full = std::filesystem::absolute(folder, error).lexically_normal().string();
+  while (full.size() > 1 && full.back() == '/') full.pop_back();
+  if (platform::IsWritableFolder(folder)) return full + " (the game folder)";
+  return platform::DataHomeFolderFor(folder) + " (the game folder cannot be written)";
 }
 
 bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& out, std::string& error) {
@@ -126,6 +183,8 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& out, s
     std::string v;
     if (arg == "--help" || arg == "-h") {
       out.help = true;
+    } else if (arg == "--version") {
+      out.version = true;
     } else if (arg == "--test-play") {
       out.testPlay = true;
     } else if (arg == "--headless") {
@@ -151,8 +210,12 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& out, s
     } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
       error = "unknown option " + arg;
       return false;
+    } else if (out.gameFolder.empty() && out.stageFile.empty() && IsNativeFolder(arg)) {
+      out.gameFolder = arg;
     } else if (out.stageFile.empty()) {
-      out.stageFile = arg;
+      // The command line speaks UTF-8 (or raw Shift-JIS); the game's paths
+      // are Shift-JIS.
+      out.stageFile = platform::NativeToGamePath(arg);
     } else {
       error = "a second stage file: " + arg;
       return false;
@@ -224,37 +287,71 @@ bool LoadAnswers(const std::string& nativePath, std::string& error) {
 int PlayerMain(int argc, const char* const* argv) {
   PlayerOptions options;
   std::string error;
+  const char* const name = platform::kProgramName;
   if (!ParsePlayerOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "player: %s\n%s", error.c_str(), PlayerUsage());
+    std::fprintf(stderr, "%s: %s\n%s", name, error.c_str(), PlayerUsage(options.gameFolder).c_str());
     return 2;
   }
   if (options.help) {
-    std::fputs(PlayerUsage(), stdout);
+    std::fputs(PlayerUsage(options.gameFolder).c_str(), stdout);
     return 0;
+  }
+  if (options.version) {
+    std::printf("%s %s\ndata version %d\n", name, platform::ProgramVersion(), static_cast<int>(g_nDataVersion));
+    return 0;
+  }
+  // The game folder is the current folder from here on: every path of the
+  // game is relative to it. The files of the options stay where the
+  // command line named them.
+  if (!options.gameFolder.empty()) {
+    for (std::string* file : {&options.inputFile, &options.answersFile, &options.shotsDir}) {
+      std::error_code error;
+      if (!file->empty()) *file = std::filesystem::absolute(*file, error).string();
+    }
+  }
+  if (!options.gameFolder.empty() && ::chdir(options.gameFolder.c_str()) != 0) {
+    std::fprintf(stderr, "%s: cannot enter the game folder %s\n", name, options.gameFolder.c_str());
+    return 2;
+  }
+  // A game folder that cannot be written is played as it is; the player's
+  // files go to a folder of the game's own under the data home.
+  platform::SetPlayerFilesFolder("");
+  if (!platform::IsWritableFolder(".")) {
+    const std::string home = platform::DataHomeFolderFor(".");
+    std::error_code made;
+    std::filesystem::create_directories(home, made);
+    if (made) {
+      std::fprintf(stderr, "%s: the game folder cannot be written, and neither can %s: %s\n", name, home.c_str(),
+                   made.message().c_str());
+      return 2;
+    }
+    platform::SetPlayerFilesFolder(home);
   }
   if (options.headless) platform::SetHeadless(true);
   if (options.fixedClock)
     platform::SetFixedClock(0);
   else
     platform::UseRealClock();
+  // The frame gates start with this run's clock.
+  ResetTimers();
   // Every start counts its input frames from 0 and holds no key: a script
   // line is meant for that frame of this run, whatever ran before it in the
   // process.
   platform::ResetKeyScript();
   if (!options.inputFile.empty() && !platform::LoadKeyScriptFile(options.inputFile, &error)) {
-    std::fprintf(stderr, "player: %s\n", error.c_str());
+    std::fprintf(stderr, "%s: %s\n", name, error.c_str());
     return 2;
   }
   if (!options.answersFile.empty() && !LoadAnswers(options.answersFile, error)) {
-    std::fprintf(stderr, "player: %s\n", error.c_str());
+    std::fprintf(stderr, "%s: %s\n", name, error.c_str());
     return 2;
   }
   if (!options.shotsDir.empty() && !platform::MakeNativeFolder(options.shotsDir)) {
-    std::fprintf(stderr, "player: cannot make the folder %s\n", options.shotsDir.c_str());
+    std::fprintf(stderr, "%s: cannot make the folder %s\n", name, options.shotsDir.c_str());
     return 2;
   }
   if (!options.worldHashFile.empty() && !(g_WorldHashFile = std::fopen(options.worldHashFile.c_str(), "w"))) {
-    std::fprintf(stderr, "player: cannot write %s\n", options.worldHashFile.c_str());
+    std::fprintf(stderr, "%s: cannot write %s\n", name, options.worldHashFile.c_str());
     return 2;
   }
   g_RunLimits.frames = options.frames;
@@ -296,32 +393,55 @@ unsigned GameLoop(void*) {
       return 1;
     }
     ++frames;
-    if (g_RunLimits.frames > 0 && frames == g_RunLimits.frames) platform::PostMessageTo(g_hWnd.load(), platform::WM_CLOSE);
+    if (g_RunLimits.frames > 0 && frames == g_RunLimits.frames) {
+      // The run has had its frames: the window is asked to close, and while
+      // the window thread serves the close (which may take it many frames'
+      // time on a busy machine) no frame more is run, so a run asked for N
+      // frames ends after exactly N whatever the load.
+      platform::PostMessageTo(g_hWnd.load(), platform::WM_CLOSE);
+      while (platform::GetMessage(msg)) {
+      }
+      DebugLog("GameLoop WM_QUIT!");
+      return 1;
+    }
   }
 }
 
 int WinMain(const char* lpCmdLine, int nCmdShow) {
   platform::SetUiThread();
   platform::EnsureMessageQueue();
+  platform::InstallCloseSignals();
+  g_startFailure.clear();
+  g_bStartCancelled = false;
   SetDebugLog(0, "RE_Veri.txt");
   std::string report = "Report_Game.txt";
   ToAbsolutePath(report);
-  if (!InitLog(report)) return 0;
+  if (!InitLog(report)) {
+    std::string shown = platform::Cp932ToUtf8Lossy(report);
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    std::fprintf(stderr, "%s: cannot write the report log %s; start the player in a folder it may write to\n",
+                 platform::kProgramName, shown.c_str());
+    return 1;
+  }
+  std::string reportShown = platform::Cp932ToUtf8Lossy(report);
+  std::replace(reportShown.begin(), reportShown.end(), '\\', '/');
   Log("App : ver %s", "881");
   WriteSystemReport();
   g_bTestPlay = nCmdShow == 5 ? 1 : 0;
   if (!TakeInstance()) {
     g_instance.Release();
-    return 0;
+    // No means this start is not wanted; a failure to end the other is one.
+    return EndFailedStart(reportShown);
   }
   g_MainWindow.Setup(640, 480, 640, 480, 0, 0,
                      platform::WS_POPUP | platform::WS_CAPTION | platform::WS_SYSMENU | platform::WS_MINIMIZEBOX |
                          platform::WS_MAXIMIZEBOX,
                      0, 0, 0, 0, 0);
   if (!g_MainWindow.Create("", false)) {
+    SetStartFailure("the window could not be made; the player needs a desktop (or --headless)");
     ErrBox("ウインドウが生成出来ません！"_sj);
     g_instance.Release();
-    return 0;
+    return EndFailedStart(reportShown);
   }
   g_MainWindow.Move(100, 100);
   g_MainWindow.CenterOnDesktop();
@@ -331,7 +451,7 @@ int WinMain(const char* lpCmdLine, int nCmdShow) {
     if (g_bTestPlay) NotifyEditorEnd(0);
     g_MainWindow.Destroy();
     g_instance.Release();
-    return 0;
+    return EndFailedStart(reportShown);
   }
   g_bRunning = 1;
   if (!thGame.Start(GameLoop, nullptr)) {
@@ -339,12 +459,20 @@ int WinMain(const char* lpCmdLine, int nCmdShow) {
     ReleaseApp();
     g_MainWindow.Destroy();
     g_instance.Release();
-    return 0;
+    SetStartFailure("the game thread could not be started");
+    return EndFailedStart(reportShown);
   }
   while (!platform::PostThreadMessageTo(thGame.m_uThreadId, WM_THREADSTART)) platform::SleepMs(0);
   int exitCode = 0;
   for (;;) {
     platform::PumpWindowEvents();
+    if (int sig = 0; platform::TakeCloseSignal(&sig)) {
+      // Asked to end from outside: the close runs as after a yes to the
+      // quit question (the window skips the question from now on).
+      std::fprintf(stderr, "%s: signal %d: closing\n", platform::kProgramName, sig);
+      DebugLog("close signal");
+      platform::PostMessageTo(g_hWnd.load(), platform::WM_CLOSE);
+    }
     platform::Message msg;
     if (platform::PeekMessage(msg, true)) {
       if (msg.message == platform::WM_QUIT) {

@@ -1,13 +1,18 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 
 #include "app/scene.h"
-#include "behaviour/ed_move.h"
-#include "behaviour/flow_state.h"
-#include "behaviour/flow_vocab.h"
-#include "foundation/cursor.h"
+#include "behaviour/flow_cmds.h"
 #include "foundation/det_math.h"
+#include "foundation/sjis_literal.h"
+#include "records/ed_move.h"
+#include "world/flow_state.h"
+#include "records/flow_vocab.h"
+#include "foundation/cursor.h"
+#include "foundation/log.h"
 #include "records/database.h"
 #include "records/stage/stage.h"
 #include "records/system_data.h"
@@ -606,11 +611,19 @@ int ExecSword(cChara* chara, cFlowItemState* state) {
   cFlowItem& command = *state->m_lpItem;
   if (state->m_nStepCount == 0 && command.m_spShot) {
     PlayStartSound(chara, command);
-    const cSwordType& sword = g_Database.m_SwordTypes[command.m_spShot->m_nMoveType];
-    SPAWNREQUEST request;
-    request.w = sword.m_Frames[0].m_nWidth;
-    request.h = sword.m_Frames[0].m_nHeight;
-    World()->AddShot(chara, FLOWCMD_SWORD, *command.m_spShot, request);
+    const int type = command.m_spShot->SwordType();
+    const cVector<cSwordType>& types = g_Database.m_SwordTypes;
+    // A sword type without frames has no size and nothing to show: the
+    // swing is left out (the command still takes its time).
+    if (type >= static_cast<int>(types.size()) || types[type].m_Frames.empty()) {
+      Log("ソードタイプ %d にフレームがないため、振りを省きます"_sj, type);
+    } else {
+      const cSwordTypeSub& first = types[type].m_Frames[0];
+      SPAWNREQUEST request;
+      request.w = first.m_nWidth;
+      request.h = first.m_nHeight;
+      World()->AddShot(chara, FLOWCMD_SWORD, *command.m_spShot, request);
+    }
   }
   ++state->m_nStepCount;
   return 0;
@@ -701,7 +714,7 @@ int ExecWarp(cChara* chara, cFlowItemState* state) {
 
 // --- the tables ------------------------------------------------------------------------------
 
-FlowCmdExecFn g_FlowCmdExec[kFlowCmdKinds] = {
+const FlowCmdExecFn kFlowCommands[kFlowCmdKinds] = {
     Nothing,            // 0
     Nothing,            // 1 wait: the command only takes its use time
     ExecStraightMove,   // 2
@@ -744,7 +757,7 @@ FlowCmdExecFn g_FlowCmdExec[kFlowCmdKinds] = {
     ExecLoop,           // 39
 };
 
-FlowCmdPrepareFn g_FlowCmdPrepare[kFlowCmdKinds] = {
+const FlowCmdPrepareFn kFlowPreparations[kFlowCmdKinds] = {
     nullptr,            // 0
     nullptr,            // 1
     PrepareLinearMove,  // 2
@@ -757,3 +770,9 @@ FlowCmdPrepareFn g_FlowCmdPrepare[kFlowCmdKinds] = {
     nullptr,            // 9
     PrepareJump,        // 10
 };
+
+void InstallFlowCommands() {
+  std::copy(std::begin(kFlowCommands), std::end(kFlowCommands), g_FlowCmdExec);
+  std::copy(std::begin(kFlowPreparations), std::end(kFlowPreparations), g_FlowCmdPrepare);
+  InstallItemCommands();
+}

@@ -6,13 +6,13 @@
 #include "app/settings.h"
 #include "foundation/globals.h"
 #include "foundation/sjis_literal.h"
-#include "frontend/option_data.h"
+#include "playerdata/option_data.h"
 #include "platform/messages.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "records/record.h"
+#include "world/play_scene.h"
 
-std::string* g_pRankingEntryName = nullptr;
 
 namespace {
 

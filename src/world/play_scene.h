@@ -9,6 +9,7 @@
 #include "records/stage/block_def.h"
 #include "world/chara.h"
 #include "world/computer_chara.h"
+#include "world/contact_grid.h"
 #include "world/display.h"
 #include "world/hero.h"
 #include "world/item.h"
@@ -56,11 +57,11 @@
 //   scroll_axis.cpp    cScrollAxis
 //   chara_motion.cpp   cChara data, Reset, jumps, landing, HP/SP, knock-back
 //   chara_combat.cpp   invincibility, damage, Die, attached animations
-//   chara_links.cpp    cChara::Unlink and the back-link bookkeeping
+//   chara_links.cpp    cChara::Unlink, the back-link bookkeeping, SetTargetSlot
 //   world_globals.cpp  g_lpPlayScene, g_lpPlayWorld, the world lists,
 //                      g_WorldOptions, SubSteps
 //   chara_draw.cpp     cChara drawing, cGraphicSource, chara-effect handlers,
-//                      gauges, FindCharaBySerial, DrawDistanceRanges
+//                      gauges, FindCharaBySerial
 //   hero.cpp           cHero
 //   computer_chara.cpp cComputerChara
 //   aiming.cpp         aiming.h and cGameObject::MoveToward*, JudgeRange
@@ -78,12 +79,15 @@
 //   stage_graphics.cpp per-stage images, pictures, vision surfaces
 //   play_draw.cpp      DrawFrame and the drawing of the screen's parts
 //   screen_effects.cpp g_ScrEffectHandlers, UpdateScreenColor
-//   src/behaviour: flow_runtime.cpp (install, triggers, keys, stepping),
-//   flow_conditions.cpp (CheckFlowConditions and the condition kinds),
-//   cmd_move.cpp (g_FlowCmdExec, g_FlowCmdPrepare, kinds 1-12, 20),
-//   cmd_flow.cpp (13-19, 21), cmd_status.cpp (22-25), cmd_graphic.cpp
-//   (26-39), status_ops.cpp, item_cmds.cpp (g_ItemCmdExec), code_lang.cpp,
-//   arrange.cpp.
+//   flow_runtime.cpp   flow install, triggers, keys, stepping, the executor
+//                      tables (g_FlowCmdExec, g_FlowCmdPrepare, g_ItemCmdExec)
+//   flow_conditions.cpp  CheckFlowConditions and the condition kinds
+//   status_ops.cpp     status operations and conditions
+//   arrange.cpp        arrangements of commands
+//   src/behaviour: the commands the executor tables run, filled by
+//   InstallFlowCommands: cmd_move.cpp (kinds 1-12, 20), cmd_flow.cpp
+//   (13-19, 21), cmd_status.cpp (22-25), cmd_graphic.cpp (26-39),
+//   item_cmds.cpp (item commands), code_lang.cpp.
 //
 // TIME: one frame of play runs N world sub-steps (N = g_Stage's
 // m_nUpdatesPerFrame); m_nSubStep numbers the running one from 1.
@@ -197,6 +201,18 @@ class cPlayWorld {
   int CarryRider(cChara* chara, cList<cComputerChara>& list);
   int IsOnBlockChara(cChara* chara, cList<cComputerChara>& list, int key);
   int OverlapsBlockChara(cChara* chara, cList<cComputerChara>& list);
+  // The block charas of list in list order: the kept list for g_Charas in a
+  // sub-step, else those found in list.
+  struct BlockCharaList {
+    const std::vector<cComputerChara*>* kept = nullptr;
+    std::vector<cComputerChara*> found;
+    auto begin() const { return kept ? kept->begin() : found.begin(); }
+    auto end() const { return kept ? kept->end() : found.end(); }
+  };
+  BlockCharaList BlockCharasOf(cList<cComputerChara>& list);
+  // Makes m_BlockCharas from g_Charas and keeps it until DropBlockCharas.
+  void KeepBlockCharas();
+  void DropBlockCharas();
 
   // --- contact between objects (contact.cpp) ---------------------------------------
   // A chara reached 0 HP: 2 for the hero; a computer chara not yet dead
@@ -292,6 +308,21 @@ class cPlayWorld {
   cVector<cCmd> m_PauseMenu;                 // 4
   // Our own: set while CheckGroupContacts runs.
   int32_t m_bInContact = 0;
+  // Our own: the contact walks visit only the objects whose grid cells meet
+  // (contact_grid.h); 0 visits every pair (the same results, in the same
+  // order, at the cost of every pair).
+  int32_t m_bBroadPhase = 1;
+  cContactStore m_ContactStore;
+  // Our own: the block charas of g_Charas in list order while a sub-step
+  // runs (made at its start; a summoned block chara is added), so that the
+  // block-chara tests walk them instead of every chara. A chara is a block
+  // chara or not for its whole life. Outside a sub-step, and for another
+  // list, the tests walk the whole list.
+  std::vector<cComputerChara*> m_BlockCharas;
+  int32_t m_bBlockCharasKept = 0;
+  // Our own: objects marked removed since the last sweep (the sweep has
+  // nothing to do without them).
+  int32_t m_nRemovalsPending = 0;
 };
 
 class cPlayScene : public cScene, public cPlayWorld {
@@ -315,6 +346,10 @@ class cPlayScene : public cScene, public cPlayWorld {
   static void PhaseGameOver(cScene* scene);
   // One frame of play (the play phase's body).
   void PlayFrame();
+  // The world's part of a frame: the frame's flow flags cleared, then every
+  // sub-step with its sweep. A PLAYRESULT: non-zero when a sub-step ended
+  // the frame early (it is then not drawn).
+  int UpdateWorld();
   // One world sub-step; a PLAYRESULT, non-zero ends the frame.
   int SubStep();
   void RequestBgm(int song, int loop);
@@ -448,6 +483,9 @@ class cPlayScene : public cScene, public cPlayWorld {
 // state that world code reads (the same object while the scene exists).
 extern cPlayScene* g_lpPlayScene;
 extern cPlayWorld* g_lpPlayWorld;
+// The play scene's ranking-entry name while the scene is there (the name
+// entry dialog edits it), else null.
+extern std::string* g_pRankingEntryName;
 
 // The world containers the play scene fills.
 extern cList<cHero> g_Heroes;            // exactly one hero while a stage runs

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <list>
 
-#include "behaviour/flow_state.h"
 #include "foundation/float_rules.h"
 #include "foundation/random.h"
-#include "frontend/save_data.h"
+#include "playerdata/save_data.h"
+#include "world/flow_state.h"
 #include "world/play_scene.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -138,7 +139,7 @@ TEST_F(Player, AMissingSymbolBitmapEndsTheStart) {
   appfx::GameSpec desc;
   desc.symbolBmp = false;
   appfx::WriteGame(desc);
-  EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock"}), 0);
+  EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock"}), 1);
   EXPECT_TRUE(HasBox(platform::TakeShownBoxes(), "bmp\\Symbol.bmp の読み込みに失敗！"_sj));
   EXPECT_EQ(g_sceneFrames, 0);
   EXPECT_EQ(thGame.m_hThread, nullptr);
@@ -150,7 +151,7 @@ TEST_F(Player, ABadScreenModeIsRefused) {
   appfx::GameSpec desc;
   desc.systemIniText = "Direct3D=0\nWindowMode=1\nBpp=16\nExit\n";  // the desktop has 32 bits
   appfx::WriteGame(desc);
-  EXPECT_EQ(RunPlayer({"--headless"}), 0);
+  EXPECT_EQ(RunPlayer({"--headless"}), 1);
   EXPECT_TRUE(HasBox(platform::TakeShownBoxes(),
                      "画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！"_sj));
   EXPECT_EQ(g_sceneFrames, 0);
@@ -206,12 +207,12 @@ TEST_F(Player, ATestPlayTellsTheEditorOnceWhenItStartsAndOnceWhenItEnds) {
   // A start that fails ends with value 0 and never with 1.
   told.clear();
   fs::remove("bmp/Symbol.bmp");
-  EXPECT_EQ(RunPlayer({"--headless", "--test-play"}), 0);
+  EXPECT_EQ(RunPlayer({"--headless", "--test-play"}), 1);
   EXPECT_EQ(told, (std::vector<std::pair<uint32_t, int32_t>>{{1, 1}, {0, 0}}));
 
   // Outside a test play nothing is told.
   told.clear();
-  EXPECT_EQ(RunPlayer({"--headless"}), 0);
+  EXPECT_EQ(RunPlayer({"--headless"}), 1);
   EXPECT_TRUE(told.empty());
   SetEditorSink(nullptr);
 }
@@ -234,6 +235,76 @@ TEST_F(Player, AwayFromTheTitleTheCloseIsConfirmed) {
   EXPECT_GE(g_sceneFrames, 10);  // the game went on after the first No
 }
 
+TEST_F(Player, VSyncIsTrustedOnlyWherePresentsComeAtTheFrameRate) {
+  // The headless display presents at its refresh rate, as if it waited.
+  struct Case {
+    const char* ini;
+    int refresh;
+    const char* logged;
+  } cases[] = {
+      {"Direct3D=1\nWindowMode=1\nBpp=0\nVSync=1\nExit\n", 60, "Present : 60.0 fps, VSync"},
+      {"Direct3D=1\nWindowMode=1\nBpp=0\nVSync=1\nExit\n", 75, "Present : 75.0 fps, Limiter"},
+      {"Direct3D=1\nWindowMode=1\nBpp=0\nVSync=0\nExit\n", 60, "Present : 60.0 fps, Limiter"},
+      {"Direct3D=0\nWindowMode=0\nBpp=32\nVSync=1\nExit\n", 60, "Present : 60.0 fps, VSync"},
+      {"Direct3D=0\nWindowMode=0\nBpp=32\nVSync=1\nExit\n", 144, "Present : 144.0 fps, Limiter"},
+      {"Direct3D=0\nWindowMode=1\nBpp=0\nVSync=1\nExit\n", 60, "Present : 60.0 fps, Limiter"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ini) + " at " + std::to_string(c.refresh) + " Hz");
+    appfx::GameSpec desc;
+    desc.systemIniText = c.ini;
+    appfx::WriteGame(desc);
+    platform::SetDesktopModeForTest({32, c.refresh, false});
+    EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "2"}), 0);
+    platform::ClearDesktopModeForTest();
+    const bool vsync = std::string(c.logged).find("VSync") != std::string::npos;
+    const auto log = appfx::Lines("Report_Game.txt");
+    EXPECT_NE(std::find(log.begin(), log.end(), c.logged), log.end());
+    if (std::string(c.ini).find("Direct3D=1") != std::string::npos)
+      EXPECT_EQ(g_bVSync.load(), vsync ? 1 : 0);
+    else
+      EXPECT_EQ(g_bSelfPace.load(), vsync ? 0 : 1);
+  }
+}
+
+TEST_F(Player, ASignalClosesInOrderWithoutTheQuestionAndExitsWithZero) {
+  // Away from the title in a window the close would ask; the script answers
+  // every question No, so a run that asked would go on.
+  RegisterTitleOpeningOptions();
+  appfx::GameSpec desc;
+  desc.systemIniText = "Direct3D=0\nWindowMode=1\nBpp=0\nShowFps=0\nExit\n";
+  appfx::WriteGame(desc);
+  WriteNativeFile("answers.txt", "no\nno\nno\n");
+  fs::create_directory("shots");
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    fs::remove_all("user_data/Window.dat");
+    for (const auto& shot : fs::directory_iterator("shots")) fs::remove(shot.path());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+      _exit(RunPlayer({"--headless", "--answers", "answers.txt", "--shots", "shots", "--shot-every", "10"}));
+    // Frames have run away from the title.
+    for (int i = 0; i < 1000 && !fs::exists("shots/frame_00010.png"); ++i) usleep(10000);
+    ASSERT_TRUE(fs::exists("shots/frame_00010.png"));
+    ASSERT_EQ(kill(child, sig), 0);
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 1000 && (ended = waitpid(child, &status, WNOHANG)) == 0; ++i) usleep(10000);
+    if (ended == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      FAIL() << "signal " << sig << " did not end the run";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << sig;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "signal " << sig;
+    // The placement was written whole on the way out, as a close does.
+    const std::string placement = appfx::Bytes("user_data/Window.dat");
+    ASSERT_EQ(placement.size(), 32u) << "signal " << sig;
+    EXPECT_EQ(placement.substr(0, 4), appfx::Le32({881}));
+    EXPECT_EQ(appfx::Lines("Report_Game.txt").at(0), "App : ver 881");
+  }
+}
+
 TEST_F(Player, AnotherStartInTheSameProcessBeginsAfresh) {
   // The first run ends away from the title, its close confirmed.
   RegisterTitleOpeningOptions();
@@ -249,7 +320,25 @@ TEST_F(Player, AnotherStartInTheSameProcessBeginsAfresh) {
   ASSERT_EQ(RunPlayer({"--headless", "--fixed-clock", "--input", "keys.txt", "--frames", "300"}), 0);
   EXPECT_TRUE(platform::TakeShownBoxes().empty());
   EXPECT_GE(g_sceneFrames, 4);
-  EXPECT_LT(g_sceneFrames, 100);  // a few frames run while the close is served
+  // Frames run on while the close is served (on a busy machine many), but
+  // the run ends before its frame limit, which it would run to exactly.
+  EXPECT_LT(g_sceneFrames, 300);
+}
+
+// A run asked for N frames runs exactly N under either renderer: the
+// frames stop when the close is asked for, not when the window thread gets
+// round to serving it (on a busy machine that is many frames later).
+TEST_F(Player, ARunAskedForNFramesRunsExactlyN) {
+  for (int direct3D : {0, 1}) {
+    SCOPED_TRACE(direct3D);
+    ScopedTempDir game;
+    appfx::GameSpec desc;
+    desc.systemIniText = "Direct3D=" + std::to_string(direct3D) + "\nWindowMode=1\nExit\n";
+    appfx::WriteGame(desc);
+    g_sceneFrames = 0;
+    ASSERT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "40"}), 0);
+    EXPECT_EQ(g_sceneFrames, 40);
+  }
 }
 
 TEST_F(Player, AMissingFreeStageOpensTheTitle) {
@@ -369,6 +458,19 @@ TEST_F(Player, CommandLineOptions) {
     EXPECT_FALSE(ParsePlayerOptions(static_cast<int>(args.size()), args.data(), o, error)) << args.back();
     EXPECT_FALSE(error.empty());
   }
+  // A plain argument that is a folder names the game folder; the stage
+  // file may follow it. A folder after the stage file is a second stage.
+  fs::create_directory("game");
+  const std::vector<std::vector<const char*>> folders = {
+      {"player", "game"}, {"player", "game", "data\\stg4\\a.stg4", "--headless"}, {"player", "--version", "game"}};
+  for (const auto& args : folders) {
+    ASSERT_TRUE(ParsePlayerOptions(static_cast<int>(args.size()), args.data(), o, error)) << error;
+    EXPECT_EQ(o.gameFolder, "game");
+  }
+  EXPECT_EQ(o.stageFile, "");
+  EXPECT_TRUE(o.version);
+  const char* stageThenFolder[] = {"player", "a.stg4", "game"};
+  EXPECT_FALSE(ParsePlayerOptions(3, stageThenFolder, o, error));
   WriteNativeFile("answers.txt", "# the restart question\nno\n  yes \n6\n");
   ASSERT_TRUE(LoadAnswers("answers.txt", error)) << error;
   EXPECT_EQ(platform::ShowMessageBox("a", "b", platform::MB_YESNO), platform::IDNO);
@@ -377,13 +479,20 @@ TEST_F(Player, CommandLineOptions) {
   WriteNativeFile("answers.txt", "maybe\n");
   EXPECT_FALSE(LoadAnswers("answers.txt", error));
 
-  // --help lists the options and starts nothing; a bad line starts nothing.
+  // --help lists the options and starts nothing: the player's first, those
+  // of tests under their own heading after them; a bad line starts nothing.
   testing::internal::CaptureStdout();
   EXPECT_EQ(RunPlayer({"--help"}), 0);
   const std::string usage = testing::internal::GetCapturedStdout();
+  const size_t testHeading = usage.find("Options for tests");
+  ASSERT_NE(testHeading, std::string::npos);
+  for (const char* option : {"GAME_FOLDER", "STAGE_FILE", "--version", "--help"})
+    EXPECT_LT(usage.find(option), testHeading) << option;
   for (const char* option : {"--headless", "--frames", "--fixed-clock", "--input", "--answers", "--shots", "--shot-every",
-                             "--world-hash"})
-    EXPECT_NE(usage.find(option), std::string::npos) << option;
+                             "--test-play", "--world-hash"})
+    EXPECT_GT(usage.find(option), testHeading) << option;
+  // It names the folder the player's files go to.
+  EXPECT_NE(usage.find(dir_.path() + " (the game folder)"), std::string::npos) << usage;
   testing::internal::CaptureStderr();
   EXPECT_EQ(RunPlayer({"--frames"}), 2);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("--frames needs a value"), std::string::npos);
@@ -398,10 +507,7 @@ TEST_F(Player, ASecondInstanceAnsweredNoLeavesTheFirstRunningAndYesReplacesIt) {
   const pid_t first = fork();
   ASSERT_GE(first, 0);
   if (first == 0) {
-    // The first instance: a paced run of 600 frames (about ten seconds). A
-    // window started earlier in this process may have left the library's
-    // signal handler behind: the first instance takes SIGTERM as a program does.
-    signal(SIGTERM, SIG_DFL);
+    // The first instance: a paced run of 600 frames (about ten seconds).
     _exit(RunPlayer({"--headless", "--frames", "600"}));
   }
   // Wait until the first instance holds the lock and has written its id.
@@ -427,10 +533,11 @@ TEST_F(Player, ASecondInstanceAnsweredNoLeavesTheFirstRunningAndYesReplacesIt) {
   EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--answers", "answers.txt", "--frames", "3"}), 0);
   fs::current_path("..");
   EXPECT_GE(g_sceneFrames, frames + 3);
+  // The first instance was asked to end and closed in order.
   int status = 0;
   ASSERT_EQ(waitpid(first, &status, 0), first);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(appfx::Lines("Report_Game.txt").at(0), "App : ver 881");
 }
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "behaviour/ed_shot.h"
-#include "behaviour/flow.h"
-#include "foundation/sjis_literal.h"
+#include "records/ed_shot.h"
+#include "records/flow.h"
+#include "records/flow_vocab.h"
 #include "records/stage/stage.h"
 #include "support/player_run.h"
 #include "support/test_support.h"
@@ -157,6 +157,9 @@ TEST_F(Determinism, UnderMemcheckTheCastleRunReadsNoUninitialisedValue) {
   GTEST_SKIP() << "valgrind does not run a sanitizer build";
 #endif
 #endif
+#if defined(__clang__)
+  GTEST_SKIP() << "valgrind 3.19 cannot read clang's debug information";
+#endif
   if (!HaveTool("valgrind")) GTEST_SKIP() << "valgrind is not installed";
   constexpr int kFrames = 200;
   Run(KeyPattern(100, kFrames, 10, kFight), kFrames, "memcheck.txt", "data\\stg4\\c03-1.stg4_000", "",
@@ -218,15 +221,22 @@ TEST_F(Determinism, AGeneratedStageOfVolleysHomingAndWavesGivesTheStoredHashes) 
   {
     cStageData stage;
     ASSERT_EQ(stage.LoadFile("default\\stg4\\Training.stg4_000"), 1);
+    // The turret is the placed chara with a shot command; the goal, the item
+    // that clears the stage.
     cCharaDef turret;
     bool found = false;
-    for (const cCharaDef& def : stage.m_PlacedCharas) {
-      if (def.m_Text != "砲台"_sj) continue;
-      turret = def;
-      found = true;
-    }
-    ASSERT_TRUE(found);
-    std::erase_if(stage.m_PlacedItems, [](const cItemDef& def) { return def.m_Text == "ゴール"_sj; });
+    for (const cCharaDef& def : stage.m_PlacedCharas)
+      for (const cFlow& flow : def.m_Flows)
+        for (const cFlowItem& item : flow.m_vItem)
+          if (!found && item.m_cKind == FLOWCMD_SHOT && item.m_spShot) {
+            turret = def;
+            found = true;
+          }
+    ASSERT_TRUE(found) << "the training stage has no shooting chara";
+    std::erase_if(stage.m_PlacedItems, [](const cItemDef& def) {
+      return std::any_of(def.m_Commands.begin(), def.m_Commands.end(),
+                         [](const cFlowItem& c) { return c.m_cKind == ITEMCMD_STAGE_CLEAR; });
+    });
     const int moveTypes[] = {1, 4, 8, 9, 5, 0};
     for (int f = 0; f < 6; ++f) {
       cCharaDef gunner = turret;

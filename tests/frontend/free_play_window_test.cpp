@@ -30,7 +30,7 @@
 #include "foundation/globals.h"
 #include "foundation/sjis_literal.h"
 #include "frontend/frontend_hooks.h"
-#include "frontend/option_data.h"
+#include "playerdata/option_data.h"
 #include "platform/backend.h"
 #include "platform/dialog.h"
 #include "platform/keyboard.h"

@@ -22,7 +22,7 @@
 #include "foundation/random.h"
 #include "foundation/sjis_literal.h"
 #include "foundation/text.h"
-#include "frontend/replay.h"
+#include "playerdata/replay.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/messages.h"

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "foundation/random.h"
-#include "frontend/save_data.h"
+#include "playerdata/save_data.h"
 #include "world/world_hash.h"
 #include "world_fixture.h"
 

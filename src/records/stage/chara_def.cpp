@@ -1,7 +1,7 @@
 #include "records/stage/chara_def.h"
 
-#include "behaviour/flow_refs.h"
 #include "foundation/sjis_literal.h"
+#include "records/flow_refs.h"
 #include "records/record_list.h"
 #include "records/stage/block_def.h"
 #include "records/stage/palette.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "behaviour/flow_refs.h"
 #include "foundation/sjis_literal.h"
+#include "records/flow_refs.h"
 #include "records/record_list.h"
 #include "records/stage/palette.h"
 
