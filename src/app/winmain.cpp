@@ -151,7 +151,8 @@ std::string PlayerUsage(const std::string& gameFolder) {
       "  --fixed-clock      a clock that moves only with the frames\n"
       "  --input FILE       scripted keys: lines \"<frame> [key ...]\"\n"
       "  --answers FILE     scripted answers, one a line: a box's (yes, no, ok,\n"
-      "                     cancel or its number) or a dialog's (\"button ID\")\n"
+      "                     cancel or its number) or a dialog's (\"button ID\",\n"
+      "                     then \"ITEM=TEXT\" for the texts of its items)\n"
       "  --shots DIR        write presented frames as PNG into DIR\n"
       "  --shot-every K     only every K-th frame\n"
       "  --world-hash FILE  write the world hash of every shown frame into FILE\n";
@@ -350,7 +351,7 @@ int PlayerMain(int argc, const char* const* argv) {
     return 2;
   }
   if (!options.worldHashFile.empty() && !(g_WorldHashFile = std::fopen(options.worldHashFile.c_str(), "w"))) {
-    std::fprintf(stderr, "player: cannot write %s\n", options.worldHashFile.c_str());
+    std::fprintf(stderr, "%s: cannot write %s\n", name, options.worldHashFile.c_str());
     return 2;
   }
   g_RunLimits.frames = options.frames;

@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "app/scene.h"
+#include "foundation/sjis_literal.h"
 #include "frontend/frontend_hooks.h"
 #include "playerdata/option_data.h"
 #include "playerdata/save_data.h"

@@ -872,7 +872,6 @@ Canvas TitlePicture(const Canvas& charas) {
   c.Fill(0, 330, 640, 150, SEA);
   for (int i = 0; i < 90; ++i) {
     Noise n(static_cast<uint32_t>(i * 131 + 17));
-    // One draw after the other, so every compiler takes them in this order.
     const int w = 10 + n.Range(14);
     const int y = 334 + n.Range(140);
     const int x = n.Range(640);
