@@ -1,0 +1,70 @@
+// The demo game's challenge stages played through the whole program,
+// headless, with scripted keys: each run opens the challenge list from the
+// title, takes one stage on and plays what that stage is about.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frontend/save_data.h"
+#include "platform/files.h"
+#include "player_data_fixture.h"
+#include "records/system_data.h"
+#include "records/world_map.h"
+#include "support/player_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class StageTourRun : public DemoGameRun {
+ protected:
+  StageTourRun() : DemoGameRun(DEMO_GAME_DIR) {}
+  // Challenge stage n (1-based), reached in the list by a record that has
+  // every stage open, started at frame 60; its play begins near frame 200.
+  // keys go on from there; the frames are written into shots/.
+  static void PlayChallenge(int stage, const std::string& keys, int frames) {
+    g_SystemData.ResetToDefaults();
+    ASSERT_EQ(g_SystemData.LoadFile("default\\System.dat"), 1);
+    ASSERT_EQ(g_WorldMap.LoadFile("default\\WorldMap.dat"), 1);
+    for (const char* folder : {"user_data", "user_data\\challenge"}) platform::MakeFolder(folder);
+    cSaveData record;
+    record.ResetProgress(g_SystemData.m_nStageCount);
+    record.m_nReached = g_SystemData.m_nStageCount;
+    ASSERT_EQ(record.SaveFile("user_data\\challenge\\Challenge.dat"), 1);
+
+    // Two presses of Down reach "Challenge" on the title; Down in the list
+    // moves to the stage.
+    std::string script = "0\n20 DOWN\n21\n26 DOWN\n27\n32 Z\n33\n";
+    for (int i = 1; i < stage; ++i) script += std::to_string(50 + 4 * i) + " DOWN\n" + std::to_string(51 + 4 * i) + "\n";
+    script += "80 Z\n81\n" + keys;
+    WriteNativeFile("keys.txt", script);
+    fs::create_directory("shots");
+    ASSERT_EQ(player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input",
+                                     "keys.txt", "--shots", "shots"}),
+              0);
+  }
+  static void ExpectFrameMatches(int frame, const std::string& name) {
+    player_run::ExpectFrameMatches(Shot(frame), FRONTEND_GOLDEN_DIR, name);
+  }
+};
+
+// The mine, lit only round the hero: he stops under the crusher, which
+// comes down on him (a life goes); on the next try he passes under it on
+// its way up, waits at the lava for the lift, rides it across (the sparks
+// over the lava are only reached so) and walks on to the lamp post.
+TEST_F(StageTourRun, TheMineCrushesThenTheLiftCarriesTheHeroAcross) {
+  PlayChallenge(2, "262 RIGHT\n326\n615 RIGHT\n794\n896 RIGHT\n908\n1052 RIGHT\n1420 Z\n1421\n", 1460);
+
+  ExpectFrameMatches(352, "mine_crusher");
+  ExpectFrameMatches(1020, "mine_lift");
+  EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_STAGESELECT);
+  EXPECT_EQ(g_SaveData.m_nLivesLeft, 1);  // the crusher took one
+  ASSERT_GE(g_SaveData.m_StageRecords.size(), 2u);
+  EXPECT_EQ(g_SaveData.m_StageRecords[1].m_nFirst, 1);  // cleared
+  // Three sparks over the lava, one more and the lamp post.
+  EXPECT_EQ(g_SaveData.m_StageRecords[1].m_nSecond, 1400);
+}
+
+}  // namespace
