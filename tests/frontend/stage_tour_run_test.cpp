@@ -67,4 +67,37 @@ TEST_F(StageTourRun, TheMineCrushesThenTheLiftCarriesTheHeroAcross) {
   EXPECT_EQ(g_SaveData.m_StageRecords[1].m_nSecond, 1400);
 }
 
+// The rune hall: the hero runs right through it. Each rune he touches
+// counts itself by code into a stage variable and says the count in a
+// message; at three the door goes, and only then the lamp post behind it
+// is reached.
+TEST_F(StageTourRun, TheRunesCountedByCodeOpenTheDoor) {
+  PlayChallenge(4, "300 RIGHT\n760 Z\n761\n", 800);
+
+  ExpectFrameMatches(400, "rune_hall_message");
+  ExpectFrameMatches(470, "rune_hall_open");
+  EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_STAGESELECT);
+  EXPECT_EQ(g_SaveData.m_nLivesLeft, 2);
+  ASSERT_GE(g_SaveData.m_StageRecords.size(), 4u);
+  EXPECT_EQ(g_SaveData.m_StageRecords[3].m_nFirst, 1);
+  EXPECT_EQ(g_SaveData.m_StageRecords[3].m_nSecond, 1000);
+}
+
+// The cloud tower scrolls by itself while the hero flies with the blaster
+// held; storm clouds send wisps at him in a line, in a fan and in a ring
+// round him. When the view stops at the end he flies on to the lamp post.
+TEST_F(StageTourRun, TheSkyScrollsAndWispsComeInFormations) {
+  PlayChallenge(3, "290 X\n1250 RIGHT X\n1480\n1500 Z\n1501\n", 1540);
+
+  ExpectFrameMatches(620, "sky_line");
+  ExpectFrameMatches(880, "sky_ring");
+  // The view moved on by itself while the hero held no direction.
+  EXPECT_FALSE(SameFrame(Shot(940), Shot(1000)));
+  EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_STAGESELECT);
+  ASSERT_GE(g_SaveData.m_StageRecords.size(), 3u);
+  EXPECT_EQ(g_SaveData.m_StageRecords[2].m_nFirst, 1);
+  // The lamp post, the sparks on the way and wisps shot down.
+  EXPECT_GT(g_SaveData.m_StageRecords[2].m_nSecond, 1400);
+}
+
 }  // namespace

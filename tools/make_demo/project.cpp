@@ -90,6 +90,7 @@ void BuildDatabase(cDatabase& db) {
   db.m_AnimeSets[SET_PROP] = MakeAnimeSet("仕掛け", false);
   db.m_AnimeSets[SET_PROP].m_nCellOffset1 = 0;  // bolted down, not blinking
   db.m_AnimeSets[SET_FLIER] = MakeAnimeSet("飛ぶもの", true);
+  db.m_AnimeSets[SET_FLIER].m_nCellOffset1 = 0;  // the storm clouds cannot be hurt; they do not blink
 
   Refill(db.m_Animes, 4);
   db.m_Animes[0].m_strName = "なし";
@@ -788,7 +789,7 @@ cItemDef Goal() {
 cItemDef Rune() {
   cFlowItem count = ItemCommand(FLOWCMD_CODE - ITEMCMD_FLOW_OFFSET);
   count.m_strText = "S1 = S1 + 1";
-  cFlowItem say = MessageParams(ItemCommand(FLOWCMD_MESSAGE - ITEMCMD_FLOW_OFFSET), "ルーン #S1. / 3", 12, false);
+  cFlowItem say = MessageParams(ItemCommand(FLOWCMD_MESSAGE - ITEMCMD_FLOW_OFFSET), "ともしたルーン#S1.　", 12, false);
   return Item(kItemRune, "ルーン", SE_POWER, {count, say});
 }
 
