@@ -100,4 +100,22 @@ TEST_F(StageTourRun, TheSkyScrollsAndWispsComeInFormations) {
   EXPECT_GT(g_SaveData.m_StageRecords[2].m_nSecond, 1400);
 }
 
+// The storm tower: its warning picture as the stage starts; the hero walks
+// up to the owl firing and stands his ground. The owl's gauge shows its
+// hits, the imps it calls round itself fall to the blaster too, and its fall
+// waves the screen under the message before the tower is cleared.
+TEST_F(StageTourRun, TheOwlCallsImpsAndItsFallClearsTheTower) {
+  PlayChallenge(5, "290 RIGHT X\n500 X\n1040\n1060 Z\n1061\n", 1100);
+
+  ExpectFrameMatches(240, "tower_warning");
+  ExpectFrameMatches(500, "tower_gauge");
+  ExpectFrameMatches(640, "tower_imp");
+  ExpectFrameMatches(830, "tower_fall");
+  ASSERT_GE(g_SaveData.m_StageRecords.size(), 5u);
+  EXPECT_EQ(g_SaveData.m_StageRecords[4].m_nFirst, 1);
+  // The owl and the two imps it called.
+  EXPECT_EQ(g_SaveData.m_StageRecords[4].m_nSecond, 5100);
+  EXPECT_EQ(g_SaveData.m_nLivesLeft, 2);
+}
+
 }  // namespace
