@@ -891,13 +891,15 @@ Canvas TitlePicture(const Canvas& charas) {
   Gradient(c, 0, 480, RAMP_DUSK, 0, 63);
   for (int i = 0; i < 60; ++i) {
     Noise n(static_cast<uint32_t>(i * 977 + 5));
-    c.Set(n.Range(640), n.Range(200), n.Range(3) ? WHITE : LYELLOW);
+    const int x = n.Range(640), y = n.Range(200);  // in this order, whatever the compiler
+    c.Set(x, y, n.Range(3) ? WHITE : LYELLOW);
   }
   // The sea, and the island's cliff to the right with the lighthouse.
   c.Fill(0, 330, 640, 150, WATER);
   for (int i = 0; i < 90; ++i) {
     Noise n(static_cast<uint32_t>(i * 131 + 17));
-    c.Fill(n.Range(640), 334 + n.Range(140), 10 + n.Range(14), 1, i % 3 ? LWATER : WHITE);
+    const int x = n.Range(640), y = 334 + n.Range(140), w = 10 + n.Range(14);
+    c.Fill(x, y, w, 1, i % 3 ? LWATER : WHITE);
   }
   for (int x = 380; x < 640; ++x) {
     const int top = 300 - static_cast<int>(50 * std::sqrt((x - 380) / 260.0));
@@ -1140,7 +1142,10 @@ Canvas WorldEvents() {
 Canvas WorldBackPicture() {
   Canvas c(32 * kWorldWidth, 32 * kWorldHeight, WATER);
   Noise noise(71);
-  for (int i = 0; i < 1600; ++i) c.Fill(noise.Range(c.Width()), noise.Range(c.Height()), 6, 1, i % 3 ? LWATER : WHITE);
+  for (int i = 0; i < 1600; ++i) {
+    const int x = noise.Range(c.Width()), y = noise.Range(c.Height());
+    c.Fill(x, y, 6, 1, i % 3 ? LWATER : WHITE);
+  }
   return c;
 }
 
