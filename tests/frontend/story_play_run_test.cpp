@@ -29,26 +29,9 @@ namespace {
 // frame 300.
 constexpr const char* kToTheFirstStage = "0\n20 Z\n21\n40 Z\n41\n80 RIGHT\n81\n90 RIGHT\n91\n110 UP\n111\n120 Z\n121\n";
 
-class StoryPlayRun : public testing::Test {
+class StoryPlayRun : public DemoGameRun {
  protected:
-  void SetUp() override {
-    if (!player_run::CopyDemoGame(DEMO_GAME_DIR, dir_.path())) GTEST_SKIP() << "the demo game has not been written";
-    player_run::UseOwnInstanceLock(dir_.path());
-    platform::TakeShownBoxes();
-    Reset();
-    InstallFrontEnd();
-    FixLocalTime();
-  }
-  void TearDown() override {
-    platform::ClearFixedLocalTime();
-    Reset();
-  }
-  static void Reset() {
-    cSceneManager& sm = g_SceneManager;
-    sm.m_nTitleCmd = sm.m_nCurScene = sm.m_nNextScene = sm.m_nPrevScene = 0;
-    sm.m_nSelCursor = sm.m_nSelTop = 0;
-    g_OptionData.Reset();
-  }
+  StoryPlayRun() : DemoGameRun(DEMO_GAME_DIR) {}
   // The player for frames frames: the way to the first stage, then keys;
   // with shots, the frames are written into shots/.
   static void Play(const std::string& keys, int frames, bool shots = false) {
@@ -61,14 +44,6 @@ class StoryPlayRun : public testing::Test {
     }
     ASSERT_EQ(player_run::RunPlayer(args), 0);
   }
-  static bool SameFrame(const std::string& a, const std::string& b) { return ReadNativeFile(a) == ReadNativeFile(b); }
-  static std::string Shot(int frame) {
-    char name[32];
-    std::snprintf(name, sizeof name, "shots/frame_%05d.png", frame);
-    return name;
-  }
-
-  ScopedTempDir dir_;
 };
 
 // The first part: running right with the blaster held, jumping the hole,
@@ -146,7 +121,7 @@ TEST_F(StoryPlayRun, AReplaySavedInPlayIsPlayedBackFromTheTitle) {
 
   // Four presses of Down reach "Replay" on the title. The recording, begun
   // at the start of the part, runs out near frame 795 of this run.
-  Reset();
+  ResetFrontEnd();
   platform::DialogAnswer open;
   open.texts = {{1152, "first.rpl4_881"}};
   platform::PushDialogAnswer(open);
