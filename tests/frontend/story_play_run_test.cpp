@@ -142,7 +142,7 @@ TEST_F(StoryPlayRun, AStageNamedInJapaneseOnTheCommandLineIsPlayed) {
   for (const char* onDisk : {"\xE8\x8D\x89\xE5\x8E\x9F-1.stg4_000", "\x91\x90\x8C\xB4-1.stg4_000"}) {
     SCOPED_TRACE(onDisk);
     fs::copy_file("data/stg4/c01-1.stg4_000", std::string("data/stg4/") + onDisk);
-    Reset();
+    ResetFrontEnd();
     ASSERT_EQ(player_run::RunPlayer({"data/stg4/\xE8\x8D\x89\xE5\x8E\x9F-1.stg4", "--headless", "--fixed-clock",
                                      "--frames", "60"}),
               0);
@@ -166,7 +166,7 @@ TEST_F(StoryPlayRun, AReadOnlyGameFolderKeepsTheProgressUnderTheDataHome) {
   const std::string keys = outside.path() + "/keys.txt";
   const auto run = [&](const std::string& script, int frames) {
     WriteNativeFile(keys, script);
-    Reset();
+    ResetFrontEnd();
     return player_run::RunPlayer({game, "--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input",
                                   keys});
   };
