@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "frontend/save_data.h"
 #include "platform/files.h"
