@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "playerdata/save_data.h"
 #include "platform/files.h"
@@ -23,7 +22,7 @@ class StageTourRun : public DemoGameRun {
   StageTourRun() : DemoGameRun(DEMO_GAME_DIR) {}
   // Challenge stage n (1-based), reached in the list by a record that has
   // every stage open, started at frame 60; its play begins near frame 200.
-  // keys go on from there; the frames are written into shots/.
+  // keys go on from there; every tenth frame is written into shots/.
   static void PlayChallenge(int stage, const std::string& keys, int frames) {
     g_SystemData.ResetToDefaults();
     ASSERT_EQ(g_SystemData.LoadFile("default\\System.dat"), 1);
@@ -42,7 +41,7 @@ class StageTourRun : public DemoGameRun {
     WriteNativeFile("keys.txt", script);
     fs::create_directory("shots");
     ASSERT_EQ(player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input",
-                                     "keys.txt", "--shots", "shots"}),
+                                     "keys.txt", "--shots", "shots", "--shot-every", "10"}),
               0);
   }
   static void ExpectFrameMatches(int frame, const std::string& name) {
@@ -57,7 +56,7 @@ class StageTourRun : public DemoGameRun {
 TEST_F(StageTourRun, TheMineCrushesThenTheLiftCarriesTheHeroAcross) {
   PlayChallenge(2, "262 RIGHT\n326\n615 RIGHT\n794\n896 RIGHT\n908\n1052 RIGHT\n1420 Z\n1421\n", 1460);
 
-  ExpectFrameMatches(352, "mine_crusher");
+  ExpectFrameMatches(350, "mine_crusher");
   ExpectFrameMatches(1020, "mine_lift");
   EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_STAGESELECT);
   EXPECT_EQ(g_SaveData.m_nLivesLeft, 1);  // the crusher took one

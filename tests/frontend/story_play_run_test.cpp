@@ -33,14 +33,14 @@ class StoryPlayRun : public DemoGameRun {
  protected:
   StoryPlayRun() : DemoGameRun(DEMO_GAME_DIR) {}
   // The player for frames frames: the way to the first stage, then keys;
-  // with shots, the frames are written into shots/.
-  static void Play(const std::string& keys, int frames, bool shots = false) {
+  // with shots, every shotEvery-th frame is written into shots/.
+  static void Play(const std::string& keys, int frames, bool shots = false, int shotEvery = 1) {
     WriteNativeFile("keys.txt", std::string(kToTheFirstStage) + keys);
     std::vector<std::string> args = {"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input",
                                      "keys.txt"};
     if (shots) {
       std::filesystem::create_directory("shots");
-      args.insert(args.end(), {"--shots", "shots"});
+      args.insert(args.end(), {"--shots", "shots", "--shot-every", std::to_string(shotEvery)});
     }
     ASSERT_EQ(player_run::RunPlayer(args), 0);
   }
@@ -63,7 +63,10 @@ constexpr const char* kSecondPart =
     "2243 RIGHT X\n2300 RIGHT X Z\n2325 X\n2400 RIGHT X\n2560 Z\n2561\n2620 Z\n2621\n";
 
 TEST_F(StoryPlayRun, FirstPartIsClearedAndTheSecondPartStarts) {
-  Play(kFirstPart, 1420);
+  Play(kFirstPart, 1420, true, 10);
+
+  // Over the lava with the blaster.
+  player_run::ExpectFrameMatches(Shot(690), FRONTEND_GOLDEN_DIR, "meadow_lava");
 
   EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_PLAY);
   EXPECT_EQ(g_SceneManager.m_nPlayMode, PLAYMODE_STORY);
