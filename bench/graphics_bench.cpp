@@ -1,10 +1,14 @@
 // Costs of the software renderers: locking a render target (a whole copy
 // each way), making the palette-index map, reading a bitmap file,
-// presenting a frame, and drawing a typical play frame in every mode.
+// presenting a frame, drawing a typical play frame in every mode, the
+// effect blits, and the frame's fixed costs against memcpy, memset and
+// SDL2's blitters.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -227,7 +231,7 @@ using EffectCall = std::function<void(DDSURFACEDATA* dst, DDSURFACEDATA* src, in
 void Run(benchmark::State& state, int direct3D, const EffectCall& call) {
   Screen s(direct3D);
   if (!s.ok) return state.SkipWithError("no renderer");
-  state.SetLabel(direct3D ? "scene 32 bits" : "page 32 bits");
+  state.SetLabel(direct3D ? "scene 32 bits; goal: <= 2 ms" : "page 32 bits; goal: <= 2 ms");
   for (auto _ : state) call(&s.dst, &s.src, int(state.range(0)));
 }
 
@@ -287,5 +291,246 @@ BENCHMARK_CAPTURE(BM_Mosaic, scene, 1)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Tint, scene, 1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Half, scene, 1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Blur, scene, 1)->Arg(8)->Unit(benchmark::kMillisecond);
+
+
+// ---- the frame's fixed costs against their references -------------------------
+//
+// Presenting a 640 x 480 x 32 frame against a memcpy of it, a full-screen
+// fill against a memset, and the anchor frame drawn by each renderer at 32,
+// 16 and 8 bits against SDL2's own software blitters on the same frame.
+// SDL2 is used here only as the reference the renderers are measured
+// against; the program itself reaches SDL2 only through src/platform.
+
+double Seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Seconds per call of f, over enough calls to take about 0.2 s.
+template <class F>
+double PerCall(F&& f) {
+  int n = 1;
+  for (;;) {
+    const double t0 = Seconds();
+    for (int i = 0; i < n; ++i) f();
+    const double t = Seconds() - t0;
+    if (t > 0.2) return t / n;
+    n *= 2;
+  }
+}
+
+// Runs the benchmark's loop over f; the wall time per call as a multiple of
+// reference seconds.
+template <class F>
+double TimesOf(benchmark::State& state, double reference, F&& f) {
+  const double t0 = Seconds();
+  for (auto _ : state) f();
+  return state.iterations() ? (Seconds() - t0) / double(state.iterations()) / reference : 0;
+}
+
+// A memcpy and a memset of a 640 x 480 x 32 frame.
+double MemcpyFrame() {
+  static std::vector<uint32_t> a(640 * 480, 0x123456), b(640 * 480);
+  return PerCall([] {
+    std::memcpy(b.data(), a.data(), a.size() * 4);
+    benchmark::ClobberMemory();
+  });
+}
+double MemsetFrame() {
+  static std::vector<uint32_t> a(640 * 480);
+  static int v = 0;
+  return PerCall([] {
+    std::memset(a.data(), ++v & 255, a.size() * 4);
+    benchmark::ClobberMemory();
+  });
+}
+
+// Present of the back buffer: the scene renderer's present, the page
+// renderer's flip (the presenting path of the scene manager).
+void BM_PresentFrame(benchmark::State& state) {
+  Renderer r(int(state.range(0)), 32);
+  if (!r.ok) return state.SkipWithError("no renderer");
+  DDFill(&g_BackBuffer, 7);
+  const double ref = MemcpyFrame();
+  const double times = TimesOf(state, ref, [] {
+    if (lpDTCon) {
+      DDPresent(0, 0, 0);
+    } else {
+      g_PrimarySD.lpDD->lpDDS->Pixels().CopyFrom(g_BackBuffer.lpDD->lpDDS->Pixels());
+      g_PrimarySD.lpDD->lpDDS->Show();
+    }
+  });
+  state.counters["memcpy_us"] = ref * 1e6;
+  state.counters["x_memcpy"] = times;
+  state.SetLabel(std::string(state.range(0) ? "scene" : "page") + " 32 bits; goal: x_memcpy <= 5");
+}
+BENCHMARK(BM_PresentFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A full-screen fill of the back buffer.
+void BM_FillFrame(benchmark::State& state) {
+  Renderer r(int(state.range(0)), int(state.range(1)));
+  if (!r.ok) return state.SkipWithError("no renderer");
+  const double ref = MemsetFrame();
+  DWORD colour = 1;
+  const double times = TimesOf(state, ref, [&] { DDFill(&g_BackBuffer, colour = colour % 200 + 1); });
+  state.counters["memset_us"] = ref * 1e6;
+  state.counters["x_memset"] = times;
+  state.SetLabel(std::string(state.range(0) ? "scene " : "page ") + std::to_string(state.range(1)) +
+                 " bits; goal: x_memset <= 2");
+}
+BENCHMARK(BM_FillFrame)->Args({0, 8})->Args({0, 16})->Args({0, 32})->Args({1, 16})->Args({1, 32})
+    ->Unit(benchmark::kMicrosecond);
+
+// ---- the anchor frame -----------------------------------------------------------------
+//
+// A 640 x 480 background, 600 keyed 32 x 32 blocks, 60 keyed sprites, 20
+// sprites stretched from 32 to 48 and a 640 x 20 bar.
+
+struct AnchorPicture {
+  // Sources of the frame as 32-bit pixels, magenta (255, 0, 255) keyed.
+  static uint32_t Background(int x, int y) { return 0xFF000000u | uint32_t((x * 3) & 255) << 16 | uint32_t(y & 255) << 8 | 60; }
+  static uint32_t Cell(int x, int y, int c) {
+    const int cx = x % 32, cy = y % 32;
+    if (cx < 2 || cy < 2 || cx > 29 || cy > 29 || (cx / 4 + cy / 4 + c) % 5 == 0) return 0xFFFF00FFu;
+    return 0xFF000000u | uint32_t(40 + c * 9) << 16 | uint32_t(200 - c * 5) << 8 | uint32_t(c * 11);
+  }
+};
+
+// Positions of the frame's pieces (the same for every drawer).
+struct AnchorLayout {
+  static int BlockX(int k) { return (k % 20) * 32; }
+  static int BlockY(int k) { return (k / 20 % 15) * 32; }
+  static int SpriteX(int k) { return (k * 97) % 600; }
+  static int SpriteY(int k) { return (k * 53) % 440; }
+  static int StretchX(int k) { return (k * 131) % 580; }
+  static int StretchY(int k) { return (k * 71) % 420; }
+};
+
+// SDL2's software blitters on surfaces of the screen's format.
+struct SdlFrame {
+  explicit SdlFrame(int bpp) {
+    const Uint32 format = bpp == 32 ? SDL_PIXELFORMAT_XRGB8888
+                          : bpp == 16 ? SDL_PIXELFORMAT_RGB565
+                                      : SDL_PIXELFORMAT_INDEX8;
+    screen = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, bpp, format);
+    background = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, bpp, format);
+    cells = SDL_CreateRGBSurfaceWithFormat(0, 320, 64, bpp, format);
+    if (!screen || !background || !cells) return;
+    if (bpp == 8) {
+      SDL_Color colours[256];
+      for (int i = 0; i < 256; ++i) colours[i] = SDL_Color{Uint8(i * 37), Uint8(i * 91 + 40), Uint8(255 - i), 255};
+      colours[255] = SDL_Color{255, 0, 255, 255};
+      for (SDL_Surface* s : {screen, background, cells}) SDL_SetPaletteColors(s->format->palette, colours, 0, 256);
+    }
+    auto paint = [](SDL_Surface* s, auto pixel) {
+      SDL_Surface* argb = SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h, 32, SDL_PIXELFORMAT_ARGB8888);
+      for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x)
+          static_cast<Uint32*>(argb->pixels)[y * argb->pitch / 4 + x] = pixel(x, y);
+      SDL_SetSurfaceBlendMode(argb, SDL_BLENDMODE_NONE);
+      SDL_BlitSurface(argb, nullptr, s, nullptr);
+      SDL_FreeSurface(argb);
+    };
+    paint(background, [](int x, int y) { return AnchorPicture::Background(x, y); });
+    paint(cells, [](int x, int y) { return AnchorPicture::Cell(x, y, x / 32 + y / 32 * 10); });
+    SDL_SetColorKey(cells, SDL_TRUE, SDL_MapRGB(cells->format, 255, 0, 255));
+    SDL_SetSurfaceRLE(cells, 0);
+    ok = true;
+  }
+  ~SdlFrame() {
+    for (SDL_Surface* s : {screen, background, cells})
+      if (s) SDL_FreeSurface(s);
+  }
+  void Draw() {
+    SDL_BlitSurface(background, nullptr, screen, nullptr);
+    for (int k = 0; k < 600; ++k) {
+      SDL_Rect src{(k % 10) * 32, (k / 10 % 2) * 32, 32, 32}, dst{AnchorLayout::BlockX(k), AnchorLayout::BlockY(k), 32, 32};
+      SDL_BlitSurface(cells, &src, screen, &dst);
+    }
+    for (int k = 0; k < 60; ++k) {
+      SDL_Rect src{(k % 10) * 32, 32, 32, 32}, dst{AnchorLayout::SpriteX(k), AnchorLayout::SpriteY(k), 32, 32};
+      SDL_BlitSurface(cells, &src, screen, &dst);
+    }
+    for (int k = 0; k < 20; ++k) {
+      SDL_Rect src{(k % 10) * 32, 0, 32, 32}, dst{AnchorLayout::StretchX(k), AnchorLayout::StretchY(k), 48, 48};
+      SDL_BlitScaled(cells, &src, screen, &dst);
+    }
+    SDL_Rect bar{0, 460, 640, 20};
+    SDL_FillRect(screen, &bar, SDL_MapRGB(screen->format, 20, 20, 80));
+  }
+  SDL_Surface *screen = nullptr, *background = nullptr, *cells = nullptr;
+  bool ok = false;
+};
+
+// The same frame drawn by one of our renderers.
+struct DdFrame {
+  DdFrame() {
+    for (int i = 1; i < 256; ++i) g_Palette[i] = PALETTEENTRY{BYTE(i * 37), BYTE(i * 91 + 40), BYTE(255 - i), 0};
+    if (g_nBpp == 8 && g_lpDDPalette) g_lpDDPalette->SetEntries(0, 256, g_Palette);
+    DDSetTransmit(255, 0, 255);
+    ok = DDCreateSurface(&background, 640, 480, 0, 0, 0, nullptr, 0) &&
+         DDCreateSurface(&cells, 320, 64, 1, 0, 0, nullptr, 0);
+    if (!ok) return;
+    // Pictures of the same shapes, in palette numbers (8-bit page screens
+    // draw palette numbers; the others the palette's colours).
+    for (int y = 0; y < 480; y += 16)
+      for (int x = 0; x < 640; x += 16) DDFillRect(&background, x, y, 16, 16, DWORD(1 + (x / 16 + y / 16) % 50));
+    DDFill(&cells, 0);
+    for (int c = 0; c < 20; ++c) {
+      const int x = (c % 10) * 32, y = (c / 10) * 32;
+      DDFillRect(&cells, x + 2, y + 2, 28, 28, DWORD(60 + c * 9));
+      DDFillRect(&cells, x + 8, y + 8, 4, 4, 0);
+    }
+  }
+  ~DdFrame() {
+    DDReleaseSurface(&background);
+    DDReleaseSurface(&cells);
+  }
+  void Draw() {
+    DDSURFACEDATA* bb = &g_BackBuffer;
+    DDBeginBatch(1);
+    DDSetBatchOrder(&background);
+    DDSetBatchOrder(&cells);
+    DDBlt(bb, 0, 0, 640, 480, &background, 0, 0, 0);
+    for (int k = 0; k < 600; ++k)
+      DDBlt(bb, AnchorLayout::BlockX(k), AnchorLayout::BlockY(k), 32, 32, &cells, (k % 10) * 32, (k / 10 % 2) * 32, 1);
+    for (int k = 0; k < 60; ++k)
+      DDBlt(bb, AnchorLayout::SpriteX(k), AnchorLayout::SpriteY(k), 32, 32, &cells, (k % 10) * 32, 32, 1);
+    for (int k = 0; k < 20; ++k)
+      DDStretchBlt(bb, AnchorLayout::StretchX(k), AnchorLayout::StretchY(k), 48, 48, &cells, (k % 10) * 32, 0, 32, 32, 1);
+    DDEndBatch();
+    DDFillRect(bb, 0, 460, 640, 20, 3);
+  }
+  DDSURFACEDATA background{}, cells{};
+  bool ok = false;
+};
+
+// Arguments: renderer (0 page, 1 scene) and depth.
+void BM_AnchorFrame(benchmark::State& state) {
+  const int direct3D = int(state.range(0)), bpp = int(state.range(1));
+  double sdl = 0;
+  {
+    SdlFrame reference(bpp);
+    if (!reference.ok) return state.SkipWithError("no SDL surfaces");
+    sdl = PerCall([&] { reference.Draw(); });
+  }
+  Renderer r(direct3D, bpp);
+  if (!r.ok) return state.SkipWithError("no renderer");
+  DdFrame frame;
+  if (!frame.ok) return state.SkipWithError("no surfaces");
+  const double times = TimesOf(state, sdl, [&] { frame.Draw(); });
+  state.counters["sdl2_us"] = sdl * 1e6;
+  state.counters["x_sdl2"] = times;
+  state.SetLabel(std::string(direct3D ? "scene " : "page ") + std::to_string(bpp) + " bits; goal: x_sdl2 <= " +
+                 (direct3D ? "0.5" : "0.25"));
+}
+BENCHMARK(BM_AnchorFrame)
+    ->Args({0, 8})
+    ->Args({0, 16})
+    ->Args({0, 32})
+    ->Args({1, 16})
+    ->Args({1, 32})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -14,9 +14,12 @@ extern int g_nAppBpp;               // colour depth chosen for the renderer
 extern int g_bStartedFromFile;      // a stage file was started at start-up
 extern int g_bTitleAfterFileStart;  // that stage returns to the title and offers no ranking
 
-// The command line. The first plain argument is a stage file; our own
-// options begin with "--".
+// The command line: [GAME_FOLDER] [STAGE_FILE] [options]. A plain argument
+// that names a folder is the game folder (native form); the next plain
+// argument is a stage file, in game form (converted from the command line's
+// UTF-8). Our own options begin with "--".
 struct PlayerOptions {
+  std::string gameFolder;
   std::string stageFile;
   bool testPlay = false;    // --test-play: started by the editor
   bool headless = false;    // --headless
@@ -27,10 +30,15 @@ struct PlayerOptions {
   std::string shotsDir;     // --shots DIR: presented frames as PNG
   int shotEvery = 1;        // --shot-every k
   bool help = false;        // --help
+  bool version = false;     // --version
 };
 // False with the reason in error when an option is unknown or lacks its value.
 bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& out, std::string& error);
-const char* PlayerUsage();
+// The --help text; it names the folder the player's files go to for the
+// game folder given (native form, "" for the current folder).
+std::string PlayerUsage(const std::string& gameFolder = "");
+// The folder the player's files go to for that game folder, with the reason.
+std::string PlayerFilesFolderFor(const std::string& gameFolder);
 // Reads an answers file: one answer per line (yes, no, ok, cancel or a
 // number), '#' starts a comment. False when a line cannot be read.
 bool LoadAnswers(const std::string& nativePath, std::string& error);

@@ -282,7 +282,7 @@ void cGameWindow::Close() {
     platform::Rect client;
     if (!platform::IsWindowMinimized(m_hWnd) && GetClientRect(client)) {
       g_WindowData.Set(x, y, client.Width(), client.Height(), platform::IsWindowMaximized(m_hWnd) ? 1 : 0);
-      g_WindowData.SaveFile(g_PathTable[PATH_WINDOW].c_str());
+      if (!g_WindowData.SaveFile(g_PathTable[PATH_WINDOW].c_str())) ReportUnsavedFile(g_PathTable[PATH_WINDOW]);
     }
   }
   if (thPause.m_hThread && !thPause.m_hThread->HasEnded()) {

@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/paths.h"
 #include "app/settings.h"
+#include "foundation/log.h"
 #include "foundation/msgbox.h"
 #include "platform/dialog.h"
 #include "platform/messages.h"
@@ -102,9 +103,9 @@ void cStartDialog::OnCommand(uintptr_t wParam, intptr_t lParam) {
   const int id = platform::LowWord(wParam);
   if (id == kStartId) {
     ReadControls();
-    // A file that cannot be written is not reported: the choice still
-    // holds for this run.
-    m_Boot.SaveFile(g_PathTable[PATH_BOOT].c_str());
+    // A file that cannot be written is reported; the choice still holds
+    // for this run.
+    if (!m_Boot.SaveFile(g_PathTable[PATH_BOOT].c_str())) ReportUnsavedFile(g_PathTable[PATH_BOOT]);
     End(1);
     return;
   }

@@ -12,7 +12,7 @@
 #include "app/settings.h"
 #include "app/slots.h"
 #include "app/start_dialog.h"
-#include "behaviour/arrange_params.h"
+#include "records/arrange_params.h"
 #include "foundation/globals.h"
 #include "foundation/input.h"
 #include "foundation/keyconfig.h"
@@ -61,6 +61,18 @@ std::string Shown(const std::string& gamePath) {
 void SetFreeStage(const char* path) {
   std::strncpy(g_Settings.m_szFreeStage, path, sizeof g_Settings.m_szFreeStage - 1);
   g_Settings.m_szFreeStage[sizeof g_Settings.m_szFreeStage - 1] = '\0';
+}
+
+// Where the game is and where the player's files go, for the report log.
+void LogPlayerFilesFolder() {
+  std::string game;
+  platform::GetCurrentFolder(game);
+  Log("Game folder : %s", game.c_str());
+  const std::string& home = platform::PlayerFilesFolder();
+  if (home.empty())
+    Log("Player files : the game folder");
+  else
+    Log("Player files : %s (the game folder cannot be written)", platform::NativeToGamePath(home).c_str());
 }
 
 // The renderer choice of the start-up dialog; 0 when the player cancels.
@@ -130,6 +142,7 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
   g_bStripCR = 1;
   g_bFileTooNew = 0;
   BuildArrangeParams();
+  LogPlayerFilesFolder();
   // 4-5
   if (!EnsureDataFolder(g_MainWindow.m_hWnd)) {
     SetStartFailure("no game data here: " + Shown(g_PathTable[PATH_DATA]) + " could not be made from " +
@@ -138,6 +151,8 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
     return false;
   }
   MakeWorkFolders();
+  if (const int leftovers = platform::RemoveLeftoverTempFiles())
+    Log("Removed %d temporary files that an interrupted save left behind", leftovers);
   // 6-8
   if (!LoadDatabaseAndForms()) {
     SetStartFailure("the game's database in " + Shown(g_PathTable[PATH_DATA]) +
@@ -153,6 +168,7 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
     LogError("%s の読み込みに失敗…", g_PathTable[PATH_SYSTEM].c_str());
     return false;
   }
+  if (g_ShellHooks.settingsLoaded) g_ShellHooks.settingsLoaded();
   // 9
   SetSystemIniDefaults(&g_Settings, g_SystemData.m_IniKeys);
   if (!ReadSystemIni("System.ini", &g_Settings, g_SystemData.m_IniKeys)) {

@@ -1,8 +1,11 @@
 #include <algorithm>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -27,7 +30,9 @@
 #include "platform/instance.h"
 #include "platform/keyboard.h"
 #include "platform/msgbox.h"
+#include "platform/program.h"
 #include "platform/window.h"
+#include "records/record.h"
 
 
 std::atomic<int> g_bActive{0};
@@ -48,8 +53,13 @@ int EndFailedStart(const std::string& reportPath) {
   if (g_bStartCancelled) return 0;
   std::string line = g_startFailure;
   if (line.empty()) line = "the game could not start";
-  std::fprintf(stderr, "player: %s (report log: %s)\n", line.c_str(), reportPath.c_str());
+  std::fprintf(stderr, "%s: %s (report log: %s)\n", platform::kProgramName, line.c_str(), reportPath.c_str());
   return 1;
+}
+
+bool IsNativeFolder(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
 }
 
 bool ReadInt(const char* text, int& out) {
@@ -105,19 +115,38 @@ void FrameShown() { WriteShot(++g_nShownFrames); }
 void SetStartFailure(const std::string& utf8Line) { g_startFailure = utf8Line; }
 void SetStartCancelled() { g_bStartCancelled = true; }
 
-const char* PlayerUsage() {
-  return "usage: player [stage file] [options]\n"
-         "  stage file         a stage to play at once (the stage of a test play)\n"
-         "  --test-play        started by the editor for a test play\n"
-         "  --headless         no window and no sound card (also PLAYER_HEADLESS=1)\n"
-         "  --frames N         close the window after N frames\n"
-         "  --fixed-clock      a clock that moves only with the frames\n"
-         "  --input FILE       scripted keys: lines \"<frame> [key ...]\"\n"
-         "  --answers FILE     scripted answers, one a line: a box's (yes, no, ok,\n"
-         "                     cancel or its number) or a dialog's (\"button ID\")\n"
-         "  --shots DIR        write presented frames as PNG into DIR\n"
-         "  --shot-every K     only every K-th frame\n"
-         "  --help             this text\n";
+std::string PlayerUsage(const std::string& gameFolder) {
+  std::string text = std::string("usage: ") + platform::kProgramName + " [GAME_FOLDER] [STAGE_FILE] [options]\n" +
+                     "Plays the game made with the kit that is in GAME_FOLDER.\n"
+                     "  GAME_FOLDER        the game's folder (the one that holds data/ or default/,\n"
+                     "                     bmp/ and System.ini); without it the current folder\n"
+                     "  STAGE_FILE         a stage file to play at once, in the game folder\n"
+                     "  --version          the program's version and the data version it reads\n"
+                     "  --help             this text\n"
+                     "\n";
+  text += "The player's files (saves, replays, options, Report_Game.txt) go to\n  " + PlayerFilesFolderFor(gameFolder) +
+          "\n\n";
+  text +=
+      "Options for tests and the kit's editor:\n"
+      "  --test-play        started by the editor for a test play\n"
+      "  --headless         no window and no sound card (also PLAYER_HEADLESS=1)\n"
+      "  --frames N         close the window after N frames\n"
+      "  --fixed-clock      a clock that moves only with the frames\n"
+      "  --input FILE       scripted keys: lines \"<frame> [key ...]\"\n"
+      "  --answers FILE     scripted answers, one a line: a box's (yes, no, ok,\n"
+      "                     cancel or its number) or a dialog's (\"button ID\")\n"
+      "  --shots DIR        write presented frames as PNG into DIR\n"
+      "  --shot-every K     only every K-th frame\n";
+  return text;
+}
+
+std::string PlayerFilesFolderFor(const std::string& gameFolder) {
+  const std::string folder = gameFolder.empty() ? "." : gameFolder;
+  std::error_code error;
+  std::string full = std::filesystem::absolute(folder, error).lexically_normal().string();
+  while (full.size() > 1 && full.back() == '/') full.pop_back();
+  if (platform::IsWritableFolder(folder)) return full + " (the game folder)";
+  return platform::DataHomeFolderFor(folder) + " (the game folder cannot be written)";
 }
 
 bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& out, std::string& error) {
@@ -135,6 +164,8 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& out, s
     std::string v;
     if (arg == "--help" || arg == "-h") {
       out.help = true;
+    } else if (arg == "--version") {
+      out.version = true;
     } else if (arg == "--test-play") {
       out.testPlay = true;
     } else if (arg == "--headless") {
@@ -158,8 +189,12 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& out, s
     } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
       error = "unknown option " + arg;
       return false;
+    } else if (out.gameFolder.empty() && out.stageFile.empty() && IsNativeFolder(arg)) {
+      out.gameFolder = arg;
     } else if (out.stageFile.empty()) {
-      out.stageFile = arg;
+      // The command line speaks UTF-8 (or raw Shift-JIS); the game's paths
+      // are Shift-JIS.
+      out.stageFile = platform::NativeToGamePath(arg);
     } else {
       error = "a second stage file: " + arg;
       return false;
@@ -219,13 +254,38 @@ bool LoadAnswers(const std::string& nativePath, std::string& error) {
 int PlayerMain(int argc, const char* const* argv) {
   PlayerOptions options;
   std::string error;
+  const char* const name = platform::kProgramName;
   if (!ParsePlayerOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "player: %s\n%s", error.c_str(), PlayerUsage());
+    std::fprintf(stderr, "%s: %s\n%s", name, error.c_str(), PlayerUsage(options.gameFolder).c_str());
     return 2;
   }
   if (options.help) {
-    std::fputs(PlayerUsage(), stdout);
+    std::fputs(PlayerUsage(options.gameFolder).c_str(), stdout);
     return 0;
+  }
+  if (options.version) {
+    std::printf("%s %s\ndata version %d\n", name, platform::ProgramVersion(), static_cast<int>(g_nDataVersion));
+    return 0;
+  }
+  // The game folder is the current folder from here on: every path of the
+  // game is relative to it.
+  if (!options.gameFolder.empty() && ::chdir(options.gameFolder.c_str()) != 0) {
+    std::fprintf(stderr, "%s: cannot enter the game folder %s\n", name, options.gameFolder.c_str());
+    return 2;
+  }
+  // A game folder that cannot be written is played as it is; the player's
+  // files go to a folder of the game's own under the data home.
+  platform::SetPlayerFilesFolder("");
+  if (!platform::IsWritableFolder(".")) {
+    const std::string home = platform::DataHomeFolderFor(".");
+    std::error_code made;
+    std::filesystem::create_directories(home, made);
+    if (made) {
+      std::fprintf(stderr, "%s: the game folder cannot be written, and neither can %s: %s\n", name, home.c_str(),
+                   made.message().c_str());
+      return 2;
+    }
+    platform::SetPlayerFilesFolder(home);
   }
   if (options.headless) platform::SetHeadless(true);
   if (options.fixedClock)
@@ -239,15 +299,15 @@ int PlayerMain(int argc, const char* const* argv) {
   // process.
   platform::ResetKeyScript();
   if (!options.inputFile.empty() && !platform::LoadKeyScriptFile(options.inputFile, &error)) {
-    std::fprintf(stderr, "player: %s\n", error.c_str());
+    std::fprintf(stderr, "%s: %s\n", name, error.c_str());
     return 2;
   }
   if (!options.answersFile.empty() && !LoadAnswers(options.answersFile, error)) {
-    std::fprintf(stderr, "player: %s\n", error.c_str());
+    std::fprintf(stderr, "%s: %s\n", name, error.c_str());
     return 2;
   }
   if (!options.shotsDir.empty() && !platform::MakeNativeFolder(options.shotsDir)) {
-    std::fprintf(stderr, "player: cannot make the folder %s\n", options.shotsDir.c_str());
+    std::fprintf(stderr, "%s: cannot make the folder %s\n", name, options.shotsDir.c_str());
     return 2;
   }
   g_RunLimits.frames = options.frames;
@@ -284,7 +344,17 @@ unsigned GameLoop(void*) {
       return 1;
     }
     ++frames;
-    if (g_RunLimits.frames > 0 && frames == g_RunLimits.frames) platform::PostMessageTo(g_hWnd.load(), platform::WM_CLOSE);
+    if (g_RunLimits.frames > 0 && frames == g_RunLimits.frames) {
+      // The run has had its frames: the window is asked to close, and while
+      // the window thread serves the close (which may take it many frames'
+      // time on a busy machine) no frame more is run, so a run asked for N
+      // frames ends after exactly N whatever the load.
+      platform::PostMessageTo(g_hWnd.load(), platform::WM_CLOSE);
+      while (platform::GetMessage(msg)) {
+      }
+      DebugLog("GameLoop WM_QUIT!");
+      return 1;
+    }
   }
 }
 

@@ -7,7 +7,7 @@
 #include "app/scene.h"
 #include "behaviour/code_lang.h"
 #include "behaviour/flow_cmds.h"
-#include "behaviour/flow_state.h"
+#include "world/flow_state.h"
 #include "foundation/cursor.h"
 #include "foundation/globals.h"
 #include "foundation/log.h"

@@ -1,11 +1,14 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 
 #include "app/scene.h"
-#include "behaviour/ed_move.h"
-#include "behaviour/flow_state.h"
-#include "behaviour/flow_vocab.h"
+#include "behaviour/flow_cmds.h"
+#include "records/ed_move.h"
+#include "world/flow_state.h"
+#include "records/flow_vocab.h"
 #include "foundation/cursor.h"
 #include "records/database.h"
 #include "records/stage/stage.h"
@@ -700,7 +703,7 @@ int ExecWarp(cChara* chara, cFlowItemState* state) {
 
 // --- the tables ------------------------------------------------------------------------------
 
-FlowCmdExecFn g_FlowCmdExec[kFlowCmdKinds] = {
+const FlowCmdExecFn kFlowCommands[kFlowCmdKinds] = {
     Nothing,            // 0
     Nothing,            // 1 wait: the command only takes its use time
     ExecStraightMove,   // 2
@@ -743,7 +746,7 @@ FlowCmdExecFn g_FlowCmdExec[kFlowCmdKinds] = {
     ExecLoop,           // 39
 };
 
-FlowCmdPrepareFn g_FlowCmdPrepare[kFlowCmdKinds] = {
+const FlowCmdPrepareFn kFlowPreparations[kFlowCmdKinds] = {
     nullptr,            // 0
     nullptr,            // 1
     PrepareLinearMove,  // 2
@@ -756,3 +759,9 @@ FlowCmdPrepareFn g_FlowCmdPrepare[kFlowCmdKinds] = {
     nullptr,            // 9
     PrepareJump,        // 10
 };
+
+void InstallFlowCommands() {
+  std::copy(std::begin(kFlowCommands), std::end(kFlowCommands), g_FlowCmdExec);
+  std::copy(std::begin(kFlowPreparations), std::end(kFlowPreparations), g_FlowCmdPrepare);
+  InstallItemCommands();
+}

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "behaviour/status_ops.h"
+#include "world/status_ops.h"
 #include "foundation/containers.h"
 #include "foundation/int32_math.h"
 #include "foundation/msgbox.h"

@@ -114,6 +114,13 @@ int LogError(const char* format, ...) {
   return 1;
 }
 
+void ReportUnsavedFile(const std::string& gamePath) {
+  std::string where = gamePath;
+  ToAbsolutePath(where);
+  LogError("「%s」を保存できませんでした！\n前のファイルはそのまま残っています。\n\nThe file could not be saved; the old one is kept.",
+           where.c_str());
+}
+
 void SetDebugLog(int enable, const std::string& path) {
   LogState& s = State();
   std::lock_guard lk(s.mutex);

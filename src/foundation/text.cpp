@@ -128,7 +128,12 @@ int ToRelativePath(std::string& path) {
 int ToAbsolutePath(std::string& path) {
   if (platform::IsAbsoluteGamePath(path)) return 1;
   std::string cur;
-  if (!platform::GetCurrentFolder(cur)) return 0;
+  // One of the player's files kept apart from the game folder is where it
+  // really lies.
+  if (const std::string base = platform::BaseFolderOf(path); !base.empty())
+    cur = platform::NativeToGamePath(base);
+  else if (!platform::GetCurrentFolder(cur))
+    return 0;
   bool absolute = false;
   std::vector<std::string> parts = platform::SplitGamePath(cur + "\\" + path, absolute);
   std::vector<std::string> norm;

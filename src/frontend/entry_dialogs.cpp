@@ -5,13 +5,13 @@
 #include "app/scene.h"
 #include "app/settings.h"
 #include "foundation/globals.h"
-#include "frontend/option_data.h"
+#include "playerdata/option_data.h"
 #include "platform/messages.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "records/record.h"
+#include "world/play_scene.h"
 
-std::string* g_pRankingEntryName = nullptr;
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "app/settings.h"
 #include "app/slots.h"
-#include "behaviour/ed_move.h"
-#include "behaviour/flow_state.h"
-#include "behaviour/status_ops.h"
+#include "records/ed_move.h"
+#include "world/flow_state.h"
+#include "world/status_ops.h"
 #include "records/stage/stage.h"
 #include "records/system_data.h"
 #include "world/play_scene.h"

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <list>
 
-#include "behaviour/flow_state.h"
+#include "world/flow_state.h"
 #include "foundation/containers.h"
 #include "graphics/anim_seq.h"
 #include "graphics/dd.h"

@@ -1,6 +1,6 @@
 #include "world/computer_chara.h"
 
-#include "behaviour/flow_state.h"
+#include "world/flow_state.h"
 #include "foundation/cursor.h"
 #include "records/stage/stage.h"
 #include "world/play_scene.h"

@@ -12,7 +12,7 @@
 #include "foundation/globals.h"
 #include "foundation/random.h"
 #include "foundation/text.h"
-#include "frontend/save_data.h"
+#include "playerdata/save_data.h"
 #include "records/database.h"
 #include "records/sequences.h"
 #include "world/play_scene.h"

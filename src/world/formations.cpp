@@ -1,8 +1,8 @@
 #include <cmath>
 
 #include "app/scene.h"
-#include "behaviour/ed_move.h"
-#include "behaviour/flow_state.h"
+#include "records/ed_move.h"
+#include "world/flow_state.h"
 #include "foundation/random.h"
 #include "records/stage/palette.h"
 #include "records/stage/stage.h"

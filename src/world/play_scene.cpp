@@ -20,13 +20,11 @@
 #include "foundation/log.h"
 #include "foundation/thread.h"
 #include "foundation/timer.h"
-#include "frontend/entry_dialogs.h"
-#include "frontend/menu_scene_parts.h"
-#include "frontend/menu_window.h"
-#include "frontend/ranking.h"
-#include "frontend/replay.h"
-#include "frontend/save_data.h"
-#include "frontend/title_scene.h"
+#include "app/menu_scene_parts.h"
+#include "app/menu_window.h"
+#include "playerdata/ranking.h"
+#include "playerdata/replay.h"
+#include "playerdata/save_data.h"
 #include "graphics/dd.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
@@ -194,7 +192,8 @@ void cPlayScene::FadeOut() {
     // play the same file again from its load.
     g_SaveData.m_bPartSet = 0;
     const std::string path = g_Stage.m_strPath;
-    if (!StartStageFile(path.c_str(), 0)) PostCloseToMainWindow();
+    const int started = g_ShellHooks.startStageFile ? g_ShellHooks.startStageFile(path, 0) : 0;
+    if (!started) PostCloseToMainWindow();
   }
   g_SceneManager.m_nFps = 60;
   g_SceneManager.m_nCurScene = g_SceneManager.m_nNextScene;
@@ -366,24 +365,7 @@ void cPlayScene::PlayFrame() {
     return;
   }
 
-  if (hero) {
-    ClearFlowFrameFlags(hero);
-    hero->m_bWarpMark1 = hero->m_bWarpMark2 = 0;
-  }
-  for (cComputerChara& chara : g_Charas) {
-    if (chara.m_bRemoved) continue;
-    if (!chara.m_bDead) ClearFlowFrameFlags(&chara);
-    chara.m_bWarpMark1 = chara.m_bWarpMark2 = 0;
-  }
-
-  const int n = SubSteps();
-  for (int i = 1; i <= n; ++i) {
-    m_nSubStep = i;
-    ++m_nSubStepTotal;
-    const int result = SubStep();
-    SweepRemoved();
-    if (result != PLAYRESULT_NONE) return;
-  }
+  if (UpdateWorld() != PLAYRESULT_NONE) return;
   DrawFrame(1, 0, 1, 1);
   SweepRemoved();
   // The miss is followed up once the frame has been drawn: the follow-up
@@ -392,6 +374,27 @@ void cPlayScene::PlayFrame() {
     m_bMissFollowUp = 0;
     RunMissFollowUp();
   }
+}
+
+int cPlayScene::UpdateWorld() {
+  if (cHero* hero = TheHero()) {
+    ClearFlowFrameFlags(hero);
+    hero->m_bWarpMark1 = hero->m_bWarpMark2 = 0;
+  }
+  for (cComputerChara& chara : g_Charas) {
+    if (chara.m_bRemoved) continue;
+    if (!chara.m_bDead) ClearFlowFrameFlags(&chara);
+    chara.m_bWarpMark1 = chara.m_bWarpMark2 = 0;
+  }
+  const int n = SubSteps();
+  for (int i = 1; i <= n; ++i) {
+    m_nSubStep = i;
+    ++m_nSubStepTotal;
+    const int result = SubStep();
+    SweepRemoved();
+    if (result != PLAYRESULT_NONE) return result;
+  }
+  return PLAYRESULT_NONE;
 }
 
 int cPlayScene::Miss(const char* cause) {
@@ -921,4 +924,5 @@ void InstallPlayScene() {
   g_ShellHooks.quitPlayLoop = [] {
     if (g_lpPlayScene) g_lpPlayScene->m_bQuit = 1;
   };
+  g_ShellHooks.settingsLoaded = [] { TakeWorldOptions(g_SystemData); };
 }

@@ -20,8 +20,8 @@
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
 #include "foundation/timer.h"
-#include "frontend/replay.h"
-#include "frontend/save_data.h"
+#include "playerdata/replay.h"
+#include "playerdata/save_data.h"
 #include "graphics/dd.h"
 #include "records/record_list.h"
 #include "records/stage/stage.h"
@@ -313,6 +313,9 @@ void cPlayWorld::PutBlock(double x, double y, const cEdShot& params, const cBloc
 void cPlayScene::SetStage(int bLoadStage, int bNewStage) {
   DebugLogF("In SetStage bLoadStage = %d", bLoadStage);
   m_nFrameCount = 0;
+  // A miss of the attempt before has been followed up: the new attempt
+  // starts without it.
+  m_bMissFollowUp = 0;
   const bool replayPlay = g_SceneManager.m_nTitleCmd == TITLECMD_REPLAY;
 
   // 2. Empty lists (the shots first: their links to the charas go with them).
@@ -483,7 +486,7 @@ void cPlayScene::SetStage(int bLoadStage, int bNewStage) {
 
   // 28.
   UpdateAppearance();
-  m_bShowStatus = 1;
+  m_bShowStatus = g_Stage.m_bFloorOption;
   DDSetVirBackBuffer(FALSE);
   SweepRemoved();
   DebugLog("Out SetStage");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -144,7 +145,7 @@ TEST_F(DemoGame, AFailedStartEndsNonZeroWithOneLineThatSaysWhatFailed) {
     // Box lines come first; the program's own line says what failed.
     std::vector<std::string> own;
     for (const std::string& line : appfx::Lines(std::string(c.name) + ".err"))
-      if (line.rfind("player: ", 0) == 0) own.push_back(line);
+      if (line.rfind("tobimaru: ", 0) == 0) own.push_back(line);
     ASSERT_EQ(own.size(), 1u);
     EXPECT_NE(own[0].find(c.says), std::string::npos) << own[0];
     EXPECT_NE(own[0].find("Report_Game.txt"), std::string::npos) << own[0];
@@ -196,4 +197,25 @@ TEST_F(DemoGame, RealWindowRunsAtTheStageFrameRateWhateverVSyncAndRenderer) {
     EXPECT_TRUE(decided) << "the pacing decision is logged";
     std::printf("%s: 300 frames in %.3f s\n", c.name, seconds);
   }
+}
+
+// Started from another folder with the game folder as its argument, the
+// player plays that game and writes its files there.
+TEST_F(DemoGame, TheGameFolderNamedOnTheCommandLineIsPlayed) {
+  const std::string game = dir_.path();
+  ScopedTempDir elsewhere;
+  EXPECT_EQ(Run({game, "--headless", "--fixed-clock", "--frames", "3"}), 0);
+  EXPECT_GE(g_frames, 3);
+  EXPECT_TRUE(fs::exists(game + "/Report_Game.txt"));
+  EXPECT_TRUE(fs::is_directory(game + "/data/stg4"));
+  EXPECT_TRUE(fs::is_directory(game + "/user_data/story"));
+  EXPECT_FALSE(fs::exists(elsewhere.path() + "/Report_Game.txt"));
+  EXPECT_TRUE(Logged("Player files : the game folder"));
+}
+
+// The program as built tells its name, its version and the data version.
+TEST_F(DemoGame, TheProgramTellsItsVersion) {
+  const std::string out = RunCommand(std::string("'") + PLAYER_PROGRAM + "' --version");
+  EXPECT_TRUE(std::regex_match(out, std::regex("tobimaru [0-9]+\\.[0-9]+\\.[0-9]+\ndata version 881\n"))) << out;
+  EXPECT_EQ(fs::path(PLAYER_PROGRAM).filename(), "tobimaru");
 }

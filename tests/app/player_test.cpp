@@ -314,6 +314,22 @@ TEST_F(Player, AnotherStartInTheSameProcessBeginsAfresh) {
   EXPECT_LT(g_sceneFrames, 100);  // a few frames run while the close is served
 }
 
+// A run asked for N frames runs exactly N under either renderer: the
+// frames stop when the close is asked for, not when the window thread gets
+// round to serving it (on a busy machine that is many frames later).
+TEST_F(Player, ARunAskedForNFramesRunsExactlyN) {
+  for (int direct3D : {0, 1}) {
+    SCOPED_TRACE(direct3D);
+    ScopedTempDir game;
+    appfx::GameSpec desc;
+    desc.systemIniText = "Direct3D=" + std::to_string(direct3D) + "\nWindowMode=1\nExit\n";
+    appfx::WriteGame(desc);
+    g_sceneFrames = 0;
+    ASSERT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "40"}), 0);
+    EXPECT_EQ(g_sceneFrames, 40);
+  }
+}
+
 TEST_F(Player, AMissingFreeStageOpensTheTitle) {
   appfx::GameSpec desc;
   desc.systemIniText = "Direct3D=1\nWindowMode=1\nFreeStage=data\\stg4\\none.stg4\r\nExit\r\n";
@@ -419,6 +435,19 @@ TEST_F(Player, CommandLineOptions) {
     EXPECT_FALSE(ParsePlayerOptions(static_cast<int>(args.size()), args.data(), o, error)) << args.back();
     EXPECT_FALSE(error.empty());
   }
+  // A plain argument that is a folder names the game folder; the stage
+  // file may follow it. A folder after the stage file is a second stage.
+  fs::create_directory("game");
+  const std::vector<std::vector<const char*>> folders = {
+      {"player", "game"}, {"player", "game", "data\\stg4\\a.stg4", "--headless"}, {"player", "--version", "game"}};
+  for (const auto& args : folders) {
+    ASSERT_TRUE(ParsePlayerOptions(static_cast<int>(args.size()), args.data(), o, error)) << error;
+    EXPECT_EQ(o.gameFolder, "game");
+  }
+  EXPECT_EQ(o.stageFile, "");
+  EXPECT_TRUE(o.version);
+  const char* stageThenFolder[] = {"player", "a.stg4", "game"};
+  EXPECT_FALSE(ParsePlayerOptions(3, stageThenFolder, o, error));
   WriteNativeFile("answers.txt", "# the restart question\nno\n  yes \n6\n");
   ASSERT_TRUE(LoadAnswers("answers.txt", error)) << error;
   EXPECT_EQ(platform::ShowMessageBox("a", "b", platform::MB_YESNO), platform::IDNO);
@@ -427,12 +456,20 @@ TEST_F(Player, CommandLineOptions) {
   WriteNativeFile("answers.txt", "maybe\n");
   EXPECT_FALSE(LoadAnswers("answers.txt", error));
 
-  // --help lists the options and starts nothing; a bad line starts nothing.
+  // --help lists the options and starts nothing: the player's first, those
+  // of tests under their own heading after them; a bad line starts nothing.
   testing::internal::CaptureStdout();
   EXPECT_EQ(RunPlayer({"--help"}), 0);
   const std::string usage = testing::internal::GetCapturedStdout();
-  for (const char* option : {"--headless", "--frames", "--fixed-clock", "--input", "--answers", "--shots", "--shot-every"})
-    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  const size_t testHeading = usage.find("Options for tests");
+  ASSERT_NE(testHeading, std::string::npos);
+  for (const char* option : {"GAME_FOLDER", "STAGE_FILE", "--version", "--help"})
+    EXPECT_LT(usage.find(option), testHeading) << option;
+  for (const char* option : {"--headless", "--frames", "--fixed-clock", "--input", "--answers", "--shots", "--shot-every",
+                             "--test-play"})
+    EXPECT_GT(usage.find(option), testHeading) << option;
+  // It names the folder the player's files go to.
+  EXPECT_NE(usage.find(dir_.path() + " (the game folder)"), std::string::npos) << usage;
   testing::internal::CaptureStderr();
   EXPECT_EQ(RunPlayer({"--frames"}), 2);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("--frames needs a value"), std::string::npos);

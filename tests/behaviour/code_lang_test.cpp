@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "behaviour/status_ops.h"
+#include "world/status_ops.h"
 #include "foundation/random.h"
 #include "game_values_fake.h"
 #include "platform/msgbox.h"

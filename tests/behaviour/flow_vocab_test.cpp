@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "behaviour/arrange_params.h"
-#include "behaviour/ed_shot.h"
-#include "behaviour/flow_vocab.h"
+#include "records/arrange_params.h"
+#include "records/ed_shot.h"
+#include "records/flow_vocab.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "app/scene.h"
 #include "foundation/globals.h"
 #include "frontend/frontend_hooks.h"
-#include "frontend/option_data.h"
+#include "playerdata/option_data.h"
 #include "platform/backend.h"
 #include "platform/dialog.h"
 #include "platform/keyboard.h"

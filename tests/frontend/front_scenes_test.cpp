@@ -10,7 +10,7 @@
 #include "foundation/cursor.h"
 #include "foundation/globals.h"
 #include "foundation/input.h"
-#include "frontend/menu_scene_parts.h"
+#include "app/menu_scene_parts.h"
 #include "frontend/stage_select_scene.h"
 #include "frontend/world_map_menu_scene.h"
 #include "frontend/world_map_scene.h"

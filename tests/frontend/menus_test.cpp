@@ -13,7 +13,7 @@
 #include "foundation/sound.h"
 #include "foundation/text.h"
 #include "frontend/entry_dialogs.h"
-#include "frontend/menu_window.h"
+#include "app/menu_window.h"
 #include "frontend/option_scene.h"
 #include "frontend/title_scene.h"
 #include "platform/messages.h"
@@ -21,6 +21,7 @@
 #include "platform/window.h"
 #include "player_data_fixture.h"
 #include "records/stage/stage_load.h"
+#include "world/play_scene.h"
 #include "support/test_support.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "foundation/input.h"
 #include "foundation/random.h"
 #include "foundation/text.h"
-#include "frontend/replay.h"
+#include "playerdata/replay.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/messages.h"

@@ -10,9 +10,9 @@
 #include "app/app.h"
 #include "app/scene.h"
 #include "frontend/frontend_hooks.h"
-#include "frontend/option_data.h"
-#include "frontend/replay.h"
-#include "frontend/save_data.h"
+#include "playerdata/option_data.h"
+#include "playerdata/replay.h"
+#include "playerdata/save_data.h"
 #include "platform/display.h"
 #include "platform/image.h"
 #include "platform/msgbox.h"
@@ -94,8 +94,7 @@ TEST_F(TitleRun, TitleFadesInAndTheOptionsChangedAreWrittenOnReturn) {
 
 TEST_F(TitleRun, FreePlayOpensTheStageFolderAndStartsTheChosenStage) {
   // Three presses of Down reach "Free play"; the dialog is answered with
-  // the first stage. The play scene is not part of the program yet, so the
-  // start of play is reported and the window closes.
+  // the first stage, which the run then plays until its last frame.
   WriteNativeFile("keys.txt", "0\n20 DOWN\n21\n26 DOWN\n27\n32 DOWN\n33\n40 Z\n41\n");
   platform::DialogAnswer choice;
   choice.texts = {{1152, "c01-1.stg4_000"}};
@@ -139,8 +138,7 @@ TEST_F(TitleRun, TheReplayCommandLoadsTheChosenReplayAndStartsIt) {
   g_SaveData.ResetProgress(0);
 
   // Four presses of Down reach "Replay"; the dialog is answered with the
-  // file. The play scene is not part of the program yet, so the start of
-  // play is reported and the window closes.
+  // file, whose replay the run then plays until its last frame.
   WriteNativeFile("keys.txt", "0\n20 DOWN\n21\n26 DOWN\n27\n32 DOWN\n33\n38 DOWN\n39\n46 Z\n47\n");
   platform::DialogAnswer choice;
   choice.texts = {{1152, "walk.rpl4_881"}};

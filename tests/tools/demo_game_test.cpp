@@ -70,7 +70,7 @@ std::string FormatSlot(int slot, const std::string& file, const std::string& err
 
 TEST_F(DemoGame, RecordFilesLoadWithoutAReportAndSaveToTheSameBytes) {
   // Each file is loaded by its own loader into a fresh global, in the order
-  // of the player's start, and written again beside the original.
+  // of the player's start, and written again beside the file it was read from.
   g_Database.ResetToDefaults();
   ASSERT_TRUE(g_Database.Load());
   ASSERT_TRUE(demo::SaveDatabaseFiles(g_Database, "resaved"));
@@ -191,6 +191,20 @@ TEST_F(DemoGame, SheetsHaveTheSizesThePlayerCutsThemBy) {
   const uint32_t key = palette.colors[0];
   EXPECT_EQ(key, (uint32_t{g_SystemData.m_TransparentRGB[0]} << 16) | (uint32_t{g_SystemData.m_TransparentRGB[1]} << 8) |
                      g_SystemData.m_TransparentRGB[2]);
+}
+
+// The world map draws its hero from the accessory sheet, two cells for
+// each way he faces (down, up, left, right): none of them is empty.
+TEST_F(DemoGame, TheMapHeroHasCellsForEveryFacing) {
+  platform::BitmapImage sheet;
+  ASSERT_TRUE(platform::LoadBitmapFile("bmp\\Accessory.bmp", sheet));
+  for (int y : {64, 96})
+    for (int x = 0; x < 128; x += 32) {
+      int drawn = 0;
+      for (int j = 0; j < 32; ++j)
+        for (int i = 0; i < 32; ++i) drawn += sheet.indices[static_cast<size_t>((y + j) * sheet.width + x + i)] != 0;
+      EXPECT_GT(drawn, 100) << x << ", " << y;
+    }
 }
 
 TEST_F(DemoGame, BlendTablesMixThePaletteColours) {

@@ -1,5 +1,5 @@
 #include "chara_fixture.h"
-#include "frontend/save_data.h"
+#include "playerdata/save_data.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "app/slots.h"
 #include "foundation/random.h"
-#include "frontend/save_data.h"
+#include "playerdata/save_data.h"
 #include "graphics/dd.h"
 #include "records/database.h"
 #include "records/sequences.h"

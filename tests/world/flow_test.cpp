@@ -4,8 +4,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "behaviour/flow_state.h"
-#include "behaviour/flow_vocab.h"
+#include "world/flow_state.h"
+#include "records/flow_vocab.h"
 #include "chara_fixture.h"
 #include "flow_builders.h"
 #include "foundation/input.h"

@@ -27,6 +27,7 @@ const std::vector<WorldTile>& WorldTiles() {
   static const std::vector<WorldTile> tiles = {
       {'~', 0, 1, "海"}, {'.', 1, 0, "草原"}, {'=', 2, 0, "道"}, {':', 3, 0, "砂浜"},
       {'^', 4, 1, "山"}, {'t', 5, 1, "森"},   {'o', 6, 0, "洞窟の前"}, {'#', 7, 0, "城の前"},
+      {'u', 8, 0, "雲の塔"},
   };
   return tiles;
 }
@@ -38,23 +39,41 @@ int WorldTileAt(char symbol) {
   return 0;
 }
 
+// The island sits in the middle of a wider sea: the map view is centred
+// on the hero, so every cell he can reach has sea enough around it to fill
+// the screen.
 const std::vector<std::string>& WorldRows() {
   static const std::vector<std::string> rows = {
-      "~~~~~~~~~~~~~~~~~~~~",
-      "~~~~~~~~~~~~^^^~~~~~",
-      "~~~~~~~~~~~^^^^^~~~~",
-      "~~~~~~~~~tt^^==#^~~~",
-      "~~~~~~~~tt...=^^^~~~",
-      "~~~~~~~^^...==.^~~~~",
-      "~~~~~~^^..=o..tt~~~~",
-      "~~~~~::..==..ttt~~~~",
-      "~~~~::..==....t~~~~~",
-      "~~~::..==......~~~~~",
-      "~~~:.===..tt..~~~~~~",
-      "~~~::....ttt.~~~~~~~",
-      "~~~~::::....~~~~~~~~",
-      "~~~~~~~~::::~~~~~~~~",
-      "~~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~^^~~~~",
+      "~~~:^:~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~^^^~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~^^^#^^~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~tt^^^.=.^^~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~ttt^^..=..^~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~tt....t.=..t~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~^^^.....tt=.tt~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~^^^^.===u==..t~~~~t~~~~~~~",
+      "~~~~~~~~~~~~~~^^...=.^^....~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~::...==.^^.tt..~~~~~~~~~~~~",
+      "~~~~~~~~~~~~::...=o=....t=o~~~~~~~~~~~~~",
+      "~~~~~~~~~~~::....=......==..~~~~~~~~~~~~",
+      "~~~~~~~~~~::...tt=..tt..::~~~~~~~~~~~~~~",
+      "~~~~~~~~~~:.===.=....ttt::~~~~~~~~~~~~~~",
+      "~~~~~~~~~~::...===:.....::~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~::::::::::::::~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+      "~~~~::~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~:t:~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
   };
   return rows;
 }
@@ -118,6 +137,36 @@ CharaArt HeroArt() {
     for (char& ch : row)
       if (ch == 'b') ch = 'r';
   return {{body, ShiftDown(body, 1), WithLegs(body, stride), WithLegs(body, together), jump, attack, hurt, body}};
+}
+
+// The hero as the world map shows him: from the front, from the back and
+// from the side (facing left), two steps each.
+struct MapHeroArt {
+  Rows front[2], back[2], side[2];
+};
+
+MapHeroArt MapHeroFrames() {
+  const CharaArt walk = HeroArt();
+  MapHeroArt art;
+  const Rows front = {
+      "......kkkk......", ".....kYYYYk.....", "....kYYYYYYk....", "....kkkkkkkk....",
+      "....kswsswsk....", "....kssssssk....", ".....kssssk.....", "...kkbbbbbbkk...",
+      "..ksbbbYYbbbsk..", "..ksbbbbbbbbsk..", "...kkbbbbbbkk...", "....kNNNNNNk....",
+      "....kBBkkBBk....", "....kBBkkBBk....", "....kkkkkkkk....", "................",
+  };
+  Rows back = front;
+  back[3] = "....kYYYYYYk....";
+  back[4] = "....kYYYYYYk....";
+  back[5] = "....kYYYYYYk....";
+  back[6] = ".....kkkkkk.....";
+  back[8] = "..ksbbbbbbbbsk..";
+  for (int f = 0; f < 2; ++f) {
+    const char* const legs[2][2] = {{"....kBBk.kBBk...", "....kkk..kkkk..."}, {"...kBBk..kBBk...", "...kkkk..kkk...."}};
+    art.front[f] = WithLegs(front, {legs[f][0], legs[f][1], "................"});
+    art.back[f] = WithLegs(back, {legs[f][0], legs[f][1], "................"});
+    art.side[f] = walk.frames[static_cast<size_t>(2 + f)];
+  }
+  return art;
 }
 
 CharaArt SlimeArt() {
@@ -639,9 +688,15 @@ Canvas AccessorySheet(const Canvas& charas) {
     }
   c.Disc(24, 56, 6, DGOLD);
   c.Disc(24, 56, 4, GOLD);
-  // The hero on the map: two frames, a second pair 32 below.
-  for (int f = 0; f < 2; ++f)
-    for (int k = 0; k < 2; ++k) c.Blit(charas, (2 + f + k) % 4 * 32, kCharaHero * 32, 32, 32, f * 32, 64 + k * 32);
+  // The hero on the map, two walking frames for each way he faces: down at
+  // (0, 64), up at (64, 64), left at (64, 96) and right at (0, 96).
+  const MapHeroArt hero = MapHeroFrames();
+  for (int f = 0; f < 2; ++f) {
+    c.Sprite(f * 32, 64, hero.front[f], 2);
+    c.Sprite(64 + f * 32, 64, hero.back[f], 2);
+    c.Sprite(64 + f * 32, 96, hero.side[f], 2);
+    c.Sprite(f * 32, 96, hero.side[f], 2, true);
+  }
   // Gauges: frame and fills (50 x 16).
   c.Frame(0, 128, 50, 16, WHITE);
   c.Fill(1, 129, 48, 14, BLACK);
@@ -700,8 +755,8 @@ Canvas WordSheet() {
 void DrawWorldTile(Canvas& c, int graphic, int x, int y) {
   switch (graphic) {
     case 0:
-      c.Fill(x, y, 32, 32, WATER);
-      for (int i = 0; i < 3; ++i) c.Fill(x + 4 + i * 9, y + 8 + (i % 2) * 12, 6, 1, LWATER);
+      c.Fill(x, y, 32, 32, SEA);
+      for (int i = 0; i < 3; ++i) c.Fill(x + 4 + i * 9, y + 8 + (i % 2) * 12, 6, 1, WATER);
       break;
     case 1:
       c.Fill(x, y, 32, 32, GREEN);
@@ -732,6 +787,11 @@ void DrawWorldTile(Canvas& c, int graphic, int x, int y) {
       c.Fill(x, y, 32, 32, GREEN);
       c.Disc(x + 16, y + 20, 12, DSTONE);
       c.Disc(x + 16, y + 22, 6, BLACK);
+      break;
+    case 8:  // the foot of the cloud tower: a road under drifting steps
+      c.Fill(x, y, 32, 32, TAN);
+      Speckle(c, x, y, 32, 32, BROWN, 16, 66);
+      Cloud(c, x + 7, y + 12, 1);
       break;
     default:
       c.Fill(x, y, 32, 32, STONE);
@@ -774,10 +834,12 @@ Canvas WorldEvents() {
   return c;
 }
 
+// The sea under the whole map (one pixel of the picture per pixel of the
+// map), in the front end's field colour.
 Canvas WorldBackPicture() {
-  Canvas c(640, 480, WATER);
+  Canvas c(32 * kWorldWidth, 32 * kWorldHeight, SEA);
   Noise noise(71);
-  for (int i = 0; i < 400; ++i) c.Fill(noise.Range(640), noise.Range(480), 6, 1, i % 3 ? LWATER : WHITE);
+  for (int i = 0; i < 1600; ++i) c.Fill(noise.Range(c.Width()), noise.Range(c.Height()), 6, 1, i % 3 ? WATER : LWATER);
   return c;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "behaviour/flow.h"
+#include "records/flow.h"
 #include "make_demo/demo.h"
 #include "make_demo/sheets.h"
 #include "platform/files.h"
@@ -848,6 +848,8 @@ void BuildSettings(cSystemData& s) {
   s.m_TransparentRGB[2] = 255;
   s.m_StartLives = {3, 3, 3, 99};
   s.m_UnlimitedLives = {0, 0, 1, 1};
+  // Space pauses a stage (the README's controls).
+  s.m_bSpacePause = 1;
   s.m_bExtraLifeByScore = 1;
   s.m_nExtraLifeScore = 5000;
   s.m_SystemSounds.clear();
@@ -886,8 +888,8 @@ void BuildWorldMap(cWorldMap& map) {
   const std::vector<std::string>& rows = WorldRows();
   for (int y = 0; y < kWorldHeight; ++y)
     for (int x = 0; x < kWorldWidth; ++x) map.m_Cells[map.CellIndex(x, y)] = WorldTileAt(rows[y][x]);
-  map.m_nStartX = 3;
-  map.m_nStartY = 10;
+  map.m_nStartX = 11;
+  map.m_nStartY = 19;
 
   struct Node {
     int x, y;
@@ -896,9 +898,9 @@ void BuildWorldMap(cWorldMap& map) {
     int flag, need;
   };
   const Node nodes[] = {
-      {5, 10, "はじまりの草原", "data\\stg4\\c01-1.stg4", 1, 0},
-      {11, 6, "コウモリの洞窟", "data\\stg4\\c02-1.stg4", 2, 1},
-      {15, 3, "ドラゴンの城", "data\\stg4\\c03-1.stg4", 3, 2},
+      {13, 19, "はじまりの草原", "data\\stg4\\c01-1.stg4", 1, 0},
+      {18, 16, "コウモリの洞窟", "data\\stg4\\c02-1.stg4", 2, 1},
+      {25, 8, "ドラゴンの城", "data\\stg4\\c03-1.stg4", 3, 2},
   };
   map.m_Objects.clear();
   for (int i = 0; i < 3; ++i) {

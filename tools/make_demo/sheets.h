@@ -39,7 +39,7 @@ struct WorldTile {
 };
 const std::vector<WorldTile>& WorldTiles();
 int WorldTileAt(char symbol);
-constexpr int kWorldWidth = 20, kWorldHeight = 15;
+constexpr int kWorldWidth = 40, kWorldHeight = 30;
 const std::vector<std::string>& WorldRows();
 
 // The 17 system sound files, in system sound order.

@@ -1,6 +1,6 @@
 #include "records/stage/item_def.h"
 
-#include "behaviour/flow_refs.h"
+#include "records/flow_refs.h"
 #include "records/record_list.h"
 #include "records/stage/block_def.h"
 #include "records/stage/palette.h"

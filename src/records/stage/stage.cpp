@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "behaviour/flow_refs.h"
+#include "records/flow_refs.h"
 #include "records/record_list.h"
 #include "records/stage/palette.h"
 

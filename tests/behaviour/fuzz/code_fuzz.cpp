@@ -12,7 +12,7 @@
 #include <string>
 
 #include "behaviour/code_lang.h"
-#include "behaviour/status_ops.h"
+#include "world/status_ops.h"
 #include "foundation/msgbox.h"
 #include "platform/backend.h"
 #include "records/system_data.h"

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "behaviour/flow.h"
+#include "records/flow.h"
 
 #include "../../records/fuzz/record_fuzz.h"
 

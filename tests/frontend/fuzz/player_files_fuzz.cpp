@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "frontend/option_data.h"
-#include "frontend/ranking.h"
-#include "frontend/replay.h"
-#include "frontend/save_data.h"
+#include "playerdata/option_data.h"
+#include "playerdata/ranking.h"
+#include "playerdata/replay.h"
+#include "playerdata/save_data.h"
 #include "records/record.h"
 #include "records/fuzz/record_fuzz.h"
 #include "records/stage/stage.h"

@@ -1,0 +1,196 @@
+// Costs of play at scale: the world update of a generated stage with many
+// charas, the load of a large stage (CPU time and peak memory), and the
+// demo game's first stage played by the whole program. Every figure is
+// printed next to its goal.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/backend.h"
+#include "records/stage/stage_load.h"
+#include "tests/world/crowd_stage.h"
+#include "world/play_scene.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A play scene on a generated stage, stepped without drawing.
+struct CrowdWorld {
+  explicit CrowdWorld(const crowd::StageSpec& spec) {
+    platform::SetHeadless(true);
+    crowd::MakeStage(spec);
+    scene = std::make_unique<cPlayScene>();
+    scene->SetStage(0, 0);
+  }
+  ~CrowdWorld() {
+    scene.reset();
+    g_Charas.clear();
+    g_Heroes.clear();
+    g_Items.clear();
+  }
+  void Frame() { scene->UpdateWorld(); }
+  std::unique_ptr<cPlayScene> scene;
+};
+
+// World update per frame at hit level 10 with every chara taking part.
+void BM_WorldUpdate(benchmark::State& state) {
+  crowd::StageSpec spec;
+  spec.charas = int(state.range(0));
+  CrowdWorld world(spec);
+  for (int i = 0; i < 5; ++i) world.Frame();
+  for (auto _ : state) world.Frame();
+  state.counters["charas"] = double(g_Charas.size());
+  state.counters["shots_fired"] = world.scene->m_nShotSerial;
+  if (spec.charas == 2000) state.SetLabel("goal: <= 8 ms per frame");
+  if (spec.charas == 500) state.SetLabel("goal: 2000 costs <= 4.5x this");
+}
+BENCHMARK(BM_WorldUpdate)->Arg(10)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+// The same 2000 placed, only those on the screen taking part.
+void BM_WorldUpdateOnScreen(benchmark::State& state) {
+  crowd::StageSpec spec;
+  spec.charas = 2000;
+  spec.allActive = false;
+  CrowdWorld world(spec);
+  for (int i = 0; i < 5; ++i) world.Frame();
+  int active = 0;
+  for (auto _ : state) world.Frame();
+  for (const cComputerChara& c : g_Charas) active += c.m_bActive;
+  state.counters["active"] = active;
+  state.SetLabel("goal: <= 2 ms per frame");
+}
+BENCHMARK(BM_WorldUpdateOnScreen)->Unit(benchmark::kMillisecond);
+
+double Seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The growth of the update from 500 to 2000 charas, measured in one run.
+void BM_WorldUpdateGrowth(benchmark::State& state) {
+  auto perFrame = [](int n) {
+    crowd::StageSpec spec;
+    spec.charas = n;
+    CrowdWorld world(spec);
+    for (int i = 0; i < 3; ++i) world.Frame();
+    const int frames = 5;
+    const double t0 = Seconds();
+    for (int i = 0; i < frames; ++i) world.Frame();
+    return (Seconds() - t0) / frames;
+  };
+  double ratio = 0;
+  for (auto _ : state) ratio = perFrame(2000) / perFrame(500);
+  state.counters["growth_500_to_2000"] = ratio;
+  state.SetLabel("goal: <= 4.5 (linear 4)");
+}
+BENCHMARK(BM_WorldUpdateGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- stage load ----------------------------------------------------------------------
+
+long ResidentKiB() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Loads and sets up a 500 x 100-block stage with 2000 charas in a child
+// process: its CPU time and its peak memory above what it started with.
+void BM_StageLoad(benchmark::State& state) {
+  const fs::path dir = fs::temp_directory_path() / ("bench_stage_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string path = (dir / "big.stg4_000").string();
+  crowd::StageSpec spec;
+  spec.charas = 2000;
+  spec.height = 100;
+  crowd::MakeStage(spec);
+  if (g_Stage.SaveFile(path.c_str()) != 1) return state.SkipWithError("stage not saved");
+  g_Stage.Reset();
+  double cpu = 0, peakMiB = 0;
+  for (auto _ : state) {
+    const long before = ResidentKiB();
+    const pid_t child = fork();
+    if (child == 0) {
+      platform::SetHeadless(true);
+      auto scene = std::make_unique<cPlayScene>();
+      if (!LoadStageFile(path.c_str(), 0, &g_StageSnapshot, &g_HeroDef)) _exit(2);
+      scene->SetStage(1, 1);
+      _exit(g_Charas.size() == 2000 ? 0 : 3);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return state.SkipWithError("the child failed to load");
+    const double seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    cpu += seconds;
+    peakMiB = double(usage.ru_maxrss - before) / 1024.0;
+    state.SetIterationTime(seconds);
+  }
+  state.counters["cpu_s"] = cpu / double(state.iterations());
+  state.counters["peak_MiB"] = peakMiB;
+  state.SetLabel("goal: <= 0.25 s CPU, <= 150 MiB");
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_StageLoad)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// ---- the demo's first stage ------------------------------------------------------------
+
+// CPU time of the player program playing the demo's first stage for frames
+// frames, headless on the fixed clock, in the copied game folder dir.
+double PlayerCpu(const fs::path& dir, int frames) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(2);
+    setenv("PLAYER_INSTANCE_LOCK", (dir / "player.lock").c_str(), 1);
+    setenv("PLAYER_HEADLESS", "1", 1);
+    const std::string n = std::to_string(frames);
+    const int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 1);
+    dup2(devnull, 2);
+    execl(PLAYER_PROGRAM, "player", "default\\stg4\\c01-1.stg4_000", "--headless", "--fixed-clock", "--frames",
+          n.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  if (!WIFEXITED(status)) return -1;
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void BM_DemoFirstStage(benchmark::State& state) {
+  const fs::path dir = fs::temp_directory_path() / ("bench_demo_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  std::error_code error;
+  fs::copy(DEMO_GAME_DIR, dir, fs::copy_options::recursive, error);
+  if (error || !fs::exists(dir / "System.ini")) return state.SkipWithError("the demo game has not been written");
+  const int shortRun = 60, longRun = 660;
+  double perFrame = 0;
+  for (auto _ : state) {
+    const double a = PlayerCpu(dir, shortRun), b = PlayerCpu(dir, longRun);
+    if (a < 0 || b < 0) return state.SkipWithError("the player failed");
+    perFrame = (b - a) / (longRun - shortRun);
+    state.SetIterationTime(perFrame);
+  }
+  state.counters["cpu_ms_per_frame"] = perFrame * 1000;
+  state.SetLabel("goal: <= 1.5 ms CPU per frame");
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_DemoFirstStage)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
