@@ -85,7 +85,10 @@ bool TakeInstance() {
   // An instance that has not written its id yet has no window either: the
   // start goes on beside it.
   if (other == 0) return true;
-  if (!platform::TerminateProcessById(other, 500)) {
+  // The running player closes in order (its files written whole) when asked;
+  // a busy machine can take seconds for that. Only what has not ended by
+  // then is ended for certain.
+  if (!platform::TerminateProcessById(other, 5000)) {
     SetStartFailure("the running player (process " + std::to_string(other) + ") could not be ended; end it first");
     MesBox("プログラムの終了に失敗しました。", "二重起動", platform::MB_OK);
     return false;
