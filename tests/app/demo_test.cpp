@@ -20,6 +20,8 @@
 #include "graphics/dd.h"
 #include "platform/display.h"
 #include "platform/msgbox.h"
+#include "platform/program.h"
+#include "platform/synth.h"
 #include "support/player_run.h"
 #include "support/test_support.h"
 
@@ -195,6 +197,7 @@ TEST_F(DemoGame, RealWindowRunsAtTheStageFrameRateWhateverVSyncAndRenderer) {
     for (const std::string& line : appfx::Lines("Report_Game.txt"))
       decided = decided || line.rfind("Present : ", 0) == 0;
     EXPECT_TRUE(decided) << "the pacing decision is logged";
+    EXPECT_TRUE(Logged("Video : x11")) << "the report names the window's driver";
     std::printf("%s: 300 frames in %.3f s\n", c.name, seconds);
   }
 }
@@ -218,4 +221,29 @@ TEST_F(DemoGame, TheProgramTellsItsVersion) {
   const std::string out = RunCommand(std::string("'") + PLAYER_PROGRAM + "' --version");
   EXPECT_TRUE(std::regex_match(out, std::regex("tobimaru [0-9]+\\.[0-9]+\\.[0-9]+\ndata version 881\n"))) << out;
   EXPECT_EQ(fs::path(PLAYER_PROGRAM).filename(), "tobimaru");
+}
+
+TEST_F(DemoGame, TheReportTellsTheProgramItsDriversAndItsSoundFontAfterTheSystemReport) {
+  EXPECT_EQ(Run({"--headless", "--fixed-clock", "--frames", "3"}), 0);
+  const auto log = appfx::Lines("Report_Game.txt");
+  auto at = [&](const std::string& start) {
+    for (size_t i = 0; i < log.size(); ++i)
+      if (log[i].rfind(start, 0) == 0) return static_cast<int>(i);
+    return -1;
+  };
+  const int system = at("System Font : "), program = at("Program : "), video = at("Video : "), audio = at("Audio : "),
+            font = at("SoundFont : ");
+  ASSERT_GE(system, 0);
+  EXPECT_GT(program, system);
+  EXPECT_GT(video, program);
+  EXPECT_GT(audio, video);
+  EXPECT_GT(font, audio);
+  EXPECT_GE(at("Game folder : "), 0);
+  ASSERT_GE(font, 0);
+  EXPECT_EQ(log[program], std::string("Program : ") + platform::kProgramName + " " + platform::ProgramVersion());
+  // Headless, neither the window nor the sound library runs a driver.
+  EXPECT_EQ(log[video], "Video : none");
+  EXPECT_EQ(log[audio], "Audio : none");
+  const bool haveFont = fs::is_regular_file(platform::kGeneralMidiSoundFont);
+  EXPECT_EQ(log[font].find("none") == std::string::npos, haveFont) << log[font];
 }
