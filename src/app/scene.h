@@ -76,6 +76,11 @@ class cSceneManager {
   void ChangeScene(int id);
   void DeleteScenes();
   void WaitFrame();
+  // Falls back to the frame limiter when presents trusted to wait for the
+  // display come faster than the frame rate.
+  void WatchPresentPacing();
+  int m_nPacingFrames = 0;
+  uint64_t m_nPacingStartMs = 0;
   void Present();
   // Presents a frame drawn by a loop that runs inside a scene's frame (the
   // play scene's message and ranking waits): shown like the frames of Frame,

@@ -88,13 +88,15 @@ void DetachDisplayWindow() {
   });
 }
 
-bool PresentFrame(const uint32_t* pixels, int width, int height) {
-  if (!pixels || width <= 0 || height <= 0) return false;
+bool PresentFrame(std::vector<uint32_t>& pixels, int width, int height) {
+  if (width <= 0 || height <= 0 || pixels.size() != size_t(width) * height) return false;
   DisplayState& s = State();
   std::string path;
+  const uint32_t* shown = nullptr;
   {
     std::lock_guard lk(s.mutex);
-    s.last.assign(pixels, pixels + size_t(width) * height);
+    s.last.swap(pixels);
+    shown = s.last.data();
     s.lastW = width;
     s.lastH = height;
     ++s.frames;
@@ -104,10 +106,11 @@ bool PresentFrame(const uint32_t* pixels, int width, int height) {
       path = s.dumpFolder + name;
     }
   }
-  if (IsHeadless()) return path.empty() || SavePng(path, pixels, width, height);
+  // The frame is kept until the next present, which comes from this thread.
+  if (IsHeadless()) return path.empty() || SavePng(path, shown, width, height);
   RunOnUiThread([&] {
     std::lock_guard lk(s.mutex);
-    ShowOnWindow(s, pixels, width, height);
+    ShowOnWindow(s, s.last.data(), width, height);
   });
   return true;
 }
@@ -158,6 +161,13 @@ double MeasurePresentRate() {
     rate = median > 0.01 ? 1000.0 / median : 100000.0;
   });
   return rate;
+}
+
+bool PresentFrame(const uint32_t* pixels, int width, int height) {
+  if (!pixels || width <= 0 || height <= 0) return false;
+  thread_local std::vector<uint32_t> frame;
+  frame.assign(pixels, pixels + size_t(width) * height);
+  return PresentFrame(frame, width, height);
 }
 
 void SetFrameDumpFolder(const std::string& nativeFolder) {

@@ -23,6 +23,10 @@ void AttachDisplayWindow(SDL_Window* window);
 void DetachDisplayWindow();
 
 bool PresentFrame(const uint32_t* pixels, int width, int height);
+// The same for a frame of width x height pixels held in pixels, taken over
+// without a copy: pixels is given the storage of an earlier frame back, to
+// draw the next one in.
+bool PresentFrame(std::vector<uint32_t>& pixels, int width, int height);
 // Headless: the folder (native path) presented frames are written to; ""
 // stops writing.
 void SetFrameDumpFolder(const std::string& nativeFolder);

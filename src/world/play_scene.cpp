@@ -34,6 +34,7 @@
 #include "records/system_data.h"
 #include "world/game_values_world.h"
 #include "world/play_scene.h"
+#include "world/world_hash.h"
 #include "world/world_options.h"
 
 namespace {
@@ -557,6 +558,15 @@ int cPlayScene::TakeResult(int result) {
 }
 
 int cPlayScene::SubStep() {
+  // The block charas are walked from their own list while the sub-step runs
+  // (with the broad phase on).
+  struct KeptBlockCharas {
+    explicit KeptBlockCharas(cPlayWorld& w) : world(w) {
+      if (world.m_bBroadPhase) world.KeepBlockCharas();
+    }
+    ~KeptBlockCharas() { world.DropBlockCharas(); }
+    cPlayWorld& world;
+  } kept(*this);
   UpdateAppearance();
   cHero* hero = TheHero();
 
@@ -925,4 +935,5 @@ void InstallPlayScene() {
     if (g_lpPlayScene) g_lpPlayScene->m_bQuit = 1;
   };
   g_ShellHooks.settingsLoaded = [] { TakeWorldOptions(g_SystemData); };
+  g_ShellHooks.worldHash = [] { return WorldHash(); };
 }

@@ -19,6 +19,7 @@
 #include "foundation/input.h"
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/timer.h"
 #include "playerdata/replay.h"
 #include "playerdata/save_data.h"
@@ -211,6 +212,7 @@ void cPlayWorld::SummonCharas(cList<cComputerChara>& list, int x, int y, int gro
     chara.m_nParentFlowId = params.m_nAttackFlowId;
     chara.m_nSummonExtra = params.m_nAttackFlowId;
     if (const int g = GroupIndex(chara); g >= 0) m_GroupCharas[g].push_back(&chara);
+    if (m_bBlockCharasKept && &list == &g_Charas && chara.IsBlockChara()) m_BlockCharas.push_back(&chara);
     ++serial;
   }
 }
@@ -360,7 +362,7 @@ void cPlayScene::SetStage(int bLoadStage, int bNewStage) {
   g_Stage.SetHitLevel(g_Stage.m_nHitLevel);
   SetupScrollAxes();
   if (!BuildBlockMap()) {
-    ErrBox("メモリ不足により、ステージの初期設定に失敗しました！");
+    ErrBox("メモリ不足により、ステージの初期設定に失敗しました！"_sj);
     PostCloseToMainWindow();
     return;
   }

@@ -15,10 +15,12 @@
 #include "app/paths.h"
 #include "app/scene.h"
 #include "foundation/globals.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/thread.h"
 #include "game_fixture.h"
 #include "graphics/dd.h"
 #include "platform/display.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/program.h"
 #include "platform/synth.h"
@@ -80,15 +82,15 @@ TEST_F(DemoGame, PlaysHeadlessAndEndsInOrderOnEscape) {
 TEST_F(DemoGame, WithoutSystemIniTheStartGoesOn) {
   fs::remove("System.ini");
   EXPECT_EQ(Run({"--headless", "--fixed-clock", "--frames", "3"}), 0);
-  EXPECT_TRUE(Logged("System.ini の読み込みに失敗しました！"));
-  EXPECT_TRUE(Shown("System.ini の読み込みに失敗しました！"));
+  EXPECT_TRUE(Logged("System.ini の読み込みに失敗しました！"_sj));
+  EXPECT_TRUE(Shown("System.ini の読み込みに失敗しました！"_sj));
   EXPECT_GE(g_frames, 3);
 }
 
 TEST_F(DemoGame, WithoutTheSymbolPictureTheStartEnds) {
   fs::remove("bmp/Symbol.bmp");
   EXPECT_EQ(Run({"--headless", "--fixed-clock", "--frames", "3"}), 1);
-  EXPECT_TRUE(Shown("bmp\\Symbol.bmp の読み込みに失敗！"));
+  EXPECT_TRUE(Shown("bmp\\Symbol.bmp の読み込みに失敗！"_sj));
   EXPECT_EQ(g_frames, 0);
 }
 
@@ -109,7 +111,7 @@ TEST_F(DemoGame, ThePlayerProgramEndsInOrderOnEscapeWithExitCodeZero) {
   // A program without its title reports the scene and closes after the
   // first frame; with it, the frames run up to the Escape and stop soon
   // after it (long before the 300 of --frames).
-  if (!Logged("シーン 0 を作成できません")) {
+  if (!Logged("シーン 0 を作成できません"_sj)) {
     EXPECT_TRUE(fs::exists("frame_00010.png"));
     EXPECT_FALSE(fs::exists("frame_00100.png"));
   }
@@ -152,6 +154,34 @@ TEST_F(DemoGame, AFailedStartEndsNonZeroWithOneLineThatSaysWhatFailed) {
     EXPECT_NE(own[0].find(c.says), std::string::npos) << own[0];
     EXPECT_NE(own[0].find("Report_Game.txt"), std::string::npos) << own[0];
   }
+}
+
+// Started from another folder with the game folder as its argument (named
+// in UTF-8 Japanese, ゲーム), the player plays that game and writes its
+// files there.
+TEST_F(DemoGame, TheGameFolderNamedOnTheCommandLineIsPlayed) {
+  ScopedTempDir elsewhere;
+  const std::string game = elsewhere.path() + "/\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0";
+  fs::copy(dir_.path(), game, fs::copy_options::recursive);
+  // The files of the options are where the command line names them.
+  WriteNativeFile("keys.txt", "0\n");
+  EXPECT_EQ(Run({game, "--headless", "--fixed-clock", "--frames", "3", "--input", "keys.txt", "--shots", "shots"}), 0);
+  EXPECT_TRUE(fs::exists(elsewhere.path() + "/shots/frame_00003.png"));
+  EXPECT_GE(g_frames, 3);
+  EXPECT_TRUE(fs::exists(game + "/Report_Game.txt"));
+  EXPECT_TRUE(fs::is_directory(game + "/data/stg4"));
+  EXPECT_TRUE(fs::is_directory(game + "/user_data/story"));
+  EXPECT_FALSE(fs::exists(elsewhere.path() + "/Report_Game.txt"));
+  EXPECT_FALSE(fs::exists(dir_.path() + "/Report_Game.txt"));
+  EXPECT_TRUE(Logged("Game folder : " + platform::NativeToGamePath(game)));
+  EXPECT_TRUE(Logged("Player files : the game folder"));
+}
+
+// The program as built tells its name, its version and the data version.
+TEST_F(DemoGame, TheProgramTellsItsVersion) {
+  const std::string out = RunCommand(std::string("'") + PLAYER_PROGRAM + "' --version");
+  EXPECT_TRUE(std::regex_match(out, std::regex("tobimaru [0-9]+\\.[0-9]+\\.[0-9]+\ndata version 881\n"))) << out;
+  EXPECT_EQ(fs::path(PLAYER_PROGRAM).filename(), "tobimaru");
 }
 
 TEST_F(DemoGame, RealWindowRunsAtTheStageFrameRateWhateverVSyncAndRenderer) {
@@ -204,25 +234,16 @@ TEST_F(DemoGame, RealWindowRunsAtTheStageFrameRateWhateverVSyncAndRenderer) {
   }
 }
 
-// Started from another folder with the game folder as its argument, the
-// player plays that game and writes its files there.
-TEST_F(DemoGame, TheGameFolderNamedOnTheCommandLineIsPlayed) {
-  const std::string game = dir_.path();
-  ScopedTempDir elsewhere;
-  EXPECT_EQ(Run({game, "--headless", "--fixed-clock", "--frames", "3"}), 0);
-  EXPECT_GE(g_frames, 3);
-  EXPECT_TRUE(fs::exists(game + "/Report_Game.txt"));
-  EXPECT_TRUE(fs::is_directory(game + "/data/stg4"));
-  EXPECT_TRUE(fs::is_directory(game + "/user_data/story"));
-  EXPECT_FALSE(fs::exists(elsewhere.path() + "/Report_Game.txt"));
-  EXPECT_TRUE(Logged("Player files : the game folder"));
-}
-
-// The program as built tells its name, its version and the data version.
-TEST_F(DemoGame, TheProgramTellsItsVersion) {
-  const std::string out = RunCommand(std::string("'") + PLAYER_PROGRAM + "' --version");
-  EXPECT_TRUE(std::regex_match(out, std::regex("tobimaru [0-9]+\\.[0-9]+\\.[0-9]+\ndata version 881\n"))) << out;
-  EXPECT_EQ(fs::path(PLAYER_PROGRAM).filename(), "tobimaru");
+// A save that a killed run left half-written beside the slot is removed at
+// the next start, and the report log says so; the slot stays.
+TEST_F(DemoGame, TemporaryFilesOfAKilledSaveAreRemovedAtTheStart) {
+  fs::create_directories("user_data/story");
+  WriteNativeFile("user_data/story/Story01.dat", "slot");
+  WriteNativeFile("user_data/story/Story01.dat.tmp-Q3x9Zk", "half");
+  EXPECT_EQ(Run({"--headless", "--fixed-clock", "--frames", "2"}), 0);
+  EXPECT_FALSE(fs::exists("user_data/story/Story01.dat.tmp-Q3x9Zk"));
+  EXPECT_EQ(ReadNativeFile("user_data/story/Story01.dat"), "slot");
+  EXPECT_TRUE(Logged("Removed 1 temporary file(s) that interrupted saves left behind"));
 }
 
 TEST_F(DemoGame, TheReportTellsTheProgramItsDriversAndItsSoundFontAfterTheSystemReport) {
@@ -246,6 +267,6 @@ TEST_F(DemoGame, TheReportTellsTheProgramItsDriversAndItsSoundFontAfterTheSystem
   // Headless, neither the window nor the sound library runs a driver.
   EXPECT_EQ(log[video], "Video : none");
   EXPECT_EQ(log[audio], "Audio : none");
-  const bool haveFont = fs::is_regular_file(platform::kGeneralMidiSoundFont);
+  const bool haveFont = fs::is_regular_file(platform::SoundFontPath());
   EXPECT_EQ(log[font].find("none") == std::string::npos, haveFont) << log[font];
 }

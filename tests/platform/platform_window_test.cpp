@@ -327,6 +327,22 @@ TEST_F(RealWindow, TextInputIsOnOnlyWhileAnEditOfADialogHasTheFocus) {
   EXPECT_FALSE(platform::IsTextInputOn());
 }
 
+// The desktop sees the program's class (the desktop entry's
+// StartupWMClass) and its icon on the window.
+TEST_F(RealWindow, ShowsTheProgramsClassAndIcon) {
+  if (!HaveTool("xdotool") || !HaveTool("xprop")) GTEST_SKIP() << "xdotool or xprop is not installed";
+  ASSERT_TRUE(PumpUntil([&] { return r.Has(platform::WM_SHOWWINDOW); }));
+  std::string id;
+  ASSERT_TRUE(PumpUntil([&] {
+    id = RunCommand("xdotool search --name '" + caption + "' 2>/dev/null | head -1");
+    return !id.empty();
+  }));
+  id.erase(id.find_last_not_of(" \n") + 1);
+  const std::string props = RunCommand("xprop -id " + id + " WM_CLASS _NET_WM_ICON");
+  EXPECT_NE(props.find("WM_CLASS(STRING) = \"tobimaru\", \"tobimaru\""), std::string::npos) << props;
+  EXPECT_NE(props.find("Icon (32 x 32)"), std::string::npos) << props.substr(0, 200);
+}
+
 TEST_F(RealWindow, TypedKeysReachAnotherThreadAndClosingPostsClose) {
   if (!HaveTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
   ASSERT_TRUE(PumpUntil([&] { return r.Has(platform::WM_SHOWWINDOW); }));
