@@ -211,6 +211,7 @@ TEST_F(RealBoxes, EscapeTheArrowsAndTheLettersAnswerAsEachKindOfBoxGives) {
   const platform::WindowHandle owner =
       platform::OpenWindow(desc, [](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) { return intptr_t{0}; }, &error);
   ASSERT_TRUE(owner) << error;
+  static constexpr const char* kText = "このボックスはキーで答えます。"_sj;
   // A box that keys could not end is ended by the close signal.
   platform::InstallCloseSignals();
   struct Case {
@@ -226,13 +227,15 @@ TEST_F(RealBoxes, EscapeTheArrowsAndTheLettersAnswerAsEachKindOfBoxGives) {
       {platform::MB_YESNOCANCEL, {"Escape"}, platform::IDCANCEL},
       {platform::MB_YESNOCANCEL, {"y"}, platform::IDYES},
   };
-  deadline_ = SecondsNow() + 60;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     failure_.clear();
+    deadline_ = SecondsNow() + 30;
     std::atomic<bool> answered{false};
     std::thread driver([&] {
       const platform::WindowHandle box = WaitBox({}, "the box");
+      // Keys typed before the display shows the box would be lost.
+      if (failure_.empty()) ShowsText(box, kText);
       for (const std::string& key : c.keys) {
         if (!failure_.empty()) break;
         if (key != "-") {
@@ -245,7 +248,7 @@ TEST_F(RealBoxes, EscapeTheArrowsAndTheLettersAnswerAsEachKindOfBoxGives) {
       if (failure_.empty()) Until("the answer", [&] { return answered.load(); });
       if (!answered) kill(getpid(), SIGTERM);
     });
-    const int answer = platform::ShowMessageBox("keys", "box", c.type);
+    const int answer = platform::ShowMessageBox(kText, "box", c.type);
     answered = true;
     driver.join();
     EXPECT_TRUE(failure_.empty()) << failure_;
