@@ -269,9 +269,10 @@ void cGameWindow::Zoom(int n) {
 }
 
 void cGameWindow::Close() {
-  // A close asked for by a signal was meant: no question.
-  if (!g_bStartedFromFile && !g_bTestPlay && g_bAppWindowed && g_SceneManager.m_nCurScene != SCENEID_TITLE &&
-      !platform::CloseSignalled()) {
+  // A close asked for by a signal was meant: no question (and the game
+  // thread's scene, which it may be changing now, is not looked at).
+  if (!platform::CloseSignalled() && !g_bStartedFromFile && !g_bTestPlay && g_bAppWindowed &&
+      g_SceneManager.m_nCurScene != SCENEID_TITLE) {
     SuspendThreads();
     const int yes = ConfirmExit(m_hWnd, g_Settings.m_bEnglish != 0) ? 1 : 0;
     ResumeThreads();

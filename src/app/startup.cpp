@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/app.h"
@@ -28,6 +29,9 @@
 #include "platform/display.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
+#include "platform/program.h"
+#include "platform/sysinfo.h"
+#include "platform/synth.h"
 #include "platform/window.h"
 #include "platform/window_modes.h"
 #include "records/database.h"
@@ -74,6 +78,20 @@ void LogPlayerFilesFolder() {
     Log("Player files : the game folder");
   else
     Log("Player files : %s (the game folder cannot be written)", platform::NativeToGamePath(home).c_str());
+}
+
+// What this run plays with, after the system report: the program's version,
+// the drivers of the window and the sound, and the sound font of the MIDI
+// music, once the window and the sound have started.
+void LogRunReport() {
+  Log("Program : %s %s", platform::kProgramName, platform::ProgramVersion());
+  Log("Video : %s", platform::VideoDriverName().c_str());
+  Log("Audio : %s", platform::AudioDriverName().c_str());
+  const std::string font = platform::SoundFontPath();
+  if (std::filesystem::is_regular_file(font))
+    Log("SoundFont : %s", platform::NativeToGamePath(font).c_str());
+  else
+    Log("SoundFont : none (%s is missing; the MIDI music is silent)", platform::NativeToGamePath(font).c_str());
 }
 
 // The renderer choice of the start-up dialog; 0 when the player cancels.
@@ -335,6 +353,7 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
     }
     if (!DS_Init(hwnd, 22050, 8, 1)) return Fail("DS_Init失敗！"_sj);
     DebugLog("DSCreate");
+    LogRunReport();
     const int volume = std::clamp(options.nSoundVolume, 0, 10);
     DSLoadSoundTable(g_SoundTable, g_SoundFiles, g_SoundVolumeSteps[volume]);
   }

@@ -54,7 +54,9 @@ bool g_bStartCancelled = false;
 // The end of a start that did not come to run: the failure's line on
 // standard error and a non-zero status; a cancelled start ends with 0.
 int EndFailedStart(const std::string& reportPath) {
-  if (g_bStartCancelled) return 0;
+  // A start stopped by the person or by a signal (its boxes went
+  // unanswered) is no failure.
+  if (g_bStartCancelled || platform::CloseSignalled()) return 0;
   std::string line = g_startFailure;
   if (line.empty()) line = "the game could not start";
   std::fprintf(stderr, "%s: %s (report log: %s)\n", platform::kProgramName, line.c_str(), reportPath.c_str());

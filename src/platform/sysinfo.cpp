@@ -162,4 +162,14 @@ SystemFontInfo GetSystemFont() {
   return info;
 }
 
+std::string VideoDriverName() {
+  const char* name = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+  return name ? name : "none";
+}
+
+std::string AudioDriverName() {
+  const char* name = SDL_WasInit(SDL_INIT_AUDIO) ? SDL_GetCurrentAudioDriver() : nullptr;
+  return name ? name : "none";
+}
+
 }  // namespace platform

@@ -35,4 +35,9 @@ struct SystemFontInfo {
 // The desktop's user-interface font as fontconfig matches it.
 SystemFontInfo GetSystemFont();
 
+// The drivers the window and sound library runs with ("x11", "wayland",
+// "pulseaudio", "dummy", ...); "none" where that part has not started.
+std::string VideoDriverName();
+std::string AudioDriverName();
+
 }  // namespace platform

@@ -231,7 +231,8 @@ void OnEvent(const SDL_Event& e) {
       OnWindowEvent(e.window);
       break;
     case SDL_QUIT: {
-      // The system asks the program to end (a signal, the session closing).
+      // The desktop asks the program to end (the session closing); the
+      // signals are close_signal.h's.
       std::lock_guard lk(D().m);
       WindowHandle main = D().first;
       if (main) PostMessageTo(main, WM_CLOSE);

@@ -23,6 +23,7 @@
 #include "game_fixture.h"
 #include "graphics/dd.h"
 #include "platform/backend.h"
+#include "platform/close_signal.h"
 #include "platform/dialog.h"
 #include "platform/glyphs.h"
 #include "platform/msgbox.h"
@@ -201,4 +202,59 @@ TEST_F(RealBoxes, TheFirstStartQuestionAndAnErrorAreReadableAndAnsweredByKeys) {
   // Yes made the data; OK let the start go on.
   EXPECT_TRUE(fs::is_directory("data/database"));
   EXPECT_EQ(code, 0);
+}
+
+TEST_F(RealBoxes, EscapeTheArrowsAndTheLettersAnswerAsEachKindOfBoxGives) {
+  platform::SetHeadless(false);
+  platform::WindowSpec desc;
+  desc.visible = false;  // the box is the one window to type into
+  std::string error;
+  const platform::WindowHandle owner =
+      platform::OpenWindow(desc, [](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) { return intptr_t{0}; }, &error);
+  ASSERT_TRUE(owner) << error;
+  static constexpr const char* kText = "このボックスはキーで答えます。"_sj;
+  // A box that keys could not end is ended by the close signal.
+  platform::InstallCloseSignals();
+  struct Case {
+    unsigned type;
+    std::vector<std::string> keys;  // "-" waits and checks the box is still open
+    int answer;
+  } cases[] = {
+      {platform::MB_OK, {"Escape"}, platform::IDOK},
+      {platform::MB_OKCANCEL, {"Escape"}, platform::IDCANCEL},
+      {platform::MB_OKCANCEL, {"Right", "Return"}, platform::IDCANCEL},
+      {platform::MB_YESNO, {"Escape", "-", "n"}, platform::IDNO},
+      {platform::MB_YESNO, {"Right", "Left", "Return"}, platform::IDYES},
+      {platform::MB_YESNOCANCEL, {"Escape"}, platform::IDCANCEL},
+      {platform::MB_YESNOCANCEL, {"y"}, platform::IDYES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    failure_.clear();
+    deadline_ = SecondsNow() + 30;
+    std::atomic<bool> answered{false};
+    std::thread driver([&] {
+      const platform::WindowHandle box = WaitBox({}, "the box");
+      // Keys typed before the display shows the box would be lost.
+      if (failure_.empty()) ShowsText(box, kText);
+      for (const std::string& key : c.keys) {
+        if (!failure_.empty()) break;
+        if (key != "-") {
+          Key(key);
+          continue;
+        }
+        usleep(300000);
+        if (answered || platform::GetActiveWindow() != box) Fail("the box ended on a key that does not answer it");
+      }
+      if (failure_.empty()) Until("the answer", [&] { return answered.load(); });
+      if (!answered) kill(getpid(), SIGTERM);
+    });
+    const int answer = platform::ShowMessageBox(kText, "box", c.type);
+    answered = true;
+    driver.join();
+    EXPECT_TRUE(failure_.empty()) << failure_;
+    EXPECT_EQ(answer, c.answer);
+    if (platform::CloseSignalled()) platform::InstallCloseSignals();
+  }
+  platform::CloseWindow(owner);
 }

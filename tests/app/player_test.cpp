@@ -267,6 +267,31 @@ TEST_F(Player, VSyncIsTrustedOnlyWherePresentsComeAtTheFrameRate) {
   }
 }
 
+TEST_F(Player, MovedToAnotherDisplayThePacingIsMeasuredAgain) {
+  // The window goes from a 60 Hz display to a 75 Hz one on the fifth frame.
+  cSceneManager::RegisterScene(SCENEID_TITLE, [] {
+    auto title = std::make_unique<PlainScene>();
+    title->m_Phases = {[](cScene* scene) {
+      PlainScene::Draw(scene);
+      if (scene->m_nStep != 5) return;
+      platform::SetDesktopModeForTest({32, 75, false});
+      platform::PostMessageTo(g_hWnd.load(), platform::WM_DISPLAYCHANGE, 1);
+    }};
+    return title;
+  });
+  appfx::GameSpec desc;
+  desc.systemIniText = "Direct3D=1\nWindowMode=1\nBpp=0\nVSync=1\nExit\n";
+  appfx::WriteGame(desc);
+  platform::SetDesktopModeForTest({32, 60, false});
+  EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "12"}), 0);
+  platform::ClearDesktopModeForTest();
+  std::vector<std::string> decisions;
+  for (const std::string& line : appfx::Lines("Report_Game.txt"))
+    if (line.rfind("Present : ", 0) == 0) decisions.push_back(line);
+  EXPECT_EQ(decisions, (std::vector<std::string>{"Present : 60.0 fps, VSync", "Present : 75.0 fps, Limiter"}));
+  EXPECT_EQ(g_bVSync.load(), 0);
+}
+
 TEST_F(Player, ASignalClosesInOrderWithoutTheQuestionAndExitsWithZero) {
   // Away from the title in a window the close would ask; the script answers
   // every question No, so a run that asked would go on.
