@@ -55,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cPlayScene scene;
     scene.Init();
     stage_file::Drain();
+    // A stage the set-up refused (the program closes then) is not played.
+    if (g_Heroes.empty()) return 0;
     scene.m_nPhase = PLAYPHASE_PLAY;
     cInputState& input = g_Input[0];
     for (int frame = 0; frame < kFrames && scene.m_nPhase == PLAYPHASE_PLAY; ++frame) {
