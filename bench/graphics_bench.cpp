@@ -301,9 +301,11 @@ BENCHMARK_CAPTURE(BM_Blur, scene, 1)->Arg(8)->Unit(benchmark::kMillisecond);
 // SDL2 is used here only as the reference the renderers are measured
 // against; the program itself reaches SDL2 only through src/platform.
 
+// CPU time of this thread: the figures compare work, which a busy machine
+// does not change as much as it changes wall time.
 double Seconds() {
   timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
@@ -320,7 +322,7 @@ double PerCall(F&& f) {
   }
 }
 
-// Runs the benchmark's loop over f; the wall time per call as a multiple of
+// Runs the benchmark's loop over f; the CPU time per call as a multiple of
 // reference seconds.
 template <class F>
 double TimesOf(benchmark::State& state, double reference, F&& f) {

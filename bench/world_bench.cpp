@@ -118,6 +118,7 @@ void BM_StageLoad(benchmark::State& state) {
   const std::string path = (dir / "big.stg4_000").string();
   crowd::StageSpec spec;
   spec.charas = 2000;
+  spec.width = 500;
   spec.height = 100;
   crowd::MakeStage(spec);
   if (g_Stage.SaveFile(path.c_str()) != 1) return state.SkipWithError("stage not saved");

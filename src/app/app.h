@@ -60,6 +60,12 @@ void ReleaseApp();
 // that fails sets the line (without the program's name); a step without its
 // own line leaves the general one. A start the person cancels is no failure.
 void SetStartFailure(const std::string& utf8Line);
+
+// Whether the display paces the frames: presents are measured (at the start
+// and when the window goes to another display) and v-sync is trusted only
+// when they came at the frame rate; otherwise the frame limiter paces.
+// Sets g_bVSync (Direct3D) or g_bSelfPace (DirectDraw) and logs the rate.
+void DecideFramePacing(bool atStart);
 void SetStartCancelled();
 
 // Screen-mode check of the start-up, from g_Settings: fills g_bAppWindowed,

@@ -315,6 +315,10 @@ intptr_t cGameWindow::WndProc(platform::WindowHandle hwnd, uint32_t msg, uintptr
   }
   HandleMessage(hwnd, msg, wParam, lParam);
   switch (msg) {
+    case WM_DISPLAYCHANGE:
+      // Another display may refresh at another rate.
+      if (g_bRunning) DecideFramePacing(false);
+      return 0;
     case WM_DESTROY:
       DebugLog("WM_DESTROY");
       m_hWnd = {};

@@ -19,6 +19,7 @@
 #include "graphics/dd_composite.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/display.h"
 #include "platform/keyboard.h"
 #include "records/system_data.h"
 
@@ -30,7 +31,7 @@ int32_t g_nLapTime = 0;
 int32_t g_nLapAverage = 0;
 int32_t g_LapRing[16] = {};
 int32_t g_nLapIndex = 0;
-int32_t g_bSelfPace = 0;
+std::atomic<int32_t> g_bSelfPace{0};
 
 DDDRAWPARAM g_AnimColours[10] = {};
 PALETTEENTRY g_BasePalette[256] = {};
@@ -150,8 +151,37 @@ int cSceneManager::Frame() {
       g_Fonts[1].DrawInBoxF(&g_BackBuffer, 495, 463, 0, 0, "FPS%2d(%2d)", g_nFps, g_nLapAverage);
   }
   Present();
+  WatchPresentPacing();
   if (m_pFrameShown) m_pFrameShown();
   return 1;
+}
+
+void cSceneManager::WatchPresentPacing() {
+  // Trusted presents that wait for the display were measured once; a display
+  // that stops waiting (a compositor, a virtual or variable-rate display, a
+  // measurement fooled by a busy machine) would let the game run too fast.
+  // Over a stretch of frames that came clearly faster than the frame rate,
+  // the frame limiter takes over.
+  const bool trusted = lpDTCon ? g_bVSync != 0 : (lpDDCon && !g_bWindow && !g_bSelfPace);
+  if (!trusted || platform::IsClockFixed()) {
+    m_nPacingFrames = 0;
+    return;
+  }
+  constexpr int kStretch = 60;
+  const uint64_t now = platform::NowMs();
+  if (m_nPacingFrames == 0) m_nPacingStartMs = now;
+  if (++m_nPacingFrames <= kStretch) return;
+  const int fps = m_nFps > 0 ? m_nFps : 60;
+  const uint64_t expected = static_cast<uint64_t>(kStretch) * 1000 / static_cast<uint64_t>(fps);
+  const uint64_t took = now - m_nPacingStartMs;
+  m_nPacingFrames = 0;
+  if (took * 10 >= expected * 9) return;
+  if (lpDTCon)
+    g_bVSync = 0;
+  else
+    g_bSelfPace = 1;
+  platform::SetPresentVSync(false);
+  Log("Present : %d frames in %d ms, Limiter", kStretch, static_cast<int>(took));
 }
 
 void cSceneManager::PresentNestedFrame() {

@@ -152,7 +152,7 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
   }
   MakeWorkFolders();
   if (const int leftovers = platform::RemoveLeftoverTempFiles())
-    Log("Removed %d temporary files that an interrupted save left behind", leftovers);
+    Log("Removed %d temporary file(s) that interrupted saves left behind", leftovers);
   // 6-8
   if (!LoadDatabaseAndForms()) {
     SetStartFailure("the game's database in " + Shown(g_PathTable[PATH_DATA]) +
@@ -281,12 +281,7 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
     }
   }
   // 22
-  if (!lpDTCon) {
-    if (g_bAppWindowed)
-      g_bSelfPace = 1;
-    else
-      g_bSelfPace = (g_Settings.m_nVSync != 0 && platform::GetDesktopMode().refreshRate >= g_SceneManager.m_nFps) ? 0 : 1;
-  }
+  DecideFramePacing(true);
   // 23-24
   {
     const int loading[] = {BMP_LOADING};
@@ -388,6 +383,27 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
     g_SceneManager.m_nPrevScene = SCENEID_TITLE;
   }
   return true;
+}
+
+void DecideFramePacing(bool atStart) {
+  // What the settings ask for: the Direct3D present's v-sync as the
+  // renderer's start left it, or the page flip of a full screen.
+  static bool asked = false;
+  if (atStart) asked = lpDTCon ? g_bVSync != 0 : (!g_bAppWindowed && g_Settings.m_nVSync != 0);
+  if (!lpDTCon && !lpDDCon) return;
+  const int fps = g_SceneManager.m_nFps > 0 ? g_SceneManager.m_nFps : 60;
+  platform::SetPresentVSync(asked);
+  const double measured = platform::MeasurePresentRate();
+  // Trusted only when a present came at the frame rate: within 1.5 %, as a
+  // 59.94 Hz display does and a 62.5 Hz one (a virtual display's 16 ms
+  // timer) does not.
+  const bool paced = asked && measured >= fps * 0.985 && measured <= fps * 1.015;
+  if (!paced) platform::SetPresentVSync(false);
+  if (lpDTCon)
+    g_bVSync = paced ? 1 : 0;
+  else
+    g_bSelfPace = (g_bAppWindowed || !paced) ? 1 : 0;
+  Log("Present : %.1f fps, %s", measured, paced ? "VSync" : "Limiter");
 }
 
 void ReleaseApp() {

@@ -18,6 +18,7 @@
 #include "foundation/msgbox.h"
 #include "foundation/text.h"
 #include "foundation/thread.h"
+#include "foundation/timer.h"
 #include "graphics/dd.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
@@ -84,7 +85,10 @@ bool TakeInstance() {
   // An instance that has not written its id yet has no window either: the
   // start goes on beside it.
   if (other == 0) return true;
-  if (!platform::TerminateProcessById(other, 500)) {
+  // The running player closes in order (its files written whole) when asked;
+  // a busy machine can take seconds for that. Only what has not ended by
+  // then is ended for certain.
+  if (!platform::TerminateProcessById(other, 5000)) {
     SetStartFailure("the running player (process " + std::to_string(other) + ") could not be ended; end it first");
     MesBox("プログラムの終了に失敗しました。", "二重起動", platform::MB_OK);
     return false;
@@ -267,7 +271,14 @@ int PlayerMain(int argc, const char* const* argv) {
     return 0;
   }
   // The game folder is the current folder from here on: every path of the
-  // game is relative to it.
+  // game is relative to it. The files of the options stay where the
+  // command line named them.
+  if (!options.gameFolder.empty()) {
+    for (std::string* file : {&options.inputFile, &options.answersFile, &options.shotsDir}) {
+      std::error_code error;
+      if (!file->empty()) *file = std::filesystem::absolute(*file, error).string();
+    }
+  }
   if (!options.gameFolder.empty() && ::chdir(options.gameFolder.c_str()) != 0) {
     std::fprintf(stderr, "%s: cannot enter the game folder %s\n", name, options.gameFolder.c_str());
     return 2;
@@ -291,6 +302,8 @@ int PlayerMain(int argc, const char* const* argv) {
     platform::SetFixedClock(0);
   else
     platform::UseRealClock();
+  // The frame gates start with this run's clock.
+  ResetTimers();
   // Every start counts its input frames from 0 and holds no key: a script
   // line is meant for that frame of this run, whatever ran before it in the
   // process.
@@ -367,8 +380,8 @@ int WinMain(const char* lpCmdLine, int nCmdShow) {
   if (!InitLog(report)) {
     std::string shown = platform::Cp932ToUtf8Lossy(report);
     std::replace(shown.begin(), shown.end(), '\\', '/');
-    std::fprintf(stderr, "player: cannot write the report log %s; start the player in a folder it may write to\n",
-                 shown.c_str());
+    std::fprintf(stderr, "%s: cannot write the report log %s; start the player in a folder it may write to\n",
+                 platform::kProgramName, shown.c_str());
     return 1;
   }
   std::string reportShown = platform::Cp932ToUtf8Lossy(report);
@@ -417,7 +430,7 @@ int WinMain(const char* lpCmdLine, int nCmdShow) {
     if (int sig = 0; platform::TakeCloseSignal(&sig)) {
       // Asked to end from outside: the close runs as after a yes to the
       // quit question (the window skips the question from now on).
-      std::fprintf(stderr, "player: signal %d: closing\n", sig);
+      std::fprintf(stderr, "%s: signal %d: closing\n", platform::kProgramName, sig);
       DebugLog("close signal");
       platform::PostMessageTo(g_hWnd.load(), platform::WM_CLOSE);
     }

@@ -10,6 +10,7 @@
 #include "world/flow_state.h"
 #include "records/flow_vocab.h"
 #include "foundation/cursor.h"
+#include "foundation/log.h"
 #include "records/database.h"
 #include "records/stage/stage.h"
 #include "records/system_data.h"
@@ -608,11 +609,19 @@ int ExecSword(cChara* chara, cFlowItemState* state) {
   cFlowItem& command = *state->m_lpItem;
   if (state->m_nStepCount == 0 && command.m_spShot) {
     PlayStartSound(chara, command);
-    const cSwordType& sword = g_Database.m_SwordTypes[command.m_spShot->m_nMoveType];
-    SPAWNREQUEST request;
-    request.w = sword.m_Frames[0].m_nWidth;
-    request.h = sword.m_Frames[0].m_nHeight;
-    World()->AddShot(chara, FLOWCMD_SWORD, *command.m_spShot, request);
+    const int type = command.m_spShot->SwordType();
+    const cVector<cSwordType>& types = g_Database.m_SwordTypes;
+    // A sword type without frames has no size and nothing to show: the
+    // swing is left out (the command still takes its time).
+    if (type >= static_cast<int>(types.size()) || types[type].m_Frames.empty()) {
+      Log("ソードタイプ %d にフレームがないため、振りを省きます", type);
+    } else {
+      const cSwordTypeSub& first = types[type].m_Frames[0];
+      SPAWNREQUEST request;
+      request.w = first.m_nWidth;
+      request.h = first.m_nHeight;
+      World()->AddShot(chara, FLOWCMD_SWORD, *command.m_spShot, request);
+    }
   }
   ++state->m_nStepCount;
   return 0;

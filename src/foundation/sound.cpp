@@ -6,11 +6,13 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "foundation/log.h"
 #include "foundation/timer.h"
 #include "platform/audio.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 
 cVector<DSSOUNDDATA> g_SoundTable;
@@ -78,12 +80,34 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
   return ok;
 }
 
+void LogAudioNotice(platform::AudioNotice notice, const std::string& detail) {
+  std::string text;
+  if (!platform::Utf8ToCp932(detail, text)) text = detail;
+  switch (notice) {
+    case platform::AudioNotice::NoDevice:
+      LogAndDebug("オーディオデバイスを開けません（%s）。音なしで続けます", text.c_str());
+      break;
+    case platform::AudioNotice::DeviceLost:
+      LogAndDebug("オーディオデバイスがなくなりました。音なしで続けます");
+      break;
+    case platform::AudioNotice::DeviceBack:
+      LogAndDebug("オーディオデバイスを開きました。音が出ます");
+      break;
+    case platform::AudioNotice::NoSoundFont:
+      LogAndDebug("サウンドフォント %s を読み込めません。MIDIの曲は音なしになります", text.c_str());
+      break;
+  }
+}
+
 }  // namespace
+
+void LogAudioNotices() { platform::SetAudioNoticeHandler(LogAudioNotice); }
 
 bool DS_Init(platform::WindowHandle window, int samplesPerSec, int bitsPerSample, int channels) {
   (void)samplesPerSec;  // the output mixes at its own rate and resamples every buffer
   (void)bitsPerSample;
   (void)channels;
+  LogAudioNotices();
   DSState& ds = DS();
   std::lock_guard lk(ds.lock);
   if (ds.started) DSRelease();

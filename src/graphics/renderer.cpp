@@ -17,7 +17,7 @@ int32_t g_nScreenWidth = 0, g_nScreenHeight = 0;
 int32_t g_nBpp = 0, g_nBytesPerPixel = 0;
 int32_t g_bWindow = 0;
 int32_t g_nBackBufferMode = 0;
-int32_t g_bVSync = 0;
+std::atomic<int32_t> g_bVSync{0};
 int32_t g_nRefreshRate = 0, g_bUseRefreshRate = 0;
 DDSURFACEDATA* g_lpSurfaceTable = nullptr;
 DDFILEDATA* g_lpFileTable = nullptr;
@@ -399,7 +399,9 @@ void DDFlushVirBackBuffer(DDSURFACEDATA* dst, DDSURFACEDATA* src) {
 BOOL DDPresent(int rate, int b, int c) {
   if (!lpDTCon) return TRUE;
   if (lpDTCon->bVirBackBuffer) DDFlushVirBackBuffer(&g_BackBuffer, &g_VirBackBuffer);
-  if (!g_bVSync) {
+  // The display paces the presents only at the rate it was measured at:
+  // a stage at another frame rate is paced by the limiter.
+  if (!g_bVSync || rate != g_nRefreshRate) {
     while (!LimitFrameRate(rate, b, c)) platform::SleepMs(1);
   }
   DDEndScene();

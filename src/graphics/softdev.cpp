@@ -85,8 +85,26 @@ bool PixelSurface::CopyFrom(const PixelSurface& o) {
 }
 
 void PixelSurface::Fill(const Rect& r, uint32_t value) {
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) Set(x, y, value);
+  // Row by row: the first row's pixel doubled by copies, then the first
+  // row copied to the others. Pixels outside the surface are left out.
+  const int bpp = BytesPerPixel(format_);
+  const int x0 = std::max(r.left, 0), x1 = std::min(r.right, width_);
+  const int y0 = std::max(r.top, 0), y1 = std::min(r.bottom, height_);
+  if (bpp == 0 || x0 >= x1 || y0 >= y1) return;
+  const size_t bytes = size_t(x1 - x0) * size_t(bpp);
+  auto row = [&](int y) { return bits_.data() + size_t(y) * size_t(pitch_) + size_t(x0) * size_t(bpp); };
+  uint8_t* first = row(y0);
+  if (bpp == 1) {
+    for (int y = y0; y < y1; ++y) std::memset(row(y), int(value & 255), bytes);
+    return;
+  }
+  std::memcpy(first, &value, size_t(bpp));  // the pixel's low bytes, little-endian
+  for (size_t done = size_t(bpp); done < bytes;) {
+    const size_t n = std::min(done, bytes - done);
+    std::memcpy(first + done, first, n);
+    done += n;
+  }
+  for (int y = y0 + 1; y < y1; ++y) std::memcpy(row(y), first, bytes);
 }
 
 // ---- faults -------------------------------------------------------------------
@@ -104,20 +122,63 @@ bool TakeFault(int& counter) {
   return true;
 }
 
+namespace {
+
+// The 0x00RRGGBB colour of every pixel value of a 16-bit format, made once.
+const std::vector<uint32_t>& Table16(Format f) {
+  auto make = [](Format format) {
+    std::vector<uint32_t> table(65536);
+    for (uint32_t p = 0; p < 65536; ++p) table[p] = ToArgb(format, p) & 0xFFFFFF;
+    return table;
+  };
+  static const std::vector<uint32_t> r5g6b5 = make(FMT_R5G6B5), a1r5g5b5 = make(FMT_A1R5G5B5);
+  return f == FMT_R5G6B5 ? r5g6b5 : a1r5g5b5;
+}
+
+}  // namespace
+
 bool ShowSurface(const PixelSurface& s, const PALETTEENTRY* palette) {
-  std::vector<uint32_t> frame(size_t(s.Width()) * s.Height());
-  for (int y = 0; y < s.Height(); ++y)
-    for (int x = 0; x < s.Width(); ++x) {
-      uint32_t p = s.Get(x, y), out;
-      if (s.GetFormat() == FMT_P8) {
-        const PALETTEENTRY& e = palette ? palette[p & 255] : PALETTEENTRY{0, 0, 0, 0};
-        out = (uint32_t(e.peRed) << 16) | (e.peGreen << 8) | e.peBlue;
-      } else {
-        out = ToArgb(s.GetFormat(), p) & 0xFFFFFF;
-      }
-      frame[size_t(y) * s.Width() + x] = out;
+  // The frame as 0x00RRGGBB, row by row, into storage that goes back and
+  // forth with the display.
+  thread_local std::vector<uint32_t> frame;
+  const int w = s.Width(), h = s.Height();
+  frame.resize(size_t(w) * size_t(h));
+  auto rows = [&](auto convert) {
+    for (int y = 0; y < h; ++y) {
+      const uint8_t* in = s.Bits() + size_t(y) * size_t(s.Pitch());
+      uint32_t* out = frame.data() + size_t(y) * size_t(w);
+      for (int x = 0; x < w; ++x) out[x] = convert(in, x);
     }
-  return platform::PresentFrame(frame.data(), s.Width(), s.Height());
+  };
+  switch (s.GetFormat()) {
+    case FMT_P8: {
+      uint32_t colours[256];
+      for (int i = 0; i < 256; ++i) {
+        const PALETTEENTRY& e = palette ? palette[i] : PALETTEENTRY{0, 0, 0, 0};
+        colours[i] = (uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue;
+      }
+      rows([&](const uint8_t* in, int x) { return colours[in[x]]; });
+      break;
+    }
+    case FMT_X8R8G8B8:
+    case FMT_A8R8G8B8:
+      rows([](const uint8_t* in, int x) {
+        uint32_t v;
+        std::memcpy(&v, in + size_t(x) * 4, 4);
+        return v & 0xFFFFFF;
+      });
+      break;
+    case FMT_R5G6B5:
+    case FMT_A1R5G5B5: {
+      const uint32_t* table = Table16(s.GetFormat()).data();
+      rows([table](const uint8_t* in, int x) { return table[in[x * 2] | (in[x * 2 + 1] << 8)]; });
+      break;
+    }
+    default:
+      std::fill(frame.begin(), frame.end(), 0u);
+      break;
+  }
+  return platform::PresentFrame(frame, w, h);
 }
 
 // ---- page device ----------------------------------------------------------------

@@ -393,20 +393,25 @@ void DrawSpan(PixelSurface& target, const PixelSurface* tex, const Span& sp, con
   const bool pass = sample && PassesTexel(st);
   const int n = sp.x1 - sp.x0;
   const int* cols = sp.cols.data();
+  const uint8_t* filledRow = nullptr;  // the first row of an opaque fill
   for (int y = sp.y0; y < sp.y1; ++y) {
     uint8_t* d = target.Bits() + size_t(y) * target.Pitch();
     if (!sample) {
       const uint32_t c = Combine(st, 0xFFFFFFFFu);
       const uint32_t a = c >> 24;
       if (!blend || a == 255) {
-        // One converted value for the whole row.
+        // One converted value for the whole row; the rows after the first
+        // are copies of it.
         uint8_t* row = d + size_t(sp.x0) * BytesPerPixel(DF);
-        if constexpr (DF == FMT_A8R8G8B8 || DF == FMT_X8R8G8B8) {
+        if (filledRow) {
+          std::memcpy(row, filledRow, size_t(n) * BytesPerPixel(DF));
+        } else if constexpr (DF == FMT_A8R8G8B8 || DF == FMT_X8R8G8B8) {
           const uint32_t v = DF == FMT_X8R8G8B8 ? c | 0xFF000000u : c;
           std::fill_n(reinterpret_cast<uint32_t*>(row), n, v);
         } else {
           std::fill_n(reinterpret_cast<uint16_t*>(row), n, uint16_t(FromArgb(DF, c)));
         }
+        filledRow = row;
       } else if (a != 0) {
         for (int x = sp.x0; x < sp.x1; ++x) Put<DF>(d, x, c, blend);
       }

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -26,6 +27,7 @@ struct DisplayState {
   std::string dumpFolder;
   int cursorCount = 0;
   std::optional<DesktopMode> testMode;
+  bool vsync = false;
 };
 
 DisplayState& State() {
@@ -46,7 +48,7 @@ void DropRenderer(DisplayState& s) {
 void ShowOnWindow(DisplayState& s, const uint32_t* pixels, int width, int height) {
   if (!s.window) return;
   if (!s.renderer) {
-    s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+    s.renderer = SDL_CreateRenderer(s.window, -1, s.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
     if (!s.renderer) return;
   }
@@ -86,13 +88,15 @@ void DetachDisplayWindow() {
   });
 }
 
-bool PresentFrame(const uint32_t* pixels, int width, int height) {
-  if (!pixels || width <= 0 || height <= 0) return false;
+bool PresentFrame(std::vector<uint32_t>& pixels, int width, int height) {
+  if (width <= 0 || height <= 0 || pixels.size() != size_t(width) * height) return false;
   DisplayState& s = State();
   std::string path;
+  const uint32_t* shown = nullptr;
   {
     std::lock_guard lk(s.mutex);
-    s.last.assign(pixels, pixels + size_t(width) * height);
+    s.last.swap(pixels);
+    shown = s.last.data();
     s.lastW = width;
     s.lastH = height;
     ++s.frames;
@@ -102,12 +106,68 @@ bool PresentFrame(const uint32_t* pixels, int width, int height) {
       path = s.dumpFolder + name;
     }
   }
-  if (IsHeadless()) return path.empty() || SavePng(path, pixels, width, height);
+  // The frame is kept until the next present, which comes from this thread.
+  if (IsHeadless()) return path.empty() || SavePng(path, shown, width, height);
   RunOnUiThread([&] {
     std::lock_guard lk(s.mutex);
-    ShowOnWindow(s, pixels, width, height);
+    ShowOnWindow(s, s.last.data(), width, height);
   });
   return true;
+}
+
+void SetPresentVSync(bool on) {
+  if (IsHeadless()) {
+    std::lock_guard lk(State().mutex);
+    State().vsync = on;
+    return;
+  }
+  RunOnUiThread([on] {
+    DisplayState& s = State();
+    std::lock_guard lk(s.mutex);
+    if (s.vsync == on) return;
+    s.vsync = on;
+    if (s.renderer) SDL_RenderSetVSync(s.renderer, on ? 1 : 0);
+  });
+}
+
+double MeasurePresentRate() {
+  if (IsHeadless()) return GetDesktopMode().refreshRate;
+  double rate = 0;
+  RunOnUiThread([&] {
+    DisplayState& s = State();
+    std::lock_guard lk(s.mutex);
+    if (!s.window) return;
+    std::vector<uint32_t> frame = s.last;
+    int w = s.lastW, h = s.lastH;
+    if (frame.empty()) {
+      w = 640;
+      h = 480;
+      frame.assign(size_t(w) * h, 0);
+    }
+    // The first presents fill the display's queue and are not counted.
+    constexpr int kWarmUp = 4, kTimed = 16;
+    std::vector<double> intervals;
+    const double tick = 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 before = 0;
+    for (int i = 0; i <= kWarmUp + kTimed; ++i) {
+      ShowOnWindow(s, frame.data(), w, h);
+      if (!s.renderer) return;
+      const Uint64 now = SDL_GetPerformanceCounter();
+      if (i > kWarmUp) intervals.push_back(static_cast<double>(now - before) * tick);
+      before = now;
+    }
+    std::sort(intervals.begin(), intervals.end());
+    const double median = intervals[intervals.size() / 2];
+    rate = median > 0.01 ? 1000.0 / median : 100000.0;
+  });
+  return rate;
+}
+
+bool PresentFrame(const uint32_t* pixels, int width, int height) {
+  if (!pixels || width <= 0 || height <= 0) return false;
+  thread_local std::vector<uint32_t> frame;
+  frame.assign(pixels, pixels + size_t(width) * height);
+  return PresentFrame(frame, width, height);
 }
 
 void SetFrameDumpFolder(const std::string& nativeFolder) {

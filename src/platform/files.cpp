@@ -107,6 +107,9 @@ bool InPlayerFiles(const std::string& first) {
   for (const char* name : {"user_data", "Report_Game.txt", "RE_Veri.txt"})
     if (::strcasecmp(first.c_str(), name) == 0) return true;
   if (::strcasecmp(first.c_str(), "data") != 0) return false;
+  // The names as written first: a look-up by letter case reads the folder.
+  if (IsNativeFolder(home + "/" + first)) return true;
+  if (Exists(first)) return false;
   std::string found;
   if (FindCaseless(home, first, "", found) && IsNativeFolder(home + "/" + found)) return true;
   return !FindCaseless(".", first, "", found);

@@ -34,6 +34,9 @@ class cEdShot : public cRecord {
  public:
   RECORD_COPY_OPERATIONS(cEdShot)
 
+  // The sword type of a sword: its byte read unsigned (types 0-255).
+  int SwordType() const { return static_cast<uint8_t>(m_nMoveType); }
+
   // Cleared, then mirror angle, mirror offset x and owner group on, scale 1.
   cEdShot();
   void SetupFields(int version) override;

@@ -70,6 +70,46 @@ const std::array<EffectKindInfo, 14> ScreenEffectKinds = {{
     {"モザイク", {Time(10), {"開始強度", 1, 240, 1}, {"終了強度", 1, 240, 60}, kNone, kNone}},
 }};
 
+// The speed note of each kind, as the kit's editor shows it beside the kind:
+// the first line for the scene renderer (Direct3D), the second for the page
+// renderer (DirectDraw). Kind 0 has none.
+const std::array<const char*, 17> CharaEffectSpeedNotes = {{
+    "",
+    "Direct3D有効時：\nDirect3D無効時：",
+    "Direct3D有効時：\nDirect3D無効時：",
+    "Direct3D有効時：\nDirect3D無効時：",
+    "Direct3D有効時：\nDirect3D無効時：やや遅い",
+    "Direct3D有効時：\nDirect3D無効時：やや遅い",
+    "Direct3D有効時：速い\nDirect3D無効時：速い",
+    "Direct3D有効時：回転Aと回転Bは同じ\nDirect3D無効時：巨大キャラには実行速度重視",
+    "Direct3D有効時：回転Aと回転Bは同じ\nDirect3D無効時：やや遅い。巨大キャラには描画精度重視",
+    "Direct3D有効時：\nDirect3D無効時：",
+    "Direct3D有効時：\nDirect3D無効時：やや遅い",
+    "Direct3D有効時：\nDirect3D無効時：",
+    "Direct3D有効時：遅過ぎ\nDirect3D無効時：遅い",
+    "Direct3D有効時：\nDirect3D無効時：画面が8bit色→精度悪い、16bit色以上→やや遅い",
+    "Direct3D有効時：\nDirect3D無効時：画面が8bit色→精度悪い、16bit色以上→遅過ぎ",
+    "Direct3D有効時：\nDirect3D無効時：画面が16bit色以上だと遅い",
+    "Direct3D有効時：やや遅い\nDirect3D無効時：画面が16bit色以上でのみ有効。遅い",
+}};
+
+const std::array<const char*, 14> ScreenEffectSpeedNotes = {{
+    "",
+    "Direct3D有効時：\nDirect3D無効時：",
+    "Direct3D有効時：\nDirect3D無効時：",
+    "Direct3D有効時：\nDirect3D無効時：",
+    "Direct3D有効時：\nDirect3D無効時：",
+    "Direct3D有効時：\nDirect3D無効時：",
+    "Direct3D有効時：やや遅い\nDirect3D無効時：やや遅い",
+    "Direct3D有効時：やや遅い\nDirect3D無効時：やや遅い",
+    "Direct3D有効時：速い\nDirect3D無効時：速い",
+    "Direct3D有効時：\nDirect3D無効時：遅い",
+    "Direct3D有効時：やや遅い\nDirect3D無効時：やや遅い",
+    "Direct3D有効時：\nDirect3D無効時：やや遅い",
+    "Direct3D有効時：遅過ぎ\nDirect3D無効時：遅過ぎ",
+    "Direct3D有効時：遅過ぎ\nDirect3D無効時：画面が16bit色以上だと遅過ぎ",
+}};
+
 namespace {
 
 constexpr double kTenthPerFrame = 1.0 / 6.0;
@@ -91,11 +131,19 @@ void PrepareCharaEffectDef(CharaEffectForm& form, int16_t index, int variant) {
   form.nNumber = index;
   form.lpDef = &def;
   const int kind = def.m_nKind;
-  if (kind < 1 || kind > 16) return;
   int32_t* p = def.m_Params;
-  if (variant == 1) std::swap(p[1], p[2]);
   form.nDuration = p[0];
-  if (kind == 6 || kind == 14) {
+  if (kind < 1 || kind > 16) {
+    // A kind this program does not know draws the chara plainly for the
+    // effect's time, then ends like any other.
+    form.dStep = kTenthPerFrame;
+    return;
+  }
+  // Blink and translucency have no start and end to exchange: their second
+  // parameter is the blink interval in either direction.
+  const bool blinks = kind == 6 || kind == 14;
+  if (variant == 1 && !blinks) std::swap(p[1], p[2]);
+  if (blinks) {
     // Blink and translucency count the time.
     form.nStart = 0;
     form.nEnd = p[0];

@@ -238,11 +238,11 @@ void cFlowItem::Validate() {
   switch (k) {
     case FLOWCMD_SWORD:
       if (!itemList && m_spShot) {
-        if (OutOfRange(static_cast<uint8_t>(m_spShot->m_nMoveType), DbList::SwordType)) m_spShot->m_nMoveType = 0;
+        if (OutOfRange(m_spShot->SwordType(), DbList::SwordType)) m_spShot->m_nMoveType = 0;
         // The use time is the sword's whole swing: its frame durations
         // summed as 16-bit values, held at 9999.
         int16_t sum = 0;
-        const int type = static_cast<uint8_t>(m_spShot->m_nMoveType);
+        const int type = m_spShot->SwordType();
         if (type < DatabaseCount(DbList::SwordType)) {
           const int frames = SwordFrameCount(type);
           for (int i = 0; i < frames; ++i) {

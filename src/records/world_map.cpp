@@ -126,6 +126,12 @@ namespace {
 // Largest grid the player accepts: far beyond any map the editor makes.
 constexpr int kMaxGridShift = 15;
 constexpr long long kMaxCells = 1 << 24;
+// A grid may hold at most this many cells more than the file gives, or
+// kGridPerCell times as many: the rest are empty cells of an old file. A
+// grid far larger than its file (a damaged or hostile one: a file of a few
+// bytes could ask for 2^24 cells) is refused before it is built.
+constexpr long long kFreeCells = 1 << 16;
+constexpr long long kGridPerCell = 4;
 }  // namespace
 
 int cWorldMap::Load(std::FILE* file) {
@@ -148,6 +154,13 @@ int cWorldMap::Load(std::FILE* file) {
     }
     m_Cells.resize(static_cast<size_t>(n), 0);
     if (!ReadBytes(file, m_Cells.data(), sizeof(int32_t) * static_cast<size_t>(n))) return 0;
+  }
+  const long long grid = static_cast<long long>(m_nHeight) << m_nPitchShift;
+  const long long given = static_cast<long long>(m_Cells.size());
+  if (grid > kFreeCells && grid > kGridPerCell * given) {
+    ReportFileError(file, "world map of %d x %d cells holds only %lld of its %lld cells", m_nWidth, m_nHeight, given,
+                    grid);
+    return 0;
   }
   if (!LoadRecordList(m_Objects, file) || !LoadRecordList(m_ObjectPalette, file)) return 0;
   if (static_cast<unsigned>(g_nFileVersion) < 812) {

@@ -1,11 +1,14 @@
 #include <algorithm>
 #include <cfloat>
+#include <type_traits>
+#include <vector>
 
 #include "world/flow_state.h"
 #include "records/flow_vocab.h"
 #include "foundation/cursor.h"
 #include "records/stage/item_def.h"
 #include "records/stage/stage.h"
+#include "world/contact_grid.h"
 #include "world/play_scene.h"
 #include "world/world_options.h"
 
@@ -124,6 +127,121 @@ struct ContactFlag {
   int32_t& flag;
 };
 
+
+DRect BoxOf(const DRect& r) { return r; }
+DRect BoxOf(const cHitRect& r) { return r.Box(); }
+
+// The group lists and grids of one CheckGroupContacts: per group the charas
+// by their shot box and by their body box and the shots by their body box,
+// each grid made when a walk first needs it. Changed says that a walk ran
+// what may move or add objects (a defeat runs death flows, an item runs
+// its commands): lists and grids are then taken anew when next used.
+class ContactGrids {
+ public:
+  enum Kind { kCharaShotBoxes, kCharaBodies, kShotBodies };
+
+  ContactGrids(cPlayWorld& world, cContactStore& store, bool broadPhase)
+      : world_(world), store_(store), on_(broadPhase), ids(store.ids) {}
+
+  void Changed() { ++generation_; }
+  uint32_t Generation() const { return generation_; }
+  bool On() const { return on_; }
+
+  const std::vector<cChara*>& Charas(int group) {
+    return Take(store_.charas[group], world_.m_GroupCharas[group], charaTaken_[group]);
+  }
+  const std::vector<cShot*>& Shots(int group) {
+    return Take(store_.shots[group], world_.m_GroupShots[group], shotTaken_[group]);
+  }
+
+  cContactGrid& Grid(Kind kind, int group) {
+    cContactGrid& grid = store_.grids[kind][group];
+    uint32_t& built = built_[kind][group];
+    if (built == generation_ + 1) return grid;
+    built = generation_ + 1;
+    const int count = kind == kShotBodies ? static_cast<int>(Shots(group).size()) : static_cast<int>(Charas(group).size());
+    grid.Begin(world_.m_ScrollX.m_nPixelExtent, world_.m_ScrollY.m_nPixelExtent, count);
+    if (kind == kShotBodies) {
+      for (const cShot* s : Shots(group)) grid.Add(s->m_rcBody);
+    } else {
+      for (const cChara* c : Charas(group)) grid.Add(BoxOf(kind == kCharaShotBoxes ? c->m_ShotRect : c->m_BodyRect));
+    }
+    grid.End();
+    return grid;
+  }
+
+ private:
+  template <class T>
+  const std::vector<T*>& Take(std::vector<T*>& copy, const cList<T*>& list, uint32_t& taken) {
+    if (taken == generation_ + 1) return copy;
+    taken = generation_ + 1;
+    copy.assign(list.begin(), list.end());
+    return copy;
+  }
+
+  cPlayWorld& world_;
+  cContactStore& store_;
+  bool on_;
+  uint32_t generation_ = 0;
+  uint32_t charaTaken_[kGroupCount] = {}, shotTaken_[kGroupCount] = {};
+  uint32_t built_[cContactStore::kGrids][kGroupCount] = {};
+
+ public:
+  // The candidate numbers of the walk running now.
+  std::vector<int>& ids;
+};
+
+// The walk of one box over one group's list: Next gives, in list order, the
+// members whose grid cells meet the box (every member with the broad phase
+// off), nullptr at the end. After a change it asks again, from the member
+// after the one given last, with the box as it is then. Walks run one after
+// another, never nested: they share the grids' candidate list.
+template <class T, class Box>
+class ContactWalk {
+ public:
+  ContactWalk(ContactGrids& grids, ContactGrids::Kind kind, int group, Box box)
+      : grids_(grids), kind_(kind), group_(group), box_(box) {
+    Ask(0);
+  }
+  T* Next() {
+    if (generation_ != grids_.Generation()) Ask(last_ + 1);
+    if (at_ >= grids_.ids.size()) return nullptr;
+    last_ = grids_.ids[at_++];
+    return List()[static_cast<size_t>(last_)];
+  }
+
+ private:
+  const std::vector<T*>& List() {
+    if constexpr (std::is_same_v<T, cShot>) return grids_.Shots(group_);
+    else return grids_.Charas(group_);
+  }
+  void Ask(int first) {
+    generation_ = grids_.Generation();
+    at_ = 0;
+    std::vector<int>& ids = grids_.ids;
+    ids.clear();
+    const int n = static_cast<int>(List().size());
+    if (!grids_.On()) {
+      for (int i = first; i < n; ++i) ids.push_back(i);
+      return;
+    }
+    grids_.Grid(kind_, group_).Query(box_(), first, ids);
+  }
+
+  ContactGrids& grids_;
+  ContactGrids::Kind kind_;
+  int group_;
+  Box box_;
+  uint32_t generation_ = 0;
+  size_t at_ = 0;
+  int last_ = -1;
+};
+
+template <class T, class Box>
+ContactWalk<T, Box> Walk(ContactGrids& grids, ContactGrids::Kind kind, int group, Box box) {
+  return ContactWalk<T, Box>(grids, kind, group, box);
+}
+
 }  // namespace
 
 // --- defeats ----------------------------------------------------------------------------
@@ -189,6 +307,7 @@ int cPlayScene::HandleDefeat(cChara* chara, cList<cComputerChara>&) {
 
 int cPlayWorld::CheckGroupContacts() {
   ContactFlag inContact(m_bInContact);
+  ContactGrids grids(*this, m_ContactStore, m_bBroadPhase != 0);
 
   // 1. Shots against the charas of the other groups, on the sub-steps of
   // the contact schedule. The stage keeps no switch of its own for this:
@@ -205,7 +324,8 @@ int cPlayWorld::CheckGroupContacts() {
           const cEdShot& ed = shot->m_EdShot;
           const bool effective = ed.m_nPower != 0 || ed.m_nImpact != 0 || ed.m_nItemPalette != 0;
           bool ended = false;
-          for (cChara* chara : m_GroupCharas[h]) {
+          auto walk = Walk<cChara>(grids, ContactGrids::kCharaShotBoxes, h, [shot] { return BoxOf(shot->m_rcHit); });
+          while (cChara* chara = walk.Next()) {
             if (chara->m_bRemoved || !chara->m_bPresent || chara->m_bDead || chara->m_Def.m_Invincible == 2) continue;
             if (!InContactRange(*chara) || !chara->m_ShotRect.Overlaps(shot->m_rcHit)) continue;
             if (shot->HasHit(chara->m_nSerial)) continue;
@@ -223,6 +343,7 @@ int cPlayWorld::CheckGroupContacts() {
               if (dead) {
                 if (!IsHero(chara)) RequestSE(kSoundDefeat);
                 const int result = Defeat(chara);
+                grids.Changed();
                 if (result != PLAYRESULT_NONE) return result;
               } else {
                 RequestSE(kSoundHit);
@@ -243,6 +364,7 @@ int cPlayWorld::CheckGroupContacts() {
                 item.Setup(0, *def, 0);
                 item.m_bPresent = 1;
                 const int result = ApplyItemTouch(&item, TheHero());
+                grids.Changed();
                 if (result != PLAYRESULT_NONE) return result;
               }
             }
@@ -276,7 +398,10 @@ int cPlayWorld::CheckGroupContacts() {
   for (int i = 0; i < kGroupCount; ++i) {
     for (int j = i + 1; j < kGroupCount; ++j) {
       for (cChara* v : m_GroupCharas[i]) {
-        for (cChara* x : m_GroupCharas[j]) {
+        // A chara out of the contacts meets none of the other group.
+        if (!takesPart(v)) continue;
+        auto walk = Walk<cChara>(grids, ContactGrids::kCharaBodies, j, [v] { return BoxOf(v->m_BodyRect); });
+        while (cChara* x = walk.Next()) {
           // v may have died against an earlier x.
           if (!takesPart(v)) break;
           if (!takesPart(x) || !v->m_BodyRect.Overlaps(x->m_BodyRect)) continue;
@@ -304,13 +429,15 @@ int cPlayWorld::CheckGroupContacts() {
           }
           if (vHit || xHit) RequestSE(kSoundHit);
           // The outcome for one victim: a defeat, or immunity to its attacker.
-          auto settle = [this](cChara* victim, int dead, cChara* attacker) {
+          auto settle = [this, &grids](cChara* victim, int dead, cChara* attacker) {
             if (!dead) {
               victim->StartHitImmunity(attacker->m_nSerial);
               return static_cast<int>(PLAYRESULT_NONE);
             }
             if (!IsHero(victim)) RequestSE(kSoundDefeat);
-            return Defeat(victim);
+            const int result = Defeat(victim);
+            grids.Changed();
+            return result;
           };
           if (vHit) {
             const int result = settle(v, vDead, x);
@@ -331,7 +458,8 @@ int cPlayWorld::CheckGroupContacts() {
       if (p->m_bRemoved) continue;
       bool pEnded = false;
       for (int k = j + 1; k < kGroupCount; ++k) {
-        for (cShot* w : m_GroupShots[k]) {
+        auto walk = Walk<cShot>(grids, ContactGrids::kShotBodies, k, [p] { return p->m_rcBody; });
+        while (cShot* w = walk.Next()) {
           if (w->m_bRemoved || !p->m_rcBody.Overlaps(w->m_rcBody)) continue;
           const bool pc = p->m_EdShot.m_bCancellable != 0;
           const bool wc = w->m_EdShot.m_bCancellable != 0;
@@ -354,9 +482,33 @@ int cPlayWorld::CheckGroupContacts() {
 
 // --- block charas ---------------------------------------------------------------------------
 
+cPlayWorld::BlockCharaList cPlayWorld::BlockCharasOf(cList<cComputerChara>& list) {
+  BlockCharaList result;
+  if (m_bBlockCharasKept && &list == &g_Charas) {
+    result.kept = &m_BlockCharas;
+    return result;
+  }
+  for (cComputerChara& c : list)
+    if (c.IsBlockChara()) result.found.push_back(&c);
+  return result;
+}
+
+void cPlayWorld::KeepBlockCharas() {
+  m_BlockCharas.clear();
+  for (cComputerChara& c : g_Charas)
+    if (c.IsBlockChara()) m_BlockCharas.push_back(&c);
+  m_bBlockCharasKept = 1;
+}
+
+void cPlayWorld::DropBlockCharas() {
+  m_bBlockCharasKept = 0;
+  m_BlockCharas.clear();
+}
+
 int cPlayWorld::IsOnBlockChara(cChara* chara, cList<cComputerChara>& list, int key) {
   if (PassesBlocks(chara)) return 0;
-  for (cComputerChara& bc : list) {
+  for (cComputerChara* block : BlockCharasOf(list)) {
+    cComputerChara& bc = *block;
     if (&bc == chara || !bc.IsPresentBlockChara() || bc.m_nSerial == key) continue;
     if (chara->m_rcBody.Overlaps(bc.m_rcBody)) return 1;
   }
@@ -365,7 +517,8 @@ int cPlayWorld::IsOnBlockChara(cChara* chara, cList<cComputerChara>& list, int k
 
 int cPlayWorld::OverlapsBlockChara(cChara* chara, cList<cComputerChara>& list) {
   if (PassesBlocks(chara)) return 0;
-  for (cComputerChara& bc : list) {
+  for (cComputerChara* block : BlockCharasOf(list)) {
+    cComputerChara& bc = *block;
     if (&bc == chara || !bc.IsPresentBlockChara()) continue;
     if (chara->m_rcBody.Overlaps(bc.m_rcBody)) return 1;
   }
@@ -379,7 +532,8 @@ int cPlayWorld::IsOnRiddenChara(cChara* chara) {
 
 cChara* cPlayWorld::FindBlockCharaBelow(cChara* chara) {
   const DRect strip = FeetStrip(chara);
-  for (cComputerChara& bc : g_Charas) {
+  for (cComputerChara* block : BlockCharasOf(g_Charas)) {
+    cComputerChara& bc = *block;
     if (&bc == chara || !bc.IsPresentBlockChara()) continue;
     if (bc.m_rcBody.Overlaps(strip)) return &bc;
   }
@@ -395,7 +549,8 @@ int cPlayWorld::IsEnclosedByBlockCharas(cChara* chara, const DRect& startBox) {
                              {startBox.left, startBox.bottom - 1},
                              {startBox.right, startBox.bottom - 1}};
   auto held = [&](double x, double y) {
-    for (cComputerChara& bc : g_Charas) {
+    for (cComputerChara* block : BlockCharasOf(g_Charas)) {
+      cComputerChara& bc = *block;
       if (&bc == chara || !bc.IsPresentBlockChara()) continue;
       if (bc.m_rcBody.Overlaps(DRect{x, y, x, y})) return true;
     }
@@ -420,7 +575,8 @@ int cPlayWorld::CarryRider(cChara* chara, cList<cComputerChara>& list) {
 
 void cPlayWorld::PushOutOfBlockCharas(cChara* chara, cList<cComputerChara>& list, int vertical) {
   Candidate first, second;  // top / left, bottom / right
-  for (cComputerChara& bc : list) {
+  for (cComputerChara* block : BlockCharasOf(list)) {
+    cComputerChara& bc = *block;
     if (&bc == chara || !bc.IsPresentBlockChara()) continue;
     const DRect& box = chara->m_rcBody;
     const DRect& q = bc.m_rcBody;
@@ -465,7 +621,8 @@ namespace {
 int HitBlockCharasFlying(cPlayWorld& world, cChara* c, cList<cComputerChara>& list) {
   Candidate left, right, top, bottom;
   bool contact = false;
-  for (cComputerChara& bc : list) {
+  for (cComputerChara* block : world.BlockCharasOf(list)) {
+    cComputerChara& bc = *block;
     if (&bc == c || !bc.IsPresentBlockChara()) continue;
     const DRect& box = c->m_rcBody;
     const DRect& q = bc.m_rcBody;
@@ -546,7 +703,8 @@ void UndersideHit(cPlayWorld& world, cChara* c, const Candidate& under, bool rec
 bool UpperHalfUnderside(cPlayWorld& world, cChara* c, cList<cComputerChara>& list) {
   const DRect& box = c->m_rcBody;
   const DRect upper{box.left, box.top, box.right, box.top + c->m_nHeight / 2};
-  for (cComputerChara& bc : list) {
+  for (cComputerChara* block : world.BlockCharasOf(list)) {
+    cComputerChara& bc = *block;
     if (&bc == c || !bc.IsPresentBlockChara()) continue;
     if (!upper.Overlaps(bc.m_rcBody) || DepthX(upper, bc.m_rcBody) == 0) continue;
     Candidate under;
@@ -601,7 +759,8 @@ int cPlayWorld::HitBlockCharas(cChara* chara, cList<cComputerChara>& list) {
     contact = true;
   };
 
-  for (cComputerChara& bc : list) {
+  for (cComputerChara* block : BlockCharasOf(list)) {
+    cComputerChara& bc = *block;
     if (&bc == c || !bc.IsPresentBlockChara()) continue;
     const DRect& q = bc.m_rcBody;
     if (!body.Overlaps(q)) continue;

@@ -557,6 +557,15 @@ int cPlayScene::TakeResult(int result) {
 }
 
 int cPlayScene::SubStep() {
+  // The block charas are walked from their own list while the sub-step runs
+  // (with the broad phase on).
+  struct KeptBlockCharas {
+    explicit KeptBlockCharas(cPlayWorld& w) : world(w) {
+      if (world.m_bBroadPhase) world.KeepBlockCharas();
+    }
+    ~KeptBlockCharas() { world.DropBlockCharas(); }
+    cPlayWorld& world;
+  } kept(*this);
   UpdateAppearance();
   cHero* hero = TheHero();
 

@@ -9,6 +9,7 @@
 #include "records/stage/block_def.h"
 #include "world/chara.h"
 #include "world/computer_chara.h"
+#include "world/contact_grid.h"
 #include "world/display.h"
 #include "world/hero.h"
 #include "world/item.h"
@@ -60,7 +61,7 @@
 //   world_globals.cpp  g_lpPlayScene, g_lpPlayWorld, the world lists,
 //                      g_WorldOptions, SubSteps
 //   chara_draw.cpp     cChara drawing, cGraphicSource, chara-effect handlers,
-//                      gauges, FindCharaBySerial, DrawDistanceRanges
+//                      gauges, FindCharaBySerial
 //   hero.cpp           cHero
 //   computer_chara.cpp cComputerChara
 //   aiming.cpp         aiming.h and cGameObject::MoveToward*, JudgeRange
@@ -200,6 +201,18 @@ class cPlayWorld {
   int CarryRider(cChara* chara, cList<cComputerChara>& list);
   int IsOnBlockChara(cChara* chara, cList<cComputerChara>& list, int key);
   int OverlapsBlockChara(cChara* chara, cList<cComputerChara>& list);
+  // The block charas of list in list order: the kept list for g_Charas in a
+  // sub-step, else those found in list.
+  struct BlockCharaList {
+    const std::vector<cComputerChara*>* kept = nullptr;
+    std::vector<cComputerChara*> found;
+    auto begin() const { return kept ? kept->begin() : found.begin(); }
+    auto end() const { return kept ? kept->end() : found.end(); }
+  };
+  BlockCharaList BlockCharasOf(cList<cComputerChara>& list);
+  // Makes m_BlockCharas from g_Charas and keeps it until DropBlockCharas.
+  void KeepBlockCharas();
+  void DropBlockCharas();
 
   // --- contact between objects (contact.cpp) ---------------------------------------
   // A chara reached 0 HP: 2 for the hero; a computer chara not yet dead
@@ -295,6 +308,21 @@ class cPlayWorld {
   cVector<cCmd> m_PauseMenu;                 // 4
   // Our own: set while CheckGroupContacts runs.
   int32_t m_bInContact = 0;
+  // Our own: the contact walks visit only the objects whose grid cells meet
+  // (contact_grid.h); 0 visits every pair (the same results, in the same
+  // order, at the cost of every pair).
+  int32_t m_bBroadPhase = 1;
+  cContactStore m_ContactStore;
+  // Our own: the block charas of g_Charas in list order while a sub-step
+  // runs (made at its start; a summoned block chara is added), so that the
+  // block-chara tests walk them instead of every chara. A chara is a block
+  // chara or not for its whole life. Outside a sub-step, and for another
+  // list, the tests walk the whole list.
+  std::vector<cComputerChara*> m_BlockCharas;
+  int32_t m_bBlockCharasKept = 0;
+  // Our own: objects marked removed since the last sweep (the sweep has
+  // nothing to do without them).
+  int32_t m_nRemovalsPending = 0;
 };
 
 class cPlayScene : public cScene, public cPlayWorld {

@@ -39,16 +39,20 @@ void cPlayWorld::RemoveChara(cChara* chara) {
   if (!chara || chara->m_bRemoved) return;
   chara->Unlink();
   chara->m_bRemoved = 1;
+  ++m_nRemovalsPending;
 }
 
 void cPlayWorld::RemoveShot(cShot* shot) {
   if (!shot || shot->m_bRemoved) return;
   shot->Unlink();
   shot->m_bRemoved = 1;
+  ++m_nRemovalsPending;
 }
 
 void cPlayWorld::RemoveItem(cItem* item) {
-  if (item) item->m_bRemoved = 1;
+  if (!item) return;
+  item->m_bRemoved = 1;
+  ++m_nRemovalsPending;
 }
 
 namespace {
@@ -64,6 +68,8 @@ void ErasePointersToRemoved(cVector<cList<T*>>& groups) {
 }  // namespace
 
 void cPlayWorld::SweepRemoved() {
+  if (m_nRemovalsPending == 0) return;
+  m_nRemovalsPending = 0;
   ErasePointersToRemoved(m_GroupCharas);
   ErasePointersToRemoved(m_GroupShots);
   EraseRemoved(g_Charas);

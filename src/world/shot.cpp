@@ -170,7 +170,7 @@ void cShot::Setup(int serial, cChara* shooter, int commandKind, const cEdShot& e
   int w = 16, h = 16;
   m_bShot = commandKind != 12;
   if (!m_bShot) {
-    const cVector<cSwordTypeSub>* frames = SwordFrames(m_EdShot.m_nMoveType);
+    const cVector<cSwordTypeSub>* frames = SwordFrames(m_EdShot.SwordType());
     if (frames && !frames->empty()) {
       w = (*frames)[0].m_nWidth;
       h = (*frames)[0].m_nHeight;
@@ -425,7 +425,7 @@ bool cShot::HasHit(int serial) const {
 int cShot::FollowOwner() {
   cChara* owner = FindCharaBySerial(m_nOwnerSerial);
   if (!owner) return 1;
-  const cVector<cSwordTypeSub>* frames = SwordFrames(m_EdShot.m_nMoveType);
+  const cVector<cSwordTypeSub>* frames = SwordFrames(m_EdShot.SwordType());
   if (!frames || frames->empty()) return 1;
   owner->UpdateScreenRect();
   m_nFacing = owner->m_nFacing;
@@ -502,7 +502,7 @@ void cShot::Draw(DDSURFACEDATA* dst, int frozen) {
   }
   // A sword type n has four images from (n - 1) x 4: left and its system
   // copy, right and its system copy.
-  const int type = m_EdShot.m_nMoveType;
+  const int type = m_EdShot.SwordType();
   const cVector<cSwordTypeSub>* frames = SwordFrames(type);
   if (type < 1 || !frames || m_nSwordFrame >= static_cast<int>(frames->size())) return;
   const cSwordTypeSub& f = (*frames)[m_nSwordFrame];

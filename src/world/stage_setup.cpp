@@ -211,6 +211,7 @@ void cPlayWorld::SummonCharas(cList<cComputerChara>& list, int x, int y, int gro
     chara.m_nParentFlowId = params.m_nAttackFlowId;
     chara.m_nSummonExtra = params.m_nAttackFlowId;
     if (const int g = GroupIndex(chara); g >= 0) m_GroupCharas[g].push_back(&chara);
+    if (m_bBlockCharasKept && &list == &g_Charas && chara.IsBlockChara()) m_BlockCharas.push_back(&chara);
     ++serial;
   }
 }

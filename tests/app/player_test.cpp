@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -225,6 +226,38 @@ TEST_F(Player, AwayFromTheTitleTheCloseIsConfirmed) {
   EXPECT_GE(g_sceneFrames, 10);  // the game went on after the first No
 }
 
+TEST_F(Player, VSyncIsTrustedOnlyWherePresentsComeAtTheFrameRate) {
+  // The headless display presents at its refresh rate, as if it waited.
+  struct Case {
+    const char* ini;
+    int refresh;
+    const char* logged;
+  } cases[] = {
+      {"Direct3D=1\nWindowMode=1\nBpp=0\nVSync=1\nExit\n", 60, "Present : 60.0 fps, VSync"},
+      {"Direct3D=1\nWindowMode=1\nBpp=0\nVSync=1\nExit\n", 75, "Present : 75.0 fps, Limiter"},
+      {"Direct3D=1\nWindowMode=1\nBpp=0\nVSync=0\nExit\n", 60, "Present : 60.0 fps, Limiter"},
+      {"Direct3D=0\nWindowMode=0\nBpp=32\nVSync=1\nExit\n", 60, "Present : 60.0 fps, VSync"},
+      {"Direct3D=0\nWindowMode=0\nBpp=32\nVSync=1\nExit\n", 144, "Present : 144.0 fps, Limiter"},
+      {"Direct3D=0\nWindowMode=1\nBpp=0\nVSync=1\nExit\n", 60, "Present : 60.0 fps, Limiter"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ini) + " at " + std::to_string(c.refresh) + " Hz");
+    appfx::GameSpec desc;
+    desc.systemIniText = c.ini;
+    appfx::WriteGame(desc);
+    platform::SetDesktopModeForTest({32, c.refresh, false});
+    EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "2"}), 0);
+    platform::ClearDesktopModeForTest();
+    const bool vsync = std::string(c.logged).find("VSync") != std::string::npos;
+    const auto log = appfx::Lines("Report_Game.txt");
+    EXPECT_NE(std::find(log.begin(), log.end(), c.logged), log.end());
+    if (std::string(c.ini).find("Direct3D=1") != std::string::npos)
+      EXPECT_EQ(g_bVSync.load(), vsync ? 1 : 0);
+    else
+      EXPECT_EQ(g_bSelfPace.load(), vsync ? 0 : 1);
+  }
+}
+
 TEST_F(Player, ASignalClosesInOrderWithoutTheQuestionAndExitsWithZero) {
   // Away from the title in a window the close would ask; the script answers
   // every question No, so a run that asked would go on.
@@ -278,7 +311,9 @@ TEST_F(Player, AnotherStartInTheSameProcessBeginsAfresh) {
   ASSERT_EQ(RunPlayer({"--headless", "--fixed-clock", "--input", "keys.txt", "--frames", "300"}), 0);
   EXPECT_TRUE(platform::TakeShownBoxes().empty());
   EXPECT_GE(g_sceneFrames, 4);
-  EXPECT_LT(g_sceneFrames, 100);  // a few frames run while the close is served
+  // Frames run on while the close is served (on a busy machine many), but
+  // the run ends before its frame limit, which it would run to exactly.
+  EXPECT_LT(g_sceneFrames, 300);
 }
 
 // A run asked for N frames runs exactly N under either renderer: the

@@ -350,6 +350,30 @@ TEST_F(MusicTest, OggSongsAtOtherRatesKeepTheirToneAndLength) {
   }
 }
 
+// Without its sound font the MIDI device takes the songs and sounds
+// nothing; the report log says so once, however often music starts again.
+TEST_F(MusicTest, AMissingSoundFontIsLoggedOnceAndMidiPlaysSilent) {
+  platform::ForgetAudioNotices();
+  platform::SetSoundFontPath(dir_.path() + "/none.sf2");
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    ASSERT_EQ(Init(), 1);
+    EXPECT_FALSE(platform::SynthHasSoundFont());
+    music_.SetSong(0, "song.mid", 100);
+    ASSERT_EQ(music_.Play(0, 0, 1, 0, 1), 1);
+    const std::vector<float> out = Render(8192);
+    float loudest = 0;
+    for (float v : out) loudest = std::max(loudest, std::fabs(v));
+    EXPECT_LT(loudest, 1e-4f);  // the synthesizer's dither at most
+    music_.Release();
+  }
+  platform::SetSoundFontPath("");
+  const std::string line = "サウンドフォント " + dir_.path() + "/none.sf2 を読み込めません。MIDIの曲は音なしになります\n";
+  const std::string log = ReadNativeFile(dir_.path() + "/Report_Game.txt");
+  const size_t at = log.find(line);
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, at + 1), std::string::npos);  // once
+}
+
 TEST_F(MusicTest, OggPlayerThatCannotStartShowsItsErrorAndRequestsStaySilent) {
   platform::SetAudioFailure(true);
   EXPECT_EQ(Init(), 0);

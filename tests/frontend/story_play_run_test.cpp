@@ -219,7 +219,7 @@ TEST_F(StoryPlayRun, AReadOnlyGameFolderKeepsTheProgressUnderTheDataHome) {
   // Continue, the first slot: the world map with the node cleared.
   const int second = player_run::RunWithReadOnlyFolder(game, [&] {
     return run("0\n20 DOWN\n21\n26 Z\n27\n40 Z\n41\n", 90) == 0 && g_SceneManager.m_nCurScene == SCENEID_WORLDMAP &&
-                   g_SaveData.m_Flags[1] == 1 && g_SaveData.m_nMapX == 5 && g_SaveData.m_nMapY == 10
+                   g_SaveData.m_Flags[1] == 1 && g_SaveData.m_nMapX == 13 && g_SaveData.m_nMapY == 19
                ? 0
                : 1;
   });

@@ -119,14 +119,14 @@ TEST_F(StartUp, WindowedVSyncOnADesktopStuckAt75HzFallsBackToTheFrameLimiter) {
   EXPECT_TRUE(fx::Contains(log, "ChangeDisplaySettings != DISP_CHANGE_SUCCESSFUL"));
   EXPECT_TRUE(fx::Contains(log, "RefreshRate : 75"));
   EXPECT_TRUE(fx::Contains(log, "リフレッシュレートの変更に失敗しました！垂直同期が無効になります！"));
-  EXPECT_EQ(g_bVSync, 0);
+  EXPECT_EQ(g_bVSync.load(), 0);
   EXPECT_EQ(lpDTCon->d3dpp.presentationInterval, int(0x80000000u));
   DDRelease();
 
   // A desktop that may switch answers 60 and keeps vertical sync.
   platform::SetDesktopModeForTest({32, 75, true});
   ASSERT_TRUE(fx::Start({"d3d32w", 1, 32, 1}));
-  EXPECT_EQ(g_bVSync, 1);
+  EXPECT_EQ(g_bVSync.load(), 1);
   EXPECT_TRUE(fx::Contains(fx::ReadLines("Report_Game.txt"), "RefreshRate : 60"));
 }
 

@@ -127,4 +127,16 @@ TEST_F(EffectRecords, KindTablesHoldTheDefaultsTheMigrationsUse) {
   }
 }
 
+// Every kind has its speed note, the scene renderer's line first and the
+// page renderer's after a line break.
+TEST_F(EffectRecords, KindTablesHoldTheSpeedNotes) {
+  EXPECT_STREQ(CharaEffectSpeedNotes[8], "Direct3D有効時：回転Aと回転Bは同じ\nDirect3D無効時：やや遅い。巨大キャラには描画精度重視");
+  EXPECT_STREQ(CharaEffectSpeedNotes[1], "Direct3D有効時：\nDirect3D無効時：");
+  EXPECT_STREQ(CharaEffectSpeedNotes[16], "Direct3D有効時：やや遅い\nDirect3D無効時：画面が16bit色以上でのみ有効。遅い");
+  EXPECT_STREQ(ScreenEffectSpeedNotes[12], "Direct3D有効時：遅過ぎ\nDirect3D無効時：遅過ぎ");
+  EXPECT_STREQ(ScreenEffectSpeedNotes[13], "Direct3D有効時：遅過ぎ\nDirect3D無効時：画面が16bit色以上だと遅過ぎ");
+  EXPECT_STREQ(CharaEffectSpeedNotes[0], "");
+  EXPECT_STREQ(ScreenEffectSpeedNotes[0], "");
+}
+
 }  // namespace

@@ -8,6 +8,17 @@ namespace {
 
 class WorldMapTest : public RecordTest {};
 
+// Writes map's file form as it stands, without the validation of Save.
+bool SaveUnvalidated(cWorldMap& map, const char* path) {
+  std::FILE* f = OpenSaveFile(path);
+  map.cRecord::Save(f);
+  SaveRecordList(map.m_TileKinds, f);
+  SaveValueList(map.m_Cells, f);
+  SaveRecordList(map.m_Objects, f);
+  SaveRecordList(map.m_ObjectPalette, f);
+  return CloseFile(f) == 1;
+}
+
 int32_t Int32At(const std::string& bytes, size_t offset) {
   int32_t v = 0;
   std::memcpy(&v, bytes.data() + offset, 4);
@@ -84,13 +95,7 @@ TEST_F(WorldMapTest, OldFilesGetTheTenTileKindsAndLoadsAreValidated) {
   map.m_Cells[map.CellIndex(4, 2)] = 9;
   map.m_Objects[0].m_nX = 20;  // written as is: the save validates first
   cWorldMap raw = map;
-  std::FILE* f = OpenSaveFile("raw.dat");
-  raw.cRecord::Save(f);
-  SaveRecordList(raw.m_TileKinds, f);
-  SaveValueList(raw.m_Cells, f);
-  SaveRecordList(raw.m_Objects, f);
-  SaveRecordList(raw.m_ObjectPalette, f);
-  ASSERT_EQ(CloseFile(f), 1);
+  ASSERT_TRUE(SaveUnvalidated(raw, "raw.dat"));
   cWorldMap loaded;
   ASSERT_EQ(loaded.LoadFile("raw.dat"), 1);
   EXPECT_EQ(loaded.m_Cells[loaded.CellIndex(3, 2)], 0);
@@ -120,16 +125,39 @@ TEST_F(WorldMapTest, BadStartCellsPositionsAndShortCellListsAreRepaired) {
     cWorldMap bad;
     bad.m_nPitchShift = shift;
     bad.m_nPitch = shift >= 0 && shift < 31 ? 1 << shift : 0;
-    std::FILE* f = OpenSaveFile("bad.dat");
-    bad.cRecord::Save(f);
-    SaveRecordList(bad.m_TileKinds, f);
-    SaveValueList(bad.m_Cells, f);
-    SaveRecordList(bad.m_Objects, f);
-    SaveRecordList(bad.m_ObjectPalette, f);
-    ASSERT_EQ(CloseFile(f), 1);
+    ASSERT_TRUE(SaveUnvalidated(bad, "bad.dat"));
     cWorldMap target;
     EXPECT_EQ(target.LoadFile("bad.dat"), 0) << shift;
     EXPECT_EQ(target.m_nPitchShift, 5);
+  }
+}
+
+// A file of a few hundred bytes that declares a grid of 2^24 cells is
+// refused before the grid is built; a large grid the file fills, and a
+// small one it leaves short (an old file), load.
+TEST_F(WorldMapTest, AGridFarLargerThanItsFileIsRefused) {
+  struct Case {
+    int width, height, shift, cells;
+    int loads;
+  } cases[] = {
+      {32768, 512, 15, 0, 0},       // 2^24 cells, none in the file
+      {32768, 512, 15, 1000, 0},
+      {1000, 1000, 10, 300000, 1},  // a quarter of its grid or more is given
+      {1000, 1000, 10, 200000, 0},
+      {200, 200, 8, 7, 1},          // small: the rest are empty cells
+  };
+  for (const Case& c : cases) {
+    cWorldMap map;
+    map.m_nWidth = c.width;
+    map.m_nHeight = c.height;
+    map.m_nPitchShift = c.shift;
+    map.m_nPitch = 1 << c.shift;
+    map.m_Cells.assign(static_cast<size_t>(c.cells), 0);
+    ASSERT_TRUE(SaveUnvalidated(map, "big.dat"));
+    cWorldMap target;
+    EXPECT_EQ(target.LoadFile("big.dat"), c.loads) << c.width << " x " << c.height << ", " << c.cells;
+    EXPECT_EQ(target.m_nWidth, c.loads ? c.width : 20);
+    if (c.loads) EXPECT_EQ(target.m_Cells.size(), static_cast<size_t>(c.height) << c.shift);
   }
 }
 

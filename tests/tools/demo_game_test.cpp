@@ -307,16 +307,21 @@ TEST_F(DemoGame, SongsAreMidiAndOneOggThatDecode) {
 TEST_F(DemoGame, SettingsFileEndsWithExitAndAWriteStartsAfresh) {
   const std::string ini = ReadNativeFile("System.ini");
   EXPECT_TRUE(ini.ends_with("Exit\n"));
-  // A second run replaces the generated trees and keeps the player's own.
+  // A second run replaces the generated trees and keeps the player's own;
+  // the data folder a start of the player made is made anew from the new
+  // default folder, so the player asks no question and plays the new demo.
   std::filesystem::create_directories("user_data");
   WriteNativeFile("user_data/Option.dat", "mine");
   WriteNativeFile("bmp/stale.bmp", "old");
+  ASSERT_TRUE(NativeFileExists("data"));
+  WriteNativeFile("data/System.dat", "stale");
+  WriteNativeFile("data/stale.dat", "old");
   ASSERT_TRUE(demo::WriteGame());
   EXPECT_FALSE(NativeFileExists("bmp/stale.bmp"));
-  EXPECT_FALSE(NativeFileExists("data"));
+  EXPECT_FALSE(NativeFileExists("data/stale.dat"));
+  EXPECT_EQ(ReadNativeFile("data/System.dat"), ReadNativeFile("default/System.dat"));
   EXPECT_EQ(ReadNativeFile("user_data/Option.dat"), "mine");
   EXPECT_EQ(std::set<std::string>(demo::WrittenFiles().begin(), demo::WrittenFiles().end()), *firstWritten_);
-  std::filesystem::copy("default", "data", std::filesystem::copy_options::recursive);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // other, short walls on them, walking charas of two groups that fight each
 // other, some that fire shots, a few block charas that ride up and down, and
 // items to pick up. The hero stands at the left end of the lowest floor.
+#include <algorithm>
 #include <cstdint>
 
 #include "records/flow.h"
@@ -15,7 +16,7 @@ namespace crowd {
 struct StageSpec {
   int charas = 100;           // computer charas placed
   bool allActive = true;      // every chara takes part, on screen or not
-  int width = 500;            // blocks
+  int width = 0;              // blocks; 0: as many as half the charas (at least 60)
   int hp = 1000000;           // each chara's HP (small: charas die in fights)
   int shooterEvery = 10;      // every n-th chara fires (0: none)
   int blockCharaEvery = 0;    // every n-th chara is a rising and falling block chara (0: none)
@@ -94,7 +95,8 @@ inline int FloorsHeight() { return FloorRow(kFloors - 1) + 2; }
 // Fills g_Stage with the generated stage.
 inline void MakeStage(const StageSpec& spec) {
   g_Stage.Reset();
-  g_Stage.m_nWidth = spec.width;
+  const int width = spec.width > 0 ? spec.width : std::max(60, spec.charas / 2);
+  g_Stage.m_nWidth = width;
   g_Stage.m_nHeight = spec.height > FloorsHeight() ? spec.height : FloorsHeight();
   g_Stage.m_nHitLevel = spec.hitLevel;
   g_Stage.m_Backgrounds.resize(2);
@@ -109,8 +111,8 @@ inline void MakeStage(const StageSpec& spec) {
   };
   for (int f = 0; f < kFloors; ++f) {
     const int row = FloorRow(f);
-    for (int x = 0; x < spec.width; ++x) put(x, row);
-    for (int x = kWallEvery; x < spec.width; x += kWallEvery) put(x, row - 1);
+    for (int x = 0; x < width; ++x) put(x, row);
+    for (int x = kWallEvery; x < width; x += kWallEvery) put(x, row - 1);
   }
 
   cCharaDef hero;
@@ -134,7 +136,7 @@ inline void MakeStage(const StageSpec& spec) {
     def.m_ActiveRange = static_cast<int8_t>(spec.allActive ? 3 : 0);  // the whole stage, or the screen
     def.m_CarriedItem = -1;
     const int floor = i % kFloors;
-    int x = 3 + (i / kFloors * 7) % (spec.width - 4);
+    int x = 3 + (i / kFloors * 7) % (width - 4);
     if (x % kWallEvery == 0) ++x;
     def.m_X = static_cast<int16_t>(x);
     def.m_Y = static_cast<int16_t>(FloorRow(floor) - 1);
@@ -157,7 +159,7 @@ inline void MakeStage(const StageSpec& spec) {
     cItemDef item;
     item.m_GraphicKind = 2;
     item.m_GraphicNumber = 1;
-    item.m_X = static_cast<int16_t>(2 + i * 3 % (spec.width - 2));
+    item.m_X = static_cast<int16_t>(2 + i * 3 % (width - 2));
     item.m_Y = static_cast<int16_t>(FloorRow(kFloors - 1) - 1);
     g_Stage.m_PlacedItems.push_back(item);
   }

@@ -21,7 +21,7 @@ namespace {
 
 // ---- Database numbers ------------------------------------------------------
 
-enum AnimeSetNo { SET_HERO = 1, SET_SLIME, SET_FROG, SET_TURRET, SET_BAT, SET_BOSS };
+enum AnimeSetNo { SET_HERO = 1, SET_INK, SET_BEETLE, SET_BULB, SET_MOTH, SET_OWL };
 enum AnimeNo { ANIME_JUMP = 2, ANIME_ATTACK = 3 };
 enum SoundNo { SE_JUMP = 1, SE_SHOT, SE_COIN, SE_POWER, SE_DEFEAT, SE_BOSSHIT, SE_SWING, SE_BLAST };
 enum BgmNo { BGM_TITLE = 1, BGM_FIELD, BGM_CAVE, BGM_BOSS, BGM_MAP, BGM_SELECT };
@@ -29,8 +29,8 @@ enum EffectNo { EFFECT_BLAST = 1, EFFECT_SPARK, EFFECT_SMOKE };
 enum PictureNo { PICTURE_LOGO = 1, PICTURE_WARNING };
 
 // Common palette entries.
-enum CharaNo { CH_HERO = 1, CH_SLIME, CH_FROG, CH_TURRET, CH_BAT, CH_BOSS };
-enum ItemNo { IT_COIN = 1, IT_HEART, IT_LIFE, IT_GOAL };
+enum CharaNo { CH_HERO = 1, CH_INK, CH_BEETLE, CH_BULB, CH_MOTH, CH_OWL };
+enum ItemNo { IT_SPARK = 1, IT_HEART, IT_LIFE, IT_GOAL };
 
 template <class T>
 void Refill(cVector<T>& list, int n) {
@@ -79,11 +79,11 @@ void BuildDatabase(cDatabase& db) {
 
   Refill(db.m_AnimeSets, 7);
   db.m_AnimeSets[SET_HERO] = MakeAnimeSet("勇者", false);
-  db.m_AnimeSets[SET_SLIME] = MakeAnimeSet("スライム", false);
-  db.m_AnimeSets[SET_FROG] = MakeAnimeSet("カエル", false);
-  db.m_AnimeSets[SET_TURRET] = MakeAnimeSet("砲台", false);
-  db.m_AnimeSets[SET_BAT] = MakeAnimeSet("コウモリ", true);
-  db.m_AnimeSets[SET_BOSS] = MakeAnimeSet("ドラゴン", false);
+  db.m_AnimeSets[SET_INK] = MakeAnimeSet("インク", false);
+  db.m_AnimeSets[SET_BEETLE] = MakeAnimeSet("バネムシ", false);
+  db.m_AnimeSets[SET_BULB] = MakeAnimeSet("トゲ球根", false);
+  db.m_AnimeSets[SET_MOTH] = MakeAnimeSet("ヨルガ", true);
+  db.m_AnimeSets[SET_OWL] = MakeAnimeSet("嵐のフクロウ", false);
 
   Refill(db.m_Animes, 4);
   db.m_Animes[0].m_strName = "なし";
@@ -93,8 +93,8 @@ void BuildDatabase(cDatabase& db) {
 
   Refill(db.m_BmpCharaExcs, 2);
   db.m_BmpCharaExcs[0].m_strName = "なし";
-  db.m_BmpCharaExcs[1].m_strName = "ドラゴン（大）";
-  db.m_BmpCharaExcs[1].m_strImage = "bmp\\chara_sp\\Dragon.bmp";
+  db.m_BmpCharaExcs[1].m_strName = "嵐のフクロウ（大）";
+  db.m_BmpCharaExcs[1].m_strImage = "bmp\\chara_sp\\Owl.bmp";
   db.m_BmpCharaExcs[1].m_bWideCells = 1;
   db.m_BmpCharaExcs[1].m_nCellUnits = 2;
 
@@ -468,9 +468,9 @@ cCharaDef Hero() {
 }
 
 // Walks along the ground, turning at walls and ledges.
-cCharaDef Slime() {
-  cCharaDef def = BaseChara(kCharaSlime, SET_SLIME, 2, 1, 100);
-  def.m_Text = "スライム";
+cCharaDef InkDrop() {
+  cCharaDef def = BaseChara(kCharaInk, SET_INK, 2, 1, 100);
+  def.m_Text = "インク";
   def.m_Flows.push_back(Flow(TRIGGER_ALWAYS, {GroundWalk(8, 50)}));
   def.m_Flows.push_back(Flow(TRIGGER_BLOCK_SIDE, {Turn(11)}));
   def.m_Flows.push_back(Flow(TRIGGER_DEATH, {SoundCmd(SE_DEFEAT), Effect(EFFECT_SMOKE)}));
@@ -478,9 +478,9 @@ cCharaDef Slime() {
 }
 
 // Hops towards the hero.
-cCharaDef Frog() {
-  cCharaDef def = BaseChara(kCharaFrog, SET_FROG, 3, 1, 200);
-  def.m_Text = "カエル";
+cCharaDef Beetle() {
+  cCharaDef def = BaseChara(kCharaBeetle, SET_BEETLE, 3, 1, 200);
+  def.m_Text = "バネムシ";
   cFlowItem hop = Move(0, 20, 6);
   hop.m_bParallel = 1;
   def.m_Flows.push_back(
@@ -491,9 +491,9 @@ cCharaDef Frog() {
 }
 
 // Stands still and fires at the hero.
-cCharaDef Turret() {
-  cCharaDef def = BaseChara(kCharaTurret, SET_TURRET, 4, 1, 300);
-  def.m_Text = "砲台";
+cCharaDef ThornBulb() {
+  cCharaDef def = BaseChara(kCharaBulb, SET_BULB, 4, 1, 300);
+  def.m_Text = "トゲ球根";
   def.m_Stop = 200;
   // Bolted down: shots do not knock it back into the hero's way.
   def.m_ImpactResist = 20;
@@ -508,9 +508,9 @@ cCharaDef Turret() {
 }
 
 // Flies after the hero, slowly.
-cCharaDef Bat() {
-  cCharaDef def = BaseChara(kCharaBat, SET_BAT, 1, 1, 150);
-  def.m_Text = "コウモリ";
+cCharaDef Moth() {
+  cCharaDef def = BaseChara(kCharaMoth, SET_MOTH, 1, 1, 150);
+  def.m_Text = "ヨルガ";
   def.m_MoveMode = 1;
   def.m_FixedFacing = 0;
   def.m_Flows.push_back(Flow(TRIGGER_ALWAYS, {TargetHero(), Homing(14, 4, 30), Wait(5)}));
@@ -520,9 +520,9 @@ cCharaDef Bat() {
 
 // The boss: twice the size, jumps, fires fans of fire and clears the stage
 // when beaten.
-cCharaDef Boss() {
-  cCharaDef def = BaseChara(kCharaBoss, SET_BOSS, 24, 2, 5000);
-  def.m_Text = "ドラゴン";
+cCharaDef StormOwl() {
+  cCharaDef def = BaseChara(kCharaOwl, SET_OWL, 24, 2, 5000);
+  def.m_Text = "嵐のフクロウ";
   def.m_Giant = 2;
   def.m_Stop = 200;
   def.m_ImpactResist = 20;
@@ -545,7 +545,7 @@ cCharaDef Boss() {
   roar.m_bParallel = warning.m_bParallel = 1;
   def.m_Flows.push_back(Flow(TRIGGER_BEFORE_START, {roar, warning}));
   def.m_Flows.push_back(Flow(TRIGGER_DAMAGED, {SoundCmd(SE_BOSSHIT)}));
-  // Beating the dragon ends the world.
+  // Beating the owl ends the world.
   def.m_Flows.push_back(Flow(TRIGGER_DEATH, {SoundCmd(SE_BLAST), Effect(EFFECT_BLAST, 300), StageClear(true)}));
   return def;
 }
@@ -566,13 +566,13 @@ cFlowItem ItemStatus(int object, int status, int value) {
   return item;
 }
 
-cItemDef Coin() { return Item(kItemCoin, "コイン", SE_COIN, {ItemStatus(5, 3, 100)}); }
-cItemDef Heart() { return Item(kItemHeart, "ハート", SE_POWER, {ItemStatus(0, 1, 2)}); }
-cItemDef OneUp() { return Item(kItemLife, "1UP", SE_POWER, {ItemStatus(5, 4, 1)}); }
+cItemDef Spark() { return Item(kItemSpark, "火の粉", SE_COIN, {ItemStatus(5, 3, 100)}); }
+cItemDef Heart() { return Item(kItemHeart, "ランタン", SE_POWER, {ItemStatus(0, 1, 2)}); }
+cItemDef OneUp() { return Item(kItemLife, "お守り", SE_POWER, {ItemStatus(5, 4, 1)}); }
 cItemDef Goal() {
   cFlowItem clear = ItemCommand(ITEMCMD_STAGE_CLEAR);
   clear.m_vParam[8] = 2;
-  cItemDef def = Item(kItemGoal, "ゴール", SE_POWER, {ItemStatus(5, 3, 1000), clear});
+  cItemDef def = Item(kItemGoal, "街灯", SE_POWER, {ItemStatus(5, 3, 1000), clear});
   def.m_Popup = 0;
   return def;
 }
@@ -595,10 +595,10 @@ void BuildCommonPalette(cPalette& palette) {
   }
   palette.m_Charas.clear();
   palette.m_Charas.resize(1, cCharaDef());
-  for (const cCharaDef& def : {Hero(), Slime(), Frog(), Turret(), Bat(), Boss()}) palette.m_Charas.push_back(def);
+  for (const cCharaDef& def : {Hero(), InkDrop(), Beetle(), ThornBulb(), Moth(), StormOwl()}) palette.m_Charas.push_back(def);
   palette.m_Items.clear();
   palette.m_Items.resize(1, cItemDef());
-  for (const cItemDef& def : {Coin(), Heart(), OneUp(), Goal()}) palette.m_Items.push_back(def);
+  for (const cItemDef& def : {Spark(), Heart(), OneUp(), Goal()}) palette.m_Items.push_back(def);
 }
 
 // ---- Stages ------------------------------------------------------------------
@@ -616,7 +616,7 @@ struct StageSpec {
 // Map legend: '#' ground (grass on top), 'B' brick, '?' bonus block, 'S'
 // stone, 'C' castle wall, '=' bridge, '^' spikes, '~' lava, 'b' bush, 'F'
 // flowers, 'c' coin, 'h' heart, '1' extra life, 'G' goal, 'P' hero, 'w'
-// slime, 'j' frog, 't' turret, 'v' bat, 'K' dragon.
+// ink drop, 'j' spring beetle, 't' thorn bulb, 'v' moth, 'K' storm owl.
 const std::vector<StageSpec>& Stages() {
   static const std::vector<StageSpec> stages = {
       {"stg4\\c01-1.stg4_000", "はじまりの草原", BGM_FIELD, 300, 2, {"bmp\\back\\Sky.bmp", "bmp\\back\\Hills.bmp"},
@@ -655,7 +655,7 @@ const std::vector<StageSpec>& Stages() {
            "############........##############......####################......##############",
            "############........##############......####################......##############",
        }},
-      {"stg4\\c02-1.stg4_000", "コウモリの洞窟", BGM_CAVE, 240, 0, {"bmp\\back\\Cave.bmp"},
+      {"stg4\\c02-1.stg4_000", "ヨルガの洞窟", BGM_CAVE, 240, 0, {"bmp\\back\\Cave.bmp"},
        {
            "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS",
            "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS",
@@ -673,7 +673,7 @@ const std::vector<StageSpec>& Stages() {
            "SSSSSSSSS~~SSSSSSSSSSSSS~~~~SSSSSSSSSSSSSSSSSSSSSSSS~~~~~SSSSSSSSSSSSSSSSSSSSSSS",
            "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS",
        }},
-      {"stg4\\c03-1.stg4_000", "ドラゴンの城", BGM_BOSS, 0, 0, {"bmp\\back\\Castle.bmp"},
+      {"stg4\\c03-1.stg4_000", "嵐の塔", BGM_BOSS, 0, 0, {"bmp\\back\\Castle.bmp"},
        {
            "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC",
            "CC....................................CC",
@@ -804,12 +804,12 @@ int BuildStage(const StageSpec& desc, const cPalette& common, cStageData& stage)
       int chara = 0, item = 0;
       switch (c) {
         case 'P': chara = CH_HERO; ++heroes; break;
-        case 'w': chara = CH_SLIME; break;
-        case 'j': chara = CH_FROG; break;
-        case 't': chara = CH_TURRET; break;
-        case 'v': chara = CH_BAT; break;
-        case 'K': chara = CH_BOSS; break;
-        case 'c': item = IT_COIN; break;
+        case 'w': chara = CH_INK; break;
+        case 'j': chara = CH_BEETLE; break;
+        case 't': chara = CH_BULB; break;
+        case 'v': chara = CH_MOTH; break;
+        case 'K': chara = CH_OWL; break;
+        case 'c': item = IT_SPARK; break;
         case 'h': item = IT_HEART; break;
         case '1': item = IT_LIFE; break;
         case 'G': item = IT_GOAL; break;
@@ -839,7 +839,7 @@ int BuildStage(const StageSpec& desc, const cPalette& common, cStageData& stage)
 
 void BuildSettings(cSystemData& s) {
   s.ResetToDefaults();
-  s.m_Caption = "ドラゴンの城 - Dragon Castle";
+  s.m_Caption = "ともしび島 - Lumen Isle";
   s.m_nStageCount = 3;
   s.m_bAllStagesOpen = 0;
   s.m_nImageMode = 0;
@@ -872,7 +872,7 @@ void BuildSettings(cSystemData& s) {
 // Three stages on a path across an island, the castle at its end.
 void BuildWorldMap(cWorldMap& map) {
   map.ResetToDefaults();
-  map.m_strName = "ドラゴン島";
+  map.m_strName = "ともしび島";
   map.m_nBackColor = 16;
   map.m_bBackPicture = 1;
   map.m_strBackPicture = "bmp\\WorldBack.bmp";
@@ -891,16 +891,17 @@ void BuildWorldMap(cWorldMap& map) {
   map.m_nStartX = 11;
   map.m_nStartY = 19;
 
+  // The icon is the node's row of bmp\WorldEvent.bmp.
   struct Node {
     int x, y;
     const char* name;
     const char* file;
-    int flag, need;
+    int flag, need, icon;
   };
   const Node nodes[] = {
-      {13, 19, "はじまりの草原", "data\\stg4\\c01-1.stg4", 1, 0},
-      {18, 16, "コウモリの洞窟", "data\\stg4\\c02-1.stg4", 2, 1},
-      {25, 8, "ドラゴンの城", "data\\stg4\\c03-1.stg4", 3, 2},
+      {13, 19, "はじまりの草原", "data\\stg4\\c01-1.stg4", 1, 0, 0},
+      {18, 16, "ヨルガの洞窟", "data\\stg4\\c02-1.stg4", 2, 1, 1},
+      {25, 8, "嵐の塔", "data\\stg4\\c03-1.stg4", 3, 2, 4},
   };
   map.m_Objects.clear();
   for (int i = 0; i < 3; ++i) {
@@ -910,7 +911,7 @@ void BuildWorldMap(cWorldMap& map) {
     object.m_strName = nodes[i].name;
     cWorldStageNode& node = object.m_Nodes[0];
     node.m_nKind = 0;
-    node.m_nSetting1 = i;
+    node.m_nSetting1 = nodes[i].icon;
     // A cleared stage can be played again; clearing the castle, the last
     // one, ends the story at the title.
     node.m_nSetting2 = 1;
