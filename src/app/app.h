@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // Program entry, start-up and shutdown.
@@ -29,6 +30,7 @@ struct PlayerOptions {
   std::string answersFile;  // --answers FILE: scripted box and dialog answers
   std::string shotsDir;     // --shots DIR: presented frames as PNG
   int shotEvery = 1;        // --shot-every k
+  std::string worldHashFile;  // --world-hash FILE: the world hash of every frame
   bool help = false;        // --help
   bool version = false;     // --version
 };
@@ -79,4 +81,8 @@ struct RunLimits {
   std::string shotsDir;
   int shotEvery = 1;
 };
+// --world-hash: the open list of frame hashes, null without the option.
+// One line a shown frame, numbered as the frame pictures: "<frame> <hash>"
+// with the hash (ShellHooks::worldHash) in 16 hex digits.
+extern std::FILE* g_WorldHashFile;
 extern RunLimits g_RunLimits;

@@ -52,6 +52,8 @@ struct ShellHooks {
   std::function<int(const std::string& path)> loadReplay;
   std::function<int(std::string& name)> makeReplayName;
   std::function<int(int previous, const std::string& path)> saveReplay;
+  // The world hash at the end of a frame (--world-hash). Empty: 0.
+  std::function<uint64_t()> worldHash;
 };
 
 extern ShellHooks g_ShellHooks;

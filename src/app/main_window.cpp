@@ -15,6 +15,7 @@
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
 #include "foundation/music.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/sound.h"
 #include "foundation/thread.h"
 #include "graphics/dd.h"
@@ -208,7 +209,7 @@ class cZoomMenu : public cDialog {
     using platform::ItemKind;
     platform::DialogTemplate t;
     t.resourceId = kZoomMenuId;
-    t.caption = g_Settings.m_bEnglish ? "Zoom" : "表示倍率";
+    t.caption = g_Settings.m_bEnglish ? "Zoom" : "表示倍率"_sj;
     t.width = 80;
     t.height = 10 + 18 * m_nSteps;
     for (int n = 1; n <= m_nSteps; ++n)
@@ -293,7 +294,7 @@ void cGameWindow::Close() {
     platform::PostThreadMessageTo(thPause.m_uThreadId, platform::WM_QUIT);
     return;
   }
-  DebugLog("WM_CLOSE 成功！");
+  DebugLog("WM_CLOSE 成功！"_sj);
   g_Music.Stop();
   thLoadStage.Exit();
   thPause.Exit();

@@ -15,6 +15,7 @@
 #include "foundation/keyconfig.h"
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/timer.h"
 #include "graphics/dd_composite.h"
 #include "platform/backend.h"
@@ -197,7 +198,7 @@ void cSceneManager::ChangeScene(int id) {
   if (id < 0 || id >= kSceneCount || m_lpScenes[id]) return;
   if (!g_factories[id]) {
     char text[64];
-    std::snprintf(text, sizeof text, "シーン %d を作成できません", id);
+    std::snprintf(text, sizeof text, "シーン %d を作成できません"_sj, id);
     throw std::string(text);
   }
   std::unique_ptr<cScene> scene = g_factories[id]();
@@ -329,11 +330,11 @@ int LoadHbtPalette(int level) {
   char name[64];
   std::snprintf(name, sizeof name, "bmp\\hbt\\hbt%02d.dat", level);
   if (!DDLoadBlendTable(g_BlendTable, name)) {
-    ErrBoxF("%s の読み込みに失敗！", name);
+    ErrBoxF("%s の読み込みに失敗！"_sj, name);
     return 0;
   }
   if (!DDLoadPaletteFromFile(g_Palette, g_BitmapSlots[BMP_PALETTE].szFileName)) {
-    DebugLog("DDLoadPaletteFromFile失敗");
+    DebugLog("DDLoadPaletteFromFile失敗"_sj);
     return 0;
   }
   if (level < 12) {

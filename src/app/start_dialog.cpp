@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 #include "platform/dialog.h"
 #include "platform/messages.h"
 #include "platform/window.h"
@@ -93,7 +94,7 @@ void cStartDialog::OnInitDialog(uintptr_t wParam, intptr_t lParam) {
     if (cCheckBox* tick = FindControl(m_CheckBoxes, kNoAskId)) {
       SetItem(m_hWnd, tick->m_nBindId, "Do not ask this dialog again");
     } else {
-      DebugBoxF("コントロールID 【%u】 が見つかりません！", static_cast<unsigned>(kNoAskId));
+      DebugBoxF("コントロールID 【%u】 が見つかりません！"_sj, static_cast<unsigned>(kNoAskId));
       platform::PostMessageTo(g_MainWindow.m_hWnd, platform::WM_CLOSE);
     }
   }

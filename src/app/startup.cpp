@@ -20,6 +20,7 @@
 #include "foundation/msgbox.h"
 #include "foundation/music.h"
 #include "foundation/random.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/sound.h"
 #include "foundation/text.h"
 #include "graphics/dd.h"
@@ -114,9 +115,9 @@ int CheckScreenMode(int desktopBpp) {
   if (g_bAppWindowed && bpp != desktopBpp) ok = false;
   if (!ok) {
     if (g_bAppWindowed && (bpp == 16 || bpp == 32))
-      ErrBox("画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！");
+      ErrBox("画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！"_sj);
     else
-      ErrBox("画面モードが不正です！\nSystem.iniと画面の設定を見直して下さい！");
+      ErrBox("画面モードが不正です！\nSystem.iniと画面の設定を見直して下さい！"_sj);
     return 0;
   }
   if (d3d && s.m_nWindowMode == 2) g_MainWindow.AddStyle(platform::WS_THICKFRAME);
@@ -147,7 +148,7 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
   if (!EnsureDataFolder(g_MainWindow.m_hWnd)) {
     SetStartFailure("no game data here: " + Shown(g_PathTable[PATH_DATA]) + " could not be made from " +
                     Shown(g_PathTable[PATH_DEFAULT]) + "; start the player in a game's folder");
-    LogError("「data」フォルダの作成に失敗…\n「default」フォルダに問題がある可能性があります。");
+    LogError("「data」フォルダの作成に失敗…\n「default」フォルダに問題がある可能性があります。"_sj);
     return false;
   }
   MakeWorkFolders();
@@ -158,21 +159,21 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
     SetStartFailure("the game's database in " + Shown(g_PathTable[PATH_DATA]) +
                     " could not be read; the game's data is missing or damaged (remove data/ to make it anew "
                     "from default/)");
-    LogError("データベースの読み込みに失敗…");
+    LogError("データベースの読み込みに失敗…"_sj);
     return false;
   }
   if (!g_SystemData.LoadFile(g_PathTable[PATH_SYSTEM].c_str())) {
     SetStartFailure("the game's settings " + Shown(g_PathTable[PATH_SYSTEM]) +
                     " could not be read; the game's data is missing or damaged (remove data/ to make it anew "
                     "from default/)");
-    LogError("%s の読み込みに失敗…", g_PathTable[PATH_SYSTEM].c_str());
+    LogError("%s の読み込みに失敗…"_sj, g_PathTable[PATH_SYSTEM].c_str());
     return false;
   }
   if (g_ShellHooks.settingsLoaded) g_ShellHooks.settingsLoaded();
   // 9
   SetSystemIniDefaults(&g_Settings, g_SystemData.m_IniKeys);
   if (!ReadSystemIni("System.ini", &g_Settings, g_SystemData.m_IniKeys)) {
-    LogError("System.ini の読み込みに失敗しました！");
+    LogError("System.ini の読み込みに失敗しました！"_sj);
     SetSystemIniDefaults(&g_Settings, g_SystemData.m_IniKeys);
   }
   // 10
@@ -214,18 +215,18 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
   int showWindowed = g_bAppWindowed;
   if (!DDInit(g_Settings.m_nDirect3D, hwnd, 640, 480, g_nAppBpp, vsync, g_bAppWindowed, 1, 60, vsync,
               g_BitmapSurfaces, g_BitmapSlots, kBitmapSlotCount, 0)) {
-    if (g_Settings.m_nDirect3D != 1) return Fail("DDInit失敗");
+    if (g_Settings.m_nDirect3D != 1) return Fail("DDInit失敗"_sj);
     DDRelease();
     g_Settings.m_nDirect3D = 0;
     if (!DDInit(0, hwnd, 640, 480, g_nAppBpp, vsync, g_bAppWindowed, 1, 60, vsync, g_BitmapSurfaces, g_BitmapSlots,
                 kBitmapSlotCount, 0))
-      return Fail("DDInit失敗");
+      return Fail("DDInit失敗"_sj);
   }
   platform::AttachDisplayToWindow(hwnd);
   // 18
   if (lpDTCon) {
     lpDTCon->strTextureErr =
-        "テクスチャの作成に失敗しました！\nビデオカードの性能が十分ではないかもしれません。\nSystem.iniファイルで「Direct3D=0」に変更してDirect3Dを無効にすれば改善される可能性があります。";
+        "テクスチャの作成に失敗しました！\nビデオカードの性能が十分ではないかもしれません。\nSystem.iniファイルで「Direct3D=0」に変更してDirect3Dを無効にすれば改善される可能性があります。"_sj;
     LinkBitmapSlots();
   }
   // 19-20: the stored placement, then the window is shown.
@@ -259,17 +260,17 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
   display.refreshRate = static_cast<unsigned>(platform::GetDesktopMode().refreshRate);
   display.direct3D = lpDTCon != nullptr;
   WriteDisplayReport(display, 0);
-  DebugLog("DDInit成功");
+  DebugLog("DDInit成功"_sj);
   // 21: the page renderer keeps a palette object at every depth.
   if (lpDTCon || (lpDDCon && g_lpDDPalette)) {
     if (!DDLoadPaletteFromFile(g_Palette, g_BitmapSlots[BMP_PALETTE].szFileName))
-      return Fail("DDLoadPaletteFromFile失敗");
+      return Fail("DDLoadPaletteFromFile失敗"_sj);
     std::memcpy(g_BasePalette, g_Palette, sizeof g_BasePalette);
     const uint8_t* rgb = g_SystemData.m_TransparentRGB;
     if (g_SystemData.m_nImageMode == 0) {
-      if (!DDSetTransmit(g_BitmapSlots[BMP_PALETTE].szFileName)) return Fail("DDSetTransmit失敗");
+      if (!DDSetTransmit(g_BitmapSlots[BMP_PALETTE].szFileName)) return Fail("DDSetTransmit失敗"_sj);
     } else if (g_nBpp == 16) {
-      if (!DDSetTransmit(g_BitmapSlots[BMP_PALETTE].szFileName)) return Fail("DDSetTransmit失敗");
+      if (!DDSetTransmit(g_BitmapSlots[BMP_PALETTE].szFileName)) return Fail("DDSetTransmit失敗"_sj);
       RGBTRIPLE key{};
       key.rgbtRed = rgb[0];
       key.rgbtGreen = rgb[1];
@@ -332,7 +333,7 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
       file.nReserved = 1;
       g_SoundFiles[i] = file;
     }
-    if (!DS_Init(hwnd, 22050, 8, 1)) return Fail("DS_Init失敗！");
+    if (!DS_Init(hwnd, 22050, 8, 1)) return Fail("DS_Init失敗！"_sj);
     DebugLog("DSCreate");
     const int volume = std::clamp(options.nSoundVolume, 0, 10);
     DSLoadSoundTable(g_SoundTable, g_SoundFiles, g_SoundVolumeSteps[volume]);
@@ -342,14 +343,14 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
     SetStartFailure(Shown(g_PathTable[PATH_WORLDMAP]) +
                     " could not be read; the game's data is missing or damaged (remove data/ to make it anew "
                     "from default/)");
-    LogError("%s のロードに失敗！", g_PathTable[PATH_WORLDMAP].c_str());
+    LogError("%s のロードに失敗！"_sj, g_PathTable[PATH_WORLDMAP].c_str());
     return false;
   }
   if (!g_CommonPalette.LoadFile(g_PathTable[PATH_COMMON_PALETTE].c_str())) {
     SetStartFailure(Shown(g_PathTable[PATH_COMMON_PALETTE]) +
                     " could not be read; the game's data is missing or damaged (remove data/ to make it anew "
                     "from default/)");
-    LogError("%s のロードに失敗！", g_PathTable[PATH_COMMON_PALETTE].c_str());
+    LogError("%s のロードに失敗！"_sj, g_PathTable[PATH_COMMON_PALETTE].c_str());
     return false;
   }
   // 36
@@ -359,7 +360,7 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
     std::string path = g_Settings.m_szFreeStage;
     FindLastNumberedFile(path, g_Settings.m_szFreeStage, g_FileKinds[FILEKIND_STAGE].c_str());
     if (!platform::FileExists(path)) {
-      LogAndDebug("「%s」の読み込みに失敗しました！", path.c_str());
+      LogAndDebug("「%s」の読み込みに失敗しました！"_sj, path.c_str());
       g_Settings.m_szFreeStage[0] = '\0';
       return true;
     }

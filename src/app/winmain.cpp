@@ -7,15 +7,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
+#include "app/hooks.h"
 #include "app/main_window.h"
 #include "app/scene.h"
 #include "foundation/globals.h"
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/text.h"
 #include "foundation/thread.h"
 #include "foundation/timer.h"
@@ -38,6 +41,7 @@
 std::atomic<int> g_bActive{0};
 std::atomic<int> g_bRunning{0};
 RunLimits g_RunLimits;
+std::FILE* g_WorldHashFile = nullptr;
 
 namespace {
 
@@ -75,8 +79,8 @@ bool TakeInstance() {
   const std::string path = platform::InstanceLock::DefaultPath();
   if (g_instance.Acquire(path)) return true;
   const int answer = MesBox(
-      "既に起動しています。\n実行中のプログラムを閉じて再起動しますか？\n\nWould you like to restart the game?",
-      "二重起動", platform::MB_YESNO);
+      "既に起動しています。\n実行中のプログラムを閉じて再起動しますか？\n\nWould you like to restart the game?"_sj,
+      "二重起動"_sj, platform::MB_YESNO);
   if (answer == platform::IDNO) {
     SetStartCancelled();
     return false;
@@ -90,7 +94,7 @@ bool TakeInstance() {
   // then is ended for certain.
   if (!platform::TerminateProcessById(other, 5000)) {
     SetStartFailure("the running player (process " + std::to_string(other) + ") could not be ended; end it first");
-    MesBox("プログラムの終了に失敗しました。", "二重起動", platform::MB_OK);
+    MesBox("プログラムの終了に失敗しました。"_sj, "二重起動"_sj, platform::MB_OK);
     return false;
   }
   g_instance.Acquire(path);
@@ -111,7 +115,17 @@ void WriteShot(int frame) {
   platform::SavePng(g_RunLimits.shotsDir + name, pixels.data(), w, h);
 }
 
-void FrameShown() { WriteShot(++g_nShownFrames); }
+void WriteWorldHash(int frame) {
+  if (!g_WorldHashFile) return;
+  const uint64_t hash = g_ShellHooks.worldHash ? g_ShellHooks.worldHash() : 0;
+  std::fprintf(g_WorldHashFile, "%d %016llx\n", frame, static_cast<unsigned long long>(hash));
+}
+
+void FrameShown() {
+  ++g_nShownFrames;
+  WriteShot(g_nShownFrames);
+  WriteWorldHash(g_nShownFrames);
+}
 
 }  // namespace
 
@@ -139,7 +153,8 @@ std::string PlayerUsage(const std::string& gameFolder) {
       "  --answers FILE     scripted answers, one a line: a box's (yes, no, ok,\n"
       "                     cancel or its number) or a dialog's (\"button ID\")\n"
       "  --shots DIR        write presented frames as PNG into DIR\n"
-      "  --shot-every K     only every K-th frame\n";
+      "  --shot-every K     only every K-th frame\n"
+      "  --world-hash FILE  write the world hash of every shown frame into FILE\n";
   return text;
 }
 
@@ -189,6 +204,8 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& out, s
       if (!value(out.answersFile)) return false;
     } else if (arg == "--shots") {
       if (!value(out.shotsDir)) return false;
+    } else if (arg == "--world-hash") {
+      if (!value(out.worldHashFile)) return false;
     } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
       error = "unknown option " + arg;
       return false;
@@ -213,7 +230,7 @@ bool LoadAnswers(const std::string& nativePath, std::string& error) {
     return false;
   }
   std::vector<int> answers;
-  std::vector<int> buttons;
+  std::vector<platform::DialogAnswer> dialogs;
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {
@@ -224,15 +241,27 @@ bool LoadAnswers(const std::string& nativePath, std::string& error) {
     while (start < line.size() && std::isspace(static_cast<unsigned char>(line[start]))) ++start;
     line.erase(0, start);
     if (line.empty()) continue;
+    const std::string asWritten = line;
     for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     int answer = 0;
     if (line.rfind("button ", 0) == 0) {
-      // The dialog answer: the item id pressed.
-      if (!ReadInt(line.c_str() + 7, answer) || answer <= 0) {
-        error = nativePath + ":" + std::to_string(number) + ": not a button: " + line;
+      // The dialog answer: the item id pressed, after the texts its items
+      // are given ("ID=TEXT", the text as written, without spaces).
+      std::istringstream words(asWritten.substr(7));
+      std::string word;
+      platform::DialogAnswer dialog;
+      bool good = static_cast<bool>(words >> word) && ReadInt(word.c_str(), dialog.button) && dialog.button > 0;
+      while (good && words >> word) {
+        const size_t eq = word.find('=');
+        int item = 0;
+        good = eq != std::string::npos && ReadInt(word.substr(0, eq).c_str(), item);
+        if (good) dialog.texts.emplace_back(item, word.substr(eq + 1));
+      }
+      if (!good) {
+        error = nativePath + ":" + std::to_string(number) + ": not a button: " + asWritten;
         return false;
       }
-      buttons.push_back(answer);
+      dialogs.push_back(dialog);
       continue;
     }
     if (line == "yes")
@@ -250,7 +279,7 @@ bool LoadAnswers(const std::string& nativePath, std::string& error) {
     answers.push_back(answer);
   }
   for (int a : answers) platform::PushBoxAnswer(a);
-  for (int b : buttons) platform::PushDialogAnswer({{}, b});
+  for (const platform::DialogAnswer& d : dialogs) platform::PushDialogAnswer(d);
   return true;
 }
 
@@ -320,10 +349,19 @@ int PlayerMain(int argc, const char* const* argv) {
     std::fprintf(stderr, "%s: cannot make the folder %s\n", name, options.shotsDir.c_str());
     return 2;
   }
+  if (!options.worldHashFile.empty() && !(g_WorldHashFile = std::fopen(options.worldHashFile.c_str(), "w"))) {
+    std::fprintf(stderr, "player: cannot write %s\n", options.worldHashFile.c_str());
+    return 2;
+  }
   g_RunLimits.frames = options.frames;
   g_RunLimits.shotsDir = options.shotsDir;
   g_RunLimits.shotEvery = options.shotEvery;
-  return WinMain(options.stageFile.c_str(), options.testPlay ? 5 : 1);
+  const int code = WinMain(options.stageFile.c_str(), options.testPlay ? 5 : 1);
+  if (g_WorldHashFile) {
+    std::fclose(g_WorldHashFile);
+    g_WorldHashFile = nullptr;
+  }
+  return code;
 }
 
 unsigned GameLoop(void*) {
@@ -400,7 +438,7 @@ int WinMain(const char* lpCmdLine, int nCmdShow) {
                      0, 0, 0, 0, 0);
   if (!g_MainWindow.Create("", false)) {
     SetStartFailure("the window could not be made; the player needs a desktop (or --headless)");
-    ErrBox("ウインドウが生成出来ません！");
+    ErrBox("ウインドウが生成出来ません！"_sj);
     g_instance.Release();
     return EndFailedStart(reportShown);
   }
@@ -416,7 +454,7 @@ int WinMain(const char* lpCmdLine, int nCmdShow) {
   }
   g_bRunning = 1;
   if (!thGame.Start(GameLoop, nullptr)) {
-    LogError("ゲームスレッドを開始できません");
+    LogError("ゲームスレッドを開始できません"_sj);
     ReleaseApp();
     g_MainWindow.Destroy();
     g_instance.Release();

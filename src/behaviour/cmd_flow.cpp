@@ -7,6 +7,7 @@
 #include "records/flow_vocab.h"
 #include "foundation/cursor.h"
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 #include "playerdata/save_data.h"
 #include "records/stage/stage.h"
 #include "records/world_map.h"
@@ -240,7 +241,7 @@ int DoStageClear(cFlowItem* command) {
       std::string& text = command->m_strText;
       world->m_nNextStage = stage;
       if (text.empty()) {
-        ErrBoxF("ステージファイル %s が不正です。\nステージファイルとして認識できません。", "");
+        ErrBoxF("ステージファイル %s が不正です。\nステージファイルとして認識できません。"_sj, "");
         world->m_strNextStage.clear();
         break;
       }

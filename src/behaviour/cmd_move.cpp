@@ -10,6 +10,7 @@
 #include "world/flow_state.h"
 #include "records/flow_vocab.h"
 #include "foundation/cursor.h"
+#include "foundation/det_math.h"
 #include "foundation/log.h"
 #include "records/database.h"
 #include "records/stage/stage.h"
@@ -17,6 +18,7 @@
 #include "world/aiming.h"
 #include "world/chara.h"
 #include "world/play_scene.h"
+#include "foundation/sjis_literal.h"
 
 // The command tables and the movement commands. A movement command never
 // moves its chara by itself: every sub-step it adds a velocity (or a carried
@@ -33,8 +35,8 @@ constexpr double kFacingEpsilon = 1e-8;
 cPlayWorld* World() { return g_lpPlayWorld; }
 int SubStepsN() { return g_Stage.m_nUpdatesPerFrame; }
 
-double Cos(double degrees) { return std::cos(degrees * kPi / 180.0); }
-double Sin(double degrees) { return std::sin(degrees * kPi / 180.0); }
+double Cos(double degrees) { return det::Cos(degrees * kPi / 180.0); }
+double Sin(double degrees) { return det::Sin(degrees * kPi / 180.0); }
 
 // The chara's definition (the facing it was placed with) faces right: the
 // mirror flags of the moves read it, not the current facing.
@@ -476,10 +478,10 @@ int ExecChargeMove(cChara* chara, cFlowItemState* state) {
       const double s = state->m_dSpeed;
       double a;
       if (g_SystemData.m_bCompat728) {
-        a = state->m_nAngle + TruncToInt(std::atan2(state->m_dVX, state->m_dVY) * 180.0 / kPi + 90);
+        a = state->m_nAngle + TruncToInt(det::Atan2(state->m_dVX, state->m_dVY) * 180.0 / kPi + 90);
         state->m_dVX = s * Cos(a);
       } else {
-        a = state->m_nAngle + TruncToInt(std::atan2(state->m_dVY, state->m_dVX) * 180.0 / kPi + 180);
+        a = state->m_nAngle + TruncToInt(det::Atan2(state->m_dVY, state->m_dVX) * 180.0 / kPi + 180);
         state->m_dVX = -s * Cos(a);
       }
       if (chara->m_bFlying) state->m_dVY = -s * Sin(a);
@@ -614,7 +616,7 @@ int ExecSword(cChara* chara, cFlowItemState* state) {
     // A sword type without frames has no size and nothing to show: the
     // swing is left out (the command still takes its time).
     if (type >= static_cast<int>(types.size()) || types[type].m_Frames.empty()) {
-      Log("ソードタイプ %d にフレームがないため、振りを省きます", type);
+      Log("ソードタイプ %d にフレームがないため、振りを省きます"_sj, type);
     } else {
       const cSwordTypeSub& first = types[type].m_Frames[0];
       SPAWNREQUEST request;

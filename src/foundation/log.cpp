@@ -11,6 +11,7 @@
 #include "foundation/text.h"
 #include "platform/backend.h"
 #include "platform/files.h"
+#include "foundation/sjis_literal.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ int LogError(const char* format, ...) {
 void ReportUnsavedFile(const std::string& gamePath) {
   std::string where = gamePath;
   ToAbsolutePath(where);
-  LogError("「%s」を保存できませんでした！\n前のファイルはそのまま残っています。\n\nThe file could not be saved; the old one is kept.",
+  LogError("「%s」を保存できませんでした！\n前のファイルはそのまま残っています。\n\nThe file could not be saved; the old one is kept."_sj,
            where.c_str());
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/globals.h"
 #include "foundation/input.h"
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/text.h"
 #include "playerdata/format.h"
 #include "app/menu_scene_parts.h"
@@ -111,7 +112,7 @@ void cStageSelectScene::Select() {
     RequestSE(3);
     std::string name;
     ChallengeStageFileName(name, g_MenuCursor.m_pCurrent->nRow + 1);
-    ErrBoxF("ステージファイル %s が読み込めません！", name.c_str());
+    ErrBoxF("ステージファイル %s が読み込めません！"_sj, name.c_str());
   } else if (in.m_wButton & BTN_CANCEL) {
     RequestSE(2);
     g_SceneManager.m_nNextScene = SCENEID_TITLE;

@@ -807,8 +807,10 @@ void RunHeadless(const std::shared_ptr<Dialog>& d) {
   }
   DialogAnswer answer;
   TakeDialogAnswer(answer);
-  for (const auto& [id, text] : answer.texts) {
+  for (const auto& entry : answer.texts) {
     if (d->ended) break;
+    const int id = entry.first;
+    const std::string& text = entry.second;
     WindowHandle h = GetDlgItem(d->hwnd, id);
     if (!h) continue;
     bool edit = false;

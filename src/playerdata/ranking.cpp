@@ -9,6 +9,7 @@
 #include "foundation/cursor.h"
 #include "foundation/input.h"
 #include "foundation/log.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/text.h"
 #include "playerdata/format.h"
 #include "app/menu_scene_parts.h"
@@ -77,7 +78,7 @@ void cRankingTable::Draw(DDSURFACEDATA* surface, int x, int y, int kind, int cur
   Font& font = g_Fonts[1];
   font.DrawPanel(surface, x + 1, y + 1, 270, 350);
   const std::string& label = TermText(5 + kind);
-  font.DrawF(surface, x, y, g_Settings.m_bEnglish ? "Ranking     %s" : "ランキング    %s", label.c_str());
+  font.DrawF(surface, x, y, g_Settings.m_bEnglish ? "Ranking     %s" : "ランキング    %s"_sj, label.c_str());
   // Values line up on their last digit, one column per digit of the best;
   // clear times always take eight columns.
   const int width = kind == 2 ? 8 : m_Entries.empty() ? 1 : CountDigits(m_Entries[0].m_nScore);

@@ -13,6 +13,7 @@
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
 #include "foundation/random.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/text.h"
 #include "playerdata/save_data.h"
 #include "platform/clock.h"
@@ -341,7 +342,7 @@ void InstallReplayHooks() {
       if (g_Settings.m_bEnglish)
         ErrBoxF("The replay file %s could not be saved.", path.c_str());
       else
-        ErrBoxF("リプレイファイル %s を保存できませんでした！", path.c_str());
+        ErrBoxF("リプレイファイル %s を保存できませんでした！"_sj, path.c_str());
     }
     return ok;
   };

@@ -1,5 +1,7 @@
 #include "records/ed_move.h"
 
+#include "foundation/sjis_literal.h"
+
 cEdMove::cEdMove() {
   Clear();
   m_bMirrorAngle = 1;
@@ -118,23 +120,23 @@ int MapDirectionMode(int d, int f, int facing, int titleCmd) {
 }
 
 namespace move_labels {
-const char* const kStraightPosModes[] = {"方向で指定", "目標座標で指定", ""};
-const char* const kWarpPosModes[] = {"方向と距離で指定",
-                                     "ターゲット1からの方向と距離で指定",
-                                     "ターゲット2からの方向と距離で指定",
-                                     "ターゲット3からの方向と距離で指定",
-                                     "ターゲット4からの方向と距離で指定",
-                                     "目標座標で指定",
+const char* const kStraightPosModes[] = {"方向で指定"_sj, "目標座標で指定"_sj, ""};
+const char* const kWarpPosModes[] = {"方向と距離で指定"_sj,
+                                     "ターゲット1からの方向と距離で指定"_sj,
+                                     "ターゲット2からの方向と距離で指定"_sj,
+                                     "ターゲット3からの方向と距離で指定"_sj,
+                                     "ターゲット4からの方向と距離で指定"_sj,
+                                     "目標座標で指定"_sj,
                                      ""};
-const char* const kDirections[] = {"前",   "後",   "左",   "右",   "前Y",  "後Y",      "上", "下",
-                                   "左上", "左下", "右上", "右下", "入力方向", ""};
-const char* const kCircleRotations[] = {"右回り", "左回り", "左向きなら右回り、右向きなら左回り",
-                                        "左向きなら左回り、右向きなら右回り", ""};
-const char* const kStraightCoordModes[] = {"配置位置からの相対座標", "相対座標", "絶対座標", "画面座標", ""};
-const char* const kWarpCoordModes[] = {"相対座標", "絶対座標", "画面座標", ""};
-const char* const kSpecModes[] = {"時間と速度を指定", "時間と距離を指定", "速度と距離を指定", ""};
-const char* const kCircleSpecModes[] = {"時間を指定", "速度を指定", ""};
-const char* const kDistUnits[] = {"(hbl)で指定", "(dot)で指定", ""};
-const char* const kAnimeModes[] = {"移動アニメ", "静止アニメ", "その他", ""};
-const char* const kTargets[] = {"ターゲット1", "ターゲット2", "ターゲット3", "ターゲット4", ""};
+const char* const kDirections[] = {"前"_sj,   "後"_sj,   "左"_sj,   "右"_sj,   "前Y"_sj,  "後Y"_sj,      "上"_sj, "下"_sj,
+                                   "左上"_sj, "左下"_sj, "右上"_sj, "右下"_sj, "入力方向"_sj, ""};
+const char* const kCircleRotations[] = {"右回り"_sj, "左回り"_sj, "左向きなら右回り、右向きなら左回り"_sj,
+                                        "左向きなら左回り、右向きなら右回り"_sj, ""};
+const char* const kStraightCoordModes[] = {"配置位置からの相対座標"_sj, "相対座標"_sj, "絶対座標"_sj, "画面座標"_sj, ""};
+const char* const kWarpCoordModes[] = {"相対座標"_sj, "絶対座標"_sj, "画面座標"_sj, ""};
+const char* const kSpecModes[] = {"時間と速度を指定"_sj, "時間と距離を指定"_sj, "速度と距離を指定"_sj, ""};
+const char* const kCircleSpecModes[] = {"時間を指定"_sj, "速度を指定"_sj, ""};
+const char* const kDistUnits[] = {"(hbl)で指定"_sj, "(dot)で指定"_sj, ""};
+const char* const kAnimeModes[] = {"移動アニメ"_sj, "静止アニメ"_sj, "その他"_sj, ""};
+const char* const kTargets[] = {"ターゲット1"_sj, "ターゲット2"_sj, "ターゲット3"_sj, "ターゲット4"_sj, ""};
 }  // namespace move_labels

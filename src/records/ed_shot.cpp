@@ -1,5 +1,6 @@
 #include "records/ed_shot.h"
 
+#include "foundation/sjis_literal.h"
 #include "records/flow_refs.h"
 
 cEdShot::cEdShot() {
@@ -126,20 +127,20 @@ int cEdShot::CalcOffsetY(int n, int facing) const {
 
 namespace {
 const ParamDescriptor kNone{"", 0, 0, 0};
-const ParamDescriptor kSpacing{"間隔(hbl)", 0, 40, 0};
-const ParamDescriptor kCourse{"軌道変更(hbl)", 0, 40, 0};
-const ParamDescriptor kTargetGroup{"対象勢力", 0, 7, 0};
-const ParamDescriptor kHomingStart{"誘導開始(hbl)", 0, 40, 0};
-const ParamDescriptor kHomingEnd{"誘導終了(hbl)", 0, 999, 999};
+const ParamDescriptor kSpacing{"間隔(hbl)"_sj, 0, 40, 0};
+const ParamDescriptor kCourse{"軌道変更(hbl)"_sj, 0, 40, 0};
+const ParamDescriptor kTargetGroup{"対象勢力"_sj, 0, 7, 0};
+const ParamDescriptor kHomingStart{"誘導開始(hbl)"_sj, 0, 40, 0};
+const ParamDescriptor kHomingEnd{"誘導終了(hbl)"_sj, 0, 999, 999};
 }  // namespace
 
 const cVector<cVector<ParamDescriptor>> g_FormationParams = {
     {kSpacing, kNone, kNone},
     {kSpacing, kNone, kNone},
-    {{"角度", 0, 180, 30}, kNone, kNone},
-    {kSpacing, {"列の数", 1, 50, 1}, {"列の間隔(hbl)", 0, 40, 0}},
+    {{"角度"_sj, 0, 180, 30}, kNone, kNone},
+    {kSpacing, {"列の数"_sj, 1, 50, 1}, {"列の間隔(hbl)"_sj, 0, 40, 0}},
     {kNone, kNone, kNone},
-    {{"距離(hbl)", 0, 40, 6}, kNone, kNone},
+    {{"距離(hbl)"_sj, 0, 40, 6}, kNone, kNone},
 };
 
 const cVector<cVector<ParamDescriptor>> g_TrajectoryParams = {
@@ -151,25 +152,25 @@ const cVector<cVector<ParamDescriptor>> g_TrajectoryParams = {
     {kHomingStart, kHomingEnd, kTargetGroup},
     {kHomingStart, kHomingEnd, kNone},
     {kHomingStart, kHomingEnd, kTargetGroup},
-    {{"波の最大(hbl)", 0, 100, 4}, {"波の速度", 0, 100, 4}, {"開始角度", 0, 359, 0}},
+    {{"波の最大(hbl)"_sj, 0, 100, 4}, {"波の速度"_sj, 0, 100, 4}, {"開始角度"_sj, 0, 359, 0}},
     {kCourse, kNone, kNone},
 };
 
 namespace shot_labels {
-const char* const kFormations[] = {"直進A", "直進B", "拡散", "落雷", "爆発", "包囲", ""};
-const char* const kMoveTypes[] = {"直進",
-                                  "主人公を狙う",
-                                  "近いキャラを狙う",
-                                  "ターゲットを狙う",
-                                  "主人公へ誘導",
-                                  "近いキャラへ誘導（対象死亡時、誘導を無効化）",
-                                  "ターゲットへ誘導",
-                                  "近いキャラへ誘導（対象死亡時、対象を変更）",
-                                  "ウェーブ",
-                                  "落下",
+const char* const kFormations[] = {"直進A"_sj, "直進B"_sj, "拡散"_sj, "落雷"_sj, "爆発"_sj, "包囲"_sj, ""};
+const char* const kMoveTypes[] = {"直進"_sj,
+                                  "主人公を狙う"_sj,
+                                  "近いキャラを狙う"_sj,
+                                  "ターゲットを狙う"_sj,
+                                  "主人公へ誘導"_sj,
+                                  "近いキャラへ誘導（対象死亡時、誘導を無効化）"_sj,
+                                  "ターゲットへ誘導"_sj,
+                                  "近いキャラへ誘導（対象死亡時、対象を変更）"_sj,
+                                  "ウェーブ"_sj,
+                                  "落下"_sj,
                                   ""};
-const char* const kFormBases[] = {"ターゲット", "主人公", "自分", ""};
-const char* const kBlockModes[] = {"ブロックを召喚", "ブロックを消す",
-                                   "ブロックがなければ召喚、ブロックがあれば消す", ""};
-const char* const kSummonGroups[] = {"パレットの設定に準ずる", "使用者と同じ", "番号で指定", ""};
+const char* const kFormBases[] = {"ターゲット"_sj, "主人公"_sj, "自分"_sj, ""};
+const char* const kBlockModes[] = {"ブロックを召喚"_sj, "ブロックを消す"_sj,
+                                   "ブロックがなければ召喚、ブロックがあれば消す"_sj, ""};
+const char* const kSummonGroups[] = {"パレットの設定に準ずる"_sj, "使用者と同じ"_sj, "番号で指定"_sj, ""};
 }  // namespace shot_labels

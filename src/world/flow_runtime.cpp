@@ -6,6 +6,7 @@
 #include "foundation/input.h"
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 #include "records/database.h"
 #include "records/sequences.h"
 #include "records/stage/stage.h"
@@ -542,7 +543,7 @@ int cFlowState::StartFlow() {
     for (cFlowItemState& item : m_ItemStates) {
       if (item.m_lpItem->m_cKind < FLOWCMD_FLOW_OPERATION || !item.m_lpItem->m_bParallel) continue;
       item.BeginFlowItem();
-      if (!item.StepFlowItem()) DebugBoxF("使用時間0なので、ここにくることはあり得ないはず！");
+      if (!item.StepFlowItem()) DebugBoxF("使用時間0なので、ここにくることはあり得ないはず！"_sj);
       if (m_bAbort) break;
     }
     StopFlow(chara);

@@ -34,6 +34,7 @@
 #include "records/system_data.h"
 #include "world/game_values_world.h"
 #include "world/play_scene.h"
+#include "world/world_hash.h"
 #include "world/world_options.h"
 
 namespace {
@@ -934,4 +935,5 @@ void InstallPlayScene() {
     if (g_lpPlayScene) g_lpPlayScene->m_bQuit = 1;
   };
   g_ShellHooks.settingsLoaded = [] { TakeWorldOptions(g_SystemData); };
+  g_ShellHooks.worldHash = [] { return WorldHash(); };
 }

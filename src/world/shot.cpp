@@ -7,6 +7,7 @@
 #include "app/scene.h"
 #include "app/settings.h"
 #include "app/slots.h"
+#include "foundation/det_math.h"
 #include "records/database.h"
 #include "records/stage/stage.h"
 #include "records/system_data.h"
@@ -114,11 +115,11 @@ void Wave(cShot* s) {
     // becoming a division by zero that would spoil the position.
     s->m_dWavePhase = w != 0 ? a / w * n : 0;
     const double u = WaveStep(p.m_nMoveParam[0], w, s->m_dWavePhase, 1, 0);
-    double theta = std::atan2(s->m_dBaseVY, s->m_dBaseVX);
+    double theta = det::Atan2(s->m_dBaseVY, s->m_dBaseVX);
     if (theta < 0) theta += 2 * 3.14159265358979323846;
     theta -= 3.14159265358979323846 / 2;
-    s->m_dWaveSin = std::sin(theta);
-    s->m_dWaveCos = std::cos(theta);
+    s->m_dWaveSin = det::Sin(theta);
+    s->m_dWaveCos = det::Cos(theta);
     s->m_dBaseVX += u * s->m_dWaveCos;
     s->m_dBaseVY += u * s->m_dWaveSin;
   } else {

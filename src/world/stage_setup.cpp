@@ -19,6 +19,7 @@
 #include "foundation/input.h"
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/timer.h"
 #include "playerdata/replay.h"
 #include "playerdata/save_data.h"
@@ -367,7 +368,7 @@ void cPlayScene::SetStage(int bLoadStage, int bNewStage) {
   g_Stage.SetHitLevel(g_Stage.m_nHitLevel);
   SetupScrollAxes();
   if (!BuildBlockMap()) {
-    ErrBox("メモリ不足により、ステージの初期設定に失敗しました！");
+    ErrBox("メモリ不足により、ステージの初期設定に失敗しました！"_sj);
     PostCloseToMainWindow();
     return;
   }

@@ -29,6 +29,7 @@
 #include "support/player_run.h"
 #include "support/test_support.h"
 #include "x_screen.h"
+#include "foundation/sjis_literal.h"
 
 namespace fs = std::filesystem;
 
@@ -51,7 +52,7 @@ class PlainScene : public cScene {
 std::vector<uint32_t> Reference(const std::string& sjis, int width, int height) {
   constexpr uint32_t kFace = 0xF0F0F0;
   std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, kFace);
-  auto face = platform::GlyphFace::Open("ＭＳ Ｐゴシック", 12, 0, platform::GlyphMode::Grey);
+  auto face = platform::GlyphFace::Open("ＭＳ Ｐゴシック"_sj, 12, 0, platform::GlyphMode::Grey);
   if (!face) return {};
   int top = 0, pen = 0;
   for (size_t i = 0; i < sjis.size();) {
@@ -161,7 +162,7 @@ TEST_F(RealBoxes, TheFirstStartQuestionAndAnErrorAreReadableAndAnsweredByKeys) {
   deadline_ = SecondsNow() + 60;
   std::thread driver([&] {
     const platform::WindowHandle question = WaitBox({}, "the first-start question");
-    if (failure_.empty()) questionDiffer = ShowsText(question, "データが存在しません！デフォルトデータを作成しますか？\n");
+    if (failure_.empty()) questionDiffer = ShowsText(question, "データが存在しません！デフォルトデータを作成しますか？\n"_sj);
     if (failure_.empty()) {
       // The arrows move the focus between Yes and No; Y answers Yes.
       const platform::WindowHandle yes = platform::GetDlgItem(question, platform::IDYES);
@@ -173,7 +174,7 @@ TEST_F(RealBoxes, TheFirstStartQuestionAndAnErrorAreReadableAndAnsweredByKeys) {
       Key("y");
     }
     const platform::WindowHandle error = failure_.empty() ? WaitBox(question, "the error box") : platform::WindowHandle{};
-    if (failure_.empty()) errorDiffer = ShowsText(error, "System.ini の読み込みに失敗しました！");
+    if (failure_.empty()) errorDiffer = ShowsText(error, "System.ini の読み込みに失敗しました！"_sj);
     if (failure_.empty()) Key("Return");
     // The game's own defaults leave the renderer to the start-up dialog:
     // Enter presses its Start button.

@@ -15,6 +15,7 @@
 #include "app/paths.h"
 #include "app/scene.h"
 #include "foundation/globals.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/thread.h"
 #include "game_fixture.h"
 #include "graphics/dd.h"
@@ -79,15 +80,15 @@ TEST_F(DemoGame, PlaysHeadlessAndEndsInOrderOnEscape) {
 TEST_F(DemoGame, WithoutSystemIniTheStartGoesOn) {
   fs::remove("System.ini");
   EXPECT_EQ(Run({"--headless", "--fixed-clock", "--frames", "3"}), 0);
-  EXPECT_TRUE(Logged("System.ini の読み込みに失敗しました！"));
-  EXPECT_TRUE(Shown("System.ini の読み込みに失敗しました！"));
+  EXPECT_TRUE(Logged("System.ini の読み込みに失敗しました！"_sj));
+  EXPECT_TRUE(Shown("System.ini の読み込みに失敗しました！"_sj));
   EXPECT_GE(g_frames, 3);
 }
 
 TEST_F(DemoGame, WithoutTheSymbolPictureTheStartEnds) {
   fs::remove("bmp/Symbol.bmp");
   EXPECT_EQ(Run({"--headless", "--fixed-clock", "--frames", "3"}), 1);
-  EXPECT_TRUE(Shown("bmp\\Symbol.bmp の読み込みに失敗！"));
+  EXPECT_TRUE(Shown("bmp\\Symbol.bmp の読み込みに失敗！"_sj));
   EXPECT_EQ(g_frames, 0);
 }
 
@@ -108,7 +109,7 @@ TEST_F(DemoGame, ThePlayerProgramEndsInOrderOnEscapeWithExitCodeZero) {
   // A program without its title reports the scene and closes after the
   // first frame; with it, the frames run up to the Escape and stop soon
   // after it (long before the 300 of --frames).
-  if (!Logged("シーン 0 を作成できません")) {
+  if (!Logged("シーン 0 を作成できません"_sj)) {
     EXPECT_TRUE(fs::exists("frame_00010.png"));
     EXPECT_FALSE(fs::exists("frame_00100.png"));
   }

@@ -22,6 +22,7 @@
 #include "app/paths.h"
 #include "app/scene.h"
 #include "foundation/globals.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/thread.h"
 #include "game_fixture.h"
 #include "graphics/dd.h"
@@ -85,7 +86,9 @@ TEST_F(Player, StartsInOrderPresentsFramesAndClosesOnEscape) {
   fs::create_directory("user_data");
   WriteNativeFile("user_data/Window.dat", appfx::Le32({881, 5, 200, 150, 1280, 960, 0, 0}));
   WriteNativeFile("keys.txt", "0\n8 ESCAPE\n9\n");
-  EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--input", "keys.txt", "--shots", dir_.path(), "--shot-every", "4"}), 0);
+  EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--input", "keys.txt", "--shots", dir_.path(), "--shot-every", "4",
+                       "--world-hash", "hashes.txt"}),
+            0);
 
   const auto log = appfx::Lines("Report_Game.txt");
   ASSERT_FALSE(log.empty());
@@ -96,6 +99,12 @@ TEST_F(Player, StartsInOrderPresentsFramesAndClosesOnEscape) {
   EXPECT_TRUE(fs::exists("frame_00004.png"));
   EXPECT_TRUE(fs::exists("frame_00008.png"));
   EXPECT_FALSE(fs::exists("frame_00001.png"));
+  // A hash line for every shown frame, numbered as the pictures (the shell
+  // alone has no world to hash).
+  const auto hashes = appfx::Lines("hashes.txt");
+  ASSERT_GE(hashes.size(), 8u);
+  EXPECT_EQ(hashes[0], "1 0000000000000000");
+  EXPECT_EQ(hashes[7], "8 0000000000000000");
   // Everything was stopped and released in order.
   EXPECT_EQ(thGame.m_hThread, nullptr);
   EXPECT_FALSE(g_hWnd.load());
@@ -114,9 +123,9 @@ TEST_F(Player, WithoutSystemIniTheBoxIsShownAndTheStartGoesOn) {
   appfx::WriteGame(desc);
   EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "3"}), 0);
   const auto boxes = platform::TakeShownBoxes();
-  EXPECT_TRUE(HasBox(boxes, "System.ini の読み込みに失敗しました！"));
+  EXPECT_TRUE(HasBox(boxes, "System.ini の読み込みに失敗しました！"_sj));
   bool logged = false;
-  for (const std::string& line : appfx::Lines("Report_Game.txt")) logged |= line == "System.ini の読み込みに失敗しました！";
+  for (const std::string& line : appfx::Lines("Report_Game.txt")) logged |= line == "System.ini の読み込みに失敗しました！"_sj;
   EXPECT_TRUE(logged);
   // The project's default Direct3D=2 asks for the renderer; the first
   // answer (Direct3D) is stored for the next start.
@@ -131,7 +140,7 @@ TEST_F(Player, AMissingSymbolBitmapEndsTheStart) {
   desc.symbolBmp = false;
   appfx::WriteGame(desc);
   EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock"}), 1);
-  EXPECT_TRUE(HasBox(platform::TakeShownBoxes(), "bmp\\Symbol.bmp の読み込みに失敗！"));
+  EXPECT_TRUE(HasBox(platform::TakeShownBoxes(), "bmp\\Symbol.bmp の読み込みに失敗！"_sj));
   EXPECT_EQ(g_sceneFrames, 0);
   EXPECT_EQ(thGame.m_hThread, nullptr);
   EXPECT_EQ(lpDTCon, nullptr);
@@ -144,7 +153,7 @@ TEST_F(Player, ABadScreenModeIsRefused) {
   appfx::WriteGame(desc);
   EXPECT_EQ(RunPlayer({"--headless"}), 1);
   EXPECT_TRUE(HasBox(platform::TakeShownBoxes(),
-                     "画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！"));
+                     "画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！"_sj));
   EXPECT_EQ(g_sceneFrames, 0);
 }
 
@@ -218,8 +227,8 @@ TEST_F(Player, AwayFromTheTitleTheCloseIsConfirmed) {
   const auto boxes = platform::TakeShownBoxes();
   ASSERT_EQ(boxes.size(), 2u);
   for (const auto& box : boxes) {
-    EXPECT_EQ(box.text, "終了しますか？\n");
-    EXPECT_EQ(box.caption, "終了確認");
+    EXPECT_EQ(box.text, "終了しますか？\n"_sj);
+    EXPECT_EQ(box.caption, "終了確認"_sj);
   }
   EXPECT_EQ(boxes[0].answer, platform::IDNO);
   EXPECT_EQ(boxes[1].answer, platform::IDYES);
@@ -339,7 +348,7 @@ TEST_F(Player, AMissingFreeStageOpensTheTitle) {
   EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "3"}), 0);
   bool logged = false;
   for (const std::string& line : appfx::Lines("Report_Game.txt"))
-    logged |= line == "「data\\stg4\\none.stg4」の読み込みに失敗しました！";
+    logged |= line == "「data\\stg4\\none.stg4」の読み込みに失敗しました！"_sj;
   EXPECT_TRUE(logged);
   EXPECT_EQ(g_bStartedFromFile, 0);
   EXPECT_GE(g_sceneFrames, 3);
@@ -415,14 +424,25 @@ TEST_F(Player, TheScriptAnswersTheStartDialog) {
   WriteNativeFile("answers.txt", "button x\n");
   std::string error;
   EXPECT_FALSE(LoadAnswers("answers.txt", error));
+  WriteNativeFile("answers.txt", "button 1 1152\n");
+  EXPECT_FALSE(LoadAnswers("answers.txt", error));
+  // A dialog's answer may give its items texts first, as written.
+  WriteNativeFile("answers.txt", "Button 1 1152=First.rpl4_881 7=b\n");
+  ASSERT_TRUE(LoadAnswers("answers.txt", error)) << error;
+  platform::DialogAnswer answer;
+  ASSERT_TRUE(platform::TakeDialogAnswer(answer));
+  EXPECT_EQ(answer.button, 1);
+  const std::vector<std::pair<int, std::string>> texts = {{1152, "First.rpl4_881"}, {7, "b"}};
+  EXPECT_EQ(answer.texts, texts);
 }
 
 TEST_F(Player, CommandLineOptions) {
   PlayerOptions o;
   std::string error;
   const char* good[] = {"player", "data\\stg4\\a.stg4", "--headless", "--frames", "12", "--fixed-clock",
-                        "--input", "k.txt", "--answers", "a.txt", "--shots", "out", "--shot-every", "3", "--test-play"};
-  ASSERT_TRUE(ParsePlayerOptions(15, good, o, error)) << error;
+                        "--input", "k.txt", "--answers", "a.txt", "--shots", "out", "--shot-every", "3", "--test-play",
+                        "--world-hash", "h.txt"};
+  ASSERT_TRUE(ParsePlayerOptions(17, good, o, error)) << error;
   EXPECT_EQ(o.stageFile, "data\\stg4\\a.stg4");
   EXPECT_TRUE(o.headless && o.fixedClock && o.testPlay);
   EXPECT_EQ(o.frames, 12);
@@ -430,9 +450,10 @@ TEST_F(Player, CommandLineOptions) {
   EXPECT_EQ(o.answersFile, "a.txt");
   EXPECT_EQ(o.shotsDir, "out");
   EXPECT_EQ(o.shotEvery, 3);
+  EXPECT_EQ(o.worldHashFile, "h.txt");
   const std::vector<std::vector<const char*>> bad = {
       {"player", "--frames"}, {"player", "--frames", "x"}, {"player", "--shot-every", "0"},
-      {"player", "--nope"},   {"player", "a", "b"}};
+      {"player", "--nope"},   {"player", "a", "b"},        {"player", "--world-hash"}};
   for (const auto& args : bad) {
     EXPECT_FALSE(ParsePlayerOptions(static_cast<int>(args.size()), args.data(), o, error)) << args.back();
     EXPECT_FALSE(error.empty());
@@ -468,7 +489,7 @@ TEST_F(Player, CommandLineOptions) {
   for (const char* option : {"GAME_FOLDER", "STAGE_FILE", "--version", "--help"})
     EXPECT_LT(usage.find(option), testHeading) << option;
   for (const char* option : {"--headless", "--frames", "--fixed-clock", "--input", "--answers", "--shots", "--shot-every",
-                             "--test-play"})
+                             "--test-play", "--world-hash"})
     EXPECT_GT(usage.find(option), testHeading) << option;
   // It names the folder the player's files go to.
   EXPECT_NE(usage.find(dir_.path() + " (the game folder)"), std::string::npos) << usage;
@@ -500,7 +521,7 @@ TEST_F(Player, ASecondInstanceAnsweredNoLeavesTheFirstRunningAndYesReplacesIt) {
   fs::current_path("..");
   const auto boxes = platform::TakeShownBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].caption, "二重起動");
+  EXPECT_EQ(boxes[0].caption, "二重起動"_sj);
   EXPECT_EQ(boxes[0].answer, platform::IDNO);
   EXPECT_EQ(kill(first, 0), 0) << "the first instance must still run";
 

@@ -13,6 +13,7 @@
 
 #include "foundation/log.h"
 #include "foundation/music.h"
+#include "foundation/sjis_literal.h"
 #include "platform/audio.h"
 #include "platform/audio_library.h"
 #include "platform/mixer.h"
@@ -367,7 +368,7 @@ TEST_F(MusicTest, AMissingSoundFontIsLoggedOnceAndMidiPlaysSilent) {
     music_.Release();
   }
   platform::SetSoundFontPath("");
-  const std::string line = "サウンドフォント " + dir_.path() + "/none.sf2 を読み込めません。MIDIの曲は音なしになります\n";
+  const std::string line = "サウンドフォント "_sj + dir_.path() + "/none.sf2 を読み込めません。MIDIの曲は音なしになります\n"_sj;
   const std::string log = ReadNativeFile(dir_.path() + "/Report_Game.txt");
   const size_t at = log.find(line);
   EXPECT_NE(at, std::string::npos) << log;
@@ -380,7 +381,7 @@ TEST_F(MusicTest, OggPlayerThatCannotStartShowsItsErrorAndRequestsStaySilent) {
   platform::SetAudioFailure(false);
   const auto boxes = platform::TakeShownBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "oggの初期化に失敗！");
+  EXPECT_EQ(boxes[0].text, "oggの初期化に失敗！"_sj);
   EXPECT_EQ(music_.m_bInit, 1);
   EXPECT_EQ(music_.SetSong(0, "loop.ogg", 100), 0);
   EXPECT_EQ(music_.Play(0, 0, 1, 0, 1), 0);

@@ -19,6 +19,7 @@
 #include "player_data_fixture.h"
 #include "support/player_run.h"
 #include "support/test_support.h"
+#include "foundation/sjis_literal.h"
 
 namespace {
 
@@ -234,7 +235,7 @@ TEST_F(StoryPlayRun, AnAutoSaveThatCannotBeWrittenIsReported) {
   namespace fs = std::filesystem;
   fs::create_directories("user_data/story");
   const std::string story = dir_.path() + "/user_data/story";
-  const std::string told = "Story01.dat」を保存できませんでした！";
+  const std::string told = "Story01.dat」を保存できませんでした！"_sj;
   const int result = player_run::RunWithReadOnlyFolder(story, [&] {
     WriteNativeFile("keys.txt", std::string(kToTheFirstStage) + kFirstPart + kSecondPart);
     const int code = player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", "2700", "--input", "keys.txt"});

@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "app/scene.h"
+#include "foundation/sjis_literal.h"
 #include "frontend/frontend_hooks.h"
 #include "playerdata/option_data.h"
 #include "playerdata/replay.h"
@@ -103,7 +104,7 @@ TEST_F(TitleRun, FreePlayOpensTheStageFolderAndStartsTheChosenStage) {
 
   const auto dialogs = platform::TakeShownDialogs();
   ASSERT_EQ(dialogs.size(), 1u);
-  EXPECT_EQ(dialogs[0].caption, "ステージファイルの読み込み");
+  EXPECT_EQ(dialogs[0].caption, "ステージファイルの読み込み"_sj);
   std::string folder, list;
   for (const auto& [id, text] : dialogs[0].texts) {
     if (id == 1088) folder = text;
@@ -147,7 +148,7 @@ TEST_F(TitleRun, TheReplayCommandLoadsTheChosenReplayAndStartsIt) {
 
   const auto dialogs = platform::TakeShownDialogs();
   ASSERT_EQ(dialogs.size(), 1u);
-  EXPECT_EQ(dialogs[0].caption, "リプレイファイルの読み込み");
+  EXPECT_EQ(dialogs[0].caption, "リプレイファイルの読み込み"_sj);
   EXPECT_EQ(g_SceneManager.m_nPlayMode, PLAYMODE_REPLAY);
   EXPECT_EQ(g_SceneManager.m_nTitleCmd, TITLECMD_REPLAY);
   const std::string& path = g_Stage.m_strPath;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "foundation/sjis_literal.h"
 #include "draw_fixture.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -220,7 +221,7 @@ TEST_P(PlayDrawTest, AStageOfSizesNoStageCanHaveIsRefusedAsDamaged) {
     EXPECT_TRUE(g_Heroes.empty());
     const auto boxes = platform::TakeShownBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "ステージファイル big.stg4 が破損しています！");
+    EXPECT_EQ(boxes[0].text, "ステージファイル big.stg4 が破損しています！"_sj);
     stage.*c.field = kept;
   }
   g_Stage.m_nWidth = 40;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/sjis_literal.h"
 #include "make_demo/canvas.h"
 #include "make_demo/demo.h"
 #include "make_demo/sheets.h"
@@ -15,19 +16,19 @@ namespace demo {
 
 const std::vector<BlockKind>& BlockKinds() {
   static const std::vector<BlockKind> kinds = {
-      {kBlockGrass, 1, "苔の地面"}, {kBlockDirt, 1, "地層"},   {kBlockBrick, 1, "砂岩"},
-      {kBlockBonus, 1, "ルーン石"}, {kBlockStone, 1, "岩"},     {kBlockCastle, 1, "塔の壁"},
-      {kBlockBridge, 1, "吊り橋"}, {kBlockSpikes, 2, "水晶トゲ"}, {kBlockLava, 2, "溶岩"},
-      {kBlockBush, 0, "シダ"},     {kBlockFlowers, 0, "光る花"},
+      {kBlockGrass, 1, "苔の地面"_sj}, {kBlockDirt, 1, "地層"_sj},   {kBlockBrick, 1, "砂岩"_sj},
+      {kBlockBonus, 1, "ルーン石"_sj}, {kBlockStone, 1, "岩"_sj},     {kBlockCastle, 1, "塔の壁"_sj},
+      {kBlockBridge, 1, "吊り橋"_sj}, {kBlockSpikes, 2, "水晶トゲ"_sj}, {kBlockLava, 2, "溶岩"_sj},
+      {kBlockBush, 0, "シダ"_sj},     {kBlockFlowers, 0, "光る花"_sj},
   };
   return kinds;
 }
 
 const std::vector<WorldTile>& WorldTiles() {
   static const std::vector<WorldTile> tiles = {
-      {'~', 0, 1, "海"}, {'.', 1, 0, "草原"}, {'=', 2, 0, "道"}, {':', 3, 0, "砂浜"},
-      {'^', 4, 1, "山"}, {'t', 5, 1, "森"},   {'o', 6, 0, "洞窟の前"}, {'#', 7, 0, "城の前"},
-      {'u', 8, 0, "雲の塔"},
+      {'~', 0, 1, "海"_sj}, {'.', 1, 0, "草原"_sj}, {'=', 2, 0, "道"_sj}, {':', 3, 0, "砂浜"_sj},
+      {'^', 4, 1, "山"_sj}, {'t', 5, 1, "森"_sj},   {'o', 6, 0, "洞窟の前"_sj}, {'#', 7, 0, "城の前"_sj},
+      {'u', 8, 0, "雲の塔"_sj},
   };
   return tiles;
 }
@@ -577,7 +578,13 @@ Canvas CharacterVariantSheet(const Canvas& charas, int n) {
 
 void Speckle(Canvas& c, int x, int y, int w, int h, uint8_t colour, int n, uint32_t seed) {
   Noise noise(seed);
-  for (int i = 0; i < n; ++i) c.Set(x + noise.Range(w), y + noise.Range(h), colour);
+  // One draw per statement: the order of calls within one argument list is
+  // unspecified, and every compiler must write the same picture.
+  for (int i = 0; i < n; ++i) {
+    const int dy = noise.Range(h);
+    const int dx = noise.Range(w);
+    c.Set(x + dx, y + dy, colour);
+  }
 }
 
 // Earth in bands: the island's ground is laid in strata.
@@ -856,13 +863,20 @@ Canvas TitlePicture(const Canvas& charas) {
   Gradient(c, 0, 480, RAMP_DUSK, 0, 63);
   for (int i = 0; i < 60; ++i) {
     Noise n(static_cast<uint32_t>(i * 977 + 5));
-    c.Set(n.Range(640), n.Range(200), n.Range(3) ? WHITE : LYELLOW);
+    const uint8_t colour = n.Range(3) ? WHITE : LYELLOW;
+    const int y = n.Range(200);
+    const int x = n.Range(640);
+    c.Set(x, y, colour);
   }
   // The sea, and the island's cliff to the right with the lighthouse.
   c.Fill(0, 330, 640, 150, SEA);
   for (int i = 0; i < 90; ++i) {
     Noise n(static_cast<uint32_t>(i * 131 + 17));
-    c.Fill(n.Range(640), 334 + n.Range(140), 10 + n.Range(14), 1, i % 3 ? WATER : LWATER);
+    // One draw after the other, so every compiler takes them in this order.
+    const int w = 10 + n.Range(14);
+    const int y = 334 + n.Range(140);
+    const int x = n.Range(640);
+    c.Fill(x, y, w, 1, i % 3 ? WATER : LWATER);
   }
   for (int x = 380; x < 640; ++x) {
     const int top = 300 - static_cast<int>(50 * std::sqrt((x - 380) / 260.0));
@@ -1105,7 +1119,11 @@ Canvas WorldEvents() {
 Canvas WorldBackPicture() {
   Canvas c(32 * kWorldWidth, 32 * kWorldHeight, SEA);
   Noise noise(71);
-  for (int i = 0; i < 1600; ++i) c.Fill(noise.Range(c.Width()), noise.Range(c.Height()), 6, 1, i % 3 ? WATER : LWATER);
+  for (int i = 0; i < 1600; ++i) {
+    const int y = noise.Range(c.Height());
+    const int x = noise.Range(c.Width());
+    c.Fill(x, y, 6, 1, i % 3 ? WATER : LWATER);
+  }
   return c;
 }
 
@@ -1149,7 +1167,11 @@ Canvas CaveBack() {
     const int x = noise.Range(640), len = 20 + noise.Range(50);
     for (int j = 0; j < len; ++j) c.Fill(x - (len - j) / 8, j, (len - j) / 4 + 1, 1, DSTONE);
   }
-  for (int i = 0; i < 30; ++i) c.Set(noise.Range(640), noise.Range(480), DCYAN);
+  for (int i = 0; i < 30; ++i) {
+    const int y = noise.Range(480);
+    const int x = noise.Range(640);
+    c.Set(x, y, DCYAN);
+  }
   return c;
 }
 

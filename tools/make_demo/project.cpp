@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/sjis_literal.h"
 #include "records/flow.h"
 #include "make_demo/demo.h"
 #include "make_demo/sheets.h"
@@ -60,14 +61,14 @@ cAnimeSet MakeAnimeSet(const char* name, bool flier) {
   set.m_nCellOffset2 = 0;
   set.m_nCellOffset3 = 0;
   set.m_Animes.clear();
-  set.m_Animes.push_back(MakeAnime("立ち", {{0, 5}, {1, 5}}));
-  set.m_Animes.push_back(MakeAnime("立ち移動", {{2, 2}, {3, 2}}));
+  set.m_Animes.push_back(MakeAnime("立ち"_sj, {{0, 5}, {1, 5}}));
+  set.m_Animes.push_back(MakeAnime("立ち移動"_sj, {{2, 2}, {3, 2}}));
   if (flier) {
-    set.m_Animes.push_back(MakeAnime("飛行", {{4, 1}, {5, 1}}));
-    set.m_Animes.push_back(MakeAnime("飛行移動", {{4, 1}, {5, 1}}));
+    set.m_Animes.push_back(MakeAnime("飛行"_sj, {{4, 1}, {5, 1}}));
+    set.m_Animes.push_back(MakeAnime("飛行移動"_sj, {{4, 1}, {5, 1}}));
   } else {
-    set.m_Animes.push_back(MakeAnime("飛行", {{4, 1}}));
-    set.m_Animes.push_back(MakeAnime("飛行移動", {{4, 1}}));
+    set.m_Animes.push_back(MakeAnime("飛行"_sj, {{4, 1}}));
+    set.m_Animes.push_back(MakeAnime("飛行移動"_sj, {{4, 1}}));
   }
   return set;
 }
@@ -78,31 +79,31 @@ void BuildDatabase(cDatabase& db) {
   db.ResetToDefaults();
 
   Refill(db.m_AnimeSets, 7);
-  db.m_AnimeSets[SET_HERO] = MakeAnimeSet("勇者", false);
-  db.m_AnimeSets[SET_INK] = MakeAnimeSet("インク", false);
-  db.m_AnimeSets[SET_BEETLE] = MakeAnimeSet("バネムシ", false);
-  db.m_AnimeSets[SET_BULB] = MakeAnimeSet("トゲ球根", false);
-  db.m_AnimeSets[SET_MOTH] = MakeAnimeSet("ヨルガ", true);
-  db.m_AnimeSets[SET_OWL] = MakeAnimeSet("嵐のフクロウ", false);
+  db.m_AnimeSets[SET_HERO] = MakeAnimeSet("勇者"_sj, false);
+  db.m_AnimeSets[SET_INK] = MakeAnimeSet("インク"_sj, false);
+  db.m_AnimeSets[SET_BEETLE] = MakeAnimeSet("バネムシ"_sj, false);
+  db.m_AnimeSets[SET_BULB] = MakeAnimeSet("トゲ球根"_sj, false);
+  db.m_AnimeSets[SET_MOTH] = MakeAnimeSet("ヨルガ"_sj, true);
+  db.m_AnimeSets[SET_OWL] = MakeAnimeSet("嵐のフクロウ"_sj, false);
 
   Refill(db.m_Animes, 4);
-  db.m_Animes[0].m_strName = "なし";
-  db.m_Animes[1] = MakeAnime("アクションA", {{0, 1}});
-  db.m_Animes[ANIME_JUMP] = MakeAnime("ジャンプ", {{4, 3}});
-  db.m_Animes[ANIME_ATTACK] = MakeAnime("攻撃", {{5, 3}});
+  db.m_Animes[0].m_strName = "なし"_sj;
+  db.m_Animes[1] = MakeAnime("アクションA"_sj, {{0, 1}});
+  db.m_Animes[ANIME_JUMP] = MakeAnime("ジャンプ"_sj, {{4, 3}});
+  db.m_Animes[ANIME_ATTACK] = MakeAnime("攻撃"_sj, {{5, 3}});
 
   Refill(db.m_BmpCharaExcs, 2);
-  db.m_BmpCharaExcs[0].m_strName = "なし";
-  db.m_BmpCharaExcs[1].m_strName = "嵐のフクロウ（大）";
+  db.m_BmpCharaExcs[0].m_strName = "なし"_sj;
+  db.m_BmpCharaExcs[1].m_strName = "嵐のフクロウ（大）"_sj;
   db.m_BmpCharaExcs[1].m_strImage = "bmp\\chara_sp\\Owl.bmp";
   db.m_BmpCharaExcs[1].m_bWideCells = 1;
   db.m_BmpCharaExcs[1].m_nCellUnits = 2;
 
   Refill(db.m_SwordTypes, 2);
-  db.m_SwordTypes[0].m_strName = "なし";
+  db.m_SwordTypes[0].m_strName = "なし"_sj;
   {
     cSwordType& sword = db.m_SwordTypes[1];
-    sword.m_strName = "ショートソード";
+    sword.m_strName = "ショートソード"_sj;
     sword.m_strImageLeft = "bmp\\sword\\SwordL.bmp";
     sword.m_strImageRight = "bmp\\sword\\SwordR.bmp";
     sword.m_Frames.clear();
@@ -123,13 +124,13 @@ void BuildDatabase(cDatabase& db) {
   }
 
   Refill(db.m_Effects, 4);
-  db.m_Effects[0].m_strName = "なし";
+  db.m_Effects[0].m_strName = "なし"_sj;
   const struct {
     const char* name;
     const char* image;
     int frames;
-  } effects[] = {{"爆発", "bmp\\effect\\Blast.bmp", 6}, {"ヒット", "bmp\\effect\\Spark.bmp", 4},
-                 {"けむり", "bmp\\effect\\Smoke.bmp", 5}};
+  } effects[] = {{"爆発"_sj, "bmp\\effect\\Blast.bmp", 6}, {"ヒット"_sj, "bmp\\effect\\Spark.bmp", 4},
+                 {"けむり"_sj, "bmp\\effect\\Smoke.bmp", 5}};
   for (int i = 0; i < 3; ++i) {
     cEffectDef& e = db.m_Effects[i + 1];
     e.m_strName = effects[i].name;
@@ -149,28 +150,28 @@ void BuildDatabase(cDatabase& db) {
   // Chara and screen effects keep the two built-in entries, named; entry 0
   // is "none" (the loader makes it so).
   db.FixFirstEffectEntries();
-  db.m_CharaEffects[0].m_strName = "なし";
-  db.m_CharaEffects[1].m_strName = "点滅";
-  db.m_ScrEffects[0].m_strName = "なし";
-  db.m_ScrEffects[1].m_strName = "ゆれ";
+  db.m_CharaEffects[0].m_strName = "なし"_sj;
+  db.m_CharaEffects[1].m_strName = "点滅"_sj;
+  db.m_ScrEffects[0].m_strName = "なし"_sj;
+  db.m_ScrEffects[1].m_strName = "ゆれ"_sj;
 
   Refill(db.m_Pictures, 3);
-  db.m_Pictures[0].m_strName = "なし";
-  db.m_Pictures[PICTURE_LOGO].m_strName = "ロゴ";
+  db.m_Pictures[0].m_strName = "なし"_sj;
+  db.m_Pictures[PICTURE_LOGO].m_strName = "ロゴ"_sj;
   db.m_Pictures[PICTURE_LOGO].m_strImage = "bmp\\picture\\Logo.bmp";
-  db.m_Pictures[PICTURE_WARNING].m_strName = "ボス登場";
+  db.m_Pictures[PICTURE_WARNING].m_strName = "ボス登場"_sj;
   db.m_Pictures[PICTURE_WARNING].m_strImage = "bmp\\picture\\Warning.bmp";
 
   const char* const sounds[][2] = {
-      {"なし", ""},
-      {"ジャンプ", "wave\\jump.wav"},
-      {"ショット", "wave\\shot.wav"},
-      {"コイン", "wave\\coin.wav"},
-      {"パワーアップ", "wave\\powerup.wav"},
-      {"撃破", "wave\\defeat.wav"},
-      {"ボスダメージ", "wave\\bosshit.wav"},
-      {"剣", "wave\\swing.wav"},
-      {"大爆発", "wave\\blast.wav"},
+      {"なし"_sj, ""},
+      {"ジャンプ"_sj, "wave\\jump.wav"},
+      {"ショット"_sj, "wave\\shot.wav"},
+      {"コイン"_sj, "wave\\coin.wav"},
+      {"パワーアップ"_sj, "wave\\powerup.wav"},
+      {"撃破"_sj, "wave\\defeat.wav"},
+      {"ボスダメージ"_sj, "wave\\bosshit.wav"},
+      {"剣"_sj, "wave\\swing.wav"},
+      {"大爆発"_sj, "wave\\blast.wav"},
   };
   Refill(db.m_Sounds, 9);
   for (int i = 0; i < 9; ++i) {
@@ -179,13 +180,13 @@ void BuildDatabase(cDatabase& db) {
   }
 
   const char* const songs[][2] = {
-      {"なし", ""},
-      {"タイトル", "bgm\\title.ogg"},
-      {"草原", "bgm\\field.mid"},
-      {"洞窟", "bgm\\cave.mid"},
-      {"ボス", "bgm\\boss.mid"},
-      {"ワールドマップ", "bgm\\map.mid"},
-      {"ステージ選択", "bgm\\select.mid"},
+      {"なし"_sj, ""},
+      {"タイトル"_sj, "bgm\\title.ogg"},
+      {"草原"_sj, "bgm\\field.mid"},
+      {"洞窟"_sj, "bgm\\cave.mid"},
+      {"ボス"_sj, "bgm\\boss.mid"},
+      {"ワールドマップ"_sj, "bgm\\map.mid"},
+      {"ステージ選択"_sj, "bgm\\select.mid"},
   };
   Refill(db.m_Bgms, 7);
   for (int i = 0; i < 7; ++i) {
@@ -442,7 +443,7 @@ cCharaDef BaseChara(int graphic, int animeSet, int hp, int power, int score) {
 
 cCharaDef Hero() {
   cCharaDef def = BaseChara(kCharaHero, SET_HERO, 6, 0, 0);
-  def.m_Text = "勇者";
+  def.m_Text = "勇者"_sj;
   def.m_Operator = 0;
   def.m_Faction = 0;
   def.m_Facing = 1;
@@ -470,7 +471,7 @@ cCharaDef Hero() {
 // Walks along the ground, turning at walls and ledges.
 cCharaDef InkDrop() {
   cCharaDef def = BaseChara(kCharaInk, SET_INK, 2, 1, 100);
-  def.m_Text = "インク";
+  def.m_Text = "インク"_sj;
   def.m_Flows.push_back(Flow(TRIGGER_ALWAYS, {GroundWalk(8, 50)}));
   def.m_Flows.push_back(Flow(TRIGGER_BLOCK_SIDE, {Turn(11)}));
   def.m_Flows.push_back(Flow(TRIGGER_DEATH, {SoundCmd(SE_DEFEAT), Effect(EFFECT_SMOKE)}));
@@ -480,7 +481,7 @@ cCharaDef InkDrop() {
 // Hops towards the hero.
 cCharaDef Beetle() {
   cCharaDef def = BaseChara(kCharaBeetle, SET_BEETLE, 3, 1, 200);
-  def.m_Text = "バネムシ";
+  def.m_Text = "バネムシ"_sj;
   cFlowItem hop = Move(0, 20, 6);
   hop.m_bParallel = 1;
   def.m_Flows.push_back(
@@ -493,7 +494,7 @@ cCharaDef Beetle() {
 // Stands still and fires at the hero.
 cCharaDef ThornBulb() {
   cCharaDef def = BaseChara(kCharaBulb, SET_BULB, 4, 1, 300);
-  def.m_Text = "トゲ球根";
+  def.m_Text = "トゲ球根"_sj;
   def.m_Stop = 200;
   // Bolted down: shots do not knock it back into the hero's way.
   def.m_ImpactResist = 20;
@@ -510,7 +511,7 @@ cCharaDef ThornBulb() {
 // Flies after the hero, slowly.
 cCharaDef Moth() {
   cCharaDef def = BaseChara(kCharaMoth, SET_MOTH, 1, 1, 150);
-  def.m_Text = "ヨルガ";
+  def.m_Text = "ヨルガ"_sj;
   def.m_MoveMode = 1;
   def.m_FixedFacing = 0;
   def.m_Flows.push_back(Flow(TRIGGER_ALWAYS, {TargetHero(), Homing(14, 4, 30), Wait(5)}));
@@ -522,7 +523,7 @@ cCharaDef Moth() {
 // when beaten.
 cCharaDef StormOwl() {
   cCharaDef def = BaseChara(kCharaOwl, SET_OWL, 24, 2, 5000);
-  def.m_Text = "嵐のフクロウ";
+  def.m_Text = "嵐のフクロウ"_sj;
   def.m_Giant = 2;
   def.m_Stop = 200;
   def.m_ImpactResist = 20;
@@ -566,13 +567,13 @@ cFlowItem ItemStatus(int object, int status, int value) {
   return item;
 }
 
-cItemDef Spark() { return Item(kItemSpark, "火の粉", SE_COIN, {ItemStatus(5, 3, 100)}); }
-cItemDef Heart() { return Item(kItemHeart, "ランタン", SE_POWER, {ItemStatus(0, 1, 2)}); }
-cItemDef OneUp() { return Item(kItemLife, "お守り", SE_POWER, {ItemStatus(5, 4, 1)}); }
+cItemDef Spark() { return Item(kItemSpark, "火の粉"_sj, SE_COIN, {ItemStatus(5, 3, 100)}); }
+cItemDef Heart() { return Item(kItemHeart, "ランタン"_sj, SE_POWER, {ItemStatus(0, 1, 2)}); }
+cItemDef OneUp() { return Item(kItemLife, "お守り"_sj, SE_POWER, {ItemStatus(5, 4, 1)}); }
 cItemDef Goal() {
   cFlowItem clear = ItemCommand(ITEMCMD_STAGE_CLEAR);
   clear.m_vParam[8] = 2;
-  cItemDef def = Item(kItemGoal, "街灯", SE_POWER, {ItemStatus(5, 3, 1000), clear});
+  cItemDef def = Item(kItemGoal, "街灯"_sj, SE_POWER, {ItemStatus(5, 3, 1000), clear});
   def.m_Popup = 0;
   return def;
 }
@@ -619,7 +620,7 @@ struct StageSpec {
 // ink drop, 'j' spring beetle, 't' thorn bulb, 'v' moth, 'K' storm owl.
 const std::vector<StageSpec>& Stages() {
   static const std::vector<StageSpec> stages = {
-      {"stg4\\c01-1.stg4_000", "はじまりの草原", BGM_FIELD, 300, 2, {"bmp\\back\\Sky.bmp", "bmp\\back\\Hills.bmp"},
+      {"stg4\\c01-1.stg4_000", "はじまりの草原"_sj, BGM_FIELD, 300, 2, {"bmp\\back\\Sky.bmp", "bmp\\back\\Hills.bmp"},
        {
            "................................................................................",
            "................................................................................",
@@ -637,7 +638,7 @@ const std::vector<StageSpec>& Stages() {
            "###############..#####################~~~############.....######################",
            "###############..####################################.....######################",
        }},
-      {"stg4\\c01-2.stg4_000", "草原の奥", BGM_FIELD, 300, 0, {"bmp\\back\\Sky.bmp", "bmp\\back\\Hills.bmp"},
+      {"stg4\\c01-2.stg4_000", "草原の奥"_sj, BGM_FIELD, 300, 0, {"bmp\\back\\Sky.bmp", "bmp\\back\\Hills.bmp"},
        {
            "................................................................................",
            "................................................................................",
@@ -655,7 +656,7 @@ const std::vector<StageSpec>& Stages() {
            "############........##############......####################......##############",
            "############........##############......####################......##############",
        }},
-      {"stg4\\c02-1.stg4_000", "ヨルガの洞窟", BGM_CAVE, 240, 0, {"bmp\\back\\Cave.bmp"},
+      {"stg4\\c02-1.stg4_000", "ヨルガの洞窟"_sj, BGM_CAVE, 240, 0, {"bmp\\back\\Cave.bmp"},
        {
            "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS",
            "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS",
@@ -673,7 +674,7 @@ const std::vector<StageSpec>& Stages() {
            "SSSSSSSSS~~SSSSSSSSSSSSS~~~~SSSSSSSSSSSSSSSSSSSSSSSS~~~~~SSSSSSSSSSSSSSSSSSSSSSS",
            "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS",
        }},
-      {"stg4\\c03-1.stg4_000", "嵐の塔", BGM_BOSS, 0, 0, {"bmp\\back\\Castle.bmp"},
+      {"stg4\\c03-1.stg4_000", "嵐の塔"_sj, BGM_BOSS, 0, 0, {"bmp\\back\\Castle.bmp"},
        {
            "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC",
            "CC....................................CC",
@@ -691,7 +692,7 @@ const std::vector<StageSpec>& Stages() {
            "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC",
            "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC",
        }},
-      {"stg4\\Training.stg4_000", "練習場", BGM_SELECT, 0, 0, {"bmp\\back\\Sky.bmp"},
+      {"stg4\\Training.stg4_000", "練習場"_sj, BGM_SELECT, 0, 0, {"bmp\\back\\Sky.bmp"},
        {
            "....................",
            "....................",
@@ -839,7 +840,7 @@ int BuildStage(const StageSpec& desc, const cPalette& common, cStageData& stage)
 
 void BuildSettings(cSystemData& s) {
   s.ResetToDefaults();
-  s.m_Caption = "ともしび島 - Lumen Isle";
+  s.m_Caption = "ともしび島 - Lumen Isle"_sj;
   s.m_nStageCount = 3;
   s.m_bAllStagesOpen = 0;
   s.m_nImageMode = 0;
@@ -859,7 +860,7 @@ void BuildSettings(cSystemData& s) {
   // The option list by option id: palette level (only an 8-bit screen has
   // one, so the demo leaves it out), music, sound volume, ranking mode,
   // ranking name, back to the title.
-  const char* const options[] = {"パレット", "BGM", "SE", "ランキング登録", "ランキング登録名", "もどる"};
+  const char* const options[] = {"パレット"_sj, "BGM", "SE", "ランキング登録"_sj, "ランキング登録名"_sj, "もどる"_sj};
   s.m_OptionMenu.clear();
   for (const char* label : options) {
     cCmd entry;
@@ -872,7 +873,7 @@ void BuildSettings(cSystemData& s) {
 // Three stages on a path across an island, the castle at its end.
 void BuildWorldMap(cWorldMap& map) {
   map.ResetToDefaults();
-  map.m_strName = "ともしび島";
+  map.m_strName = "ともしび島"_sj;
   map.m_nBackColor = 16;
   map.m_bBackPicture = 1;
   map.m_strBackPicture = "bmp\\WorldBack.bmp";
@@ -899,9 +900,9 @@ void BuildWorldMap(cWorldMap& map) {
     int flag, need, icon;
   };
   const Node nodes[] = {
-      {13, 19, "はじまりの草原", "data\\stg4\\c01-1.stg4", 1, 0, 0},
-      {18, 16, "ヨルガの洞窟", "data\\stg4\\c02-1.stg4", 2, 1, 1},
-      {25, 8, "嵐の塔", "data\\stg4\\c03-1.stg4", 3, 2, 4},
+      {13, 19, "はじまりの草原"_sj, "data\\stg4\\c01-1.stg4", 1, 0, 0},
+      {18, 16, "ヨルガの洞窟"_sj, "data\\stg4\\c02-1.stg4", 2, 1, 1},
+      {25, 8, "嵐の塔"_sj, "data\\stg4\\c03-1.stg4", 3, 2, 4},
   };
   map.m_Objects.clear();
   for (int i = 0; i < 3; ++i) {
