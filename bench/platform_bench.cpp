@@ -175,7 +175,7 @@ void BM_CallbackWhileAnOggSongPlays(benchmark::State& state) {
   platform::SetManualAudio(true);
   platform::OggVoiceFactory create = platform::LoadOggPlayer();
   platform::OggVoice* voice = create ? create() : nullptr;
-  if (!voice || !voice->Load(PLAYER_DEMO_DIR "/bgm/title.ogg")) {
+  if (!voice || !voice->Load(DEMO_GAME_DIR "/bgm/title.ogg")) {
     state.SkipWithError("the demo's title song could not be loaded");
   } else {
     voice->SetLoopCount(0x7FFFFFFF);

@@ -76,9 +76,10 @@ void BM_WorldUpdateOnScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_WorldUpdateOnScreen)->Unit(benchmark::kMillisecond);
 
+// CPU time of this thread: a busy machine changes it less than wall time.
 double Seconds() {
   timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 

@@ -151,7 +151,8 @@ std::string PlayerUsage(const std::string& gameFolder) {
       "  --fixed-clock      a clock that moves only with the frames\n"
       "  --input FILE       scripted keys: lines \"<frame> [key ...]\"\n"
       "  --answers FILE     scripted answers, one a line: a box's (yes, no, ok,\n"
-      "                     cancel or its number) or a dialog's (\"button ID\")\n"
+      "                     cancel or its number) or a dialog's (\"button ID\",\n"
+      "                     then \"ITEM=TEXT\" for the texts of its items)\n"
       "  --shots DIR        write presented frames as PNG into DIR\n"
       "  --shot-every K     only every K-th frame\n"
       "  --world-hash FILE  write the world hash of every shown frame into FILE\n";
@@ -350,7 +351,7 @@ int PlayerMain(int argc, const char* const* argv) {
     return 2;
   }
   if (!options.worldHashFile.empty() && !(g_WorldHashFile = std::fopen(options.worldHashFile.c_str(), "w"))) {
-    std::fprintf(stderr, "player: cannot write %s\n", options.worldHashFile.c_str());
+    std::fprintf(stderr, "%s: cannot write %s\n", name, options.worldHashFile.c_str());
     return 2;
   }
   g_RunLimits.frames = options.frames;
@@ -368,6 +369,7 @@ unsigned GameLoop(void*) {
   int frames = 0;
   g_nShownFrames = 0;
   g_SceneManager.m_pFrameShown = &FrameShown;
+  int waitsAfterLimit = 0;
   for (;;) {
     platform::Message msg;
     if (platform::PeekMessage(msg, true)) {
@@ -378,6 +380,15 @@ unsigned GameLoop(void*) {
       continue;
     }
     if (!g_bActive) {
+      platform::SleepMs(1);
+      continue;
+    }
+    // A run of N frames plays exactly N: while the close it asked for is on
+    // its way no further frame is played (how many would slip in depends on
+    // the threads, and a scripted run must end the same every time). A
+    // close that was refused lets play go on after about two seconds.
+    if (g_RunLimits.frames > 0 && frames >= g_RunLimits.frames && waitsAfterLimit < 2000) {
+      ++waitsAfterLimit;
       platform::SleepMs(1);
       continue;
     }

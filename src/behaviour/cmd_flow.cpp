@@ -3,6 +3,7 @@
 #include <string>
 
 #include "behaviour/flow_cmds.h"
+#include "foundation/sjis_literal.h"
 #include "world/flow_state.h"
 #include "records/flow_vocab.h"
 #include "foundation/cursor.h"

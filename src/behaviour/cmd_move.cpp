@@ -6,6 +6,8 @@
 
 #include "app/scene.h"
 #include "behaviour/flow_cmds.h"
+#include "foundation/det_math.h"
+#include "foundation/sjis_literal.h"
 #include "records/ed_move.h"
 #include "world/flow_state.h"
 #include "records/flow_vocab.h"

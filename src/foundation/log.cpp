@@ -8,6 +8,7 @@
 
 #include "foundation/globals.h"
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/text.h"
 #include "platform/backend.h"
 #include "platform/files.h"

@@ -3,6 +3,7 @@
 // source in 10-bit fixed point.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "graphics/dd_effects.h"
@@ -13,6 +14,7 @@ namespace {
 using fxpix::View;
 
 int Wrap(int v, int size) {
+  if (v >= 0 && v < size) return v;
   v %= size;
   return v < 0 ? v + size : v;
 }
@@ -57,6 +59,8 @@ void DrawTurnedQuad(const softdev::QuadVertex* v, softdev::SceneTexture* tex) {
   softdev::SceneTexture strip(stripWidth, 1, texels ? texels->GetFormat() : softdev::FMT_A8R8G8B8,
                               softdev::POOL_SYSTEMMEM, 0);
   softdev::PixelSurface& stripPixels = strip.Level0()->Pixels();
+  // Texels are copied byte for byte (strip and texture share the format).
+  const int bpp = texels ? softdev::BytesPerPixel(texels->GetFormat()) : 0;
   softdev::VertexBuffer vb(112);
   const DWORD diffuse = v[0].diffuse;
   auto drawRun = [&](int from, int to, int row) {
@@ -83,7 +87,11 @@ void DrawTurnedQuad(const softdev::QuadVertex* v, softdev::SceneTexture* tex) {
         if (covered && texels) {
           const int col = Wrap(s0 + int(std::floor(a * (s1 - s0) + kSlack)), texels->Width());
           const int row = Wrap(t0 + int(std::floor(b * (t1 - t0) + kSlack)), texels->Height());
-          stripPixels.Set(x - x0, 0, texels->Get(col, row));
+          uint8_t* to = stripPixels.Bits() + size_t(x - x0) * size_t(bpp);
+          const uint8_t* from = texels->Bits() + size_t(row) * size_t(texels->Pitch()) + size_t(col) * size_t(bpp);
+          if (bpp == 4) std::memcpy(to, from, 4);
+          else if (bpp == 2) std::memcpy(to, from, 2);
+          else if (bpp == 1) *to = *from;
         }
       }
       if (covered && run < 0) {

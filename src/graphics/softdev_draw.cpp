@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "graphics/softdev.h"
@@ -58,17 +59,18 @@ void StretchRows(PixelSurface& dst, const Rect& dr, const PixelSurface& src, con
   const int sw = sr.right - sr.left, sh = sr.bottom - sr.top;
   std::vector<int> cols(static_cast<size_t>(w));
   for (int k = 0; k < w; ++k) cols[size_t(k)] = sr.left + int(int64_t(k) * sw / w);
-  const uint32_t kmask = Bpp == 4 ? 0xFFFFFFu : Bpp == 2 ? 0xFFFFu : 0xFFu;
+  // Each row's source pixels are gathered side by side, then copied as an
+  // unstretched row is.
+  std::vector<uint8_t> row(size_t(w) * Bpp);
   for (int j = 0; j < h; ++j) {
     const int sy = sr.top + int(int64_t(j) * sh / h);
     const uint8_t* s = src.Bits() + size_t(sy) * src.Pitch();
     uint8_t* d = dst.Bits() + size_t(dr.top + j) * dst.Pitch() + size_t(dr.left) * Bpp;
-    for (int k = 0; k < w; ++k) {
-      uint32_t p = 0;
-      std::memcpy(&p, s + size_t(cols[size_t(k)]) * Bpp, Bpp);
-      if (keyed && (p & kmask) == (key & kmask)) continue;
-      std::memcpy(d + size_t(k) * Bpp, &p, Bpp);
-    }
+    for (int k = 0; k < w; ++k) std::memcpy(row.data() + size_t(k) * Bpp, s + size_t(cols[size_t(k)]) * Bpp, Bpp);
+    if (keyed)
+      CopyRowKeyed<Bpp>(d, row.data(), w, key);
+    else
+      std::memcpy(d, row.data(), size_t(w) * Bpp);
   }
 }
 
@@ -387,11 +389,41 @@ inline void KeyRow16(uint16_t* d, const uint16_t* s, int n) {
     if (s[k] & 0x8000) d[k] = uint16_t(convert(uint32_t(s[k])));
 }
 
+// The texels of one row at the given columns, side by side, in storage
+// kept from row to row.
+template <typename T>
+const T* Gathered(const T* texels, const int* cols, int n) {
+  thread_local std::vector<T> row;
+  row.resize(size_t(n));
+  for (int k = 0; k < n; ++k) row[size_t(k)] = texels[cols[k]];
+  return row.data();
+}
+
+// The stage's output as four tables of 256: every channel of the output
+// (alpha too) depends on the same channel of the texel alone, so the table
+// of a channel is what the stage makes of each value of it. Made once for a
+// quad of many pixels.
+struct CombineTable {
+  uint8_t channel[4][256];
+  explicit CombineTable(const Stage& st) {
+    for (uint32_t v = 0; v < 256; ++v) {
+      const uint32_t out = Combine(st, v * 0x01010101u);
+      for (int c = 0; c < 4; ++c) channel[c][v] = uint8_t(out >> (8 * c));
+    }
+  }
+  uint32_t Of(uint32_t t) const {
+    return uint32_t(channel[0][t & 255]) | uint32_t(channel[1][(t >> 8) & 255]) << 8 |
+           uint32_t(channel[2][(t >> 16) & 255]) << 16 | uint32_t(channel[3][t >> 24]) << 24;
+  }
+};
+
 template <Format DF, Format TF>
 void DrawSpan(PixelSurface& target, const PixelSurface* tex, const Span& sp, const Stage& st, bool blend) {
   const bool sample = tex && UsesTexture(st);
   const bool pass = sample && PassesTexel(st);
   const int n = sp.x1 - sp.x0;
+  std::optional<CombineTable> table;
+  if (sample && !pass && int64_t(n) * (sp.y1 - sp.y0) >= 2048) table.emplace(st);
   const int* cols = sp.cols.data();
   const uint8_t* filledRow = nullptr;  // the first row of an opaque fill
   for (int y = sp.y0; y < sp.y1; ++y) {
@@ -418,17 +450,25 @@ void DrawSpan(PixelSurface& target, const PixelSurface* tex, const Span& sp, con
       continue;
     }
     const uint8_t* s = tex->Bits() + size_t(sp.rows[size_t(y - sp.y0)]) * tex->Pitch();
-    if (pass && blend && sp.contiguous) {
-      // The texel passes through unchanged: whole-row loops.
+    if (pass && blend) {
+      // The texel passes through unchanged: whole-row loops, over the
+      // texels of a stretched row gathered first.
       if constexpr (TF == FMT_A8R8G8B8 && (DF == FMT_A8R8G8B8 || DF == FMT_X8R8G8B8)) {
+        const uint32_t* texels = reinterpret_cast<const uint32_t*>(s);
         OverRow32<DF == FMT_X8R8G8B8>(reinterpret_cast<uint32_t*>(d) + sp.x0,
-                                      reinterpret_cast<const uint32_t*>(s) + cols[0], n);
+                                      sp.contiguous ? texels + cols[0] : Gathered(texels, cols, n), n);
         continue;
       }
       if constexpr (TF == FMT_A1R5G5B5 && (DF == FMT_A1R5G5B5 || DF == FMT_R5G6B5)) {
-        KeyRow16<DF>(reinterpret_cast<uint16_t*>(d) + sp.x0, reinterpret_cast<const uint16_t*>(s) + cols[0], n);
+        const uint16_t* texels = reinterpret_cast<const uint16_t*>(s);
+        KeyRow16<DF>(reinterpret_cast<uint16_t*>(d) + sp.x0,
+                     sp.contiguous ? texels + cols[0] : Gathered(texels, cols, n), n);
         continue;
       }
+    }
+    if (!pass && table) {
+      for (int k = 0; k < n; ++k) Put<DF>(d, sp.x0 + k, table->Of(Read<TF>(s, cols[k])), blend);
+      continue;
     }
     for (int k = 0; k < n; ++k) {
       const uint32_t t = Read<TF>(s, cols[k]);

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,9 +20,12 @@ namespace {
 enum class Output { None, Device, NullSink, Manual };
 
 // How often the keeper looks at an open device, and how long it waits
-// between tries to open one.
+// before it tries to open a lost one again: a second, then twice as long
+// after every failed try, up to 16 seconds (a try that fails may have the
+// sound system print to the terminal).
 constexpr auto kWatchInterval = std::chrono::milliseconds(100);
-constexpr uint64_t kRetryMs = 1000;
+constexpr uint64_t kFirstRetryMs = 1000;
+constexpr uint64_t kLongestRetryMs = 16000;
 
 struct AudioState {
   std::mutex lock;  // users, acquiring and releasing
@@ -95,12 +99,13 @@ bool DeviceLost(AudioState& s, SDL_AudioDeviceID device) {
 // The keeper: with a device, it watches for the device going away; without
 // one, it is the null sink, mixing what the clock owes (a clock that jumps
 // far ahead is not caught up beyond one second per pass, so a jump never
-// stalls it) and, where a device is wanted, trying to open one now and then.
-void KeeperLoop(AudioState* s, bool wantDevice, uint64_t startMs) {
+// stalls it) and, once a device was lost, trying to open one now and then.
+void KeeperLoop(AudioState* s, uint64_t startMs) {
   constexpr int kChunk = 1024;
   std::vector<float> scratch(kChunk * 2);
   uint64_t mixed = 0;
-  uint64_t nextTry = NowMs() + kRetryMs;
+  bool retry = false;
+  uint64_t retryMs = kFirstRetryMs, nextTry = 0;
   std::unique_lock lk(s->keeperLock);
   while (!s->keeperStop) {
     if (s->device != 0) {
@@ -110,7 +115,9 @@ void KeeperLoop(AudioState* s, bool wantDevice, uint64_t startMs) {
         SetOutput(*s, Output::NullSink);
         startMs = NowMs();
         mixed = 0;
-        nextTry = NowMs() + kRetryMs;
+        retry = true;
+        retryMs = kFirstRetryMs;
+        nextTry = NowMs() + retryMs;
         NotifyAudio(AudioNotice::DeviceLost, "");
         continue;
       }
@@ -118,7 +125,7 @@ void KeeperLoop(AudioState* s, bool wantDevice, uint64_t startMs) {
       continue;
     }
     const uint64_t now = NowMs();
-    if (wantDevice && now >= nextTry) {
+    if (retry && now >= nextTry) {
       std::string error;
       if (SDL_AudioDeviceID d = OpenDevice(*s, error)) {
         s->device = d;
@@ -126,7 +133,8 @@ void KeeperLoop(AudioState* s, bool wantDevice, uint64_t startMs) {
         NotifyAudio(AudioNotice::DeviceBack, "");
         continue;
       }
-      nextTry = now + kRetryMs;
+      retryMs = std::min(retryMs * 2, kLongestRetryMs);
+      nextTry = now + retryMs;
     }
     if (now < startMs) startMs = now;  // the clock was switched
     const uint64_t owed = (now - startMs) * kMixRate / 1000;
@@ -161,7 +169,7 @@ bool AcquireAudio() {
     if (wantDevice && s.device == 0) NotifyAudio(AudioNotice::NoDevice, error);
     SetOutput(s, s.device ? Output::Device : Output::NullSink);
     s.keeperStop = false;
-    s.keeper = std::thread(KeeperLoop, &s, wantDevice, NowMs());  // the sink owes frames from this moment on
+    s.keeper = std::thread(KeeperLoop, &s, NowMs());  // the sink owes frames from this moment on
   }
   s.users = 1;
   return true;

@@ -9,9 +9,10 @@
 // advances as it would on a device.
 //
 // With a real backend the output keeps watch over its device: a device that
-// goes away is closed and the null sink carries on in its place, and while
-// there is no device one is tried again every second, so that a device
-// that comes back (or turns up late) is opened and plays.
+// goes away is closed and the null sink carries on in its place, and a
+// device is tried again after a second, then less and less often, so that
+// a device that comes back is opened and plays. Without a device at the
+// start the null sink plays until the output closes.
 //
 // The output is shared: every user acquires it and releases it again, and
 // it closes with its last user.
@@ -31,7 +32,7 @@ bool IsAudioRealTime();
 enum class AudioNotice {
   NoDevice,     // no device could be opened: the null sink plays (once a run)
   DeviceLost,   // the device went away: the null sink plays
-  DeviceBack,   // a device was opened again after one of the above
+  DeviceBack,   // a device was opened again after it went away
   NoSoundFont,  // the MIDI device has no sound font: MIDI is silent (once a run)
 };
 using AudioNoticeHandler = void (*)(AudioNotice notice, const std::string& detail);

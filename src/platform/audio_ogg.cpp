@@ -206,7 +206,7 @@ class VorbisVoice final : public OggVoice, public MixerSource {
   }
 
  private:
-  static bool PlayableRate(long rate) { return rate >= 100 && rate <= 384000; }
+  static bool PlayableRate(long rate) { return rate >= kLowestStreamRate && rate <= 384000; }
 
   // With fileLock_ held.
   void CloseLocked() {

@@ -12,6 +12,25 @@ namespace {
 // 97 dB of signal to noise over 90% of the band: beyond what 16-bit sound
 // holds, at a fraction of the cost of the best converter.
 constexpr int kConverter = SRC_SINC_MEDIUM_QUALITY;
+constexpr double kMaxRatio = 256;  // the most one pass of the converter takes
+
+}  // namespace
+
+namespace {
+
+std::vector<float> Convert(const float* in, size_t frames, int channels, double ratio) {
+  const size_t room = static_cast<size_t>(std::ceil(frames * ratio)) + 16;
+  std::vector<float> out(room * channels);
+  SRC_DATA data{};
+  data.data_in = in;
+  data.input_frames = static_cast<long>(frames);
+  data.data_out = out.data();
+  data.output_frames = static_cast<long>(room);
+  data.src_ratio = ratio;
+  if (src_simple(&data, kConverter, channels) != 0) return {};
+  out.resize(static_cast<size_t>(data.output_frames_gen) * channels);
+  return out;
+}
 
 }  // namespace
 
@@ -19,17 +38,16 @@ std::vector<float> ResampleToMixRate(const float* in, size_t frames, int channel
   if (rate == kMixRate || frames == 0) return std::vector<float>(in, in + frames * channels);
   const double ratio = static_cast<double>(kMixRate) / rate;
   const size_t want = static_cast<size_t>(std::llround(frames * ratio));
-  std::vector<float> out(want * channels + channels * 16);
-  SRC_DATA data{};
-  data.data_in = in;
-  data.input_frames = static_cast<long>(frames);
-  data.data_out = out.data();
-  data.output_frames = static_cast<long>(out.size() / channels);
-  data.src_ratio = ratio;
-  if (src_simple(&data, kConverter, channels) != 0) return {};
+  std::vector<float> out;
+  if (ratio > kMaxRatio) {
+    // Beyond what one pass converts: up by 16 first.
+    const std::vector<float> step = Convert(in, frames, channels, 16.0);
+    out = Convert(step.data(), step.size() / channels, channels, ratio / 16.0);
+  } else {
+    out = Convert(in, frames, channels, ratio);
+  }
   // The converter's count may differ from the exact length by a frame; the
   // length a sound has at the mixing rate is the exact one.
-  out.resize(static_cast<size_t>(data.output_frames_gen) * channels);
   out.resize(want * channels, 0.0f);
   return out;
 }

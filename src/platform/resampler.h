@@ -12,8 +12,11 @@ namespace platform {
 // kMixRate; the result has round(frames * kMixRate / rate) frames.
 std::vector<float> ResampleToMixRate(const float* in, size_t frames, int channels, int rate);
 
+// The lowest rate a stream can be converted from.
+constexpr int kLowestStreamRate = 173;
+
 // A running conversion of one stereo stream whose rate may change between
-// calls (the streams of a chained song).
+// calls (the streams of a chained song), at kLowestStreamRate or more.
 class Resampler {
  public:
   Resampler();

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <typeinfo>
+#include <vector>
 
 #include "foundation/log.h"
 #include "foundation/text.h"
@@ -238,15 +239,75 @@ void WriteString(std::FILE* file, const std::string& text) {
 
 // ---- cRecord ---------------------------------------------------------------
 
+// ---- descriptions --------------------------------------------------------------
+
+namespace {
+
+// The lists SetupFields registers into: those of the operation describing a
+// record now on this thread, else scratch lists.
+thread_local RecordDescs* tRegistering = nullptr;
+thread_local RecordDescs tScratch;
+// Lists of the operations running on this thread, innermost last, kept for
+// the next operations.
+thread_local std::vector<std::unique_ptr<RecordDescs>> tLists;
+thread_local size_t tDepth = 0;
+
+RecordDescs& Registering() { return tRegistering ? *tRegistering : tScratch; }
+
+// The descriptions of a record at a version for the length of one
+// operation.
+class Described {
+ public:
+  Described(cRecord& record, int version) {
+    if (tDepth == tLists.size()) tLists.push_back(std::make_unique<RecordDescs>());
+    descs_ = tLists[tDepth++].get();
+    descs_->fields.clear();
+    descs_->strings.clear();
+    RecordDescs* outer = tRegistering;
+    tRegistering = descs_;
+    struct Restore {
+      RecordDescs* outer;
+      ~Restore() { tRegistering = outer; }
+    } restore{outer};
+    record.SetupFields(version);
+  }
+  ~Described() { --tDepth; }
+  Described(const Described&) = delete;
+  Described& operator=(const Described&) = delete;
+  const cVector<FieldDesc>& Fields() const { return descs_->fields; }
+  const cVector<StringDesc>& Strings() const { return descs_->strings; }
+
+ private:
+  RecordDescs* descs_;
+};
+
+void StripCR(const Described& d) {
+  for (const StringDesc& s : d.Strings()) {
+    std::string& text = *s.data;
+    size_t end = std::strlen(text.c_str());
+    size_t out = 0;
+    for (size_t i = 0; i < end; ++i)
+      if (text[i] != '\r') text[out++] = text[i];
+    text.erase(out, end - out);
+  }
+}
+
+}  // namespace
+
 void cRecord::SetupFields(int) { ClearDescs(); }
 
+RecordDescs cRecord::Describe(int version) {
+  Described d(*this, version);
+  return RecordDescs{d.Fields(), d.Strings()};
+}
+
 void cRecord::ClearDescs() {
-  m_FieldDescs.clear();
-  m_StringDescs.clear();
+  Registering().fields.clear();
+  Registering().strings.clear();
 }
 
 void cRecord::AddField(void* address, int count, int size) {
-  m_FieldDescs.push_back(FieldDesc{this, address, count, static_cast<int8_t>(size)});
+  Registering().fields.push_back(FieldDesc{this, address, count, static_cast<int8_t>(size)});
 }
 void cRecord::AddField1(void* address, int count) { AddField(address, count, 1); }
 void cRecord::AddField2(void* address, int count) { AddField(address, count, 2); }
@@ -254,55 +315,42 @@ void cRecord::AddField4(void* address, int count) { AddField(address, count, 4);
 void cRecord::AddField8(void* address, int count) { AddField(address, count, 8); }
 
 void cRecord::AddStrings(std::string* address, int count) {
-  for (int i = 0; i < count; ++i) m_StringDescs.push_back(StringDesc{this, address});
+  for (int i = 0; i < count; ++i) Registering().strings.push_back(StringDesc{this, address});
 }
 
-int cRecord::LoadFields(std::FILE* file) {
+// ---- the generic block ----------------------------------------------------------
+
+int cRecord::Load(std::FILE* file) {
+  const Described d(*this, g_nFileVersion);
   int32_t n = 0;
   if (!ReadValue(file, n)) return 0;
-  const int registered = static_cast<int>(m_FieldDescs.size());
-  if (n < 0 || n > registered) {
-    ReportFileError(file, "holds %d fields where a version %d record has %d", n, g_nFileVersion, registered);
+  const int fields = static_cast<int>(d.Fields().size());
+  if (n < 0 || n > fields) {
+    ReportFileError(file, "holds %d fields where a version %d record has %d", n, g_nFileVersion, fields);
     return 0;
   }
   for (int i = 0; i < n; ++i) {
-    FieldDesc& d = m_FieldDescs[i];
-    if (!ReadBytes(file, d.data, static_cast<size_t>(d.count) * d.size)) return 0;
+    const FieldDesc& f = d.Fields()[i];
+    if (!ReadBytes(file, f.data, static_cast<size_t>(f.count) * f.size)) return 0;
   }
-  return 1;
-}
-
-int cRecord::Load(std::FILE* file) {
-  SetupFields(g_nFileVersion);
-  int ok = LoadFields(file) && LoadStrings(file);
-  if (g_nDataVersion != g_nFileVersion) SetupFields(g_nDataVersion);
-  return ok;
-}
-
-int cRecord::LoadStrings(std::FILE* file) {
-  int32_t n = 0;
   if (!ReadValue(file, n)) return 0;
-  const int registered = static_cast<int>(m_StringDescs.size());
-  if (n < 0 || n > registered) {
-    ReportFileError(file, "holds %d strings where a version %d record has %d", n, g_nFileVersion, registered);
+  const int strings = static_cast<int>(d.Strings().size());
+  if (n < 0 || n > strings) {
+    ReportFileError(file, "holds %d strings where a version %d record has %d", n, g_nFileVersion, strings);
     return 0;
   }
   for (int i = 0; i < n; ++i)
-    if (!ReadString(file, *m_StringDescs[i].data)) return 0;
-  if (g_bStripCR) StripCR();
+    if (!ReadString(file, *d.Strings()[i].data)) return 0;
+  if (g_bStripCR) StripCR(d);
   return 1;
 }
 
 void cRecord::Save(std::FILE* file) {
-  SetupFields(g_nDataVersion);
-  WriteValue(file, static_cast<int32_t>(m_FieldDescs.size()));
-  for (const FieldDesc& d : m_FieldDescs) WriteBytes(file, d.data, static_cast<size_t>(d.count) * d.size);
-  SaveStrings(file);
-}
-
-void cRecord::SaveStrings(std::FILE* file) {
-  WriteValue(file, static_cast<int32_t>(m_StringDescs.size()));
-  for (const StringDesc& s : m_StringDescs) {
+  const Described d(*this, g_nDataVersion);
+  WriteValue(file, static_cast<int32_t>(d.Fields().size()));
+  for (const FieldDesc& f : d.Fields()) WriteBytes(file, f.data, static_cast<size_t>(f.count) * f.size);
+  WriteValue(file, static_cast<int32_t>(d.Strings().size()));
+  for (const StringDesc& s : d.Strings()) {
     s.data->resize(std::strlen(s.data->c_str()));
     WriteString(file, *s.data);
   }
@@ -346,9 +394,9 @@ int cRecord::SaveFile(const char* path) {
 }
 
 void cRecord::Clear() {
-  SetupFields(g_nDataVersion);
-  for (const FieldDesc& d : m_FieldDescs) std::memset(d.data, 0, static_cast<size_t>(d.count) * d.size);
-  for (const StringDesc& s : m_StringDescs) s.data->clear();
+  const Described d(*this, g_nDataVersion);
+  for (const FieldDesc& f : d.Fields()) std::memset(f.data, 0, static_cast<size_t>(f.count) * f.size);
+  for (const StringDesc& s : d.Strings()) s.data->clear();
 }
 
 void cRecord::CopyFields(const cRecord& source) {
@@ -357,30 +405,19 @@ void cRecord::CopyFields(const cRecord& source) {
     LogAndDebug("CopyFields: %s cannot copy from %s", typeid(*this).name(), typeid(source).name());
     return;
   }
-  SetupFields(g_nDataVersion);
+  const Described d(*this, g_nDataVersion);
   // Both records are of one class, so each member lies at the same offset
   // from its owner.
   const auto self = reinterpret_cast<uintptr_t>(this);
   const auto other = reinterpret_cast<uintptr_t>(&source);
-  for (const FieldDesc& d : m_FieldDescs) {
-    if (IsSink(d.data)) continue;
-    const void* from = reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(d.data) - self + other);
-    std::memcpy(d.data, from, static_cast<size_t>(d.count) * d.size);
+  for (const FieldDesc& f : d.Fields()) {
+    if (IsSink(f.data)) continue;
+    const void* from = reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(f.data) - self + other);
+    std::memcpy(f.data, from, static_cast<size_t>(f.count) * f.size);
   }
-  for (const StringDesc& s : m_StringDescs) {
+  for (const StringDesc& s : d.Strings()) {
     const auto* from =
         reinterpret_cast<const std::string*>(reinterpret_cast<uintptr_t>(s.data) - self + other);
     *s.data = *from;
-  }
-}
-
-void cRecord::StripCR() {
-  for (const StringDesc& s : m_StringDescs) {
-    std::string& text = *s.data;
-    size_t end = std::strlen(text.c_str());
-    size_t out = 0;
-    for (size_t i = 0; i < end; ++i)
-      if (text[i] != '\r') text[out++] = text[i];
-    text.erase(out, end - out);
   }
 }

@@ -28,11 +28,12 @@
 //
 // A class describes its members per data version in SetupFields, so files of
 // every older version are read with the layout they were written in and a
-// class migrates the rest in its Load. The descriptions are derived state:
-// every operation registers them anew before walking them, and copies of a
-// record never take them from the source (a record's descriptions always
-// point into the record itself). Record classes are therefore copied with
-// their ordinary copy constructor and assignment.
+// class migrates the rest in its Load. The descriptions are made by each
+// operation (load, save, clear, copy of the fields) for its own walk, in
+// storage of the calling thread, and dropped after it: a record holds its
+// values only, which keeps the many records of a stage (every cell of the
+// block map is one) small. Record classes are copied with their ordinary
+// copy constructor and assignment.
 //
 // Reading is checked: every value read, every count and every string length
 // is checked against the bytes the file has left. A short or corrupt file
@@ -109,42 +110,42 @@ struct StringDesc {
   std::string* data = nullptr;
 };
 
+// The descriptions of one record at one version, in file order.
+struct RecordDescs {
+  cVector<FieldDesc> fields;
+  cVector<StringDesc> strings;
+};
+
 class cRecord {
  public:
-  // Both description lists start empty.
   cRecord() = default;
-  // A copy describes nothing until its first operation registers it: the
-  // source's descriptions point into the source.
-  cRecord(const cRecord&) noexcept {}
-  // The target keeps its own descriptions (they point into the target).
-  cRecord& operator=(const cRecord&) noexcept { return *this; }
+  cRecord(const cRecord&) = default;
+  cRecord& operator=(const cRecord&) = default;
   virtual ~cRecord() = default;
 
-  // Empties both lists and registers the members that a file of this version
-  // holds, in file order, with AddField*/AddStrings. A member that came in
-  // after version N is registered only when version > N; one dropped after
-  // version N is registered up to N as the sink of its width. The base
-  // registers nothing.
+  // Empties the lists being made and registers the members that a file of
+  // this version holds, in file order, with AddField*/AddStrings. A member
+  // that came in after version N is registered only when version > N; one
+  // dropped after version N is registered up to N as the sink of its width.
+  // The base registers nothing. The operations call it; called by itself it
+  // registers into scratch lists that nothing reads.
   virtual void SetupFields(int version);
+  // What SetupFields registers at version, as a copy.
+  RecordDescs Describe(int version);
 
-  // Reads the object's data at g_nFileVersion. The generic reader registers
-  // at the file's version, reads the generic block over the registered
-  // members (a member the file's version does not hold keeps its value;
-  // nothing is cleared first), then registers at g_nDataVersion again. A
-  // class's reader starts with cRecord::Load and returns 0 as soon as a part
-  // fails. Returns 1 after a complete read, 0 when the file is short or
-  // corrupt (the reason is logged; the object may be half-read, which
-  // LoadFile undoes).
+  // Reads the object's data at g_nFileVersion. The generic reader reads the
+  // generic block over the members registered at the file's version (a
+  // member the file's version does not hold keeps its value; nothing is
+  // cleared first) and strips carriage returns from the strings read when
+  // g_bStripCR is set. A class's reader starts with cRecord::Load and
+  // returns 0 as soon as a part fails. Returns 1 after a complete read, 0
+  // when the file is short or corrupt (the reason is logged; the object may
+  // be half-read, which LoadFile undoes).
   virtual int Load(std::FILE* file);
   // Writes the object's data at g_nDataVersion: the generic block, then a
   // class's extras. Registered strings are cut at their first NUL, in memory
   // too. Write errors are caught when CloseFile commits the file.
   virtual void Save(std::FILE* file);
-
-  // The string block alone (called by the generic Load and Save). LoadStrings
-  // strips carriage returns when g_bStripCR is set.
-  int LoadStrings(std::FILE* file);
-  void SaveStrings(std::FILE* file);
 
   // OpenLoadFile, Load, CloseFile. 1 after a complete load; 0 when the file
   // cannot be opened, is refused as newer, or is short or corrupt. On 0 the
@@ -154,21 +155,12 @@ class cRecord {
   // place, 0 when it could not be written (the old file is left whole).
   int SaveFile(const char* path);
 
-  // Registers at g_nDataVersion, then zeroes every registered field and
-  // empties every registered string. Unregistered members are untouched.
+  // Zeroes every field and empties every string registered at
+  // g_nDataVersion. Unregistered members are untouched.
   void Clear();
-  // Registers at g_nDataVersion and copies every registered field and string
-  // from source, which must be of the same class. Unregistered members are
-  // untouched.
+  // Copies every field and string registered at g_nDataVersion from source,
+  // which must be of the same class. Unregistered members are untouched.
   void CopyFields(const cRecord& source);
-  // Removes every carriage return from the registered strings, using the
-  // descriptions as they stand (it runs right after a load).
-  void StripCR();
-  // Empties both lists, keeping their storage.
-  void ClearDescs();
-
-  const cVector<FieldDesc>& GetFieldDescs() const { return m_FieldDescs; }
-  const cVector<StringDesc>& GetStringDescs() const { return m_StringDescs; }
 
   // The copy that LoadFile keeps to undo a failed load, and the assignment
   // that puts it back. Every concrete record class (also a class derived from
@@ -185,13 +177,11 @@ class cRecord {
   void AddField8(void* address, int count);
   // Appends count descriptions of the same string (every use passes 1).
   void AddStrings(std::string* address, int count);
-
-  cVector<FieldDesc> m_FieldDescs;
-  cVector<StringDesc> m_StringDescs;
+  // Empties the lists being made (SetupFields starts with it).
+  void ClearDescs();
 
  private:
   void AddField(void* address, int count, int size);
-  int LoadFields(std::FILE* file);
 };
 
 // Put into the public part of every concrete record class T.

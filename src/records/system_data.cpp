@@ -7,10 +7,7 @@
 
 cSystemData g_SystemData;
 
-cSystemData::cSystemData() {
-  SetupFields(g_nDataVersion);
-  ResetToDefaults();
-}
+cSystemData::cSystemData() { ResetToDefaults(); }
 
 void cSystemData::SetupFields(int version) {
   ClearDescs();

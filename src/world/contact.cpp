@@ -154,6 +154,20 @@ class ContactGrids {
     return Take(store_.shots[group], world_.m_GroupShots[group], shotTaken_[group]);
   }
 
+  // Whether a walk over the group should ask its grid: the first few walks
+  // of a generation go over the whole list, which costs less than making
+  // the grid when the other side has only a few members (the hero against
+  // a crowd).
+  bool UseGrid(Kind kind, int group) {
+    if (!on_) return false;
+    uint32_t& walks = walks_[kind][group];
+    if (walksGeneration_[kind][group] != generation_ + 1) {
+      walksGeneration_[kind][group] = generation_ + 1;
+      walks = 0;
+    }
+    return ++walks > kPlainWalks;
+  }
+
   cContactGrid& Grid(Kind kind, int group) {
     cContactGrid& grid = store_.grids[kind][group];
     uint32_t& built = built_[kind][group];
@@ -185,6 +199,9 @@ class ContactGrids {
   uint32_t generation_ = 0;
   uint32_t charaTaken_[kGroupCount] = {}, shotTaken_[kGroupCount] = {};
   uint32_t built_[cContactStore::kGrids][kGroupCount] = {};
+  static constexpr uint32_t kPlainWalks = 8;
+  uint32_t walks_[cContactStore::kGrids][kGroupCount] = {};
+  uint32_t walksGeneration_[cContactStore::kGrids][kGroupCount] = {};
 
  public:
   // The candidate numbers of the walk running now.
@@ -193,7 +210,7 @@ class ContactGrids {
 
 // The walk of one box over one group's list: Next gives, in list order, the
 // members whose grid cells meet the box (every member with the broad phase
-// off), nullptr at the end. After a change it asks again, from the member
+// off, and in the first few walks over the group), nullptr at the end. After a change it asks again, from the member
 // after the one given last, with the box as it is then. Walks run one after
 // another, never nested: they share the grids' candidate list.
 template <class T, class Box>
@@ -221,7 +238,7 @@ class ContactWalk {
     std::vector<int>& ids = grids_.ids;
     ids.clear();
     const int n = static_cast<int>(List().size());
-    if (!grids_.On()) {
+    if (!grids_.UseGrid(kind_, group_)) {
       for (int i = first; i < n; ++i) ids.push_back(i);
       return;
     }
@@ -494,16 +511,17 @@ cPlayWorld::BlockCharaList cPlayWorld::BlockCharasOf(cList<cComputerChara>& list
 }
 
 void cPlayWorld::KeepBlockCharas() {
+  m_bBlockCharasKept = 1;
+  const CharaListKey now{g_Charas.size(), g_Charas.empty() ? nullptr : &g_Charas.front(),
+                         g_Charas.empty() ? nullptr : &g_Charas.back(), m_nCharaListChanges};
+  if (now == m_BlockCharasOf) return;
+  m_BlockCharasOf = now;
   m_BlockCharas.clear();
   for (cComputerChara& c : g_Charas)
     if (c.IsBlockChara()) m_BlockCharas.push_back(&c);
-  m_bBlockCharasKept = 1;
 }
 
-void cPlayWorld::DropBlockCharas() {
-  m_bBlockCharasKept = 0;
-  m_BlockCharas.clear();
-}
+void cPlayWorld::DropBlockCharas() { m_bBlockCharasKept = 0; }
 
 int cPlayWorld::IsOnBlockChara(cChara* chara, cList<cComputerChara>& list, int key) {
   if (PassesBlocks(chara)) return 0;

@@ -29,8 +29,9 @@ cContactGrid::Span cContactGrid::SpanOf(const DRect& box) const {
   // Cells of the lower and the higher coordinate, clamped to the grid, so
   // that a box turned inside out and a box outside the map still meet
   // every box they overlap.
-  auto cell = [this](double v, int count) {
-    const double c = std::floor(v / static_cast<double>(1 << shift_));
+  const double scale = 1.0 / static_cast<double>(1 << shift_);  // a power of two: exact
+  auto cell = [scale](double v, int count) {
+    const double c = std::floor(v * scale);
     if (!(c > 0)) return 0;
     if (c >= count - 1) return count - 1;
     return static_cast<int>(c);

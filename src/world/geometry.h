@@ -21,9 +21,9 @@ constexpr int32_t kNoLifetime = 2147483647;  // m_nLifetime of an object without
 constexpr double kHalfSqrt2 = 0.7071067811865476;  // 1/sqrt(2): diagonal speeds
 constexpr int kGroupCount = 8;          // groups (factions) 0-7
 
-// Truncation of a double toward zero with the result the game's arithmetic
-// has always had on its processor: NaN, infinities and values outside the
-// int32 range give INT_MIN instead of undefined behaviour. Every "trunc"
+// Truncation of a double toward zero as the x86 conversion instruction does
+// it: NaN, infinities and values outside the int32 range give INT_MIN
+// instead of undefined behaviour. Every "trunc"
 // and every (int) cast of a world coordinate goes through it, so that a
 // replay gives the same integers everywhere.
 inline int32_t TruncToInt(double v) {

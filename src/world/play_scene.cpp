@@ -118,6 +118,7 @@ cPlayScene::~cPlayScene() {
   for (auto& group : m_GroupCharas) group.clear();
   for (auto& group : m_GroupShots) group.clear();
   g_Charas.clear();
+  ++m_nCharaListChanges;
   g_Items.clear();
   g_Heroes.clear();
   if (g_pRankingEntryName == &m_strRankingName) g_pRankingEntryName = nullptr;

@@ -320,6 +320,18 @@ class cPlayWorld {
   // list, the tests walk the whole list.
   std::vector<cComputerChara*> m_BlockCharas;
   int32_t m_bBlockCharasKept = 0;
+  // What g_Charas was when m_BlockCharas was made (its size, first and last
+  // chara and m_nCharaListChanges): the list is made anew only when g_Charas
+  // has changed since.
+  struct CharaListKey {
+    size_t size = 0;
+    const cComputerChara* front = nullptr;
+    const cComputerChara* back = nullptr;
+    uint32_t changes = 0;
+    bool operator==(const CharaListKey&) const = default;
+  } m_BlockCharasOf;
+  // Counts the erasures and clears of g_Charas (a sweep, a new stage).
+  uint32_t m_nCharaListChanges = 0;
   // Our own: objects marked removed since the last sweep (the sweep has
   // nothing to do without them).
   int32_t m_nRemovalsPending = 0;

@@ -70,6 +70,7 @@ void ErasePointersToRemoved(cVector<cList<T*>>& groups) {
 void cPlayWorld::SweepRemoved() {
   if (m_nRemovalsPending == 0) return;
   m_nRemovalsPending = 0;
+  ++m_nCharaListChanges;
   ErasePointersToRemoved(m_GroupCharas);
   ErasePointersToRemoved(m_GroupShots);
   EraseRemoved(g_Charas);

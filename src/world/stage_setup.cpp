@@ -327,6 +327,7 @@ void cPlayScene::SetStage(int bLoadStage, int bNewStage) {
   for (auto& group : m_GroupCharas) group.clear();
   m_Shots.clear();
   g_Charas.clear();
+  ++m_nCharaListChanges;
   g_Items.clear();
 
   // 3. The stage as loaded.

@@ -19,6 +19,7 @@
 #include "app/main_window.h"
 #include "app/scene.h"
 #include "foundation/globals.h"
+#include "foundation/sjis_literal.h"
 #include "game_fixture.h"
 #include "graphics/dd.h"
 #include "platform/backend.h"

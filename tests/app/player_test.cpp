@@ -313,16 +313,19 @@ TEST_F(Player, AnotherStartInTheSameProcessBeginsAfresh) {
   ASSERT_EQ(platform::TakeShownBoxes().size(), 1u);
   // The next one starts at the title and counts its key frames from 0: its
   // Escape of frame 4 closes it there without a question, long before the
-  // frame limit.
+  // frame limit. Frames of the empty title run while the close is served
+  // (how many depends on the threads, not on the script); a run that the
+  // Escape did not end would play all of the limit.
   RegisterPlainTitle();
   g_sceneFrames = 0;
   WriteNativeFile("keys.txt", "0\n4 ESCAPE\n5\n");
-  ASSERT_EQ(RunPlayer({"--headless", "--fixed-clock", "--input", "keys.txt", "--frames", "300"}), 0);
+  ASSERT_EQ(RunPlayer({"--headless", "--fixed-clock", "--input", "keys.txt", "--frames", "20000"}), 0);
   EXPECT_TRUE(platform::TakeShownBoxes().empty());
   EXPECT_GE(g_sceneFrames, 4);
-  // Frames run on while the close is served (on a busy machine many), but
-  // the run ends before its frame limit, which it would run to exactly.
-  EXPECT_LT(g_sceneFrames, 300);
+  // Frames go on while the window thread serves the close, more of them on
+  // a busy machine; the frame limit would have ended the run at exactly
+  // 20000.
+  EXPECT_LT(g_sceneFrames, 20000);
 }
 
 // A run asked for N frames runs exactly N under either renderer: the

@@ -19,6 +19,7 @@
 #include "records/ed_shot.h"
 #include "records/flow.h"
 #include "foundation/sjis_literal.h"
+#include "records/flow_vocab.h"
 #include "records/stage/stage.h"
 #include "support/player_run.h"
 #include "support/test_support.h"
@@ -162,6 +163,16 @@ constexpr bool kBuiltWithAddressSanitizer = false;
 // decision or the hash file uninitialised, and the hashes are those of the
 // run without it.
 TEST_F(Determinism, UnderMemcheckTheCastleRunReadsNoUninitialisedValue) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "valgrind does not run a sanitizer build";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  GTEST_SKIP() << "valgrind does not run a sanitizer build";
+#endif
+#endif
+#if defined(__clang__)
+  GTEST_SKIP() << "valgrind 3.19 cannot read clang's debug information";
+#endif
   if (!HaveTool("valgrind")) GTEST_SKIP() << "valgrind is not installed";
   if (kBuiltWithAddressSanitizer) GTEST_SKIP() << "memcheck cannot run a program built with AddressSanitizer";
   constexpr int kFrames = 200;
@@ -224,15 +235,22 @@ TEST_F(Determinism, AGeneratedStageOfVolleysHomingAndWavesGivesTheStoredHashes) 
   {
     cStageData stage;
     ASSERT_EQ(stage.LoadFile("default\\stg4\\Training.stg4_000"), 1);
+    // The turret is the placed chara with a shot command; the goal, the item
+    // that clears the stage.
     cCharaDef turret;
     bool found = false;
-    for (const cCharaDef& def : stage.m_PlacedCharas) {
-      if (def.m_Text != "トゲ球根"_sj) continue;
-      turret = def;
-      found = true;
-    }
-    ASSERT_TRUE(found);
-    std::erase_if(stage.m_PlacedItems, [](const cItemDef& def) { return def.m_Text == "街灯"_sj; });
+    for (const cCharaDef& def : stage.m_PlacedCharas)
+      for (const cFlow& flow : def.m_Flows)
+        for (const cFlowItem& item : flow.m_vItem)
+          if (!found && item.m_cKind == FLOWCMD_SHOT && item.m_spShot) {
+            turret = def;
+            found = true;
+          }
+    ASSERT_TRUE(found) << "the training stage has no shooting chara";
+    std::erase_if(stage.m_PlacedItems, [](const cItemDef& def) {
+      return std::any_of(def.m_Commands.begin(), def.m_Commands.end(),
+                         [](const cFlowItem& c) { return c.m_cKind == ITEMCMD_STAGE_CLEAR; });
+    });
     const int moveTypes[] = {1, 4, 8, 9, 5, 0};
     for (int f = 0; f < 6; ++f) {
       cCharaDef gunner = turret;

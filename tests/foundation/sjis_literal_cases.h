@@ -13,3 +13,5 @@ struct SjisLiteralCase {
 };
 
 extern const std::vector<SjisLiteralCase> kSjisLiteralCases;
+// Where game code writes a non-ASCII literal without _sj ("file:line").
+extern const std::vector<const char*> kBareNonAsciiLiterals;

@@ -53,6 +53,14 @@ TEST(SjisLiteral, EveryLiteralOfTheSourcesIsIconvsCp932) {
   EXPECT_EQ(checked, static_cast<int>(kSjisLiteralCases.size()));
 }
 
+// Game code writes its non-ASCII texts as _sj literals only: a plain one
+// would reach the game as UTF-8 bytes.
+TEST(SjisLiteral, GameCodeHasNoPlainNonAsciiLiteral) {
+  std::string where;
+  for (const char* place : kBareNonAsciiLiterals) where += std::string(" ") + place;
+  EXPECT_TRUE(kBareNonAsciiLiterals.empty()) << "non-ASCII literals without _sj at" << where;
+}
+
 // The encoder's table holds exactly the characters of the basic plane iconv
 // writes in CP932, each with iconv's bytes; ASCII stays as it is.
 TEST(SjisLiteral, TableIsIconvsCp932ForEveryCharacter) {

@@ -26,26 +26,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FrontScenesRun : public testing::Test {
+class FrontScenesRun : public DemoGameRun {
  protected:
-  void SetUp() override {
-    if (!player_run::CopyDemoGame(DEMO_GAME_DIR, dir_.path())) GTEST_SKIP() << "the demo game has not been written";
-    player_run::UseOwnInstanceLock(dir_.path());
-    platform::TakeShownBoxes();
-    ResetFrontEnd();
-    InstallFrontEnd();
-    FixLocalTime();
-  }
-  void TearDown() override {
-    platform::ClearFixedLocalTime();
-    ResetFrontEnd();
-  }
-  static void ResetFrontEnd() {
-    cSceneManager& sm = g_SceneManager;
-    sm.m_nTitleCmd = sm.m_nCurScene = sm.m_nNextScene = sm.m_nPrevScene = 0;
-    sm.m_nSelCursor = sm.m_nSelTop = 0;
-    g_OptionData.Reset();
-  }
+  FrontScenesRun() : DemoGameRun(DEMO_GAME_DIR) {}
   // The player on the demo copy for frames frames with the keys, frames
   // written into shots/.
   static void Play(const char* keys, int frames) {
@@ -55,18 +38,11 @@ class FrontScenesRun : public testing::Test {
                                      "keys.txt", "--shots", "shots"}),
               0);
   }
-  static std::string Shot(int frame) {
-    char name[32];
-    std::snprintf(name, sizeof name, "shots/frame_%05d.png", frame);
-    return name;
-  }
   static void ExpectFrameMatches(int frame, const std::string& name) {
     player_run::ExpectFrameMatches(Shot(frame), FRONTEND_GOLDEN_DIR, name);
   }
   // The run ended with the switch to play.
   static bool PlayWasAskedFor() { return g_SceneManager.m_nCurScene == SCENEID_PLAY; }
-
-  ScopedTempDir dir_;
 };
 
 // New game into the first slot; on the map two steps right reach the

@@ -1,14 +1,21 @@
 #pragma once
+#include <cstdio>
 #include <string>
 
+#include "app/app.h"
+#include "app/scene.h"
+#include "frontend/frontend_hooks.h"
 #include "playerdata/option_data.h"
 #include "playerdata/player_files.h"
 #include "playerdata/ranking.h"
 #include "playerdata/save_data.h"
 #include "platform/files.h"
 #include "platform/local_time.h"
+#include "platform/msgbox.h"
 #include "records/stage_fixture.h"
 #include "records/world_map.h"
+#include "support/player_run.h"
+#include "support/test_support.h"
 
 // The local time of the tests' saves: 2017/01/30 12:34.
 inline void FixLocalTime() {
@@ -65,4 +72,40 @@ class PlayerDataTest : public StageRecordTest {
     platform::ToNativePath(name, native);
     return native;
   }
+};
+
+// Whole-program runs of the demo game (written into demoDir by the build):
+// a copy of it as the current folder, an instance lock of its own, the
+// front end installed, the scene manager at the title and the fixed clock
+// of the saves. Frames written with --shots go into shots/.
+class DemoGameRun : public testing::Test {
+ protected:
+  explicit DemoGameRun(const char* demoDir) : demoDir_(demoDir) {}
+  void SetUp() override {
+    if (!player_run::CopyDemoGame(demoDir_, dir_.path())) GTEST_SKIP() << "the demo game has not been written";
+    player_run::UseOwnInstanceLock(dir_.path());
+    platform::TakeShownBoxes();
+    ResetFrontEnd();
+    InstallFrontEnd();
+    FixLocalTime();
+  }
+  void TearDown() override {
+    platform::ClearFixedLocalTime();
+    ResetFrontEnd();
+  }
+  static void ResetFrontEnd() {
+    cSceneManager& sm = g_SceneManager;
+    sm.m_nTitleCmd = sm.m_nCurScene = sm.m_nNextScene = sm.m_nPrevScene = 0;
+    sm.m_nSelCursor = sm.m_nSelTop = 0;
+    g_OptionData.Reset();
+  }
+  static std::string Shot(int frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "shots/frame_%05d.png", frame);
+    return name;
+  }
+  static bool SameFrame(const std::string& a, const std::string& b) { return ReadNativeFile(a) == ReadNativeFile(b); }
+
+  const char* demoDir_;
+  ScopedTempDir dir_;
 };

@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "app/scene.h"
+#include "foundation/sjis_literal.h"
 #include "frontend/frontend_hooks.h"
 #include "playerdata/option_data.h"
 #include "playerdata/save_data.h"
@@ -28,26 +29,9 @@ namespace {
 // frame 300.
 constexpr const char* kToTheFirstStage = "0\n20 Z\n21\n40 Z\n41\n80 RIGHT\n81\n90 RIGHT\n91\n110 UP\n111\n120 Z\n121\n";
 
-class StoryPlayRun : public testing::Test {
+class StoryPlayRun : public DemoGameRun {
  protected:
-  void SetUp() override {
-    if (!player_run::CopyDemoGame(DEMO_GAME_DIR, dir_.path())) GTEST_SKIP() << "the demo game has not been written";
-    player_run::UseOwnInstanceLock(dir_.path());
-    platform::TakeShownBoxes();
-    Reset();
-    InstallFrontEnd();
-    FixLocalTime();
-  }
-  void TearDown() override {
-    platform::ClearFixedLocalTime();
-    Reset();
-  }
-  static void Reset() {
-    cSceneManager& sm = g_SceneManager;
-    sm.m_nTitleCmd = sm.m_nCurScene = sm.m_nNextScene = sm.m_nPrevScene = 0;
-    sm.m_nSelCursor = sm.m_nSelTop = 0;
-    g_OptionData.Reset();
-  }
+  StoryPlayRun() : DemoGameRun(DEMO_GAME_DIR) {}
   // The player for frames frames: the way to the first stage, then keys;
   // with shots, the frames are written into shots/.
   static void Play(const std::string& keys, int frames, bool shots = false) {
@@ -60,14 +44,6 @@ class StoryPlayRun : public testing::Test {
     }
     ASSERT_EQ(player_run::RunPlayer(args), 0);
   }
-  static bool SameFrame(const std::string& a, const std::string& b) { return ReadNativeFile(a) == ReadNativeFile(b); }
-  static std::string Shot(int frame) {
-    char name[32];
-    std::snprintf(name, sizeof name, "shots/frame_%05d.png", frame);
-    return name;
-  }
-
-  ScopedTempDir dir_;
 };
 
 // The first part: running right with the blaster held, jumping the hole,
@@ -145,7 +121,7 @@ TEST_F(StoryPlayRun, AReplaySavedInPlayIsPlayedBackFromTheTitle) {
 
   // Four presses of Down reach "Replay" on the title. The recording, begun
   // at the start of the part, runs out near frame 795 of this run.
-  Reset();
+  ResetFrontEnd();
   platform::DialogAnswer open;
   open.texts = {{1152, "first.rpl4_881"}};
   platform::PushDialogAnswer(open);
@@ -166,7 +142,7 @@ TEST_F(StoryPlayRun, AStageNamedInJapaneseOnTheCommandLineIsPlayed) {
   for (const char* onDisk : {"\xE8\x8D\x89\xE5\x8E\x9F-1.stg4_000", "\x91\x90\x8C\xB4-1.stg4_000"}) {
     SCOPED_TRACE(onDisk);
     fs::copy_file("data/stg4/c01-1.stg4_000", std::string("data/stg4/") + onDisk);
-    Reset();
+    ResetFrontEnd();
     ASSERT_EQ(player_run::RunPlayer({"data/stg4/\xE8\x8D\x89\xE5\x8E\x9F-1.stg4", "--headless", "--fixed-clock",
                                      "--frames", "60"}),
               0);
@@ -190,19 +166,21 @@ TEST_F(StoryPlayRun, AReadOnlyGameFolderKeepsTheProgressUnderTheDataHome) {
   const std::string keys = outside.path() + "/keys.txt";
   const auto run = [&](const std::string& script, int frames) {
     WriteNativeFile(keys, script);
-    Reset();
+    ResetFrontEnd();
     return player_run::RunPlayer({game, "--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input",
                                   keys});
   };
   const int first = player_run::RunWithReadOnlyFolder(game, [&] {
-    return run(std::string(kToTheFirstStage) + kFirstPart + kSecondPart, 2700) == 0 &&
-                   g_SceneManager.m_nCurScene == SCENEID_WORLDMAP && g_SaveData.m_Flags[1] == 1
-               ? 0
-               : 1;
+    // --help names the folder the player's files go to.
+    const bool told = PlayerUsage(game).find(platform::DataHomeFolderFor(game) +
+                                             " (the game folder cannot be written)") != std::string::npos;
+    const bool cleared = run(std::string(kToTheFirstStage) + kFirstPart + kSecondPart, 2700) == 0 &&
+                         g_SceneManager.m_nCurScene == SCENEID_WORLDMAP && g_SaveData.m_Flags[1] == 1;
+    return (told ? 0 : 2) | (cleared ? 0 : 1);
   });
   unsetenv("XDG_DATA_HOME");
   if (first == player_run::kNoReadOnlyFolder) GTEST_SKIP() << "no folder can be made read-only here";
-  ASSERT_EQ(first, 0) << "the stage was not cleared";
+  ASSERT_EQ(first, 0) << "1: the stage was not cleared, 2: --help did not name the folder";
 
   setenv("XDG_DATA_HOME", (outside.path() + "/share").c_str(), 1);
   const std::string files = platform::DataHomeFolderFor(game);

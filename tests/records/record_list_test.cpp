@@ -74,7 +74,7 @@ TEST_F(RecordCopies, AssignedRecordSavesItsOwnValuesAfterTheSourceIsGone) {
     source.m_nId = 0;
   }
   EXPECT_EQ(Hex(Saved(target)), Hex(Bytes().i32(881).i32(1).i32(41).i32(1).str("src").s));
-  for (const FieldDesc& d : target.GetFieldDescs()) EXPECT_EQ(d.owner, &target);
+  for (const FieldDesc& d : target.Describe(g_nDataVersion).fields) EXPECT_EQ(d.owner, &target);
 
   cHolder built(target);  // copy construction
   built.m_nId = 7;

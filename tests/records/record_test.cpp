@@ -155,11 +155,12 @@ TEST_F(RecordFile, OldVersionReadsItsOwnLayoutKeepsNewerMembersAndEndsRegistered
   EXPECT_EQ(r.m_s2, "") << "only the stored number of strings is read";
   EXPECT_EQ(r.m_Bytes, (std::vector<char>{7, 8})) << "a stored byte count of 0 keeps the list";
   EXPECT_TRUE(r.m_Cmds.empty()) << "a record list stored with count 0 is empty";
-  // After the load the lists describe version 881 again: five fields, the
-  // last one m_nNew.
-  ASSERT_EQ(r.GetFieldDescs().size(), 5u);
-  EXPECT_EQ(r.GetFieldDescs()[4].data, &r.m_nNew);
-  EXPECT_EQ(r.GetFieldDescs()[4].owner, &r);
+  // At this program's version the record describes five fields, the last
+  // one m_nNew, in the record itself.
+  const RecordDescs now = r.Describe(g_nDataVersion);
+  ASSERT_EQ(now.fields.size(), 5u);
+  EXPECT_EQ(now.fields[4].data, &r.m_nNew);
+  EXPECT_EQ(now.fields[4].owner, &r);
 }
 
 TEST_F(RecordFile, NewerOrNegativeHeaderIsRefusedAndTheObjectIsUntouched) {
@@ -371,7 +372,7 @@ TEST_F(RecordFields, ClearZeroesRegisteredMembersOnlyAndCopyFieldsCopiesThemOnly
   EXPECT_EQ(target.m_s2, "two");
   EXPECT_EQ(target.m_Bytes, std::vector<char>{1});
   EXPECT_TRUE(target.m_Cmds.empty());
-  EXPECT_EQ(target.GetFieldDescs()[0].data, &target.m_a);
+  EXPECT_EQ(target.Describe(g_nDataVersion).fields[0].data, &target.m_a);
 }
 
 }  // namespace

@@ -153,9 +153,8 @@ TEST_F(SettingsMigrationTest, SwitchesOfOlderFiles) {
     int from = c.version + 1;
     while (from <= 881) {
       cSystemData probe;
-      probe.SetupFields(from);
       bool holds = false;
-      for (const FieldDesc& d : probe.GetFieldDescs()) holds |= d.data == &(probe.*c.member);
+      for (const FieldDesc& d : probe.Describe(from).fields) holds |= d.data == &(probe.*c.member);
       if (holds) break;
       ++from;
     }

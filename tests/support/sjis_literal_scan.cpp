@@ -1,7 +1,10 @@
 // Writes a C++ source that lists every "..."_sj literal of the given source
 // folders twice: as written (UTF-8) and as the compile-time encoder turns it
 // into Shift-JIS. The literal test compares the two with iconv, so every
-// text of the program is checked as the compiler built it.
+// text of the program is checked as the compiler built it. It also lists
+// where game code holds a non-ASCII literal without _sj: such a text would
+// reach the game as UTF-8. The platform layer and the programs built with
+// its options speak UTF-8 and are not looked at for that.
 //   sjis_literal_scan OUTPUT ROOT FOLDER...
 #include <algorithm>
 #include <cstdio>
@@ -24,7 +27,16 @@ bool IsIdentChar(char c) {
 struct Literal {
   std::string where;
   std::string spelling;
+  bool encoded;  // followed by _sj
 };
+
+// Folders whose code keeps UTF-8 texts (the platform layer and what is
+// built with its options).
+bool SpeaksUtf8(const std::string& name) {
+  for (const char* folder : {"src/platform/", "tests/platform/", "tests/support/", "tools/make_icons/", "tools/cp932_table/"})
+    if (name.rfind(folder, 0) == 0) return true;
+  return false;
+}
 
 // Skips comments, character literals and other string literals; collects
 // every string literal (raw or not) directly followed by the suffix _sj.
@@ -85,10 +97,12 @@ void Scan(const std::string& text, const std::string& name, std::vector<Literal>
     const int startLine = line;
     countLines(i, end);
     const bool declaration = i >= 8 && text.compare(i - 8, 8, "operator") == 0;  // operator""_sj itself
-    if (!declaration && text.compare(end, 3, "_sj") == 0 && (end + 3 >= n || !IsIdentChar(text[end + 3]))) {
-      out.push_back({name + ":" + std::to_string(startLine), text.substr(i, end - i)});
-      end += 3;
-    }
+    const bool encoded = text.compare(end, 3, "_sj") == 0 && (end + 3 >= n || !IsIdentChar(text[end + 3]));
+    const bool ascii = std::all_of(text.begin() + static_cast<long>(i), text.begin() + static_cast<long>(end),
+                                   [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+    if (!declaration && (encoded || !ascii))
+      out.push_back({name + ":" + std::to_string(startLine), text.substr(i, end - i), encoded});
+    if (encoded) end += 3;
     i = end;
   }
 }
@@ -125,9 +139,12 @@ int main(int argc, char** argv) {
          "const std::vector<SjisLiteralCase> kSjisLiteralCases = {\n";
   std::set<std::string> seen;
   for (const auto& literal : literals) {
-    if (!seen.insert(literal.spelling).second) continue;
+    if (!literal.encoded || !seen.insert(literal.spelling).second) continue;
     out << "    SJIS_CASE(\"" << literal.where << "\", " << literal.spelling << "),\n";
   }
+  out << "};\n\nconst std::vector<const char*> kBareNonAsciiLiterals = {\n";
+  for (const auto& literal : literals)
+    if (!literal.encoded && !SpeaksUtf8(literal.where)) out << "    \"" << literal.where << "\",\n";
   out << "};\n";
 
   // Written only when changed, so that a build without new literals does not

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/slots.h"
+#include "records/system_data.h"
+#include "app/scene.h"
 #include "foundation/random.h"
 #include "playerdata/save_data.h"
 #include "graphics/dd.h"
@@ -226,8 +228,7 @@ TEST_P(DrawTest, TheWorkSurfaceOptionSendsTheSceneRenderersEffectsThePageWay) {
   MakeCharaEffect(15, 10, 1, 1);  // mosaic of block size 1: the cell as it is
   for (int option : {0, 1}) {
     g_WorldOptions.bEffectsViaWorkSurface = option;
-    MakeSlot(69, 256, 256, 77);
-    MakeSlot(68, 256, 256, 77);
+    for (int slot : {68, 69}) DDFill(&g_BitmapSurfaces[slot], 77);  // the effect work surfaces
     TestChara c;
     c.Setup(1, 1, 0, 1, 1, nullptr, 0, 0, 0, 32, 32, 32, 32, 0, MOVEMODE_FLY_PASS, 0);
     c.m_rcScreen[0] = 100;
@@ -345,6 +346,42 @@ TEST(DyingDisplay, HeroWithoutDeathEffectEndsAfterOneSecondAndAComputerCharaAtOn
   computer.m_nOperator = 1;
   computer.m_bDead = 1;
   EXPECT_EQ(computer.DrawDying(nullptr, 0), 1);
+}
+
+// The SP gauge: its own column of the gauge image, 7 pixels over the chara;
+// a gain shows as the bar's last pixels in the gain row, and a value at its
+// status item's threshold fills the bar in the low row. A gauge image of
+// 208 rows or less has its rows 16 apart from row 128.
+TEST_P(DrawTest, SpGaugeShowsAGainAndTheLowRowInItsOwnColumn) {
+  MakeSlot(50, 256, 208, 0);
+  const int rows[5] = {30, 31, 32, 33, 34};  // empty, filled, low, loss, gain
+  for (int k = 0; k < 5; ++k) DDFillRect(&g_BitmapSurfaces[50], 64, 128 + 16 * k, 64, 16, rows[k]);
+  g_SystemData.m_StatusItems.resize(5);
+  for (int threshold : {0, 60}) {
+    g_SystemData.m_StatusItems[3].m_nThreshold = threshold;
+    g_SystemData.m_StatusItems[3].m_bPercent = 0;
+    TestChara& c = MakeChara(400, 400);
+    c.m_Def.m_MaxSP = 100;
+    c.m_nSP = 30;
+    c.m_rcScreen[0] = 200;
+    c.m_rcScreen[1] = 100;
+    c.m_nFrameW = 32;
+    c.ChangeSP(20, 1);
+    DDFill(&g_BackBuffer, 16);
+    c.DrawSPGauge(&g_BackBuffer);
+    // Bar at x 191 .. 240, y 93: 25 long, its last 10 pixels the gain.
+    const int filled = threshold ? 32 : 31;
+    EXPECT_EQ(Pixel(191, 93), Colour(filled)) << threshold;
+    EXPECT_EQ(Pixel(205, 94), Colour(filled)) << threshold;
+    EXPECT_EQ(Pixel(206, 93), Colour(34)) << threshold;
+    EXPECT_EQ(Pixel(215, 93), Colour(34)) << threshold;
+    EXPECT_EQ(Pixel(216, 93), Colour(30)) << threshold;
+    EXPECT_EQ(Pixel(240, 94), Colour(30)) << threshold;
+    EXPECT_EQ(Pixel(241, 93), Colour(16)) << threshold;
+    EXPECT_EQ(Pixel(200, 95), Colour(16)) << threshold;
+    charas.clear();
+  }
+  g_SystemData.ResetToDefaults();
 }
 
 // A death effect of a kind this program does not know runs its time and
@@ -493,6 +530,136 @@ TEST(DisplayObjects, ABadEffectNumberRunsEntryZero) {
     ASSERT_EQ(e->anime.m_Anims.size(), 1u);  // entry 0's frames run
     EXPECT_EQ(e->Draw(nullptr, 0), 0);
   }
+  g_Database.ResetToDefaults();
+  BuildEffectSequences(g_EffectSequences);
+}
+
+// A computer chara of serial 5 in g_Charas whose 32 x 32 graphic stands at
+// stage (420, 400).
+cComputerChara& FollowedChara() {
+  cComputerChara& c = g_Charas.emplace_back();
+  c.cGameObject::Setup(5, 1, 0, 1, 1, nullptr, 0, 0, 0, 32, 32, 32, 32, 0, MOVEMODE_FLY_PASS, 0);
+  c.m_rcBody.left = 420;
+  c.m_rcBody.top = 400;
+  c.UpdateBodyExtents();
+  return c;
+}
+
+// The places of a 16 x 16 pop-up by position kind, offsets (3, -2), the
+// view at (300, 310): centred on the screen, above, below and on the
+// followed chara (graphic at screen (120, 90)), at a screen cell and at a
+// stage cell (2, 3).
+TEST_P(DrawTest, TextsArePlacedByTheirPositionKind) {
+  MakeSlot(50, 256, 256, 0);
+  DDFillRect(&g_BitmapSurfaces[50], 0, 48, 16, 16, 50);
+  world.m_ScrollX.m_dPos = 300;
+  world.m_ScrollY.m_dPos = 310;
+  FollowedChara();
+  struct Case {
+    int posKind, x, y;
+  } cases[] = {
+      {0, 315, 230}, {1, 131, 72}, {2, 131, 121}, {3, 131, 96}, {7, 67, 94}, {8, 87, 104},
+  };
+  for (const Case& k : cases) {
+    cText t;
+    t.Setup(3, nullptr, 0, 0, 0, k.posKind, 2, 3, 3, -2, 0, 0, 0, 30, 0, 5, 1, 0, 0, 0, 0, 0, 0, 1);
+    DDFill(&g_BackBuffer, 16);
+    EXPECT_EQ(t.Draw(&g_BackBuffer, 0), 0);
+    EXPECT_EQ(Pixel(k.x, k.y), Colour(50)) << k.posKind;
+    EXPECT_EQ(Pixel(k.x + 15, k.y + 15), Colour(50)) << k.posKind;
+    EXPECT_EQ(Pixel(k.x - 1, k.y), Colour(16)) << k.posKind;
+    EXPECT_EQ(Pixel(k.x, k.y - 1), Colour(16)) << k.posKind;
+  }
+  g_Charas.clear();
+}
+
+// The places of a 20 x 10 picture by position kind, offsets (3, -2), the
+// view at (300, 310); a picture that follows a chara keeps the place it
+// took unless the project follows every frame; a scaled one is stretched.
+TEST_P(DrawTest, PicturesArePlacedByTheirPositionKindAndScale) {
+  DDSURFACEDATA surface{};
+  ASSERT_TRUE(DDCreateSurface(&surface, 20, 10, 1, 0, 0, nullptr, 0));
+  DDFill(&surface, 60);
+  world.m_ScrollX.m_dPos = 300;
+  world.m_ScrollY.m_dPos = 310;
+  cComputerChara& followed = FollowedChara();
+  struct Case {
+    int posKind, percent, x, y, w, h;
+  } cases[] = {
+      {0, 100, 313, 233, 20, 10}, {3, 100, 67, 94, 20, 10},  {4, 100, 87, 104, 20, 10},
+      {1, 100, 129, 99, 20, 10},  {0, 200, 303, 228, 40, 20},
+  };
+  for (const Case& k : cases) {
+    cPicture p;
+    p.Setup(k.posKind, 1, 2, 3, 3, -2, 20, 10, 0, 0, k.percent, 0, 0, 0, 5, 0, 0);
+    DDFill(&g_BackBuffer, 16);
+    EXPECT_EQ(p.Draw(&g_BackBuffer, &surface, 0), 0);
+    EXPECT_EQ(Pixel(k.x, k.y), Colour(60)) << k.posKind << " " << k.percent;
+    EXPECT_EQ(Pixel(k.x + k.w - 1, k.y + k.h - 1), Colour(60)) << k.posKind << " " << k.percent;
+    EXPECT_EQ(Pixel(k.x + k.w, k.y + k.h - 1), Colour(16)) << k.posKind << " " << k.percent;
+    EXPECT_EQ(Pixel(k.x - 1, k.y), Colour(16)) << k.posKind << " " << k.percent;
+  }
+  for (int eachFrame : {0, 1}) {
+    g_WorldOptions.bPictureFollowEachFrame = eachFrame;
+    followed.m_rcBody.left = 420;
+    followed.UpdateBodyExtents();
+    cPicture p;
+    p.Setup(1, 1, 0, 0, 3, -2, 20, 10, 0, 0, 100, 0, 0, 0, 5, 0, 0);
+    followed.m_rcBody.left = 460;
+    followed.UpdateBodyExtents();
+    DDFill(&g_BackBuffer, 16);
+    p.Draw(&g_BackBuffer, &surface, 0);
+    EXPECT_EQ(Pixel(eachFrame ? 169 : 129, 99), Colour(60)) << eachFrame;
+  }
+  g_WorldOptions = WorldOptions();
+  DDReleaseSurface(&surface);
+  g_Charas.clear();
+}
+
+// An effect is drawn at its stage place less the view, cell after cell of
+// its image; one of another size than its cells is stretched to it.
+TEST_P(DrawTest, EffectsDrawTheirCellsAtTheirPlaceAndStretchToTheirSize) {
+  g_Database.ResetToDefaults();
+  cEffectDef& def = g_Database.m_Effects[1];
+  def.m_nCellWidth = def.m_nCellHeight = 32;
+  def.m_Frames.resize(3);
+  for (int f = 0; f < 3; ++f) {
+    def.m_Frames[f].m_nCell = f;
+    def.m_Frames[f].m_nDuration = 1;
+  }
+  BuildEffectSequences(g_EffectSequences);
+  g_EffectSurfaces.resize(2);
+  for (DDSURFACEDATA& sheet : g_EffectSurfaces) {
+    ASSERT_TRUE(DDCreateSurface(&sheet, 96, 32, 1, 0, 0, nullptr, 0));
+    for (int f = 0; f < 3; ++f) DDFillRect(&sheet, 32 * f, 0, 32, 32, 61 + f);
+  }
+  world.m_ScrollX.m_dPos = 300;
+  world.m_ScrollY.m_dPos = 310;
+  cEffect e;
+  e.Create(1, 400, 380, 32, 32, 0);
+  DDFill(&g_BackBuffer, 16);
+  ASSERT_EQ(e.Draw(&g_BackBuffer, 0), 0);
+  EXPECT_EQ(Pixel(100, 70), Colour(61));
+  EXPECT_EQ(Pixel(131, 101), Colour(61));
+  EXPECT_EQ(Pixel(132, 101), Colour(16));
+  EXPECT_EQ(Pixel(99, 70), Colour(16));
+  // The next cell follows once the first has had its tenth of a second.
+  int draws = 1;
+  while (Pixel(100, 70) == Colour(61) && draws < 20) {
+    DDFill(&g_BackBuffer, 16);
+    ASSERT_EQ(e.Draw(&g_BackBuffer, 0), 0);
+    ++draws;
+  }
+  EXPECT_EQ(Pixel(100, 70), Colour(62));
+
+  cEffect big;
+  big.Create(1, 400, 380, 64, 64, 0);
+  DDFill(&g_BackBuffer, 16);
+  big.Draw(&g_BackBuffer, 0);
+  EXPECT_EQ(Pixel(163, 133), Colour(61));
+  EXPECT_EQ(Pixel(164, 133), Colour(16));
+  for (DDSURFACEDATA& sheet : g_EffectSurfaces) DDReleaseSurface(&sheet);
+  g_EffectSurfaces.clear();
   g_Database.ResetToDefaults();
   BuildEffectSequences(g_EffectSequences);
 }

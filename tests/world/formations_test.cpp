@@ -313,6 +313,44 @@ TEST_F(FormationTest, SummonsPlaceBlocksAndItemsAndRefuseWhatIsNotThere) {
   g_Stage.m_PaletteCharas.clear();
 }
 
+// A chara or item summon takes its definition from the common palette
+// (palette 0) or the stage's (1).
+TEST_F(FormationTest, CharaAndItemSummonsTakeTheirDefinitionFromTheNamedPalette) {
+  cChara& shooter = Computer(400, 400, 1, 1);
+  cFlowItem command;
+  cFlowItemState state;
+  state.m_lpItem = &command;
+  cEdShot e = Params(0);
+  e.m_nFormation = 4;  // at the shooter's centre
+  e.m_nPaletteNo = 1;
+  ResetCharaDefList(g_CommonPalette.m_Charas, 2);
+  ResetCharaDefList(g_Stage.m_PaletteCharas, 2);
+  ResetItemDefList(g_CommonPalette.m_Items, 2);
+  ResetItemDefList(g_Stage.m_PaletteItems, 2);
+  for (cCharaDef* def : {&g_CommonPalette.m_Charas[1], &g_Stage.m_PaletteCharas[1]}) def->m_Operator = 1;
+  g_CommonPalette.m_Charas[1].m_GraphicNumber = 7;
+  g_Stage.m_PaletteCharas[1].m_GraphicNumber = 9;
+  g_CommonPalette.m_Items[1].m_GraphicNumber = 3;
+  g_Stage.m_PaletteItems[1].m_GraphicNumber = 4;
+  for (int palette : {0, 1}) {
+    e.m_nPalette = static_cast<int8_t>(palette);
+    command.m_cKind = 14;
+    const size_t charas = g_Charas.size();
+    RunCharaSummonCommand(&shooter, &state, e);
+    ASSERT_EQ(g_Charas.size(), charas + 1) << palette;
+    EXPECT_EQ(g_Charas.back().m_Def.m_GraphicNumber, palette ? 9 : 7);
+    command.m_cKind = 15;
+    RunItemSummonCommand(&shooter, &state, e);
+    ASSERT_EQ(g_Items.size(), static_cast<size_t>(palette + 1));
+    EXPECT_EQ(g_Items.back().m_Def.m_GraphicNumber, palette ? 4 : 3);
+  }
+  g_Items.clear();
+  g_CommonPalette.m_Charas.clear();
+  g_CommonPalette.m_Items.clear();
+  g_Stage.m_PaletteCharas.clear();
+  g_Stage.m_PaletteItems.clear();
+}
+
 // Replays run the world again from the seed: the same seed gives the same
 // shots, sub-step for sub-step, over a few hundred sub-steps of volleys
 // with random spreads, homing, waves, acceleration and falls.

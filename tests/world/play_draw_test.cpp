@@ -301,6 +301,38 @@ TEST_P(PlayDrawTest, AbsentCharasAndItemsAreNotDrawn) {
   g_Items.clear();
 }
 
+// A chara whose definition shows its mark has mark 16 (the cell at (32, 32)
+// of the mark sheet) drawn over its graphic, stretched over a giant.
+TEST_P(PlayDrawTest, ACharasMarkIsDrawnOverItAndStretchedOverAGiant) {
+  MakeCharaSheet(0);
+  DDFillRect(&g_BitmapSurfaces[4], 0, 32, 32, 32, 90);  // graphic 1
+  if (!lpDTCon) DDFillRect(&g_BitmapSurfaces[22], 0, 32, 32, 32, 90);
+  for (int slot : {43, 44}) {  // an 8 x 8 square in the corner of mark 16
+    MakeSlot(slot, 64, 480, 0);
+    DDFillRect(&g_BitmapSurfaces[slot], 32, 32, 8, 8, 45);
+  }
+  scene->m_ScrollX.m_dPos = scene->m_ScrollY.m_dPos = 320;
+  for (int giant : {1, 2}) {
+    g_Charas.clear();
+    cComputerChara& c = g_Charas.emplace_back();
+    c.cGameObject::Setup(1, 1, 0, 1, 1, nullptr, 0, 0, 0, 32, 32, 32, 32, 0, MOVEMODE_FLY_PASS, 0);
+    c.m_Def.m_GraphicKind = 1;
+    c.m_Def.m_MarkShow = 1;
+    c.m_Def.m_MarkNumber = 16;
+    c.m_bPresent = 1;
+    if (giant > 1) c.SetScale(giant, 1, 1);
+    c.m_rcBody.left = c.m_rcBody.top = 320 + 100;
+    c.UpdateBodyExtents();
+    scene->DrawFrame(0, 1, 0, 0);
+    const int edge = 8 * giant;  // the square's side on the screen
+    EXPECT_EQ(Pixel(100, 100), Colour(45)) << giant;
+    EXPECT_EQ(Pixel(100 + edge - 1, 100 + edge - 1), Colour(45)) << giant;
+    EXPECT_EQ(Pixel(100 + edge, 100 + edge), Colour(90)) << giant;
+    EXPECT_EQ(Pixel(100 + 32 * giant - 1, 100 + 32 * giant - 1), Colour(90)) << giant;
+  }
+  g_Charas.clear();
+}
+
 TEST_P(PlayDrawTest, ADeadCharaWhoseDeathDisplayIsOverLeavesEvenInAFrozenFrame) {
   cComputerChara& dead = g_Charas.emplace_back();
   dead.cGameObject::Setup(1, 1, 0, 1, 1, nullptr, 0, 0, 0, 32, 32, 32, 32, 0, MOVEMODE_FLY_PASS, 0);

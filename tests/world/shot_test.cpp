@@ -169,6 +169,35 @@ TEST_F(ShotTest, AimingTurnsOnceAfterItsDistance) {
   EXPECT_EQ(s.m_dBaseVX, 4);
 }
 
+// Aiming at the nearest chara (kind 2) takes the group of its second value,
+// not the nearer chara of the group its third value names; homing on the
+// hero (kind 4) turns toward the hero.
+TEST_F(ShotTest, AimingAtTheNearestOfAGroupAndHomingOnTheHero) {
+  cChara& shooter = Computer(400, 400, 1);
+  cChara& far = Computer(700, 600, 3);
+  Computer(500, 400, 2);  // nearer, of the other group
+  cChara& hero = Hero(400, 700);
+  struct Case {
+    int kind;
+    cChara* to;
+  } cases[] = {{2, &far}, {4, &hero}};
+  for (const Case& c : cases) {
+    cEdShot e = Params(40);  // 4 pixels a frame
+    e.m_nMoveType = static_cast<int8_t>(c.kind);
+    e.m_nMoveParam[0] = 0;  // from the first sub-step
+    e.m_nMoveParam[1] = c.kind == 2 ? 3 : 4;
+    e.m_nMoveParam[2] = 2;
+    cShot& s = Fire(shooter, e, Request(480, 480, 4, 0));
+    s.UpdateScreenRect();
+    const double dx = (c.to->m_rcScreen[0] + 16) - (s.m_rcScreen[0] + 8);
+    const double dy = (c.to->m_rcScreen[1] + 16) - (s.m_rcScreen[1] + 8);
+    world.StepShots(0);
+    const double d = std::sqrt(dx * dx + dy * dy);
+    EXPECT_NEAR(s.m_dBaseVX, 4 * dx / d, 1e-9) << c.kind;
+    EXPECT_NEAR(s.m_dBaseVY, 4 * dy / d, 1e-9) << c.kind;
+  }
+}
+
 TEST_F(ShotTest, HomingTurnsEveryStepBetweenItsDistances) {
   cChara& shooter = Computer(400, 400);
   cChara& target = Computer(700, 440);

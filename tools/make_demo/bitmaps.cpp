@@ -526,12 +526,38 @@ kkkkkkkkkkkkkkkk
   return {{door, door, door, door, door, door, door, door}};
 }
 
+// A storm cloud with a lantern eye: it sends the wisps out.
+CharaArt NestArt() {
+  const Rows a = Art(R"(
+................
+................
+................
+.....kkkk.......
+...kkQQQQkk.kk..
+..kQQQQQQQQkQQk.
+.kQQQqqqqQQQQQk.
+kQQQqjjjjqQQQQQk
+kQQQqjwwjqQQQQQk
+kQQQqjjjjqQQQQQk
+.kQQQqqqqQQQQQk.
+..kkQQQQQQQQkk..
+....kkjkkjkk....
+......j..j......
+................
+................
+)");
+  Rows b = a;
+  b[12] = "....kkkkkkkk....";
+  b[13] = ".....j..j..j....";
+  return {{a, b, a, b, a, b, a, b}};
+}
+
 Canvas CharacterSheet() {
   Canvas sheet(512, 480, KEY);
   const std::vector<std::pair<int, CharaArt>> rows = {
       {kCharaHero, HeroArt()},   {kCharaInk, InkArt()},     {kCharaBeetle, BeetleArt()}, {kCharaBulb, BulbArt()},
       {kCharaMoth, MothArt()},   {kCharaOwl, OwlArt()},     {kCharaLift, LiftArt()},     {kCharaCrusher, CrusherArt()},
-      {kCharaWisp, WispArt()},   {kCharaImp, ImpArt()},     {kCharaDoor, DoorArt()},
+      {kCharaWisp, WispArt()},   {kCharaImp, ImpArt()},     {kCharaDoor, DoorArt()},     {kCharaNest, NestArt()},
   };
   // Row 0 repeats the hero so a graphic number of 0 still shows someone.
   std::vector<std::pair<int, CharaArt>> all = rows;
@@ -782,6 +808,15 @@ void DrawItem(Canvas& c, int item, int frame, int x, int y) {
       c.Fill(x + 10, y + 29, 12, 3, DGREY);
       break;
     }
+    case kItemRune: {  // a rune tablet: its glyph glows in turn
+      c.Fill(x + 8, y + 4, 16, 24, BLACK);
+      c.Fill(x + 9, y + 5, 14, 22, NIGHT2);
+      const uint8_t glow = frame ? WHITE : CYAN;
+      c.Fill(x + 15, y + 8, 2, 16, glow);
+      c.Line(x + 12, y + 11, x + 20, y + 19, glow);
+      c.Line(x + 20, y + 11, x + 12, y + 19, glow);
+      break;
+    }
     default:
       c.Disc(x + 16, y + 16, 8, frame ? LBLUE : BLUE);
       c.Disc(x + 14, y + 13, 2, WHITE);
@@ -792,7 +827,7 @@ void DrawItem(Canvas& c, int item, int frame, int x, int y) {
 Canvas ItemSheet() {
   Canvas sheet(128, 480, KEY);
   for (int n = 1; n < 30; ++n)
-    for (int f = 0; f < 2; ++f) DrawItem(sheet, n < 5 ? n : 5, f, (n / 15) * 64 + f * 32, (n % 15) * 32);
+    for (int f = 0; f < 2; ++f) DrawItem(sheet, n <= kItemRune ? n : 0, f, (n / 15) * 64 + f * 32, (n % 15) * 32);
   return sheet;
 }
 
@@ -863,20 +898,15 @@ Canvas TitlePicture(const Canvas& charas) {
   Gradient(c, 0, 480, RAMP_DUSK, 0, 63);
   for (int i = 0; i < 60; ++i) {
     Noise n(static_cast<uint32_t>(i * 977 + 5));
-    const uint8_t colour = n.Range(3) ? WHITE : LYELLOW;
-    const int y = n.Range(200);
-    const int x = n.Range(640);
-    c.Set(x, y, colour);
+    const int x = n.Range(640), y = n.Range(200);  // in this order, whatever the compiler
+    c.Set(x, y, n.Range(3) ? WHITE : LYELLOW);
   }
   // The sea, and the island's cliff to the right with the lighthouse.
-  c.Fill(0, 330, 640, 150, SEA);
+  c.Fill(0, 330, 640, 150, WATER);
   for (int i = 0; i < 90; ++i) {
     Noise n(static_cast<uint32_t>(i * 131 + 17));
-    // One draw after the other, so every compiler takes them in this order.
-    const int w = 10 + n.Range(14);
-    const int y = 334 + n.Range(140);
-    const int x = n.Range(640);
-    c.Fill(x, y, w, 1, i % 3 ? WATER : LWATER);
+    const int x = n.Range(640), y = 334 + n.Range(140), w = 10 + n.Range(14);
+    c.Fill(x, y, w, 1, i % 3 ? LWATER : WHITE);
   }
   for (int x = 380; x < 640; ++x) {
     const int top = 300 - static_cast<int>(50 * std::sqrt((x - 380) / 260.0));
@@ -1031,8 +1061,8 @@ Canvas WordSheet() {
 void DrawWorldTile(Canvas& c, int graphic, int x, int y) {
   switch (graphic) {
     case 0:
-      c.Fill(x, y, 32, 32, SEA);
-      for (int i = 0; i < 3; ++i) c.Fill(x + 4 + i * 9, y + 8 + (i % 2) * 12, 6, 1, WATER);
+      c.Fill(x, y, 32, 32, WATER);
+      for (int i = 0; i < 3; ++i) c.Fill(x + 4 + i * 9, y + 8 + (i % 2) * 12, 6, 1, LWATER);
       break;
     case 1:
       c.Fill(x, y, 32, 32, GREEN);
@@ -1115,14 +1145,13 @@ Canvas WorldEvents() {
 }
 
 // The sea under the whole map (one pixel of the picture per pixel of the
-// map), in the front end's field colour.
+// map).
 Canvas WorldBackPicture() {
-  Canvas c(32 * kWorldWidth, 32 * kWorldHeight, SEA);
+  Canvas c(32 * kWorldWidth, 32 * kWorldHeight, WATER);
   Noise noise(71);
   for (int i = 0; i < 1600; ++i) {
-    const int y = noise.Range(c.Height());
-    const int x = noise.Range(c.Width());
-    c.Fill(x, y, 6, 1, i % 3 ? WATER : LWATER);
+    const int x = noise.Range(c.Width()), y = noise.Range(c.Height());
+    c.Fill(x, y, 6, 1, i % 3 ? LWATER : WHITE);
   }
   return c;
 }

@@ -1,5 +1,6 @@
 // The project data of the demo game: settings, database, common palette,
 // world map and stages, built with the project's own record classes.
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,16 +23,18 @@ namespace {
 
 // ---- Database numbers ------------------------------------------------------
 
-enum AnimeSetNo { SET_HERO = 1, SET_INK, SET_BEETLE, SET_BULB, SET_MOTH, SET_OWL };
+enum AnimeSetNo { SET_HERO = 1, SET_INK, SET_BEETLE, SET_BULB, SET_MOTH, SET_OWL, SET_PROP, SET_FLIER };
 enum AnimeNo { ANIME_JUMP = 2, ANIME_ATTACK = 3 };
 enum SoundNo { SE_JUMP = 1, SE_SHOT, SE_COIN, SE_POWER, SE_DEFEAT, SE_BOSSHIT, SE_SWING, SE_BLAST };
 enum BgmNo { BGM_TITLE = 1, BGM_FIELD, BGM_CAVE, BGM_BOSS, BGM_MAP, BGM_SELECT };
 enum EffectNo { EFFECT_BLAST = 1, EFFECT_SPARK, EFFECT_SMOKE };
 enum PictureNo { PICTURE_LOGO = 1, PICTURE_WARNING };
+enum ScreenEffectNo { SCREEN_SHAKE = 1, SCREEN_WAVE };
+enum CharaEffectNo { CHARA_BLINK = 1, CHARA_SWAY };
 
 // Common palette entries.
-enum CharaNo { CH_HERO = 1, CH_INK, CH_BEETLE, CH_BULB, CH_MOTH, CH_OWL };
-enum ItemNo { IT_SPARK = 1, IT_HEART, IT_LIFE, IT_GOAL };
+enum CharaNo { CH_HERO = 1, CH_INK, CH_BEETLE, CH_BULB, CH_MOTH, CH_OWL, CH_LIFT, CH_CRUSHER, CH_WISP, CH_NEST, CH_IMP, CH_DOOR };
+enum ItemNo { IT_SPARK = 1, IT_HEART, IT_LIFE, IT_GOAL, IT_RUNE };
 
 template <class T>
 void Refill(cVector<T>& list, int n) {
@@ -78,13 +81,17 @@ cAnimeSet MakeAnimeSet(const char* name, bool flier) {
 void BuildDatabase(cDatabase& db) {
   db.ResetToDefaults();
 
-  Refill(db.m_AnimeSets, 7);
+  Refill(db.m_AnimeSets, 9);
   db.m_AnimeSets[SET_HERO] = MakeAnimeSet("勇者"_sj, false);
   db.m_AnimeSets[SET_INK] = MakeAnimeSet("インク"_sj, false);
   db.m_AnimeSets[SET_BEETLE] = MakeAnimeSet("バネムシ"_sj, false);
   db.m_AnimeSets[SET_BULB] = MakeAnimeSet("トゲ球根"_sj, false);
   db.m_AnimeSets[SET_MOTH] = MakeAnimeSet("ヨルガ"_sj, true);
   db.m_AnimeSets[SET_OWL] = MakeAnimeSet("嵐のフクロウ"_sj, false);
+  db.m_AnimeSets[SET_PROP] = MakeAnimeSet("仕掛け"_sj, false);
+  db.m_AnimeSets[SET_PROP].m_nCellOffset1 = 0;  // bolted down, not blinking
+  db.m_AnimeSets[SET_FLIER] = MakeAnimeSet("飛ぶもの"_sj, true);
+  db.m_AnimeSets[SET_FLIER].m_nCellOffset1 = 0;  // the storm clouds cannot be hurt; they do not blink
 
   Refill(db.m_Animes, 4);
   db.m_Animes[0].m_strName = "なし"_sj;
@@ -147,13 +154,30 @@ void BuildDatabase(cDatabase& db) {
     }
   }
 
-  // Chara and screen effects keep the two built-in entries, named; entry 0
-  // is "none" (the loader makes it so).
+  // Chara effects: the blink, and a sway for the wisps. Screen effects: a
+  // shake when the owl lands, a wave when it falls. Entry 0 is "none" (the
+  // loader makes it so).
+  Refill(db.m_CharaEffects, 3);
+  Refill(db.m_ScrEffects, 3);
   db.FixFirstEffectEntries();
   db.m_CharaEffects[0].m_strName = "なし"_sj;
-  db.m_CharaEffects[1].m_strName = "点滅"_sj;
+  const struct {
+    cEffectKindDef& def;
+    const char* name;
+    int kind;
+    std::array<int32_t, 5> params;
+  } kinds[] = {
+      {db.m_CharaEffects[CHARA_BLINK], "点滅"_sj, 6, {10, 2, 0, 0, 0}},
+      {db.m_CharaEffects[CHARA_SWAY], "ゆらぎ"_sj, 4, {10, 0, 3, 2, 2}},
+      {db.m_ScrEffects[SCREEN_SHAKE], "ゆれ"_sj, 3, {5, 6, 4, 0, 0}},
+      {db.m_ScrEffects[SCREEN_WAVE], "波"_sj, 6, {20, 24, 0, 4, 8}},
+  };
   db.m_ScrEffects[0].m_strName = "なし"_sj;
-  db.m_ScrEffects[1].m_strName = "ゆれ"_sj;
+  for (const auto& k : kinds) {
+    k.def.m_strName = k.name;
+    k.def.m_nKind = k.kind;
+    for (int i = 0; i < 5; ++i) k.def.m_Params[i] = k.params[static_cast<size_t>(i)];
+  }
 
   Refill(db.m_Pictures, 3);
   db.m_Pictures[0].m_strName = "なし"_sj;
@@ -253,6 +277,23 @@ cFlowItem Move(int direction, int speed, int useTime) {
   move.m_cDirection = static_cast<int8_t>(direction);
   move.m_sSpeed = static_cast<int16_t>(speed);
   move.m_bMirrorAngle = 0;
+  return item;
+}
+
+// A move to a point given in blocks from where the chara was placed, at
+// speed tenths of a pixel per frame; it ends there.
+cFlowItem MoveTo(int blocksX, int blocksY, int speed, int useTime) {
+  cFlowItem item = Command(FLOWCMD_MOVE_STRAIGHT, useTime);
+  cEdMove& move = item.m_spMove.Create();
+  move.m_cPosMode = 1;
+  move.m_cCoordMode = 0;
+  move.m_sTargetX = static_cast<int16_t>(blocksX);
+  move.m_sTargetY = static_cast<int16_t>(blocksY);
+  move.m_bStopAtTarget = 1;
+  move.m_bSnapToTarget = 1;
+  move.m_bMirrorX = 0;
+  move.m_sSpeed = static_cast<int16_t>(speed);
+  move.m_bKeepFacing = 1;
   return item;
 }
 
@@ -373,6 +414,90 @@ cFlowItem SoundCmd(int sound) {
   return item;
 }
 
+// A chara summon: count charas of the common palette's entry chara laid
+// out by a formation (0 a line across the direction, 2 a fan, 4 a burst, 5
+// a ring around base: 0 target 1, 1 the hero, 2 the summoner) with its
+// first parameter; the direction as in the move commands (2 left).
+cFlowItem SummonCharas(int chara, int formation, int count, int param, int base, int direction) {
+  cFlowItem item = Command(FLOWCMD_SUMMON_CHARA);
+  cEdShot& summon = item.m_spShot.Create();
+  summon.m_nPalette = 0;
+  summon.m_nPaletteNo = static_cast<int16_t>(chara);
+  summon.m_nFormation = static_cast<int8_t>(formation);
+  summon.m_nCount = static_cast<int8_t>(count);
+  summon.m_nFormParam[0] = static_cast<int16_t>(param);
+  summon.m_nFormBase = static_cast<int8_t>(base);
+  summon.m_nDirMode = static_cast<int8_t>(direction);
+  summon.m_nScale = 1;
+  return item;
+}
+
+cFlowItem ScreenEffect(int effect) {
+  cFlowItem item = Command(FLOWCMD_SCREEN_EFFECT);
+  item.m_vParam[0] = effect;
+  return item;
+}
+
+cFlowItem CharaEffect(int effect, int repeat) {
+  cFlowItem item = Command(FLOWCMD_CHARA_EFFECT);
+  item.m_vParam[0] = effect;
+  item.m_vParam[2] = repeat;
+  return item;
+}
+
+// The screen tinted by the colour for tenths of a second; with flash, it
+// flashes count times.
+cFlowItem ScreenColour(int r, int g, int b, int strength, int tenths, int flashes) {
+  cFlowItem item = Command(FLOWCMD_SCREEN_COLOUR);
+  item.m_vParam = {r, g, b, strength, 0, tenths, flashes ? 1 : 0, flashes};
+  return item;
+}
+
+// A message (escapes expanded) over the hero for tenths of a second, or
+// until the advance key when tenths is 0; stop halts the game meanwhile.
+cFlowItem MessageParams(cFlowItem item, const char* text, int tenths, bool stop) {
+  item.m_strText = text;
+  item.m_vParam[0] = 4;  // above the hero
+  item.m_vParam[4] = -8;
+  item.m_vParam[5] = 1;  // kept on the screen
+  item.m_vParam[6] = tenths ? 2 : 0;
+  item.m_vParam[7] = tenths;
+  item.m_vParam[8] = stop ? 1 : 0;
+  item.m_vParam[9] = 1;
+  item.m_vParam[14] = 1;  // on the font's panel
+  return item;
+}
+
+cFlowItem Message(const char* text, int tenths, bool stop) { return MessageParams(Command(FLOWCMD_MESSAGE), text, tenths, stop); }
+
+// Every chara of the group vanishes, on the screen or anywhere.
+cFlowItem VanishGroup(int group) {
+  cFlowItem item = Command(FLOWCMD_VANISH);
+  item.m_vParam[0] = 0;
+  item.m_vParam[1] = group;
+  item.m_vParam[2] = 1;
+  return item;
+}
+
+// Stage variable n at least value.
+cCondItem StageVarAtLeast(int n, int value) {
+  cCondItem cond;
+  cond.m_cCondKind = COND_STAGE_VAR;
+  cond.m_sIndex = static_cast<int16_t>(n);
+  cond.m_cCompare = COMPARE_AT_LEAST;
+  cond.m_nValue = value;
+  return cond;
+}
+
+// The chara is on the screen.
+cCondItem OnScreen() {
+  cCondItem cond;
+  cond.m_cCondKind = COND_STATE;
+  cond.m_cStatus = 3;
+  cond.m_cCompare = 0;
+  return cond;
+}
+
 // Stage clear to the next stage, or the end of the world with worldClear.
 cFlowItem StageClear(bool worldClear) {
   cFlowItem item = Command(FLOWCMD_STAGE_CLEAR);
@@ -402,7 +527,7 @@ cKeyCond Key(int index) {
 
 // Key indices of a key condition: directions 1 left, 2 right, then the
 // buttons from 11 (10 is "no button held", as in the key histories).
-constexpr int KEY_LEFT = 1, KEY_RIGHT = 2, KEY_B1 = 11, KEY_B2 = 12, KEY_B3 = 13;
+constexpr int KEY_LEFT = 1, KEY_RIGHT = 2, KEY_UP = 3, KEY_DOWN = 4, KEY_B1 = 11, KEY_B2 = 12, KEY_B3 = 13;
 
 cFlow Flow(int trigger, std::vector<cFlowItem> items, int id = 0) {
   cFlow flow;
@@ -521,8 +646,12 @@ cCharaDef Moth() {
 
 // The boss: twice the size, jumps, fires fans of fire and clears the stage
 // when beaten.
+// The boss: twice the size; it fires fans of storm feathers, leaps and
+// shakes the tower when it lands, and calls its imps around itself. Its
+// warning as the stage starts is a picture, its words a message; beaten, it
+// flashes the screen and the world is cleared.
 cCharaDef StormOwl() {
-  cCharaDef def = BaseChara(kCharaOwl, SET_OWL, 24, 2, 5000);
+  cCharaDef def = BaseChara(kCharaOwl, SET_OWL, 16, 2, 5000);
   def.m_Text = "嵐のフクロウ"_sj;
   def.m_Giant = 2;
   def.m_Stop = 200;
@@ -536,18 +665,98 @@ cCharaDef StormOwl() {
   fire.aim = true;
   fire.range = 40;
   fire.power = 2;
-  def.m_Flows.push_back(Flow(TRIGGER_ALWAYS, {TargetHero(), Turn(2), Wait(10), Shot(fire, SE_BLAST, 1),
-                                              Wait(10), Jump(0, 6, 0), Wait(6), Shot(fire, SE_BLAST, 1),
-                                              Wait(5), GroundWalk(20, 15)}));
+  def.m_Flows.push_back(Flow(TRIGGER_ALWAYS, {TargetHero(), Turn(2), Wait(10), Shot(fire, SE_BLAST, 1), Wait(10),
+                                              Jump(0, 6, 0), Wait(6), ScreenEffect(SCREEN_SHAKE),
+                                              SummonCharas(CH_IMP, 4, 2, 0, 2, 0), Wait(12),
+                                              Shot(fire, SE_BLAST, 1), Wait(5), GroundWalk(20, 15)}));
   // The warning as the stage starts: a start flow runs only its parallel
   // commands, once.
   cFlowItem roar = SoundCmd(SE_BLAST);
   cFlowItem warning = ShowPicture(PICTURE_WARNING, 25);
   roar.m_bParallel = warning.m_bParallel = 1;
   def.m_Flows.push_back(Flow(TRIGGER_BEFORE_START, {roar, warning}));
-  def.m_Flows.push_back(Flow(TRIGGER_DAMAGED, {SoundCmd(SE_BOSSHIT)}));
-  // Beating the owl ends the world.
-  def.m_Flows.push_back(Flow(TRIGGER_DEATH, {SoundCmd(SE_BLAST), Effect(EFFECT_BLAST, 300), StageClear(true)}));
+  def.m_Flows.push_back(Flow(TRIGGER_DAMAGED, {SoundCmd(SE_BOSSHIT), CharaEffect(CHARA_BLINK, 1)}));
+  // Beating the owl ends the world. The owl goes at once, so every command
+  // of its death begins in that one step.
+  std::vector<cFlowItem> fall = {SoundCmd(SE_BLAST), ScreenColour(255, 240, 200, 80, 5, 2), ScreenEffect(SCREEN_WAVE),
+                                 Effect(EFFECT_BLAST, 300), Message("塔に灯がともった！"_sj, 20, true), StageClear(true)};
+  for (cFlowItem& command : fall) command.m_bParallel = 1;
+  def.m_Flows.push_back(Flow(TRIGGER_DEATH, fall));
+  return def;
+}
+
+// The owl's imp: runs at the hero along the floor.
+cCharaDef Imp() {
+  cCharaDef def = BaseChara(kCharaImp, SET_INK, 1, 1, 50);
+  def.m_Text = "小鬼"_sj;
+  def.m_FixedFacing = 0;
+  def.m_Flows.push_back(Flow(TRIGGER_ALWAYS, {TargetHero(), Turn(2), GroundWalk(18, 20)}));
+  def.m_Flows.push_back(Flow(TRIGGER_DEATH, {SoundCmd(SE_DEFEAT), Effect(EFFECT_SMOKE)}));
+  return def;
+}
+
+// Things of the stages that are not alive: bolted down, shots stop on them.
+cCharaDef Prop(int graphic, const char* name) {
+  cCharaDef def = BaseChara(graphic, SET_PROP, 1, 0, 0);
+  def.m_Text = name;
+  def.m_BlockChara = 1;
+  def.m_MoveMode = 1;  // no fall
+  def.m_Invincible = 1;
+  def.m_ImpactResist = 20;
+  def.m_Faction = 2;
+  def.m_Stop = 200;
+  def.m_ActiveRange = 3;  // it keeps moving off the screen
+  return def;
+}
+
+// A lift over a pit: nine blocks across and back, resting at either end.
+cCharaDef Lift() {
+  cCharaDef def = Prop(kCharaLift, "リフト"_sj);
+  def.m_Flows.push_back(Flow(TRIGGER_ALWAYS, {Wait(10), Move(3, 30, 16), Wait(10), Move(2, 30, 16)}));
+  return def;
+}
+
+// A crusher: slams six blocks down to the floor and winds slowly back up;
+// what stands under it is crushed.
+cCharaDef Crusher() {
+  cCharaDef def = Prop(kCharaCrusher, "クラッシャー"_sj);
+  def.m_Flows.push_back(Flow(TRIGGER_ALWAYS, {Wait(12), MoveTo(0, 6, 80, 6), Wait(8), MoveTo(0, 0, 20, 20)}));
+  return def;
+}
+
+// The door of the rune hall: it goes when code has counted three runes.
+cCharaDef Door() {
+  cCharaDef def = Prop(kCharaDoor, "扉"_sj);
+  def.m_Faction = 3;
+  cFlow open = Flow(TRIGGER_ALWAYS, {SoundCmd(SE_BLAST), Effect(EFFECT_SMOKE, 150), VanishGroup(3)});
+  open.m_vCond.push_back(StageVarAtLeast(1, 3));
+  def.m_Flows.push_back(open);
+  return def;
+}
+
+// A sky wisp: flies left, swaying.
+cCharaDef Wisp() {
+  cCharaDef def = BaseChara(kCharaWisp, SET_FLIER, 1, 1, 100);
+  def.m_Text = "ウィスプ"_sj;
+  def.m_MoveMode = 1;
+  def.m_CharaEffect = CHARA_SWAY;
+  def.m_CharaEffectRepeat = 0;
+  def.m_Flows.push_back(Flow(TRIGGER_ALWAYS, {Move(2, 25, 100)}));
+  def.m_Flows.push_back(Flow(TRIGGER_DEATH, {SoundCmd(SE_DEFEAT), Effect(EFFECT_SPARK)}));
+  return def;
+}
+
+// A storm cloud that sends wisps out in a formation once it is on the
+// screen: a line (0), a fan from one point (2) or a ring round the hero (5).
+cCharaDef Nest(int formation, int count, int param) {
+  cCharaDef def = BaseChara(kCharaNest, SET_FLIER, 1, 0, 0);
+  def.m_Text = "嵐雲"_sj;
+  def.m_MoveMode = 1;
+  def.m_Invincible = 2;
+  def.m_ScrollSync = 0;
+  cFlow send = Flow(TRIGGER_ALWAYS, {SummonCharas(CH_WISP, formation, count, param, 1, 2), Wait(40)});
+  send.m_vCond.push_back(OnScreen());
+  def.m_Flows.push_back(send);
   return def;
 }
 
@@ -578,6 +787,15 @@ cItemDef Goal() {
   return def;
 }
 
+// A rune of the hall: touching it counts it in stage variable 1 by code
+// and says how many are lit.
+cItemDef Rune() {
+  cFlowItem count = ItemCommand(FLOWCMD_CODE - ITEMCMD_FLOW_OFFSET);
+  count.m_strText = "S1 = S1 + 1";
+  cFlowItem say = MessageParams(ItemCommand(FLOWCMD_MESSAGE - ITEMCMD_FLOW_OFFSET), "ともしたルーン#S1.　"_sj, 12, false);
+  return Item(kItemRune, "ルーン"_sj, SE_POWER, {count, say});
+}
+
 cBlockDef Block(int graphic, int hit) {
   cBlockDef def;
   def.m_GraphicKind = 0;
@@ -596,10 +814,12 @@ void BuildCommonPalette(cPalette& palette) {
   }
   palette.m_Charas.clear();
   palette.m_Charas.resize(1, cCharaDef());
-  for (const cCharaDef& def : {Hero(), InkDrop(), Beetle(), ThornBulb(), Moth(), StormOwl()}) palette.m_Charas.push_back(def);
+  for (const cCharaDef& def : {Hero(), InkDrop(), Beetle(), ThornBulb(), Moth(), StormOwl(), Lift(), Crusher(), Wisp(),
+                               Nest(0, 4, 2), Imp(), Door()})
+    palette.m_Charas.push_back(def);
   palette.m_Items.clear();
   palette.m_Items.resize(1, cItemDef());
-  for (const cItemDef& def : {Spark(), Heart(), OneUp(), Goal()}) palette.m_Items.push_back(def);
+  for (const cItemDef& def : {Spark(), Heart(), OneUp(), Goal(), Rune()}) palette.m_Items.push_back(def);
 }
 
 // ---- Stages ------------------------------------------------------------------
@@ -612,12 +832,40 @@ struct StageSpec {
   int nextPart;   // the part the goal leads to; 0 for the last part
   std::vector<std::string> backs;  // background pictures, far to near
   std::vector<std::string> rows;   // the map, 15 rows
+  // What the stage does beyond its map: its scroll, its hero's vision or
+  // flight. Null for none.
+  void (*tune)(cStageData& stage, cCharaDef& hero) = nullptr;
 };
+
+// The mine is dark: the hero sees a circle of five blocks round himself.
+void DarkMine(cStageData&, cCharaDef& hero) {
+  hero.m_VisionKind = 1;
+  hero.m_Sight = 10;
+}
+
+// The sky scrolls by itself; the hero flies, kept in the view, up and down
+// as well as left and right.
+void FlyingSky(cStageData& stage, cCharaDef& hero) {
+  stage.m_nScrollKindX = 1;
+  stage.m_nAutoScrollSpeedX = 10;
+  hero.m_MoveMode = 1;
+  hero.m_ScrollSync = 1;
+  cFlow up = KeyFlow(Key(KEY_UP), true, {Move(6, 30, 1)});
+  cFlow down = KeyFlow(Key(KEY_DOWN), true, {Move(7, 30, 1)});
+  // Flying, the jump key has nothing to do: its flow goes.
+  std::erase_if(hero.m_Flows, [](const cFlow& flow) {
+    return !flow.m_vItem.empty() && flow.m_vItem[0].m_cKind == FLOWCMD_JUMP;
+  });
+  hero.m_Flows.push_back(up);
+  hero.m_Flows.push_back(down);
+}
 
 // Map legend: '#' ground (grass on top), 'B' brick, '?' bonus block, 'S'
 // stone, 'C' castle wall, '=' bridge, '^' spikes, '~' lava, 'b' bush, 'F'
 // flowers, 'c' coin, 'h' heart, '1' extra life, 'G' goal, 'P' hero, 'w'
-// ink drop, 'j' spring beetle, 't' thorn bulb, 'v' moth, 'K' storm owl.
+// ink drop, 'j' spring beetle, 't' thorn bulb, 'v' moth, 'K' storm owl, 'L'
+// lift, 'X' crusher, 'D' door, 'r' rune, 'N' storm cloud sending wisps in a
+// line, 'M' in a fan, 'R' in a ring round the hero.
 const std::vector<StageSpec>& Stages() {
   static const std::vector<StageSpec> stages = {
       {"stg4\\c01-1.stg4_000", "はじまりの草原"_sj, BGM_FIELD, 300, 2, {"bmp\\back\\Sky.bmp", "bmp\\back\\Hills.bmp"},
@@ -656,25 +904,63 @@ const std::vector<StageSpec>& Stages() {
            "############........##############......####################......##############",
            "############........##############......####################......##############",
        }},
-      {"stg4\\c02-1.stg4_000", "ヨルガの洞窟"_sj, BGM_CAVE, 240, 0, {"bmp\\back\\Cave.bmp"},
+      {"stg4\\c02-1.stg4_000", "ヨルガの坑道"_sj, BGM_CAVE, 240, 0, {"bmp\\back\\Cave.bmp"},
        {
-           "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS",
-           "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS",
-           "SS..........SSSSSSSSS...................SSSSSSSS............SSSSSS............SS",
-           "SS..........SSSSSSSSS...................SSSSSSSS............SSSSSS............SS",
-           "SS......................................SSSSSSSS..............................SS",
-           "SS............................v...............................................SS",
-           "SS................v..............................v............v...............SS",
-           "SS............................................................................SS",
-           "SS.......................cc...............cccc.......ccc......................SS",
-           "SS......................SSSS.......t................SSSSS...........c.c.......SS",
-           "SS...............................SSSS...............................SSS.......SS",
-           "SS..P..........w.................SSSS...j....w............h.......SSSSS..j..G.SS",
-           "SSSSSSSSS~~SSSSSSSSSSSSS~~~~SSSSSSSSSSSSSSSSSSSSSSSS~~~~~SSSSSSSSSSSSSSSSSSSSSSS",
-           "SSSSSSSSS~~SSSSSSSSSSSSS~~~~SSSSSSSSSSSSSSSSSSSSSSSS~~~~~SSSSSSSSSSSSSSSSSSSSSSS",
-           "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS",
+           "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS",
+           "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS",
+           "SS......SSS.................SSSSS.........SS",
+           "SS......SSS..........................v....SS",
+           "SS......SSS...............................SS",
+           "SS.......X................................SS",
+           "SS........................................SS",
+           "SS........................................SS",
+           "SS........................................SS",
+           "SS........................................SS",
+           "SS........................................SS",
+           "SS.P..............c.c.c....h.........c..G.SS",
+           "SSSSSSSSSSSSSSSL.........SSSSSSSSSSSSSSSSSSS",
+           "SSSSSSSSSSSSSSS~~~~~~~~~~SSSSSSSSSSSSSSSSSSS",
+           "SSSSSSSSSSSSSSS~~~~~~~~~~SSSSSSSSSSSSSSSSSSS",
+       },
+       DarkMine},
+      {"stg4\\c03-1.stg4_000", "雲の塔"_sj, BGM_FIELD, 0, 0, {"bmp\\back\\Sky.bmp"},
+       {
+           "..................................................",
+           "..................................................",
+           "..................................................",
+           "......................N...........................",
+           "..................................................",
+           "..................................................",
+           "...........................................c......",
+           "...P.........c.c.c.....................R......G...",
+           "..................................................",
+           "..............................M...................",
+           "..................................................",
+           "..................................................",
+           "..................................................",
+           "..................................................",
+           "..................................................",
+       },
+       FlyingSky},
+      {"stg4\\c04-1.stg4_000", "ルーンの間"_sj, BGM_SELECT, 0, 0, {"bmp\\back\\Castle.bmp"},
+       {
+           "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCC",
+           "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCC",
+           "CC....................CCCCCCCC",
+           "CC....................CCCCCCCC",
+           "CC....................CCCCCCCC",
+           "CC....................CCCCCCCC",
+           "CC....................CCCCCCCC",
+           "CC....................CCCCCCCC",
+           "CC....................CCCCCCCC",
+           "CC....................CCCCCCCC",
+           "CC....................C.....CC",
+           "CC.P...r....r....r....D...G.CC",
+           "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCC",
+           "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCC",
+           "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCC",
        }},
-      {"stg4\\c03-1.stg4_000", "嵐の塔"_sj, BGM_BOSS, 0, 0, {"bmp\\back\\Castle.bmp"},
+      {"stg4\\c05-1.stg4_000", "嵐の塔"_sj, BGM_BOSS, 0, 0, {"bmp\\back\\Castle.bmp"},
        {
            "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC",
            "CC....................................CC",
@@ -755,6 +1041,17 @@ void LeadGoalTo(cItemDef& goal, int nextPart) {
   }
 }
 
+// A storm cloud placed with another formation of wisps than the common one.
+void SendWispsAs(cCharaDef& nest, int formation, int count, int param) {
+  for (cFlow& flow : nest.m_Flows)
+    for (cFlowItem& command : flow.m_vItem) {
+      if (command.m_cKind != FLOWCMD_SUMMON_CHARA) continue;
+      command.m_spShot->m_nFormation = static_cast<int8_t>(formation);
+      command.m_spShot->m_nCount = static_cast<int8_t>(count);
+      command.m_spShot->m_nFormParam[0] = static_cast<int16_t>(param);
+    }
+}
+
 int BuildStage(const StageSpec& desc, const cPalette& common, cStageData& stage) {
   stage.Reset();
   const int height = static_cast<int>(desc.rows.size());
@@ -791,6 +1088,7 @@ int BuildStage(const StageSpec& desc, const cPalette& common, cStageData& stage)
     return desc.rows[y][x];
   };
   int heroes = 0;
+  size_t hero = 0;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const char c = at(x, y);
@@ -810,6 +1108,11 @@ int BuildStage(const StageSpec& desc, const cPalette& common, cStageData& stage)
         case 't': chara = CH_BULB; break;
         case 'v': chara = CH_MOTH; break;
         case 'K': chara = CH_OWL; break;
+        case 'L': chara = CH_LIFT; break;
+        case 'X': chara = CH_CRUSHER; break;
+        case 'D': chara = CH_DOOR; break;
+        case 'N': case 'M': case 'R': chara = CH_NEST; break;
+        case 'r': item = IT_RUNE; break;
         case 'c': item = IT_SPARK; break;
         case 'h': item = IT_HEART; break;
         case '1': item = IT_LIFE; break;
@@ -821,6 +1124,8 @@ int BuildStage(const StageSpec& desc, const cPalette& common, cStageData& stage)
         def.m_X = static_cast<int16_t>(x);
         def.m_Y = static_cast<int16_t>(y);
         def.m_CarriedItem = -1;
+        if (c == 'M' || c == 'R') SendWispsAs(def, c == 'M' ? 2 : 5, c == 'M' ? 5 : 6, c == 'M' ? 25 : 5);
+        if (chara == CH_HERO) hero = stage.m_PlacedCharas.size();
         stage.m_PlacedCharas.push_back(def);
       }
       if (item) {
@@ -835,13 +1140,14 @@ int BuildStage(const StageSpec& desc, const cPalette& common, cStageData& stage)
     std::fprintf(stderr, "make_demo: stage %s has %d heroes\n", desc.file, heroes);
     return 0;
   }
+  if (desc.tune) desc.tune(stage, stage.m_PlacedCharas[hero]);
   return 1;
 }
 
 void BuildSettings(cSystemData& s) {
   s.ResetToDefaults();
   s.m_Caption = "ともしび島 - Lumen Isle"_sj;
-  s.m_nStageCount = 3;
+  s.m_nStageCount = 5;
   s.m_bAllStagesOpen = 0;
   s.m_nImageMode = 0;
   s.m_TransparentRGB[0] = 255;
@@ -870,7 +1176,7 @@ void BuildSettings(cSystemData& s) {
   s.m_OptionMenu[0].m_bEnabled = 0;
 }
 
-// Three stages on a path across an island, the castle at its end.
+// Five stages on a road across the island, the storm tower at its end.
 void BuildWorldMap(cWorldMap& map) {
   map.ResetToDefaults();
   map.m_strName = "ともしび島"_sj;
@@ -901,11 +1207,14 @@ void BuildWorldMap(cWorldMap& map) {
   };
   const Node nodes[] = {
       {13, 19, "はじまりの草原"_sj, "data\\stg4\\c01-1.stg4", 1, 0, 0},
-      {18, 16, "ヨルガの洞窟"_sj, "data\\stg4\\c02-1.stg4", 2, 1, 1},
-      {25, 8, "嵐の塔"_sj, "data\\stg4\\c03-1.stg4", 3, 2, 4},
+      {18, 16, "ヨルガの坑道"_sj, "data\\stg4\\c02-1.stg4", 2, 1, 1},
+      {22, 13, "雲の塔"_sj, "data\\stg4\\c03-1.stg4", 3, 2, 2},
+      {26, 16, "ルーンの間"_sj, "data\\stg4\\c04-1.stg4", 4, 3, 3},
+      {25, 8, "嵐の塔"_sj, "data\\stg4\\c05-1.stg4", 5, 4, 4},
   };
   map.m_Objects.clear();
-  for (int i = 0; i < 3; ++i) {
+  const int count = static_cast<int>(std::size(nodes));
+  for (int i = 0; i < count; ++i) {
     cWorldMapObject object;
     object.m_nX = nodes[i].x;
     object.m_nY = nodes[i].y;
@@ -916,7 +1225,7 @@ void BuildWorldMap(cWorldMap& map) {
     // A cleared stage can be played again; clearing the castle, the last
     // one, ends the story at the title.
     node.m_nSetting2 = 1;
-    node.m_nSetting3 = i == 2 ? 2 : 0;
+    node.m_nSetting3 = i == count - 1 ? 2 : 0;
     node.m_nClearFlag = nodes[i].flag;
     node.m_nNeedFlag = nodes[i].need;
     node.m_strName = nodes[i].name;
