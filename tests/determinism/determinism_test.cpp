@@ -147,18 +147,6 @@ TEST_F(Determinism, CastleRunGivesTheStoredHashes) {
   ExpectStoredHashes("castle", "castle.txt");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kBuiltWithAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kBuiltWithAddressSanitizer = true;
-#else
-constexpr bool kBuiltWithAddressSanitizer = false;
-#endif
-#else
-constexpr bool kBuiltWithAddressSanitizer = false;
-#endif
-
 // The world under valgrind's memcheck: no value it computes from reaches a
 // decision or the hash file uninitialised, and the hashes are those of the
 // run without it.
@@ -174,7 +162,6 @@ TEST_F(Determinism, UnderMemcheckTheCastleRunReadsNoUninitialisedValue) {
   GTEST_SKIP() << "valgrind 3.19 cannot read clang's debug information";
 #endif
   if (!HaveTool("valgrind")) GTEST_SKIP() << "valgrind is not installed";
-  if (kBuiltWithAddressSanitizer) GTEST_SKIP() << "memcheck cannot run a program built with AddressSanitizer";
   constexpr int kFrames = 200;
   Run(KeyPattern(100, kFrames, 10, kFight), kFrames, "memcheck.txt", "data\\stg4\\c03-1.stg4_000", "",
       "valgrind --tool=memcheck --error-exitcode=9 --track-origins=yes -q");
