@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -55,13 +57,16 @@ cBlockCell* CellAt(int index) {
 // --- stage geometry ---------------------------------------------------------------------
 
 int BlockMapShift(int stageWidth) {
-  unsigned v = static_cast<unsigned>(stageWidth + 19);
+  // Counted in 64 bits, so that no width a damaged file holds overflows;
+  // at most 30, whose pitch still fits an int (the map of so wide a stage
+  // cannot be made, and the stage is refused).
+  uint64_t v = static_cast<uint64_t>(std::max<int64_t>(0, static_cast<int64_t>(stageWidth) + 19));
   int bits = 0;
   while (v) {
     ++bits;
     v >>= 1;
   }
-  return bits;
+  return std::min(bits, 30);
 }
 
 namespace {

@@ -509,7 +509,8 @@ extern cVector<cBlockCell> g_BlockMap;   // the block map (play_scene.h: geometr
 inline cHero* TheHero() { return g_Heroes.empty() ? nullptr : &g_Heroes.front(); }
 
 // log2 of the block map's row pitch for a stage width: the bit length of
-// width + 19, so that a row holds at least width + 20 cells.
+// width + 19, so that a row holds at least width + 20 cells (0 for a
+// negative width, at most 30).
 int BlockMapShift(int stageWidth);
 
 // The stage's world sub-steps per frame (N) and its double.

@@ -358,7 +358,13 @@ void cPlayScene::SetStage(int bLoadStage, int bNewStage) {
     RequestBgm(song, loop);
   }
 
-  // 7-9. Serials, the world's time, the scroll axes and the block map.
+  // 7-9. Serials, the world's time, the scroll axes and the block map. A
+  // stage whose sizes pass what positions in pixels can hold (a damaged
+  // file, or a replay of one) is refused as damaged.
+  if (!g_Stage.SizesInRange()) {
+    ReportDamagedStage(g_Stage.m_strPath.c_str());
+    return;
+  }
   m_nObjectSerial = m_nItemSerial = m_nShotSerial = 0;
   g_Stage.SetHitLevel(g_Stage.m_nHitLevel);
   SetupScrollAxes();

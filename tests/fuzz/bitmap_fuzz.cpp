@@ -133,9 +133,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Mode& mode = kModes[data[0] % 5];
   const int palMap = (data[0] >> 3) & 1;
   const int mirrorX = (data[0] >> 4) & 1;
-  if (!DDInit(mode.direct3D, platform::WindowHandle{}, 640, 480, mode.bpp, 1, 0, 1, 60, 1, g_BitmapSurfaces,
-              g_BitmapSlots, kBitmapSlotCount))
-    std::abort();
+  // The renderer is started anew only when the mode changes: a start costs
+  // more than the loads.
+  static const Mode* started = nullptr;
+  if (started != &mode) {
+    if (started) DDRelease();
+    if (!DDInit(mode.direct3D, platform::WindowHandle{}, 640, 480, mode.bpp, 1, 0, 1, 60, 1, g_BitmapSurfaces,
+                g_BitmapSlots, kBitmapSlotCount))
+      std::abort();
+    started = &mode;
+  }
   DDSURFACEDATA surface{};
   const int result = DDCreateSurfaceFromFile(&surface, "input.dat", 1, g_nBpp, 0, 0, nullptr, palMap, mirrorX, 0, 0);
   if (result == 0) {
@@ -146,7 +153,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PALETTEENTRY palette[256] = {};
   DDLoadPaletteFromFile(palette, "input.dat");
   DDSetTransmit("input.dat");
-  DDRelease();
   platform::TakeShownBoxes();
   return 0;
 }

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   cInputState input;
   input.InitJoyButtons();
-  const int buttons = std::clamp(config.nKeyCount - 4, 0, 8);
+  const int buttons = std::clamp(config.nKeyCount, 4, 12) - 4;
   for (size_t frame = 0; frame < 8 && (frame == 0 || sizeof config + frame <= size); ++frame) {
     platform::ReleaseAllKeys();
     if (sizeof config + frame < size) platform::SetKeyDown(data[sizeof config + frame], true);

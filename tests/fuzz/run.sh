@@ -11,7 +11,7 @@ target=$1
 seeds=$2
 shift 2
 if [[ -n "${FUZZ_CORPUS:-}" ]]; then
-  corpus=$FUZZ_CORPUS
+  corpus=$(realpath -m "$FUZZ_CORPUS")
   mkdir -p "$corpus"
 else
   corpus=$(mktemp -d)

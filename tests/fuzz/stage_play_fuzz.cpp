@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int kFrames = 8;
+constexpr int64_t kMaxBlockMapCells = int64_t{1} << 22;
 
 }  // namespace
 
@@ -38,6 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cStageData snapshot;
   cCharaDef hero;
   if (!stage_file::LoadInput(data, size, snapshot, hero)) return 0;
+  // A block map past the fuzzer's memory limit is left out: the program
+  // refuses such a stage when its memory cannot be had, which the
+  // sanitizer does not let happen.
+  const int64_t cells = (int64_t{1} << BlockMapShift(g_Stage.m_nWidth)) * (int64_t{g_Stage.m_nHeight} + 20);
+  if (cells > kMaxBlockMapCells) return 0;
   g_StageSnapshot = snapshot;
   g_HeroDef = hero;
   g_SceneManager.m_nPlayMode = PLAYMODE_FREE;
@@ -49,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cPlayScene scene;
     scene.Init();
     stage_file::Drain();
+    // A stage the set-up refused (the program closes then) is not played.
+    if (g_Heroes.empty()) return 0;
     scene.m_nPhase = PLAYPHASE_PLAY;
     cInputState& input = g_Input[0];
     for (int frame = 0; frame < kFrames && scene.m_nPhase == PLAYPHASE_PLAY; ++frame) {

@@ -18,6 +18,10 @@ TEST_F(BlockCollisionTest, TheMapHasAMarginOfTenAndAPowerOfTwoPitch) {
     int width, pitch;
   } cases[] = {{1, 32}, {12, 32}, {13, 64}, {44, 64}, {45, 128}};
   for (const Case& c : cases) EXPECT_EQ(1 << BlockMapShift(c.width), c.pitch) << c.width;
+  // Widths of a damaged file give a pitch that is still an int.
+  EXPECT_EQ(BlockMapShift(-1000), 0);
+  EXPECT_EQ(BlockMapShift(1 << 29), 30);
+  EXPECT_EQ(BlockMapShift(0x7FFFFFFF), 30);
 
   cBlockDef placed;
   placed.m_GraphicNumber = 3;

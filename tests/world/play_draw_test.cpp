@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "app/app.h"
+#include "foundation/sjis_literal.h"
 #include "draw_fixture.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/msgbox.h"
 #include "playerdata/save_data.h"
 #include "records/database.h"
 #include "records/sequences.h"
@@ -187,6 +189,47 @@ TEST_P(PlayDrawTest, TheStagesStatusBarFlagDecidesTheStatusBar) {
   }
   g_Stage.m_PlacedCharas.clear();
   g_Stage.m_bFloorOption = 1;
+  g_Charas.clear();
+  g_Heroes.clear();
+}
+
+// A stage whose sizes pass what positions in pixels can hold is refused
+// as damaged and its world is not built; a stage at the limit is built.
+TEST_P(PlayDrawTest, AStageOfSizesNoStageCanHaveIsRefusedAsDamaged) {
+  g_Stage.m_PlacedCharas.assign(1, cCharaDef());
+  g_Stage.m_PlacedCharas[0].m_GraphicNumber = 1;
+  g_Stage.m_strPath = "big.stg4";
+  platform::TakeShownBoxes();
+  struct Case {
+    const char* name;
+    int32_t cStageData::*field;
+    int32_t value;
+  } cases[] = {
+      {"negative width", &cStageData::m_nWidth, -1},
+      {"width past the limit", &cStageData::m_nWidth, kMaxStageBlocks + 1},
+      {"height near the int limit", &cStageData::m_nHeight, 0x7FFFFFF0},
+      {"negative pixel limit", &cStageData::m_nPixelLimitX, -640},
+      {"scroll limit far left", &cStageData::m_nScrollLimitLeft, -0x7FFFFFFF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cStageData& stage = g_Stage;
+    const int32_t kept = stage.*c.field;
+    stage.*c.field = c.value;
+    EXPECT_EQ(stage.SizesInRange(), 0);
+    scene->SetStage(0, 0);
+    EXPECT_TRUE(g_Heroes.empty());
+    const auto boxes = platform::TakeShownBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "ステージファイル big.stg4 が破損しています！"_sj);
+    stage.*c.field = kept;
+  }
+  g_Stage.m_nWidth = 40;
+  EXPECT_EQ(g_Stage.SizesInRange(), 1);
+  scene->SetStage(0, 0);
+  EXPECT_EQ(g_Heroes.size(), 1u);
+  EXPECT_TRUE(platform::TakeShownBoxes().empty());
+  g_Stage.m_PlacedCharas.clear();
   g_Charas.clear();
   g_Heroes.clear();
 }

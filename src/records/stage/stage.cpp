@@ -397,6 +397,17 @@ void cStageData::SaveForReplay(std::FILE* file, cStageData& snapshot) {
   WriteValue(file, STAGE_FILE_TRAILER);
 }
 
+int cStageData::SizesInRange() const {
+  const auto within = [](int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; };
+  constexpr int32_t kMaxPixels = kMaxStageBlocks * 32;
+  return within(m_nWidth, 0, kMaxStageBlocks) && within(m_nHeight, 0, kMaxStageBlocks) &&
+         within(m_nPixelLimitX, 0, kMaxPixels) && within(m_nPixelLimitY, 0, kMaxPixels) &&
+         within(m_nScrollLimitLeft, -kMaxStageBlocks, kMaxStageBlocks) &&
+         within(m_nScrollLimitRight, -kMaxStageBlocks, kMaxStageBlocks) &&
+         within(m_nScrollLimitTop, -kMaxStageBlocks, kMaxStageBlocks) &&
+         within(m_nScrollLimitBottom, -kMaxStageBlocks, kMaxStageBlocks);
+}
+
 int cStageData::FindHeroIndex() {
   for (int i = 0; i < static_cast<int>(m_PlacedCharas.size()); ++i) {
     const cCharaDef& c = m_PlacedCharas[i];

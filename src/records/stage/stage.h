@@ -27,6 +27,10 @@ constexpr int32_t STAGE_FILE_TRAILER = 123456789;
 //     by an int32 0;
 //   counted backgrounds, counted string records;
 //   int32 123456789 (files after version 172).
+
+// The largest stage side, in blocks, that the player plays.
+constexpr int kMaxStageBlocks = 1 << 20;
+
 class cStageData : public cRecord {
  public:
   RECORD_COPY_OPERATIONS(cStageData)
@@ -64,6 +68,10 @@ class cStageData : public cRecord {
   // -1 when there is none.
   int FindHeroIndex();
   int HasHero() { return FindHeroIndex() != -1; }
+  // 1 when the stage's size, pixel limits and scroll limits stay within
+  // kMaxStageBlocks blocks, so that every position in pixels on the stage
+  // is an int; a damaged file can hold any value.
+  int SizesInRange() const;
 
   // Readers of the background and string lists: int32 n, then n default
   // elements each read in place.

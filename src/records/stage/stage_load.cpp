@@ -78,9 +78,13 @@ int CheckStageFileTrailer(const char* path) {
   }
   CloseFile(file);
   if (whole) return 1;
+  ReportDamagedStage(path);
+  return 0;
+}
+
+void ReportDamagedStage(const char* path) {
   ErrBoxF("ステージファイル %s が破損しています！"_sj, path);
   PostCloseToMainWindow();
-  return 0;
 }
 
 void TakeStageSnapshot(cStageData& snapshot, const cStageData& stage) {

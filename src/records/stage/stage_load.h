@@ -37,6 +37,9 @@ unsigned LoadStageThreadProc(void* unused);
 // stage record ending with it and more after it (a replay file). 0 after
 // the damaged-file message and the close request.
 int CheckStageFileTrailer(const char* path);
+// The damaged-file message for path ("ステージファイル %s が破損しています！")
+// and the main window asked to close.
+void ReportDamagedStage(const char* path);
 
 // Reads a stage record of an open file into stage: 1 when it was read and,
 // in files after version 172, ends with the stage trailer.
