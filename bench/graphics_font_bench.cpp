@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "foundation/sjis_literal.h"
 #include "graphics/font.h"
 #include "platform/backend.h"
 
@@ -23,8 +24,8 @@ struct Renderer {
 
 // 30 lines of 40 characters: 20 double-byte and 20 single-byte each.
 std::string Screen() {
-  const std::string full = "日本語のテキストを画面いっぱいに表示する速さ";
-  const std::string half = "ABCxyz0123 ｶﾀｶﾅ!?()";
+  const std::string full = "日本語のテキストを画面いっぱいに表示する速さ"_sj;
+  const std::string half = "ABCxyz0123 ｶﾀｶﾅ!?()"_sj;
   std::string text;
   for (int line = 0; line < 30; ++line) {
     if (line) text += '\n';
@@ -39,7 +40,7 @@ void BM_FullScreenOfText(benchmark::State& state) {
   const bool cached = state.range(2) != 0;
   {
     Font font;
-    font.Create("ＭＳ ゴシック", 0, 16, 16, 16, 200, nullptr, 0, 0, nullptr, cached ? 1 : 0);
+    font.Create("ＭＳ ゴシック"_sj, 0, 16, 16, 16, 200, nullptr, 0, 0, nullptr, cached ? 1 : 0);
     const std::string text = Screen();
     font.Draw(&g_BackBuffer, 0, 0, text.c_str());  // the caches learn every character
     state.SetLabel(std::string(state.range(0) ? "scene " : "page ") + std::to_string(state.range(1)) + " bits" +

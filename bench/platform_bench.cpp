@@ -1,14 +1,21 @@
 // The cost of the mixer for one second of audio: sixteen sound-effect
-// voices of their own formats being resampled, and a MIDI song sounding
-// through the synthesizer.
+// voices of their own formats, and a MIDI song sounding through the
+// synthesizer. And the time one audio callback (1024 frames, 23.2 ms of
+// sound) takes while a song changes instruments or an Ogg song plays: the
+// callback must stay far below its 23.2 ms.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/audio_ogg.h"
 #include "platform/mixer.h"
 #include "platform/synth.h"
 #include "platform/synth_stream.h"
@@ -37,6 +44,20 @@ std::vector<char> Song() {
   return b;
 }
 
+// A stream that plays the events of data in block, at division 441 (a tick
+// is 50 frames at 120 beats a minute).
+platform::MidiStreamHandle PlayBlock(std::vector<char>& data, platform::MidiBlock& block) {
+  platform::MidiStreamHandle stream = nullptr;
+  platform::OpenMidiStream(&stream, platform::MIDI_MAPPER, 0);
+  platform::SetMidiStreamDivision(stream, 441);
+  block.lpData = data.data();
+  block.dwBufferLength = block.dwBytesRecorded = static_cast<uint32_t>(data.size());
+  platform::PrepareMidiBlock(stream, &block);
+  platform::QueueMidiBlock(stream, &block);
+  platform::RestartMidiStream(stream);
+  return stream;
+}
+
 void BM_MixOneSecond(benchmark::State& state) {
   platform::SetManualAudio(true);
   platform::AcquireAudio();
@@ -50,16 +71,9 @@ void BM_MixOneSecond(benchmark::State& state) {
     platform::PlaySoundBuffer(b, true);
     voices.push_back(b);
   }
-  platform::MidiStreamHandle stream = nullptr;
-  platform::OpenMidiStream(&stream, platform::MIDI_MAPPER, 0);
-  platform::SetMidiStreamDivision(stream, 441);
   std::vector<char> data = Song();
   platform::MidiBlock block;
-  block.lpData = data.data();
-  block.dwBufferLength = block.dwBytesRecorded = static_cast<uint32_t>(data.size());
-  platform::PrepareMidiBlock(stream, &block);
-  platform::QueueMidiBlock(stream, &block);
-  platform::RestartMidiStream(stream);
+  platform::MidiStreamHandle stream = PlayBlock(data, block);
 
   std::vector<float> out(1024 * 2);
   for (auto _ : state) {
@@ -86,5 +100,98 @@ void BM_MixOneSecond(benchmark::State& state) {
   platform::SetManualAudio(false);
 }
 BENCHMARK(BM_MixOneSecond)->Unit(benchmark::kMillisecond);
+
+constexpr int kCallbackFrames = 1024;
+constexpr double kCallbackBudgetMs = 1000.0 * kCallbackFrames / platform::kMixRate;
+
+// Times callbacks one by one; the goal is far below kCallbackBudgetMs.
+struct CallbackTimes {
+  double total = 0, worst = 0;
+  int count = 0;
+  std::vector<float> out = std::vector<float>(kCallbackFrames * 2);
+  static double NowMs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+  }
+  double Run() {
+    const double start = NowMs();
+    platform::RenderAudio(out.data(), kCallbackFrames);
+    const double ms = NowMs() - start;
+    total += ms;
+    worst = std::max(worst, ms);
+    ++count;
+    return ms / 1000.0;
+  }
+  void Report(benchmark::State& state) const {
+    state.counters["callback_mean_ms"] = count ? total / count : 0;
+    state.counters["callback_max_ms"] = worst;
+    state.counters["goal_below_ms"] = kCallbackBudgetMs;
+  }
+};
+
+// A song that changes the instrument of its channel every 2205 frames (a
+// new program each time, 40 in all) and plays a note with each.
+std::vector<char> ProgramChanges() {
+  std::vector<char> b;
+  for (int i = 0; i < 40; ++i) {
+    const uint32_t program = (i * 3) % 128, ch = i % 2;
+    PutEvent(b, i == 0 ? 0 : 5, 0xC0 | ch | (program << 8));
+    PutEvent(b, 0, 0x90 | ch | (60u << 8) | (100u << 16));
+  }
+  return b;
+}
+
+// Each pass opens the synthesizer afresh, so that no instrument is loaded
+// yet; queuing the song loads its instruments, then its callbacks are timed.
+void BM_CallbackWhileInstrumentsChange(benchmark::State& state) {
+  platform::SetManualAudio(true);
+  platform::AcquireAudio();
+  CallbackTimes times;
+  std::vector<char> data = ProgramChanges();
+  bool soundFont = false;
+  for (auto _ : state) {
+    platform::MidiBlock block;
+    platform::MidiStreamHandle stream = PlayBlock(data, block);
+    soundFont = platform::SynthHasSoundFont();
+    double seconds = 0;
+    for (int k = 0; k < 40 * 2205 / kCallbackFrames + 1; ++k) seconds += times.Run();
+    state.SetIterationTime(seconds);
+    platform::ResetMidiOutput(stream);
+    platform::UnprepareMidiBlock(stream, &block);
+    platform::CloseMidiStream(stream);
+  }
+  state.counters["synth_sound_font"] = soundFont ? 1 : 0;
+  times.Report(state);
+  state.SetLabel("per 40 callbacks, 40 new instruments");
+  platform::ReleaseAudio();
+  platform::SetManualAudio(false);
+}
+BENCHMARK(BM_CallbackWhileInstrumentsChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The demo's title song (22050 Hz, resampled as it is decoded). Between
+// callbacks the decoder has the time a real device would give it.
+void BM_CallbackWhileAnOggSongPlays(benchmark::State& state) {
+  platform::SetManualAudio(true);
+  platform::OggVoiceFactory create = platform::LoadOggPlayer();
+  platform::OggVoice* voice = create ? create() : nullptr;
+  if (!voice || !voice->Load(PLAYER_DEMO_DIR "/bgm/title.ogg")) {
+    state.SkipWithError("the demo's title song could not be loaded");
+  } else {
+    voice->SetLoopCount(0x7FFFFFFF);
+    voice->Play();
+    CallbackTimes times;
+    for (auto _ : state) {
+      usleep(2000);
+      state.SetIterationTime(times.Run());
+    }
+    times.Report(state);
+    state.SetLabel("per callback of 1024 frames");
+  }
+  if (voice) voice->Delete();
+  if (create) platform::UnloadOggPlayer();
+  platform::SetManualAudio(false);
+}
+BENCHMARK(BM_CallbackWhileAnOggSongPlays)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "behaviour/flow_cmds.h"
 #include "platform/backend.h"
 #include "records/stage/stage_load.h"
 #include "tests/world/crowd_stage.h"
@@ -30,6 +31,8 @@ namespace fs = std::filesystem;
 struct CrowdWorld {
   explicit CrowdWorld(const crowd::StageSpec& spec) {
     platform::SetHeadless(true);
+    // The commands join the world's executor tables as in the program.
+    InstallFlowCommands();
     crowd::MakeStage(spec);
     scene = std::make_unique<cPlayScene>();
     scene->SetStage(0, 0);
@@ -127,6 +130,7 @@ void BM_StageLoad(benchmark::State& state) {
     const pid_t child = fork();
     if (child == 0) {
       platform::SetHeadless(true);
+      InstallFlowCommands();
       auto scene = std::make_unique<cPlayScene>();
       if (!LoadStageFile(path.c_str(), 0, &g_StageSnapshot, &g_HeroDef)) _exit(2);
       scene->SetStage(1, 1);

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // Program entry, start-up and shutdown.
@@ -14,9 +15,12 @@ extern int g_nAppBpp;               // colour depth chosen for the renderer
 extern int g_bStartedFromFile;      // a stage file was started at start-up
 extern int g_bTitleAfterFileStart;  // that stage returns to the title and offers no ranking
 
-// The command line. The first plain argument is a stage file; our own
-// options begin with "--".
+// The command line: [GAME_FOLDER] [STAGE_FILE] [options]. A plain argument
+// that names a folder is the game folder (native form); the next plain
+// argument is a stage file, in game form (converted from the command line's
+// UTF-8). Our own options begin with "--".
 struct PlayerOptions {
+  std::string gameFolder;
   std::string stageFile;
   bool testPlay = false;    // --test-play: started by the editor
   bool headless = false;    // --headless
@@ -26,11 +30,17 @@ struct PlayerOptions {
   std::string answersFile;  // --answers FILE: scripted box and dialog answers
   std::string shotsDir;     // --shots DIR: presented frames as PNG
   int shotEvery = 1;        // --shot-every k
+  std::string worldHashFile;  // --world-hash FILE: the world hash of every frame
   bool help = false;        // --help
+  bool version = false;     // --version
 };
 // False with the reason in error when an option is unknown or lacks its value.
 bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& out, std::string& error);
-const char* PlayerUsage();
+// The --help text; it names the folder the player's files go to for the
+// game folder given (native form, "" for the current folder).
+std::string PlayerUsage(const std::string& gameFolder = "");
+// The folder the player's files go to for that game folder, with the reason.
+std::string PlayerFilesFolderFor(const std::string& gameFolder);
 // Reads an answers file: one answer per line (yes, no, ok, cancel or a
 // number), '#' starts a comment. False when a line cannot be read.
 bool LoadAnswers(const std::string& nativePath, std::string& error);
@@ -38,13 +48,27 @@ bool LoadAnswers(const std::string& nativePath, std::string& error);
 // The program: options applied, then WinMain; the exit code.
 int PlayerMain(int argc, const char* const* argv);
 // lpCmdLine: the stage file of a test play (or ""); nCmdShow 5 marks a test
-// play. Returns the exit code: the WM_QUIT code, or 0 when start-up stopped.
+// play. Returns the exit code: the WM_QUIT code; 1 when the start failed,
+// 0 when the person stopped it (the restart question, the start-up dialog).
 int WinMain(const char* lpCmdLine, int nCmdShow);
 // The game thread's procedure.
 unsigned GameLoop(void* unused);
 
 bool InitApp(const char* lpCmdLine, int nCmdShow);
 void ReleaseApp();
+
+// A start that fails ends with a non-zero exit status and one line on
+// standard error (UTF-8) that says what failed and what to do. The step
+// that fails sets the line (without the program's name); a step without its
+// own line leaves the general one. A start the person cancels is no failure.
+void SetStartFailure(const std::string& utf8Line);
+
+// Whether the display paces the frames: presents are measured (at the start
+// and when the window goes to another display) and v-sync is trusted only
+// when they came at the frame rate; otherwise the frame limiter paces.
+// Sets g_bVSync (Direct3D) or g_bSelfPace (DirectDraw) and logs the rate.
+void DecideFramePacing(bool atStart);
+void SetStartCancelled();
 
 // Screen-mode check of the start-up, from g_Settings: fills g_bAppWindowed,
 // g_nAppBpp and writes back the depth and v-sync. 0 with the error box.
@@ -57,4 +81,8 @@ struct RunLimits {
   std::string shotsDir;
   int shotEvery = 1;
 };
+// --world-hash: the open list of frame hashes, null without the option.
+// One line a shown frame, numbered as the frame pictures: "<frame> <hash>"
+// with the hash (ShellHooks::worldHash) in 16 hex digits.
+extern std::FILE* g_WorldHashFile;
 extern RunLimits g_RunLimits;

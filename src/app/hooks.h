@@ -26,6 +26,9 @@ struct ShellHooks {
   // Loads "user_data\Option.dat" (a missing file leaves the defaults) and
   // gives the values the start-up needs. Empty: the defaults above.
   std::function<void(StartOptions&)> loadOptions;
+  // The project settings (g_SystemData) have just been loaded: the parts
+  // above take the rules they choose. Empty: nothing.
+  std::function<void()> settingsLoaded;
   // Gives g_SaveData a fresh play progress. Empty: nothing.
   std::function<void()> freshProgress;
   // Starts a stage file (the title's free play); 1 when the stage is loaded.
@@ -49,6 +52,8 @@ struct ShellHooks {
   std::function<int(const std::string& path)> loadReplay;
   std::function<int(std::string& name)> makeReplayName;
   std::function<int(int previous, const std::string& path)> saveReplay;
+  // The world hash at the end of a frame (--world-hash). Empty: 0.
+  std::function<uint64_t()> worldHash;
 };
 
 extern ShellHooks g_ShellHooks;

@@ -15,12 +15,14 @@
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
 #include "foundation/music.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/sound.h"
 #include "foundation/thread.h"
 #include "graphics/dd.h"
 #include "graphics/dd_composite.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/close_signal.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/window.h"
@@ -207,7 +209,7 @@ class cZoomMenu : public cDialog {
     using platform::ItemKind;
     platform::DialogTemplate t;
     t.resourceId = kZoomMenuId;
-    t.caption = g_Settings.m_bEnglish ? "Zoom" : "表示倍率";
+    t.caption = g_Settings.m_bEnglish ? "Zoom" : "表示倍率"_sj;
     t.width = 80;
     t.height = 10 + 18 * m_nSteps;
     for (int n = 1; n <= m_nSteps; ++n)
@@ -267,7 +269,9 @@ void cGameWindow::Zoom(int n) {
 }
 
 void cGameWindow::Close() {
-  if (!g_bStartedFromFile && !g_bTestPlay && g_bAppWindowed && g_SceneManager.m_nCurScene != SCENEID_TITLE) {
+  // A close asked for by a signal was meant: no question.
+  if (!g_bStartedFromFile && !g_bTestPlay && g_bAppWindowed && g_SceneManager.m_nCurScene != SCENEID_TITLE &&
+      !platform::CloseSignalled()) {
     SuspendThreads();
     const int yes = ConfirmExit(m_hWnd, g_Settings.m_bEnglish != 0) ? 1 : 0;
     ResumeThreads();
@@ -279,7 +283,7 @@ void cGameWindow::Close() {
     platform::Rect client;
     if (!platform::IsWindowMinimized(m_hWnd) && GetClientRect(client)) {
       g_WindowData.Set(x, y, client.Width(), client.Height(), platform::IsWindowMaximized(m_hWnd) ? 1 : 0);
-      g_WindowData.SaveFile(g_PathTable[PATH_WINDOW].c_str());
+      if (!g_WindowData.SaveFile(g_PathTable[PATH_WINDOW].c_str())) ReportUnsavedFile(g_PathTable[PATH_WINDOW]);
     }
   }
   if (thPause.m_hThread && !thPause.m_hThread->HasEnded()) {
@@ -290,7 +294,7 @@ void cGameWindow::Close() {
     platform::PostThreadMessageTo(thPause.m_uThreadId, platform::WM_QUIT);
     return;
   }
-  DebugLog("WM_CLOSE 成功！");
+  DebugLog("WM_CLOSE 成功！"_sj);
   g_Music.Stop();
   thLoadStage.Exit();
   thPause.Exit();
@@ -312,6 +316,10 @@ intptr_t cGameWindow::WndProc(platform::WindowHandle hwnd, uint32_t msg, uintptr
   }
   HandleMessage(hwnd, msg, wParam, lParam);
   switch (msg) {
+    case WM_DISPLAYCHANGE:
+      // Another display may refresh at another rate.
+      if (g_bRunning) DecideFramePacing(false);
+      return 0;
     case WM_DESTROY:
       DebugLog("WM_DESTROY");
       m_hWnd = {};

@@ -2,6 +2,7 @@
 
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 #include "platform/files.h"
 #include "platform/folder_tree.h"
 
@@ -59,7 +60,7 @@ std::string g_PathTable[kPathCount] = {
 
 std::string g_FileKinds[4] = {"cplt4", "stg4", "plt4", "rkg"};
 
-std::string g_AnimColourNames[11] = {"なし", "白", "黒", "赤", "緑", "青", "黄", "赤紫", "青紫", "4色", ""};
+std::string g_AnimColourNames[11] = {"なし"_sj, "白"_sj, "黒"_sj, "赤"_sj, "緑"_sj, "青"_sj, "黄"_sj, "赤紫"_sj, "青紫"_sj, "4色"_sj, ""};
 
 const char* const g_WorkFolders[kWorkFolderCount] = {
     "user_data",      "user_data\\story",  "user_data\\challenge", "user_data\\free",  "user_data\\rpl4",
@@ -83,11 +84,11 @@ int EnsureDataFolder(platform::WindowHandle) {
   const std::string pristine = FolderName(g_PathTable[PATH_DEFAULT]);
   if (platform::IsFolder(data)) return 1;
   if (!platform::IsFolder(pristine)) return 0;
-  if (MesBox("データが存在しません！デフォルトデータを作成しますか？\n", "デフォルトデータ作成の確認",
+  if (MesBox("データが存在しません！デフォルトデータを作成しますか？\n"_sj, "デフォルトデータ作成の確認"_sj,
              platform::MB_YESNO) != platform::IDYES)
     return 0;
   if (platform::CopyFolderTree(pristine, data)) return 1;
-  LogAndDebug("「%s」を「%s」へ複写できません", pristine.c_str(), data.c_str());
+  LogAndDebug("「%s」を「%s」へ複写できません"_sj, pristine.c_str(), data.c_str());
   platform::RemoveFolderTree(data);
   return 0;
 }

@@ -15,10 +15,12 @@
 #include "foundation/keyconfig.h"
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/timer.h"
 #include "graphics/dd_composite.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/display.h"
 #include "platform/keyboard.h"
 #include "records/system_data.h"
 
@@ -30,7 +32,7 @@ int32_t g_nLapTime = 0;
 int32_t g_nLapAverage = 0;
 int32_t g_LapRing[16] = {};
 int32_t g_nLapIndex = 0;
-int32_t g_bSelfPace = 0;
+std::atomic<int32_t> g_bSelfPace{0};
 
 DDDRAWPARAM g_AnimColours[10] = {};
 PALETTEENTRY g_BasePalette[256] = {};
@@ -150,8 +152,37 @@ int cSceneManager::Frame() {
       g_Fonts[1].DrawInBoxF(&g_BackBuffer, 495, 463, 0, 0, "FPS%2d(%2d)", g_nFps, g_nLapAverage);
   }
   Present();
+  WatchPresentPacing();
   if (m_pFrameShown) m_pFrameShown();
   return 1;
+}
+
+void cSceneManager::WatchPresentPacing() {
+  // Trusted presents that wait for the display were measured once; a display
+  // that stops waiting (a compositor, a virtual or variable-rate display, a
+  // measurement fooled by a busy machine) would let the game run too fast.
+  // Over a stretch of frames that came clearly faster than the frame rate,
+  // the frame limiter takes over.
+  const bool trusted = lpDTCon ? g_bVSync != 0 : (lpDDCon && !g_bWindow && !g_bSelfPace);
+  if (!trusted || platform::IsClockFixed()) {
+    m_nPacingFrames = 0;
+    return;
+  }
+  constexpr int kStretch = 60;
+  const uint64_t now = platform::NowMs();
+  if (m_nPacingFrames == 0) m_nPacingStartMs = now;
+  if (++m_nPacingFrames <= kStretch) return;
+  const int fps = m_nFps > 0 ? m_nFps : 60;
+  const uint64_t expected = static_cast<uint64_t>(kStretch) * 1000 / static_cast<uint64_t>(fps);
+  const uint64_t took = now - m_nPacingStartMs;
+  m_nPacingFrames = 0;
+  if (took * 10 >= expected * 9) return;
+  if (lpDTCon)
+    g_bVSync = 0;
+  else
+    g_bSelfPace = 1;
+  platform::SetPresentVSync(false);
+  Log("Present : %d frames in %d ms, Limiter", kStretch, static_cast<int>(took));
 }
 
 void cSceneManager::PresentNestedFrame() {
@@ -167,7 +198,7 @@ void cSceneManager::ChangeScene(int id) {
   if (id < 0 || id >= kSceneCount || m_lpScenes[id]) return;
   if (!g_factories[id]) {
     char text[64];
-    std::snprintf(text, sizeof text, "シーン %d を作成できません", id);
+    std::snprintf(text, sizeof text, "シーン %d を作成できません"_sj, id);
     throw std::string(text);
   }
   std::unique_ptr<cScene> scene = g_factories[id]();
@@ -299,11 +330,11 @@ int LoadHbtPalette(int level) {
   char name[64];
   std::snprintf(name, sizeof name, "bmp\\hbt\\hbt%02d.dat", level);
   if (!DDLoadBlendTable(g_BlendTable, name)) {
-    ErrBoxF("%s の読み込みに失敗！", name);
+    ErrBoxF("%s の読み込みに失敗！"_sj, name);
     return 0;
   }
   if (!DDLoadPaletteFromFile(g_Palette, g_BitmapSlots[BMP_PALETTE].szFileName)) {
-    DebugLog("DDLoadPaletteFromFile失敗");
+    DebugLog("DDLoadPaletteFromFile失敗"_sj);
     return 0;
   }
   if (level < 12) {

@@ -76,6 +76,11 @@ class cSceneManager {
   void ChangeScene(int id);
   void DeleteScenes();
   void WaitFrame();
+  // Falls back to the frame limiter when presents trusted to wait for the
+  // display come faster than the frame rate.
+  void WatchPresentPacing();
+  int m_nPacingFrames = 0;
+  uint64_t m_nPacingStartMs = 0;
   void Present();
   // Presents a frame drawn by a loop that runs inside a scene's frame (the
   // play scene's message and ranking waits): shown like the frames of Frame,
@@ -123,8 +128,8 @@ extern int32_t g_nLapAverage;
 extern int32_t g_LapRing[16];
 extern int32_t g_nLapIndex;
 // 1: the page renderer's screen is presented by a copy paced by the frame
-// gate; 0: by a flip.
-extern int32_t g_bSelfPace;
+// gate; 0: by a flip. The window thread may change it while the game runs.
+extern std::atomic<int32_t> g_bSelfPace;
 
 // Animated colours 1-9 of the scene renderer.
 extern DDDRAWPARAM g_AnimColours[10];

@@ -1,5 +1,7 @@
 #include "app/slots.h"
 
+#include "foundation/sjis_literal.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -42,7 +44,7 @@ void InitFontSpecs() {
   static const int caches[kFontCount] = {2, 2, 0};
   for (int i = 0; i < kFontCount; ++i) {
     FONTSPEC font{};
-    std::snprintf(font.szFace, sizeof font.szFace, "%s", "ＭＳ ゴシック");
+    std::snprintf(font.szFace, sizeof font.szFace, "%s", "ＭＳ ゴシック"_sj);
     font.nWidth = 0;
     font.nHeight = heights[i];
     font.nSpacing = spacings[i];
@@ -122,7 +124,7 @@ void InitBitmapSlots() {
   Slot(54, "bmp\\WorldEvent.bmp", 1, 1, 0, 0, 0);
   Slot(55, "bmp\\WorldBack.bmp", 0, 1, 0, 1, 0);
   for (int n = 1; n <= 8; ++n) {
-    std::snprintf(name, sizeof name, "背景その%d.bmp", n);
+    std::snprintf(name, sizeof name, "背景その%d.bmp"_sj, n);
     Slot(55 + n, name, 1, 0, 0, 1, 0);
   }
   Slot(64, "E", 1, 1, 0, 0, 0, 256, 960);

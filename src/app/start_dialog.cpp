@@ -3,7 +3,9 @@
 #include "app/main_window.h"
 #include "app/paths.h"
 #include "app/settings.h"
+#include "foundation/log.h"
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 #include "platform/dialog.h"
 #include "platform/messages.h"
 #include "platform/window.h"
@@ -92,7 +94,7 @@ void cStartDialog::OnInitDialog(uintptr_t wParam, intptr_t lParam) {
     if (cCheckBox* tick = FindControl(m_CheckBoxes, kNoAskId)) {
       SetItem(m_hWnd, tick->m_nBindId, "Do not ask this dialog again");
     } else {
-      DebugBoxF("コントロールID 【%u】 が見つかりません！", static_cast<unsigned>(kNoAskId));
+      DebugBoxF("コントロールID 【%u】 が見つかりません！"_sj, static_cast<unsigned>(kNoAskId));
       platform::PostMessageTo(g_MainWindow.m_hWnd, platform::WM_CLOSE);
     }
   }
@@ -102,9 +104,9 @@ void cStartDialog::OnCommand(uintptr_t wParam, intptr_t lParam) {
   const int id = platform::LowWord(wParam);
   if (id == kStartId) {
     ReadControls();
-    // A file that cannot be written is not reported: the choice still
-    // holds for this run.
-    m_Boot.SaveFile(g_PathTable[PATH_BOOT].c_str());
+    // A file that cannot be written is reported; the choice still holds
+    // for this run.
+    if (!m_Boot.SaveFile(g_PathTable[PATH_BOOT].c_str())) ReportUnsavedFile(g_PathTable[PATH_BOOT]);
     End(1);
     return;
   }

@@ -12,7 +12,7 @@
 #include "app/settings.h"
 #include "app/slots.h"
 #include "app/start_dialog.h"
-#include "behaviour/arrange_params.h"
+#include "records/arrange_params.h"
 #include "foundation/globals.h"
 #include "foundation/input.h"
 #include "foundation/keyconfig.h"
@@ -20,11 +20,13 @@
 #include "foundation/msgbox.h"
 #include "foundation/music.h"
 #include "foundation/random.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/sound.h"
 #include "foundation/text.h"
 #include "graphics/dd.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "platform/window_modes.h"
@@ -50,9 +52,28 @@ bool Fail(const char* debugText) {
   return false;
 }
 
+// A game path (Shift-JIS, backslashes) as the person reads it.
+std::string Shown(const std::string& gamePath) {
+  std::string utf8 = platform::Cp932ToUtf8Lossy(gamePath);
+  std::replace(utf8.begin(), utf8.end(), '\\', '/');
+  return utf8;
+}
+
 void SetFreeStage(const char* path) {
   std::strncpy(g_Settings.m_szFreeStage, path, sizeof g_Settings.m_szFreeStage - 1);
   g_Settings.m_szFreeStage[sizeof g_Settings.m_szFreeStage - 1] = '\0';
+}
+
+// Where the game is and where the player's files go, for the report log.
+void LogPlayerFilesFolder() {
+  std::string game;
+  platform::GetCurrentFolder(game);
+  Log("Game folder : %s", game.c_str());
+  const std::string& home = platform::PlayerFilesFolder();
+  if (home.empty())
+    Log("Player files : the game folder");
+  else
+    Log("Player files : %s (the game folder cannot be written)", platform::NativeToGamePath(home).c_str());
 }
 
 // The renderer choice of the start-up dialog; 0 when the player cancels.
@@ -94,9 +115,9 @@ int CheckScreenMode(int desktopBpp) {
   if (g_bAppWindowed && bpp != desktopBpp) ok = false;
   if (!ok) {
     if (g_bAppWindowed && (bpp == 16 || bpp == 32))
-      ErrBox("画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！");
+      ErrBox("画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！"_sj);
     else
-      ErrBox("画面モードが不正です！\nSystem.iniと画面の設定を見直して下さい！");
+      ErrBox("画面モードが不正です！\nSystem.iniと画面の設定を見直して下さい！"_sj);
     return 0;
   }
   if (d3d && s.m_nWindowMode == 2) g_MainWindow.AddStyle(platform::WS_THICKFRAME);
@@ -122,25 +143,37 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
   g_bStripCR = 1;
   g_bFileTooNew = 0;
   BuildArrangeParams();
+  LogPlayerFilesFolder();
   // 4-5
   if (!EnsureDataFolder(g_MainWindow.m_hWnd)) {
-    LogError("「data」フォルダの作成に失敗…\n「default」フォルダに問題がある可能性があります。");
+    SetStartFailure("no game data here: " + Shown(g_PathTable[PATH_DATA]) + " could not be made from " +
+                    Shown(g_PathTable[PATH_DEFAULT]) + "; start the player in a game's folder");
+    LogError("「data」フォルダの作成に失敗…\n「default」フォルダに問題がある可能性があります。"_sj);
     return false;
   }
   MakeWorkFolders();
+  if (const int leftovers = platform::RemoveLeftoverTempFiles())
+    Log("Removed %d temporary file(s) that interrupted saves left behind", leftovers);
   // 6-8
   if (!LoadDatabaseAndForms()) {
-    LogError("データベースの読み込みに失敗…");
+    SetStartFailure("the game's database in " + Shown(g_PathTable[PATH_DATA]) +
+                    " could not be read; the game's data is missing or damaged (remove data/ to make it anew "
+                    "from default/)");
+    LogError("データベースの読み込みに失敗…"_sj);
     return false;
   }
   if (!g_SystemData.LoadFile(g_PathTable[PATH_SYSTEM].c_str())) {
-    LogError("%s の読み込みに失敗…", g_PathTable[PATH_SYSTEM].c_str());
+    SetStartFailure("the game's settings " + Shown(g_PathTable[PATH_SYSTEM]) +
+                    " could not be read; the game's data is missing or damaged (remove data/ to make it anew "
+                    "from default/)");
+    LogError("%s の読み込みに失敗…"_sj, g_PathTable[PATH_SYSTEM].c_str());
     return false;
   }
+  if (g_ShellHooks.settingsLoaded) g_ShellHooks.settingsLoaded();
   // 9
   SetSystemIniDefaults(&g_Settings, g_SystemData.m_IniKeys);
   if (!ReadSystemIni("System.ini", &g_Settings, g_SystemData.m_IniKeys)) {
-    LogError("System.ini の読み込みに失敗しました！");
+    LogError("System.ini の読み込みに失敗しました！"_sj);
     SetSystemIniDefaults(&g_Settings, g_SystemData.m_IniKeys);
   }
   // 10
@@ -149,7 +182,10 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
     // start in this process chose.
     g_BootData = cBootData();
     g_BootData.LoadFile(g_PathTable[PATH_BOOT].c_str());
-    if (!g_BootData.m_bNoAsk && !AskRenderer()) return false;
+    if (!g_BootData.m_bNoAsk && !AskRenderer()) {
+      SetStartCancelled();
+      return false;
+    }
     g_Settings.m_nDirect3D = g_BootData.m_nChoice == 1 ? 1 : 0;
   }
   // 11: a test play's stage comes from the command line.
@@ -179,18 +215,18 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
   int showWindowed = g_bAppWindowed;
   if (!DDInit(g_Settings.m_nDirect3D, hwnd, 640, 480, g_nAppBpp, vsync, g_bAppWindowed, 1, 60, vsync,
               g_BitmapSurfaces, g_BitmapSlots, kBitmapSlotCount, 0)) {
-    if (g_Settings.m_nDirect3D != 1) return Fail("DDInit失敗");
+    if (g_Settings.m_nDirect3D != 1) return Fail("DDInit失敗"_sj);
     DDRelease();
     g_Settings.m_nDirect3D = 0;
     if (!DDInit(0, hwnd, 640, 480, g_nAppBpp, vsync, g_bAppWindowed, 1, 60, vsync, g_BitmapSurfaces, g_BitmapSlots,
                 kBitmapSlotCount, 0))
-      return Fail("DDInit失敗");
+      return Fail("DDInit失敗"_sj);
   }
   platform::AttachDisplayToWindow(hwnd);
   // 18
   if (lpDTCon) {
     lpDTCon->strTextureErr =
-        "テクスチャの作成に失敗しました！\nビデオカードの性能が十分ではないかもしれません。\nSystem.iniファイルで「Direct3D=0」に変更してDirect3Dを無効にすれば改善される可能性があります。";
+        "テクスチャの作成に失敗しました！\nビデオカードの性能が十分ではないかもしれません。\nSystem.iniファイルで「Direct3D=0」に変更してDirect3Dを無効にすれば改善される可能性があります。"_sj;
     LinkBitmapSlots();
   }
   // 19-20: the stored placement, then the window is shown.
@@ -224,17 +260,17 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
   display.refreshRate = static_cast<unsigned>(platform::GetDesktopMode().refreshRate);
   display.direct3D = lpDTCon != nullptr;
   WriteDisplayReport(display, 0);
-  DebugLog("DDInit成功");
+  DebugLog("DDInit成功"_sj);
   // 21: the page renderer keeps a palette object at every depth.
   if (lpDTCon || (lpDDCon && g_lpDDPalette)) {
     if (!DDLoadPaletteFromFile(g_Palette, g_BitmapSlots[BMP_PALETTE].szFileName))
-      return Fail("DDLoadPaletteFromFile失敗");
+      return Fail("DDLoadPaletteFromFile失敗"_sj);
     std::memcpy(g_BasePalette, g_Palette, sizeof g_BasePalette);
     const uint8_t* rgb = g_SystemData.m_TransparentRGB;
     if (g_SystemData.m_nImageMode == 0) {
-      if (!DDSetTransmit(g_BitmapSlots[BMP_PALETTE].szFileName)) return Fail("DDSetTransmit失敗");
+      if (!DDSetTransmit(g_BitmapSlots[BMP_PALETTE].szFileName)) return Fail("DDSetTransmit失敗"_sj);
     } else if (g_nBpp == 16) {
-      if (!DDSetTransmit(g_BitmapSlots[BMP_PALETTE].szFileName)) return Fail("DDSetTransmit失敗");
+      if (!DDSetTransmit(g_BitmapSlots[BMP_PALETTE].szFileName)) return Fail("DDSetTransmit失敗"_sj);
       RGBTRIPLE key{};
       key.rgbtRed = rgb[0];
       key.rgbtGreen = rgb[1];
@@ -246,12 +282,7 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
     }
   }
   // 22
-  if (!lpDTCon) {
-    if (g_bAppWindowed)
-      g_bSelfPace = 1;
-    else
-      g_bSelfPace = (g_Settings.m_nVSync != 0 && platform::GetDesktopMode().refreshRate >= g_SceneManager.m_nFps) ? 0 : 1;
-  }
+  DecideFramePacing(true);
   // 23-24
   {
     const int loading[] = {BMP_LOADING};
@@ -302,18 +333,24 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
       file.nReserved = 1;
       g_SoundFiles[i] = file;
     }
-    if (!DS_Init(hwnd, 22050, 8, 1)) return Fail("DS_Init失敗！");
+    if (!DS_Init(hwnd, 22050, 8, 1)) return Fail("DS_Init失敗！"_sj);
     DebugLog("DSCreate");
     const int volume = std::clamp(options.nSoundVolume, 0, 10);
     DSLoadSoundTable(g_SoundTable, g_SoundFiles, g_SoundVolumeSteps[volume]);
   }
   // 35
   if (!g_WorldMap.LoadFile(g_PathTable[PATH_WORLDMAP].c_str())) {
-    LogError("%s のロードに失敗！", g_PathTable[PATH_WORLDMAP].c_str());
+    SetStartFailure(Shown(g_PathTable[PATH_WORLDMAP]) +
+                    " could not be read; the game's data is missing or damaged (remove data/ to make it anew "
+                    "from default/)");
+    LogError("%s のロードに失敗！"_sj, g_PathTable[PATH_WORLDMAP].c_str());
     return false;
   }
   if (!g_CommonPalette.LoadFile(g_PathTable[PATH_COMMON_PALETTE].c_str())) {
-    LogError("%s のロードに失敗！", g_PathTable[PATH_COMMON_PALETTE].c_str());
+    SetStartFailure(Shown(g_PathTable[PATH_COMMON_PALETTE]) +
+                    " could not be read; the game's data is missing or damaged (remove data/ to make it anew "
+                    "from default/)");
+    LogError("%s のロードに失敗！"_sj, g_PathTable[PATH_COMMON_PALETTE].c_str());
     return false;
   }
   // 36
@@ -323,7 +360,7 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
     std::string path = g_Settings.m_szFreeStage;
     FindLastNumberedFile(path, g_Settings.m_szFreeStage, g_FileKinds[FILEKIND_STAGE].c_str());
     if (!platform::FileExists(path)) {
-      LogAndDebug("「%s」の読み込みに失敗しました！", path.c_str());
+      LogAndDebug("「%s」の読み込みに失敗しました！"_sj, path.c_str());
       g_Settings.m_szFreeStage[0] = '\0';
       return true;
     }
@@ -337,13 +374,37 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
     const int started = g_ShellHooks.startStageFile
                             ? g_ShellHooks.startStageFile(path, 1)
                             : LoadStageFile(path.c_str(), 0, &g_StageSnapshot, &g_HeroDef);
-    if (!started) return false;
+    if (!started) {
+      SetStartFailure("the stage " + Shown(path) + " could not be loaded; see the report log for why");
+      return false;
+    }
     g_SceneManager.m_nPlayMode = PLAYMODE_FREE;
     g_SceneManager.m_nTitleCmd = TITLECMD_FREE;
     g_SceneManager.m_nCurScene = SCENEID_PLAY;
     g_SceneManager.m_nPrevScene = SCENEID_TITLE;
   }
   return true;
+}
+
+void DecideFramePacing(bool atStart) {
+  // What the settings ask for: the Direct3D present's v-sync as the
+  // renderer's start left it, or the page flip of a full screen.
+  static bool asked = false;
+  if (atStart) asked = lpDTCon ? g_bVSync != 0 : (!g_bAppWindowed && g_Settings.m_nVSync != 0);
+  if (!lpDTCon && !lpDDCon) return;
+  const int fps = g_SceneManager.m_nFps > 0 ? g_SceneManager.m_nFps : 60;
+  platform::SetPresentVSync(asked);
+  const double measured = platform::MeasurePresentRate();
+  // Trusted only when a present came at the frame rate: within 1.5 %, as a
+  // 59.94 Hz display does and a 62.5 Hz one (a virtual display's 16 ms
+  // timer) does not.
+  const bool paced = asked && measured >= fps * 0.985 && measured <= fps * 1.015;
+  if (!paced) platform::SetPresentVSync(false);
+  if (lpDTCon)
+    g_bVSync = paced ? 1 : 0;
+  else
+    g_bSelfPace = (g_bAppWindowed || !paced) ? 1 : 0;
+  Log("Present : %.1f fps, %s", measured, paced ? "VSync" : "Limiter");
 }
 
 void ReleaseApp() {

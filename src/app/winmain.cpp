@@ -1,38 +1,70 @@
+#include <algorithm>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
+#include "app/hooks.h"
 #include "app/main_window.h"
 #include "app/scene.h"
 #include "foundation/globals.h"
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/text.h"
 #include "foundation/thread.h"
+#include "foundation/timer.h"
 #include "graphics/dd.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/close_signal.h"
 #include "platform/display.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/image.h"
 #include "platform/instance.h"
 #include "platform/keyboard.h"
 #include "platform/msgbox.h"
+#include "platform/program.h"
 #include "platform/window.h"
+#include "records/record.h"
 
 
 std::atomic<int> g_bActive{0};
 std::atomic<int> g_bRunning{0};
 RunLimits g_RunLimits;
+std::FILE* g_WorldHashFile = nullptr;
 
 namespace {
 
 platform::InstanceLock g_instance;
+
+// Why this start failed (UTF-8), and whether the person stopped it.
+std::string g_startFailure;
+bool g_bStartCancelled = false;
+
+// The end of a start that did not come to run: the failure's line on
+// standard error and a non-zero status; a cancelled start ends with 0.
+int EndFailedStart(const std::string& reportPath) {
+  if (g_bStartCancelled) return 0;
+  std::string line = g_startFailure;
+  if (line.empty()) line = "the game could not start";
+  std::fprintf(stderr, "%s: %s (report log: %s)\n", platform::kProgramName, line.c_str(), reportPath.c_str());
+  return 1;
+}
+
+bool IsNativeFolder(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
+}
 
 bool ReadInt(const char* text, int& out) {
   char* end = nullptr;
@@ -47,15 +79,22 @@ bool TakeInstance() {
   const std::string path = platform::InstanceLock::DefaultPath();
   if (g_instance.Acquire(path)) return true;
   const int answer = MesBox(
-      "既に起動しています。\n実行中のプログラムを閉じて再起動しますか？\n\nWould you like to restart the game?",
-      "二重起動", platform::MB_YESNO);
-  if (answer == platform::IDNO) return false;
+      "既に起動しています。\n実行中のプログラムを閉じて再起動しますか？\n\nWould you like to restart the game?"_sj,
+      "二重起動"_sj, platform::MB_YESNO);
+  if (answer == platform::IDNO) {
+    SetStartCancelled();
+    return false;
+  }
   const int other = g_instance.OtherPid();
   // An instance that has not written its id yet has no window either: the
   // start goes on beside it.
   if (other == 0) return true;
-  if (!platform::TerminateProcessById(other, 500)) {
-    MesBox("プログラムの終了に失敗しました。", "二重起動", platform::MB_OK);
+  // The running player closes in order (its files written whole) when asked;
+  // a busy machine can take seconds for that. Only what has not ended by
+  // then is ended for certain.
+  if (!platform::TerminateProcessById(other, 5000)) {
+    SetStartFailure("the running player (process " + std::to_string(other) + ") could not be ended; end it first");
+    MesBox("プログラムの終了に失敗しました。"_sj, "二重起動"_sj, platform::MB_OK);
     return false;
   }
   g_instance.Acquire(path);
@@ -76,23 +115,56 @@ void WriteShot(int frame) {
   platform::SavePng(g_RunLimits.shotsDir + name, pixels.data(), w, h);
 }
 
-void FrameShown() { WriteShot(++g_nShownFrames); }
+void WriteWorldHash(int frame) {
+  if (!g_WorldHashFile) return;
+  const uint64_t hash = g_ShellHooks.worldHash ? g_ShellHooks.worldHash() : 0;
+  std::fprintf(g_WorldHashFile, "%d %016llx\n", frame, static_cast<unsigned long long>(hash));
+}
+
+void FrameShown() {
+  ++g_nShownFrames;
+  WriteShot(g_nShownFrames);
+  WriteWorldHash(g_nShownFrames);
+}
 
 }  // namespace
 
-const char* PlayerUsage() {
-  return "usage: player [stage file] [options]\n"
-         "  stage file         a stage to play at once (the stage of a test play)\n"
-         "  --test-play        started by the editor for a test play\n"
-         "  --headless         no window and no sound card (also PLAYER_HEADLESS=1)\n"
-         "  --frames N         close the window after N frames\n"
-         "  --fixed-clock      a clock that moves only with the frames\n"
-         "  --input FILE       scripted keys: lines \"<frame> [key ...]\"\n"
-         "  --answers FILE     scripted answers, one a line: a box's (yes, no, ok,\n"
-         "                     cancel or its number) or a dialog's (\"button ID\")\n"
-         "  --shots DIR        write presented frames as PNG into DIR\n"
-         "  --shot-every K     only every K-th frame\n"
-         "  --help             this text\n";
+void SetStartFailure(const std::string& utf8Line) { g_startFailure = utf8Line; }
+void SetStartCancelled() { g_bStartCancelled = true; }
+
+std::string PlayerUsage(const std::string& gameFolder) {
+  std::string text = std::string("usage: ") + platform::kProgramName + " [GAME_FOLDER] [STAGE_FILE] [options]\n" +
+                     "Plays the game made with the kit that is in GAME_FOLDER.\n"
+                     "  GAME_FOLDER        the game's folder (the one that holds data/ or default/,\n"
+                     "                     bmp/ and System.ini); without it the current folder\n"
+                     "  STAGE_FILE         a stage file to play at once, in the game folder\n"
+                     "  --version          the program's version and the data version it reads\n"
+                     "  --help             this text\n"
+                     "\n";
+  text += "The player's files (saves, replays, options, Report_Game.txt) go to\n  " + PlayerFilesFolderFor(gameFolder) +
+          "\n\n";
+  text +=
+      "Options for tests and the kit's editor:\n"
+      "  --test-play        started by the editor for a test play\n"
+      "  --headless         no window and no sound card (also PLAYER_HEADLESS=1)\n"
+      "  --frames N         close the window after N frames\n"
+      "  --fixed-clock      a clock that moves only with the frames\n"
+      "  --input FILE       scripted keys: lines \"<frame> [key ...]\"\n"
+      "  --answers FILE     scripted answers, one a line: a box's (yes, no, ok,\n"
+      "                     cancel or its number) or a dialog's (\"button ID\")\n"
+      "  --shots DIR        write presented frames as PNG into DIR\n"
+      "  --shot-every K     only every K-th frame\n"
+      "  --world-hash FILE  write the world hash of every shown frame into FILE\n";
+  return text;
+}
+
+std::string PlayerFilesFolderFor(const std::string& gameFolder) {
+  const std::string folder = gameFolder.empty() ? "." : gameFolder;
+  std::error_code error;
+  std::string full = std::filesystem::absolute(folder, error).lexically_normal().string();
+  while (full.size() > 1 && full.back() == '/') full.pop_back();
+  if (platform::IsWritableFolder(folder)) return full + " (the game folder)";
+  return platform::DataHomeFolderFor(folder) + " (the game folder cannot be written)";
 }
 
 bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& out, std::string& error) {
@@ -110,6 +182,8 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& out, s
     std::string v;
     if (arg == "--help" || arg == "-h") {
       out.help = true;
+    } else if (arg == "--version") {
+      out.version = true;
     } else if (arg == "--test-play") {
       out.testPlay = true;
     } else if (arg == "--headless") {
@@ -130,11 +204,17 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& out, s
       if (!value(out.answersFile)) return false;
     } else if (arg == "--shots") {
       if (!value(out.shotsDir)) return false;
+    } else if (arg == "--world-hash") {
+      if (!value(out.worldHashFile)) return false;
     } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
       error = "unknown option " + arg;
       return false;
+    } else if (out.gameFolder.empty() && out.stageFile.empty() && IsNativeFolder(arg)) {
+      out.gameFolder = arg;
     } else if (out.stageFile.empty()) {
-      out.stageFile = arg;
+      // The command line speaks UTF-8 (or raw Shift-JIS); the game's paths
+      // are Shift-JIS.
+      out.stageFile = platform::NativeToGamePath(arg);
     } else {
       error = "a second stage file: " + arg;
       return false;
@@ -150,7 +230,7 @@ bool LoadAnswers(const std::string& nativePath, std::string& error) {
     return false;
   }
   std::vector<int> answers;
-  std::vector<int> buttons;
+  std::vector<platform::DialogAnswer> dialogs;
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {
@@ -161,15 +241,27 @@ bool LoadAnswers(const std::string& nativePath, std::string& error) {
     while (start < line.size() && std::isspace(static_cast<unsigned char>(line[start]))) ++start;
     line.erase(0, start);
     if (line.empty()) continue;
+    const std::string asWritten = line;
     for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     int answer = 0;
     if (line.rfind("button ", 0) == 0) {
-      // The dialog answer: the item id pressed.
-      if (!ReadInt(line.c_str() + 7, answer) || answer <= 0) {
-        error = nativePath + ":" + std::to_string(number) + ": not a button: " + line;
+      // The dialog answer: the item id pressed, after the texts its items
+      // are given ("ID=TEXT", the text as written, without spaces).
+      std::istringstream words(asWritten.substr(7));
+      std::string word;
+      platform::DialogAnswer dialog;
+      bool good = static_cast<bool>(words >> word) && ReadInt(word.c_str(), dialog.button) && dialog.button > 0;
+      while (good && words >> word) {
+        const size_t eq = word.find('=');
+        int item = 0;
+        good = eq != std::string::npos && ReadInt(word.substr(0, eq).c_str(), item);
+        if (good) dialog.texts.emplace_back(item, word.substr(eq + 1));
+      }
+      if (!good) {
+        error = nativePath + ":" + std::to_string(number) + ": not a button: " + asWritten;
         return false;
       }
-      buttons.push_back(answer);
+      dialogs.push_back(dialog);
       continue;
     }
     if (line == "yes")
@@ -187,46 +279,89 @@ bool LoadAnswers(const std::string& nativePath, std::string& error) {
     answers.push_back(answer);
   }
   for (int a : answers) platform::PushBoxAnswer(a);
-  for (int b : buttons) platform::PushDialogAnswer({{}, b});
+  for (const platform::DialogAnswer& d : dialogs) platform::PushDialogAnswer(d);
   return true;
 }
 
 int PlayerMain(int argc, const char* const* argv) {
   PlayerOptions options;
   std::string error;
+  const char* const name = platform::kProgramName;
   if (!ParsePlayerOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "player: %s\n%s", error.c_str(), PlayerUsage());
+    std::fprintf(stderr, "%s: %s\n%s", name, error.c_str(), PlayerUsage(options.gameFolder).c_str());
     return 2;
   }
   if (options.help) {
-    std::fputs(PlayerUsage(), stdout);
+    std::fputs(PlayerUsage(options.gameFolder).c_str(), stdout);
     return 0;
+  }
+  if (options.version) {
+    std::printf("%s %s\ndata version %d\n", name, platform::ProgramVersion(), static_cast<int>(g_nDataVersion));
+    return 0;
+  }
+  // The game folder is the current folder from here on: every path of the
+  // game is relative to it. The files of the options stay where the
+  // command line named them.
+  if (!options.gameFolder.empty()) {
+    for (std::string* file : {&options.inputFile, &options.answersFile, &options.shotsDir}) {
+      std::error_code error;
+      if (!file->empty()) *file = std::filesystem::absolute(*file, error).string();
+    }
+  }
+  if (!options.gameFolder.empty() && ::chdir(options.gameFolder.c_str()) != 0) {
+    std::fprintf(stderr, "%s: cannot enter the game folder %s\n", name, options.gameFolder.c_str());
+    return 2;
+  }
+  // A game folder that cannot be written is played as it is; the player's
+  // files go to a folder of the game's own under the data home.
+  platform::SetPlayerFilesFolder("");
+  if (!platform::IsWritableFolder(".")) {
+    const std::string home = platform::DataHomeFolderFor(".");
+    std::error_code made;
+    std::filesystem::create_directories(home, made);
+    if (made) {
+      std::fprintf(stderr, "%s: the game folder cannot be written, and neither can %s: %s\n", name, home.c_str(),
+                   made.message().c_str());
+      return 2;
+    }
+    platform::SetPlayerFilesFolder(home);
   }
   if (options.headless) platform::SetHeadless(true);
   if (options.fixedClock)
     platform::SetFixedClock(0);
   else
     platform::UseRealClock();
+  // The frame gates start with this run's clock.
+  ResetTimers();
   // Every start counts its input frames from 0 and holds no key: a script
   // line is meant for that frame of this run, whatever ran before it in the
   // process.
   platform::ResetKeyScript();
   if (!options.inputFile.empty() && !platform::LoadKeyScriptFile(options.inputFile, &error)) {
-    std::fprintf(stderr, "player: %s\n", error.c_str());
+    std::fprintf(stderr, "%s: %s\n", name, error.c_str());
     return 2;
   }
   if (!options.answersFile.empty() && !LoadAnswers(options.answersFile, error)) {
-    std::fprintf(stderr, "player: %s\n", error.c_str());
+    std::fprintf(stderr, "%s: %s\n", name, error.c_str());
     return 2;
   }
   if (!options.shotsDir.empty() && !platform::MakeNativeFolder(options.shotsDir)) {
-    std::fprintf(stderr, "player: cannot make the folder %s\n", options.shotsDir.c_str());
+    std::fprintf(stderr, "%s: cannot make the folder %s\n", name, options.shotsDir.c_str());
+    return 2;
+  }
+  if (!options.worldHashFile.empty() && !(g_WorldHashFile = std::fopen(options.worldHashFile.c_str(), "w"))) {
+    std::fprintf(stderr, "player: cannot write %s\n", options.worldHashFile.c_str());
     return 2;
   }
   g_RunLimits.frames = options.frames;
   g_RunLimits.shotsDir = options.shotsDir;
   g_RunLimits.shotEvery = options.shotEvery;
-  return WinMain(options.stageFile.c_str(), options.testPlay ? 5 : 1);
+  const int code = WinMain(options.stageFile.c_str(), options.testPlay ? 5 : 1);
+  if (g_WorldHashFile) {
+    std::fclose(g_WorldHashFile);
+    g_WorldHashFile = nullptr;
+  }
+  return code;
 }
 
 unsigned GameLoop(void*) {
@@ -267,32 +402,55 @@ unsigned GameLoop(void*) {
       return 1;
     }
     ++frames;
-    if (g_RunLimits.frames > 0 && frames == g_RunLimits.frames) platform::PostMessageTo(g_hWnd.load(), platform::WM_CLOSE);
+    if (g_RunLimits.frames > 0 && frames == g_RunLimits.frames) {
+      // The run has had its frames: the window is asked to close, and while
+      // the window thread serves the close (which may take it many frames'
+      // time on a busy machine) no frame more is run, so a run asked for N
+      // frames ends after exactly N whatever the load.
+      platform::PostMessageTo(g_hWnd.load(), platform::WM_CLOSE);
+      while (platform::GetMessage(msg)) {
+      }
+      DebugLog("GameLoop WM_QUIT!");
+      return 1;
+    }
   }
 }
 
 int WinMain(const char* lpCmdLine, int nCmdShow) {
   platform::SetUiThread();
   platform::EnsureMessageQueue();
+  platform::InstallCloseSignals();
+  g_startFailure.clear();
+  g_bStartCancelled = false;
   SetDebugLog(0, "RE_Veri.txt");
   std::string report = "Report_Game.txt";
   ToAbsolutePath(report);
-  if (!InitLog(report)) return 0;
+  if (!InitLog(report)) {
+    std::string shown = platform::Cp932ToUtf8Lossy(report);
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    std::fprintf(stderr, "%s: cannot write the report log %s; start the player in a folder it may write to\n",
+                 platform::kProgramName, shown.c_str());
+    return 1;
+  }
+  std::string reportShown = platform::Cp932ToUtf8Lossy(report);
+  std::replace(reportShown.begin(), reportShown.end(), '\\', '/');
   Log("App : ver %s", "881");
   WriteSystemReport();
   g_bTestPlay = nCmdShow == 5 ? 1 : 0;
   if (!TakeInstance()) {
     g_instance.Release();
-    return 0;
+    // No means this start is not wanted; a failure to end the other is one.
+    return EndFailedStart(reportShown);
   }
   g_MainWindow.Setup(640, 480, 640, 480, 0, 0,
                      platform::WS_POPUP | platform::WS_CAPTION | platform::WS_SYSMENU | platform::WS_MINIMIZEBOX |
                          platform::WS_MAXIMIZEBOX,
                      0, 0, 0, 0, 0);
   if (!g_MainWindow.Create("", false)) {
-    ErrBox("ウインドウが生成出来ません！");
+    SetStartFailure("the window could not be made; the player needs a desktop (or --headless)");
+    ErrBox("ウインドウが生成出来ません！"_sj);
     g_instance.Release();
-    return 0;
+    return EndFailedStart(reportShown);
   }
   g_MainWindow.Move(100, 100);
   g_MainWindow.CenterOnDesktop();
@@ -302,20 +460,28 @@ int WinMain(const char* lpCmdLine, int nCmdShow) {
     if (g_bTestPlay) NotifyEditorEnd(0);
     g_MainWindow.Destroy();
     g_instance.Release();
-    return 0;
+    return EndFailedStart(reportShown);
   }
   g_bRunning = 1;
   if (!thGame.Start(GameLoop, nullptr)) {
-    LogError("ゲームスレッドを開始できません");
+    LogError("ゲームスレッドを開始できません"_sj);
     ReleaseApp();
     g_MainWindow.Destroy();
     g_instance.Release();
-    return 0;
+    SetStartFailure("the game thread could not be started");
+    return EndFailedStart(reportShown);
   }
   while (!platform::PostThreadMessageTo(thGame.m_uThreadId, WM_THREADSTART)) platform::SleepMs(0);
   int exitCode = 0;
   for (;;) {
     platform::PumpWindowEvents();
+    if (int sig = 0; platform::TakeCloseSignal(&sig)) {
+      // Asked to end from outside: the close runs as after a yes to the
+      // quit question (the window skips the question from now on).
+      std::fprintf(stderr, "%s: signal %d: closing\n", platform::kProgramName, sig);
+      DebugLog("close signal");
+      platform::PostMessageTo(g_hWnd.load(), platform::WM_CLOSE);
+    }
     platform::Message msg;
     if (platform::PeekMessage(msg, true)) {
       if (msg.message == platform::WM_QUIT) {

@@ -3,11 +3,12 @@
 #include <string>
 
 #include "behaviour/flow_cmds.h"
-#include "behaviour/flow_state.h"
-#include "behaviour/flow_vocab.h"
+#include "world/flow_state.h"
+#include "records/flow_vocab.h"
 #include "foundation/cursor.h"
 #include "foundation/msgbox.h"
-#include "frontend/save_data.h"
+#include "foundation/sjis_literal.h"
+#include "playerdata/save_data.h"
 #include "records/stage/stage.h"
 #include "records/world_map.h"
 #include "world/aiming.h"
@@ -240,7 +241,7 @@ int DoStageClear(cFlowItem* command) {
       std::string& text = command->m_strText;
       world->m_nNextStage = stage;
       if (text.empty()) {
-        ErrBoxF("ステージファイル %s が不正です。\nステージファイルとして認識できません。", "");
+        ErrBoxF("ステージファイル %s が不正です。\nステージファイルとして認識できません。"_sj, "");
         world->m_strNextStage.clear();
         break;
       }
@@ -369,19 +370,6 @@ int ExecMessage(cChara* chara, cFlowItemState* state) {
 }
 
 // --- set target ---------------------------------------------------------------------------------------
-
-int SetTargetSlot(cChara* chara, int slot, cChara* target, int clearWhenNone) {
-  cChara*& current = chara->m_Targets[slot];
-  if (clearWhenNone && current) {
-    current->RemoveBackLink(chara, slot);
-    current = nullptr;
-  }
-  if (!target) return 0;
-  if (current && current != target) current->RemoveBackLink(chara, slot);
-  current = target;
-  target->AddBackLink(chara, slot);
-  return 1;
-}
 
 int DoSetTarget(cChara* chara, cFlowItem* command) {
   const int whenNone = Param(command, 15);

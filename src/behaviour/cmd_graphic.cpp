@@ -7,10 +7,11 @@
 #include "app/scene.h"
 #include "behaviour/code_lang.h"
 #include "behaviour/flow_cmds.h"
-#include "behaviour/flow_state.h"
+#include "world/flow_state.h"
 #include "foundation/cursor.h"
 #include "foundation/globals.h"
 #include "foundation/log.h"
+#include "foundation/sjis_literal.h"
 #include "records/database.h"
 #include "records/stage/stage.h"
 #include "records/sequences.h"
@@ -90,7 +91,7 @@ DDSURFACEDATA* LoadPictureSurface(const std::string& file, int n, int scaled) {
   g_PictureFiles.insert(n < 0 ? g_PictureFiles.end() : At(g_PictureFiles, n), record);
   const int code = DDCreateSurfaceFromFile(made, record.szFileName, record.bColorKey, g_nBpp, record.nDDMemoryType,
                                            record.nD3DMemoryType, nullptr, record.bPalMap, 0, 0, 0);
-  if (!DDCheckSurfaceError(code)) Log("%s 読み込み失敗！", record.szFileName);
+  if (!DDCheckSurfaceError(code)) Log("%s 読み込み失敗！"_sj, record.szFileName);
   return made;
 }
 

@@ -1,18 +1,24 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 
 #include "app/scene.h"
-#include "behaviour/ed_move.h"
-#include "behaviour/flow_state.h"
-#include "behaviour/flow_vocab.h"
+#include "behaviour/flow_cmds.h"
+#include "records/ed_move.h"
+#include "world/flow_state.h"
+#include "records/flow_vocab.h"
 #include "foundation/cursor.h"
+#include "foundation/det_math.h"
+#include "foundation/log.h"
 #include "records/database.h"
 #include "records/stage/stage.h"
 #include "records/system_data.h"
 #include "world/aiming.h"
 #include "world/chara.h"
 #include "world/play_scene.h"
+#include "foundation/sjis_literal.h"
 
 // The command tables and the movement commands. A movement command never
 // moves its chara by itself: every sub-step it adds a velocity (or a carried
@@ -29,8 +35,8 @@ constexpr double kFacingEpsilon = 1e-8;
 cPlayWorld* World() { return g_lpPlayWorld; }
 int SubStepsN() { return g_Stage.m_nUpdatesPerFrame; }
 
-double Cos(double degrees) { return std::cos(degrees * kPi / 180.0); }
-double Sin(double degrees) { return std::sin(degrees * kPi / 180.0); }
+double Cos(double degrees) { return det::Cos(degrees * kPi / 180.0); }
+double Sin(double degrees) { return det::Sin(degrees * kPi / 180.0); }
 
 // The chara's definition (the facing it was placed with) faces right: the
 // mirror flags of the moves read it, not the current facing.
@@ -472,10 +478,10 @@ int ExecChargeMove(cChara* chara, cFlowItemState* state) {
       const double s = state->m_dSpeed;
       double a;
       if (g_SystemData.m_bCompat728) {
-        a = state->m_nAngle + TruncToInt(std::atan2(state->m_dVX, state->m_dVY) * 180.0 / kPi + 90);
+        a = state->m_nAngle + TruncToInt(det::Atan2(state->m_dVX, state->m_dVY) * 180.0 / kPi + 90);
         state->m_dVX = s * Cos(a);
       } else {
-        a = state->m_nAngle + TruncToInt(std::atan2(state->m_dVY, state->m_dVX) * 180.0 / kPi + 180);
+        a = state->m_nAngle + TruncToInt(det::Atan2(state->m_dVY, state->m_dVX) * 180.0 / kPi + 180);
         state->m_dVX = -s * Cos(a);
       }
       if (chara->m_bFlying) state->m_dVY = -s * Sin(a);
@@ -605,11 +611,19 @@ int ExecSword(cChara* chara, cFlowItemState* state) {
   cFlowItem& command = *state->m_lpItem;
   if (state->m_nStepCount == 0 && command.m_spShot) {
     PlayStartSound(chara, command);
-    const cSwordType& sword = g_Database.m_SwordTypes[command.m_spShot->m_nMoveType];
-    SPAWNREQUEST request;
-    request.w = sword.m_Frames[0].m_nWidth;
-    request.h = sword.m_Frames[0].m_nHeight;
-    World()->AddShot(chara, FLOWCMD_SWORD, *command.m_spShot, request);
+    const int type = command.m_spShot->SwordType();
+    const cVector<cSwordType>& types = g_Database.m_SwordTypes;
+    // A sword type without frames has no size and nothing to show: the
+    // swing is left out (the command still takes its time).
+    if (type >= static_cast<int>(types.size()) || types[type].m_Frames.empty()) {
+      Log("ソードタイプ %d にフレームがないため、振りを省きます"_sj, type);
+    } else {
+      const cSwordTypeSub& first = types[type].m_Frames[0];
+      SPAWNREQUEST request;
+      request.w = first.m_nWidth;
+      request.h = first.m_nHeight;
+      World()->AddShot(chara, FLOWCMD_SWORD, *command.m_spShot, request);
+    }
   }
   ++state->m_nStepCount;
   return 0;
@@ -700,7 +714,7 @@ int ExecWarp(cChara* chara, cFlowItemState* state) {
 
 // --- the tables ------------------------------------------------------------------------------
 
-FlowCmdExecFn g_FlowCmdExec[kFlowCmdKinds] = {
+const FlowCmdExecFn kFlowCommands[kFlowCmdKinds] = {
     Nothing,            // 0
     Nothing,            // 1 wait: the command only takes its use time
     ExecStraightMove,   // 2
@@ -743,7 +757,7 @@ FlowCmdExecFn g_FlowCmdExec[kFlowCmdKinds] = {
     ExecLoop,           // 39
 };
 
-FlowCmdPrepareFn g_FlowCmdPrepare[kFlowCmdKinds] = {
+const FlowCmdPrepareFn kFlowPreparations[kFlowCmdKinds] = {
     nullptr,            // 0
     nullptr,            // 1
     PrepareLinearMove,  // 2
@@ -756,3 +770,9 @@ FlowCmdPrepareFn g_FlowCmdPrepare[kFlowCmdKinds] = {
     nullptr,            // 9
     PrepareJump,        // 10
 };
+
+void InstallFlowCommands() {
+  std::copy(std::begin(kFlowCommands), std::end(kFlowCommands), g_FlowCmdExec);
+  std::copy(std::begin(kFlowPreparations), std::end(kFlowPreparations), g_FlowCmdPrepare);
+  InstallItemCommands();
+}

@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "behaviour/flow_cmds.h"
-#include "behaviour/flow_state.h"
-#include "behaviour/status_ops.h"
+#include "world/flow_state.h"
+#include "world/status_ops.h"
 #include "foundation/log.h"
 #include "records/stage/item_def.h"
 #include "records/stage/stage.h"

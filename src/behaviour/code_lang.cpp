@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "behaviour/status_ops.h"
+#include "world/status_ops.h"
 #include "foundation/containers.h"
 #include "foundation/int32_math.h"
 #include "foundation/msgbox.h"
 #include "foundation/random.h"
+#include "foundation/sjis_literal.h"
 #include "records/system_data.h"
 
 int32_t g_bCodeError = 0;
@@ -91,7 +92,7 @@ bool MakeOperand(const std::string& word, int object, cChara* chara, cCodeToken&
   if (status >= 0) {
     // A status needs a chara: "sys." (or no running chara) names none.
     if (!owner) {
-      ErrBoxF("オブジェクトの設定エラー!");
+      ErrBoxF("オブジェクトの設定エラー!"_sj);
       return false;
     }
     token.m_nKind = CODETOKEN_STATUS;
@@ -172,14 +173,14 @@ bool Apply(int op, const cCodeToken& left, const cCodeToken& right, const std::s
     case OP_DIV:
     case OP_REM:
       if (b == 0) {
-        ErrBoxF("0除算が行われました！(%s)", text.c_str());
+        ErrBoxF("0除算が行われました！(%s)"_sj, text.c_str());
         return false;
       }
       result = op == OP_DIV ? WrapDiv32(a, b) : WrapRem32(a, b);
       return true;
     case OP_ASSIGN: {
       if (!left.HasStorage()) {
-        ErrBoxF("代入先が不正です！");
+        ErrBoxF("代入先が不正です！"_sj);
         return false;
       }
       result = b;
@@ -239,7 +240,7 @@ bool ReadArguments(const std::string& w, size_t open, cChara* chara, int nesting
 
 int Expand(const std::string& text, cChara* chara, int nesting) {
   if (nesting > kMaxNesting) {
-    ErrBoxF("括弧の入れ子が深すぎます！");
+    ErrBoxF("括弧の入れ子が深すぎます！"_sj);
     return Fail();
   }
   std::string w = CutAtNul(text);
@@ -256,7 +257,7 @@ int Expand(const std::string& text, cChara* chara, int nesting) {
     }
     const size_t close = FindClosing(w, p);
     if (close == std::string::npos) {
-      ErrBoxF("\")\"が見つかりません！");
+      ErrBoxF("\")\"が見つかりません！"_sj);
       return Fail();
     }
     int32_t value = 0;
@@ -273,11 +274,11 @@ int Expand(const std::string& text, cChara* chara, int nesting) {
       }
       std::vector<int32_t> args;
       if (!ReadArguments(w, p, chara, nesting, args, end)) {
-        ErrBoxF("関数 %s で\")\"が見つかりません！", name.c_str());
+        ErrBoxF("関数 %s で\")\"が見つかりません！"_sj, name.c_str());
         return Fail();
       }
       if (args.size() != 2) {
-        ErrBoxF("関数 %s の引数が不正です！", name.c_str());
+        ErrBoxF("関数 %s の引数が不正です！"_sj, name.c_str());
         return Fail();
       }
       value = RandRange(args[0], args[1]);
@@ -309,7 +310,7 @@ int EvaluateTokens(const std::string& text, cChara* chara) {
       if (named >= 0) {
         object = named;
       } else if (!tokenSincePrefix) {
-        ErrBoxF("オブジェクト \"%s.\" が認識できません！", word.c_str());
+        ErrBoxF("オブジェクト \"%s.\" が認識できません！"_sj, word.c_str());
         return Fail();
       }
       tokenSincePrefix = false;

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "behaviour/game_values.h"
+#include "world/game_values.h"
 
 // The code language: one line written by the game author in a code command
 // ("コードの実行") or an item's code command, run as an integer statement

@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "behaviour/flow_cmds.h"
-#include "behaviour/flow_state.h"
-#include "behaviour/status_ops.h"
+#include "world/flow_state.h"
+#include "world/status_ops.h"
 #include "world/hero.h"
 #include "world/play_scene.h"
 
@@ -61,7 +63,7 @@ int GetItem(cHero* hero, cFlowItem* command) {
 
 }  // namespace
 
-ItemCmdExecFn g_ItemCmdExec[kItemCmdKinds] = {
+const ItemCmdExecFn kItemCommands[kItemCmdKinds] = {
     Nothing,                      // 0
     ChangeFlows,                  // 1 フローの変更
     StageClear,                   // 2 ステージクリア
@@ -95,26 +97,4 @@ int RunItemCommand(cHero* hero, cFlowItem* command) {
   return g_ItemCmdExec[kind](hero, command);
 }
 
-int RunFlowChangeCommand(cChara* chara, cFlowItem* command, int deferred) {
-  cPlayWorld* world = g_lpPlayWorld;
-  cHero* hero = TheHero();
-  if (!deferred && hero && chara == hero && world && world->m_lpCurChara == hero) {
-    // The hero's flows are being stepped: the change waits for the end of
-    // its flow step.
-    hero->m_QueuedItemCmds.push_back(*command);
-    return 0;
-  }
-  const int op = command->m_vParam[0];
-  const int id = command->m_vParam[1];
-  switch (op) {
-    case 0: InstallFlows(chara, command->m_vFlow, 1, -1); break;
-    case 1: {
-      const int position = RemoveFlowsById(chara, id);
-      InstallFlows(chara, command->m_vFlow, 1, position);
-      break;
-    }
-    case 2: RemoveFlowsById(chara, id); break;
-    default: break;
-  }
-  return 0;
-}
+void InstallItemCommands() { std::copy(std::begin(kItemCommands), std::end(kItemCommands), g_ItemCmdExec); }

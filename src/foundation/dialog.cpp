@@ -4,6 +4,7 @@
 
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 #include "platform/encoding.h"
 #include "platform/keyboard.h"
 
@@ -281,7 +282,7 @@ void cDialog::OnInitDialog(uintptr_t, intptr_t) {
   UpdateStyle();
   PlaceScrollBars();
   Place();
-  if (!m_Hook.Set(m_hWnd, m_bModeless)) ErrBoxF("KeyboardHookに失敗!");
+  if (!m_Hook.Set(m_hWnd, m_bModeless)) ErrBoxF("KeyboardHookに失敗!"_sj);
   UpdateMouse(0, 7);
   m_PrevMouse = m_Mouse;
 }

@@ -4,6 +4,7 @@
 
 #include "foundation/dialog.h"
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/text.h"
 #include "platform/msgbox.h"
 
@@ -25,7 +26,7 @@ const std::map<int, DialogTemplate>& Templates() {
             {1075, ItemKind::Icon, "", 7, 7, 20, 21},
             {1003, ItemKind::Edit, "", 75, 12, 24, 14},
             {1000, ItemKind::DefaultButton, "OK", 30, 35, 50, 18},
-            {1007, ItemKind::Static, "登録名(3文字まで)", 15, 15, 56, 16},
+            {1007, ItemKind::Static, "登録名(3文字まで)"_sj, 15, 15, 56, 16},
         }}},
       {103,
        {103,
@@ -35,15 +36,15 @@ const std::map<int, DialogTemplate>& Templates() {
         true,
         {
             {1075, ItemKind::Icon, "", 7, 7, 20, 21},
-            {1000, ItemKind::DefaultButton, "ゲーム開始", 80, 105, 50, 25},
-            {1001, ItemKind::Button, "ゲーム中止", 80, 140, 50, 18},
-            {1006, ItemKind::GroupBox, "描画モード", 15, 15, 190, 55},
+            {1000, ItemKind::DefaultButton, "ゲーム開始"_sj, 80, 105, 50, 25},
+            {1001, ItemKind::Button, "ゲーム中止"_sj, 80, 140, 50, 18},
+            {1006, ItemKind::GroupBox, "描画モード"_sj, 15, 15, 190, 55},
             {1002, ItemKind::Radio, "Direct3D", 20, 30, 42, 10},
             {1003, ItemKind::Radio, "DirectDraw", 80, 30, 45, 10},
-            {1005, ItemKind::Static, "詳細な設定は環境設定ファイル「System.ini」で行って下さい。", 20, 50, 177, 12},
-            {1004, ItemKind::CheckBox, "次回からこのダイアログを表示しない", 50, 85, 120, 10},
+            {1005, ItemKind::Static, "詳細な設定は環境設定ファイル「System.ini」で行って下さい。"_sj, 20, 50, 177, 12},
+            {1004, ItemKind::CheckBox, "次回からこのダイアログを表示しない"_sj, 50, 85, 120, 10},
         }}},
-      {104, {104, "ファイルの選択", 53, 35, false, {{1075, ItemKind::Icon, "", 7, 7, 20, 21}}}},
+      {104, {104, "ファイルの選択"_sj, 53, 35, false, {{1075, ItemKind::Icon, "", 7, 7, 20, 21}}}},
   };
   return *table;
 }
@@ -136,6 +137,6 @@ bool SaveFileDialog(platform::WindowHandle owner, std::string& buffer, const std
 bool ConfirmExit(platform::WindowHandle, bool bEnglish) {
   const int answer = bEnglish
                          ? MesBox("Would you like to quit?\n", "End confirmation", platform::MB_YESNO)
-                         : MesBox("終了しますか？\n", "終了確認", platform::MB_YESNO);
+                         : MesBox("終了しますか？\n"_sj, "終了確認"_sj, platform::MB_YESNO);
   return answer == platform::IDYES;
 }

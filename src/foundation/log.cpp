@@ -11,6 +11,7 @@
 #include "foundation/text.h"
 #include "platform/backend.h"
 #include "platform/files.h"
+#include "foundation/sjis_literal.h"
 
 namespace {
 
@@ -112,6 +113,13 @@ int LogError(const char* format, ...) {
   // threads can go on logging while it waits for the user.
   ErrBox(text);
   return 1;
+}
+
+void ReportUnsavedFile(const std::string& gamePath) {
+  std::string where = gamePath;
+  ToAbsolutePath(where);
+  LogError("「%s」を保存できませんでした！\n前のファイルはそのまま残っています。\n\nThe file could not be saved; the old one is kept."_sj,
+           where.c_str());
 }
 
 void SetDebugLog(int enable, const std::string& path) {

@@ -19,6 +19,10 @@ int Log(const char* format, ...) PLAYER_PRINTF(1, 2);
 int LogAndDebug(const char* format, ...) PLAYER_PRINTF(1, 2);
 // As LogAndDebug, then the text in an error box.
 int LogError(const char* format, ...) PLAYER_PRINTF(1, 2);
+// A file of the player's (a save, the options, a ranking...) that could not
+// be written: the report log and an error box say so and where the file
+// lies; the old file, written whole or not at all, stays as it was.
+void ReportUnsavedFile(const std::string& gamePath);
 
 // The first debug-log write of a run (or after the log was given another
 // name) replaces the file; later writes append.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/log.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/text.h"
 #include "platform/clock.h"
 
@@ -137,7 +138,7 @@ int cMidiStream::FillBuffer(MidiBlock& block) {
       const int padded = static_cast<int>((paramLen + 3) & ~3u);
       if (12 + padded > m_nBufferSize) {
         // It can never fit a block: it is left out rather than stall the song.
-        LogAndDebug("Midi %s SysEx %u バイトは大きすぎるので飛ばします", m_strName.c_str(), paramLen);
+        LogAndDebug("Midi %s SysEx %u バイトは大きすぎるので飛ばします"_sj, m_strName.c_str(), paramLen);
         skip = true;
       } else {
         word = MEVT_LONGMSG | paramLen;

@@ -5,6 +5,7 @@
 
 #include "foundation/globals.h"
 #include "foundation/log.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/text.h"
 
 namespace {
@@ -31,7 +32,7 @@ int MesBox(const std::string& text, const std::string& caption, unsigned type) {
   return platform::ShowMessageBox(text, caption, type);
 }
 
-int ErrBox(const std::string& text) { return MesBox(text, "エラー", platform::MB_OK); }
+int ErrBox(const std::string& text) { return MesBox(text, "エラー"_sj, platform::MB_OK); }
 
 int ErrBoxF(const char* format, ...) {
   std::string text;
@@ -47,6 +48,6 @@ int DebugBoxF(const char* format, ...) {
 }
 
 void OutOfMemory() {
-  ErrBox("メモリが不足しています！");
+  ErrBox("メモリが不足しています！"_sj);
   PostCloseToMainWindow();
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/sound.h"
 #include "foundation/text.h"
 #include "platform/synth.h"
 
@@ -19,6 +20,7 @@ cMusic::~cMusic() { Release(); }
 
 int cMusic::Init(const MUSICINIT& init) {
   if (m_bInit) Release();
+  LogAudioNotices();
   m_bInit = 1;
   if (m_Ggs.Open(init.bDirectMusic)) {
     m_bGgs = 1;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 
 cOggPlayer::~cOggPlayer() { Release(); }
 
@@ -14,7 +15,7 @@ int cOggPlayer::Load() {
     m_bLoaded = m_lpCreate != nullptr;
   }
   if (!m_lpCreate) {
-    ErrBoxF("oggの初期化に失敗！");
+    ErrBoxF("oggの初期化に失敗！"_sj);
     return 0;
   }
   return 1;

@@ -6,6 +6,8 @@ thread_local uint32_t t_state = 1;
 
 void SeedRandom(uint32_t seed) { t_state = seed; }
 
+uint32_t RandomState() { return t_state; }
+
 int NextRandom() {
   t_state = t_state * 214013u + 2531011u;
   return static_cast<int>((t_state >> 16) & 0x7FFF);

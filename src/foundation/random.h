@@ -8,6 +8,7 @@
 
 void SeedRandom(uint32_t seed);  // sets the calling thread's state
 int NextRandom();                // 0 to 32767
+uint32_t RandomState();          // the calling thread's state (the world hash reads it)
 // lo + NextRandom() mod (hi - lo + 1), with lo and hi the smaller and larger
 // of a and b.
 int RandRange(int a, int b);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/log.h"
+#include "foundation/sjis_literal.h"
 #include "platform/files.h"
 
 namespace {
@@ -130,7 +131,7 @@ cSmfFile::~cSmfFile() { std::free(m_lpImage); }
 void cSmfFile::Load(const char* path) {
   std::FILE* f = platform::OpenFile(path, "rb");
   if (!f) {
-    LogAndDebug("Midi %s Create ファイルが開けません", m_strName.c_str());
+    LogAndDebug("Midi %s Create ファイルが開けません"_sj, m_strName.c_str());
     return;
   }
   std::vector<uint8_t> bytes;
@@ -144,24 +145,24 @@ void cSmfFile::Load(const char* path) {
 
 uint8_t* cSmfFile::Validate(const uint8_t* bytes, size_t size) {
   if (size < 4 || std::memcmp(bytes, "MThd", 4) != 0) {
-    LogAndDebug("Midi %s Init 標準MIDIでない(4)", m_strName.c_str());
+    LogAndDebug("Midi %s Init 標準MIDIでない(4)"_sj, m_strName.c_str());
     return nullptr;
   }
   if (size < 14 || Be32(bytes + 4) != 6) {
-    LogAndDebug("Midi %s Init 標準MIDIでない(6)", m_strName.c_str());
+    LogAndDebug("Midi %s Init 標準MIDIでない(6)"_sj, m_strName.c_str());
     return nullptr;
   }
   const uint16_t format = Be16(bytes + 8);
   if (format == 2) {
-    LogAndDebug("Midi %s Init 対応フォーマットが2でない", m_strName.c_str());
+    LogAndDebug("Midi %s Init 対応フォーマットが2でない"_sj, m_strName.c_str());
     return nullptr;
   }
   if (format > 2) {
-    LogAndDebug("Midi %s Init 対応フォーマットが0または1でない", m_strName.c_str());
+    LogAndDebug("Midi %s Init 対応フォーマットが0または1でない"_sj, m_strName.c_str());
     return nullptr;
   }
   if (size < 18 || std::memcmp(bytes + 14, "MTrk", 4) != 0) {
-    LogAndDebug("Midi %s Init 標準MIDIでない(4)", m_strName.c_str());
+    LogAndDebug("Midi %s Init 標準MIDIでない(4)"_sj, m_strName.c_str());
     return nullptr;
   }
   return Build(bytes, size);

@@ -6,11 +6,14 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "foundation/log.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/timer.h"
 #include "platform/audio.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 
 cVector<DSSOUNDDATA> g_SoundTable;
@@ -78,12 +81,34 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
   return ok;
 }
 
+void LogAudioNotice(platform::AudioNotice notice, const std::string& detail) {
+  std::string text;
+  if (!platform::Utf8ToCp932(detail, text)) text = detail;
+  switch (notice) {
+    case platform::AudioNotice::NoDevice:
+      LogAndDebug("オーディオデバイスを開けません（%s）。音なしで続けます"_sj, text.c_str());
+      break;
+    case platform::AudioNotice::DeviceLost:
+      LogAndDebug("オーディオデバイスがなくなりました。音なしで続けます"_sj);
+      break;
+    case platform::AudioNotice::DeviceBack:
+      LogAndDebug("オーディオデバイスを開きました。音が出ます"_sj);
+      break;
+    case platform::AudioNotice::NoSoundFont:
+      LogAndDebug("サウンドフォント %s を読み込めません。MIDIの曲は音なしになります"_sj, text.c_str());
+      break;
+  }
+}
+
 }  // namespace
+
+void LogAudioNotices() { platform::SetAudioNoticeHandler(LogAudioNotice); }
 
 bool DS_Init(platform::WindowHandle window, int samplesPerSec, int bitsPerSample, int channels) {
   (void)samplesPerSec;  // the output mixes at its own rate and resamples every buffer
   (void)bitsPerSample;
   (void)channels;
+  LogAudioNotices();
   DSState& ds = DS();
   std::lock_guard lk(ds.lock);
   if (ds.started) DSRelease();
@@ -149,12 +174,12 @@ bool DSLoadSound(DSSOUNDDATA& entry, const char* path, int copies, int volume) {
   // record and is refused like a failed allocation.
   if (copies < 1) copies = 1;
   if (copies > kMaxCopies) {
-    DebugLogF("%sのメモリ確保失敗！", path);
+    DebugLogF("%sのメモリ確保失敗！"_sj, path);
     return false;
   }
   entry.lpBuffers = new (std::nothrow) platform::SoundBuffer*[copies]();
   if (!entry.lpBuffers) {
-    DebugLogF("%sのメモリ確保失敗！", path);
+    DebugLogF("%sのメモリ確保失敗！"_sj, path);
     return false;
   }
   if (!DSCreateBuffer(&entry.lpBuffers[0], path)) return false;
@@ -165,7 +190,7 @@ bool DSLoadSound(DSSOUNDDATA& entry, const char* path, int copies, int volume) {
         platform::ReleaseSoundBuffer(entry.lpBuffers[j]);
         entry.lpBuffers[j] = nullptr;
       }
-      DebugLogF("%sのメモリ共用バッファの生成失敗！", path);
+      DebugLogF("%sのメモリ共用バッファの生成失敗！"_sj, path);
       return false;
     }
   }
@@ -181,7 +206,7 @@ bool DSCreateBuffer(platform::SoundBuffer** out, const char* path) {
   *out = nullptr;
   WAVEREAD wave{};
   if (!DSReadWave(path, &wave)) {
-    LogAndDebug("%s の読み込みに失敗しました！", path);
+    LogAndDebug("%s の読み込みに失敗しました！"_sj, path);
     return false;
   }
   platform::PcmFormat format;
@@ -191,7 +216,7 @@ bool DSCreateBuffer(platform::SoundBuffer** out, const char* path) {
   *out = platform::CreateSoundBuffer(format, wave.lpData, static_cast<size_t>(wave.nSize));
   DSFreeWave(&wave);
   if (!*out) {
-    DebugLogF("%s生成失敗！", path);
+    DebugLogF("%s生成失敗！"_sj, path);
     return false;
   }
   return true;
@@ -250,20 +275,20 @@ bool DSReadWave(const char* path, WAVEREAD* out) {
   std::vector<uint8_t> file;
   if (!ReadWholeFile(path, file)) return false;
   if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 || std::memcmp(&file[8], "WAVE", 4) != 0) {
-    LogAndDebug("%s の読み込みに失敗しました…\n不正なファイルです。", path);
+    LogAndDebug("%s の読み込みに失敗しました…\n不正なファイルです。"_sj, path);
     return false;
   }
   const size_t riffEnd = std::min<size_t>(file.size(), 8 + static_cast<size_t>(Le32(&file[4])));
   RiffChunk fmt;
   if (!FindChunk(file, 12, riffEnd, "fmt ", fmt)) return false;
   if (fmt.size > sizeof(WAVEFORMATEX) || fmt.data + fmt.size > file.size()) {
-    LogAndDebug("%s の読み込みに失敗しました…\n対応していない形式か、不正なwavファイルです。\n本ソフトではPCM形式のみ再生できます。", path);
+    LogAndDebug("%s の読み込みに失敗しました…\n対応していない形式か、不正なwavファイルです。\n本ソフトではPCM形式のみ再生できます。"_sj, path);
     return false;
   }
   std::memcpy(&out->wfx, &file[fmt.data], fmt.size);
   if (out->wfx.wFormatTag != WAVE_FORMAT_PCM) {
     std::memset(out, 0, sizeof *out);
-    LogAndDebug("%s の読み込みに失敗しました…\nPCM形式以外の形式です。\n本ソフトではPCM形式のみ再生できます。", path);
+    LogAndDebug("%s の読み込みに失敗しました…\nPCM形式以外の形式です。\n本ソフトではPCM形式のみ再生できます。"_sj, path);
     return false;
   }
   RiffChunk data;

@@ -66,6 +66,11 @@ extern cVector<SOUNDFILE> g_SoundFiles;
 // The volume steps of the option screen for the option values 0 to 10.
 extern const int32_t g_SoundVolumeSteps[11];
 
+// Has what the audio output tells (no device, a device lost or back, no
+// sound font for MIDI) written to the report log and the debug log, one
+// line each; play goes on silent meanwhile. DS_Init and cMusic::Init call it.
+void LogAudioNotices();
+
 bool DS_Init(platform::WindowHandle window, int samplesPerSec, int bitsPerSample, int channels);
 void DSRelease();
 bool DSIsStarted();

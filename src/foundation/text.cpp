@@ -128,7 +128,16 @@ int ToRelativePath(std::string& path) {
 int ToAbsolutePath(std::string& path) {
   if (platform::IsAbsoluteGamePath(path)) return 1;
   std::string cur;
-  if (!platform::GetCurrentFolder(cur)) return 0;
+  // One of the player's files kept apart from the game folder is where it
+  // really lies. A folder whose name the game's text cannot hold keeps the
+  // path relative: it still leads there.
+  if (const std::string base = platform::BaseFolderOf(path); !base.empty()) {
+    cur = platform::NativeToGamePath(base);
+    std::string back;
+    if (!platform::ToNativePath(cur, back) || back != base) return 1;
+  } else if (!platform::GetCurrentFolder(cur)) {
+    return 0;
+  }
   bool absolute = false;
   std::vector<std::string> parts = platform::SplitGamePath(cur + "\\" + path, absolute);
   std::vector<std::string> norm;

@@ -18,6 +18,7 @@ struct Timers {
   int fpsLast = 0;
   bool gateSet = false;
   uint64_t nextFrame = 0;
+  int gateFraction = 0;  // the part of a millisecond (in 1/rate ms) carried to the next frame
   bool limitSet = false;
   uint64_t limitSecond = 0;
   int limitReleased = 0;
@@ -91,10 +92,26 @@ bool IsFrameTime(int rate) {
   uint64_t now = platform::NowMs();
   if (!t.gateSet) {
     t.nextFrame = now;
+    t.gateFraction = 0;
     t.gateSet = true;
   }
   if (now < t.nextFrame) return false;
-  t.nextFrame = now + static_cast<uint64_t>(1000 / rate);
+  // The next frame is due one frame's time after this one was due, with
+  // the fraction of 1000 / rate carried, so the frames come at the rate
+  // itself (whole milliseconds from now would make 60 frames 62.5). A gate
+  // that fell a whole frame behind starts afresh from now: no burst.
+  const uint64_t step = static_cast<uint64_t>(1000 / rate);
+  uint64_t next = t.nextFrame + step;
+  t.gateFraction += 1000 % rate;
+  if (t.gateFraction >= rate) {
+    t.gateFraction -= rate;
+    ++next;
+  }
+  if (now >= next) {
+    next = now + step;
+    t.gateFraction = 0;
+  }
+  t.nextFrame = next;
   return true;
 }
 
@@ -107,11 +124,20 @@ bool LimitFrameRate(int rate, int, int) {
     t.limitSecond = now;
     t.limitSet = true;
   }
-  double due = static_cast<double>(t.limitSecond) + t.limitReleased * (1000.0 / rate);
+  const double frame = 1000.0 / rate;
+  double due = static_cast<double>(t.limitSecond) + t.limitReleased * frame;
   if (due > static_cast<double>(now)) return false;
-  if (++t.limitReleased >= rate) {
-    t.limitReleased = 0;
+  if (static_cast<double>(now) >= due + frame) {
+    // A whole frame behind (a slow frame, a dialog): the second starts
+    // afresh now instead of releasing the missed frames in a burst.
     t.limitSecond = now;
+    t.limitReleased = 0;
+  }
+  if (++t.limitReleased >= rate) {
+    // The next second begins where this one ends: rate frames a second,
+    // never a second frame at the same time.
+    t.limitReleased = 0;
+    t.limitSecond += 1000;
   }
   return true;
 }

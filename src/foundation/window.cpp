@@ -1,6 +1,7 @@
 #include "foundation/window.h"
 
 #include "foundation/log.h"
+#include "foundation/sjis_literal.h"
 #include "platform/encoding.h"
 #include "platform/keyboard.h"
 
@@ -267,7 +268,7 @@ int cWindow::UpdateMouse(int acceptOutside, int flags) {
     g_nCursorX = sx;
     g_nCursorY = sy;
   } else {
-    DebugLogF("GetCursorPos失敗！");
+    DebugLogF("GetCursorPos失敗！"_sj);
   }
   int x = sx, y = sy;
   if (m_hWnd) platform::ScreenToClient(m_hWnd, x, y);
@@ -358,7 +359,7 @@ bool cMainWindow::Create(const std::string& caption, bool visible) {
   if (!hwnd) {
     std::string text("?");
     platform::Utf8ToCp932(error, text);
-    LogAndDebug("ウィンドウを作成できません: %s", text.c_str());
+    LogAndDebug("ウィンドウを作成できません: %s"_sj, text.c_str());
     return false;
   }
   m_hWnd = hwnd;

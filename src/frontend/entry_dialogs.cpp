@@ -5,13 +5,14 @@
 #include "app/scene.h"
 #include "app/settings.h"
 #include "foundation/globals.h"
-#include "frontend/option_data.h"
+#include "foundation/sjis_literal.h"
+#include "playerdata/option_data.h"
 #include "platform/messages.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "records/record.h"
+#include "world/play_scene.h"
 
-std::string* g_pRankingEntryName = nullptr;
 
 namespace {
 
@@ -111,17 +112,17 @@ FileDialogSpec MakeFileDialogSpec(int mode, int bEnglish) {
   const std::string version = std::to_string(g_nDataVersion);
   switch (mode) {
     case 0:
-      desc.title = bEnglish ? "load stage file" : "ステージファイルの読み込み";
+      desc.title = bEnglish ? "load stage file" : "ステージファイルの読み込み"_sj;
       desc.folder = "data\\stg4\\";
       desc.filter = "StageFile ( *.stg4_*;*.rpl4_* )\0*.stg4_*;*.rpl4_*\0"s;
       break;
     case 1:
-      desc.title = bEnglish ? "load replay file" : "リプレイファイルの読み込み";
+      desc.title = bEnglish ? "load replay file" : "リプレイファイルの読み込み"_sj;
       desc.folder = "user_data\\rpl4";
       desc.filter = "ReplayFile ( *.rpl4_* )\0*.rpl4_*\0"s;
       break;
     default:
-      desc.title = bEnglish ? "save replay file" : "リプレイファイルの保存";
+      desc.title = bEnglish ? "save replay file" : "リプレイファイルの保存"_sj;
       desc.folder = "user_data\\rpl4\\";
       desc.filter = "ReplayFile ( *.rpl4_" + version + " )" + '\0' + "*.rpl4_" + version + '\0';
       desc.defaultExtension = "rpl4_" + version;

@@ -15,8 +15,6 @@ int LimitNameChars(std::string& name, int maxChars);
 // scene asks (the title command is the option), else the play scene's
 // ranking entry (null when there is none).
 std::string* NameEntryTarget();
-// The play scene's ranking-entry name, while the play scene is there.
-extern std::string* g_pRankingEntryName;
 
 // The ranking name entry (dialog 102): one edit bound to the name, at most
 // three characters. OK stores the edit's text (empty allowed) and ends with

@@ -4,10 +4,11 @@
 
 #include "app/hooks.h"
 #include "app/scene.h"
+#include "behaviour/flow_cmds.h"
 #include "frontend/entry_dialogs.h"
 #include "frontend/option_scene.h"
-#include "frontend/player_files.h"
-#include "frontend/replay.h"
+#include "playerdata/player_files.h"
+#include "playerdata/replay.h"
 #include "frontend/stage_select_scene.h"
 #include "frontend/title_scene.h"
 #include "frontend/world_map_menu_scene.h"
@@ -15,6 +16,7 @@
 #include "world/play_scene.h"
 
 void InstallFrontEnd() {
+  InstallFlowCommands();
   InstallPlayerDataHooks();
   InstallReplayHooks();
   cSceneManager::RegisterScene(SCENEID_TITLE, [] { return std::make_unique<cTitleScene>(); });

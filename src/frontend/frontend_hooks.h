@@ -1,6 +1,7 @@
 #pragma once
 
-// Joins the front end to the shell: the menu scenes, the start
-// of a stage file, the name entry and the file dialogs, and the player
-// data's parts of the start-up.
+// Joins the libraries above the shell to it: the flow commands to the
+// world's executor tables, the menu scenes, the start of a stage file, the
+// name entry and the file dialogs, and the player data's parts of the
+// start-up.
 void InstallFrontEnd();

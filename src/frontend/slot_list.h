@@ -1,6 +1,6 @@
 #pragma once
 #include "foundation/containers.h"
-#include "frontend/save_data.h"
+#include "playerdata/save_data.h"
 #include "graphics/dd.h"
 
 // The story slot list of the menus: rows of 16 pixels with the slot number

@@ -8,12 +8,13 @@
 #include "foundation/globals.h"
 #include "foundation/input.h"
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/text.h"
-#include "frontend/format.h"
-#include "frontend/menu_scene_parts.h"
-#include "frontend/menu_window.h"
-#include "frontend/ranking.h"
-#include "frontend/save_data.h"
+#include "playerdata/format.h"
+#include "app/menu_scene_parts.h"
+#include "app/menu_window.h"
+#include "playerdata/ranking.h"
+#include "playerdata/save_data.h"
 #include "records/stage/stage_load.h"
 #include "records/system_data.h"
 
@@ -111,7 +112,7 @@ void cStageSelectScene::Select() {
     RequestSE(3);
     std::string name;
     ChallengeStageFileName(name, g_MenuCursor.m_pCurrent->nRow + 1);
-    ErrBoxF("ステージファイル %s が読み込めません！", name.c_str());
+    ErrBoxF("ステージファイル %s が読み込めません！"_sj, name.c_str());
   } else if (in.m_wButton & BTN_CANCEL) {
     RequestSE(2);
     g_SceneManager.m_nNextScene = SCENEID_TITLE;

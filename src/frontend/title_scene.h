@@ -20,9 +20,6 @@ struct MenuPos {
 extern MenuPos g_TitleMenuPos;
 extern MenuPos g_SlotListPos;
 
-// Bitmap slots of the menu scenes beside those of the shell.
-enum : int { BMP_GAMEMODE = 49, BMP_ACCESSORY = 50 };
-
 constexpr int kTitleCmdMax = 7;
 
 // The list indices of the enabled title commands, in list order, into ids;

@@ -9,12 +9,13 @@
 #include "foundation/globals.h"
 #include "foundation/input.h"
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/text.h"
-#include "frontend/format.h"
-#include "frontend/menu_scene_parts.h"
-#include "frontend/menu_window.h"
-#include "frontend/ranking.h"
-#include "frontend/save_data.h"
+#include "playerdata/format.h"
+#include "app/menu_scene_parts.h"
+#include "app/menu_window.h"
+#include "playerdata/ranking.h"
+#include "playerdata/save_data.h"
 #include "records/stage/stage_load.h"
 #include "records/system_data.h"
 #include "records/world_map.h"
@@ -47,7 +48,7 @@ bool TileBlocked(int x, int y) {
 }
 
 void StageFileError(const cWorldStageNode& node) {
-  ErrBoxF("ステージファイル %s が読み込めません！", node.m_strStageFile.c_str());
+  ErrBoxF("ステージファイル %s が読み込めません！"_sj, node.m_strStageFile.c_str());
 }
 
 int LoadNodeStage(const cWorldStageNode& node) {
@@ -92,7 +93,7 @@ bool IsNodePassable(const cWorldStageNode& node) { return node.m_bPassable || Is
 int LivesPanelX(int lives) { return 605 - 16 * (lives == kUnlimitedLives ? 1 : CountDigits(lives)); }
 
 const char* LivesText(int lives, char* buffer, int size) {
-  if (lives == kUnlimitedLives) return "∞";
+  if (lives == kUnlimitedLives) return "∞"_sj;
   std::snprintf(buffer, static_cast<size_t>(size), "%d", lives);
   return buffer;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <list>
 #include <string>
 #include <vector>
@@ -143,7 +144,10 @@ extern int32_t g_nScreenWidth, g_nScreenHeight;
 extern int32_t g_nBpp, g_nBytesPerPixel;
 extern int32_t g_bWindow;
 extern int32_t g_nBackBufferMode;
-extern int32_t g_bVSync;
+// Presents wait for the display's refresh (no frame limiter). Set by DDInit
+// and by the start-up's measure of what presenting does; read by the game
+// thread's present while the window thread may change it.
+extern std::atomic<int32_t> g_bVSync;
 extern int32_t g_nRefreshRate, g_bUseRefreshRate;
 extern DDSURFACEDATA* g_lpSurfaceTable;
 extern DDFILEDATA* g_lpFileTable;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/log.h"
+#include "foundation/sjis_literal.h"
 #include "graphics/dd.h"
 
 DDFILLBATCH g_FillBatch;
@@ -200,7 +201,7 @@ void DDReleaseFillBatch() {
 
 BOOL DDFade_UnPal(DDSURFACEDATA* dst, int level, int red, int green, int blue, DDSURFACEDATA* src) {
   if (lpDTCon) {
-    DebugLogF("D3DではDDFade_UnPalは未対応");
+    DebugLogF("D3DではDDFade_UnPalは未対応"_sj);
     return TRUE;
   }
   if (!dst || !src) return TRUE;
@@ -252,8 +253,8 @@ int DDChangeColorEx(DDSURFACEDATA* dst, int, int, int, int, DDSURFACEDATA* src, 
                     BYTE blue) {
   if (!lpDTCon) {
     DebugLogF(
-        "DDrawでは DDChangeColor(DDSURFACEDATA *lpDstSD,int x,int y,int nWidth,int nHeight,int nAlpha,BYTE bRed,BYTE "
-        "bGreen,BYTE bBlue) は未対応");
+        "DDrawでは DDChangeColor(DDSURFACEDATA *lpDstSD,int x,int y,int nWidth,int nHeight,int nAlpha,BYTE bRed,BYTE "_sj
+        "bGreen,BYTE bBlue) は未対応"_sj);
     return 1;
   }
   if (!dst || !src) return 1;

@@ -6,16 +6,17 @@
 
 #include "foundation/globals.h"
 #include "foundation/log.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/text.h"
 
-const char kFontFullCacheChars[] =
-    "０１２３４５６７８９ー～、。．！？「」（）｛｝・…※→↑↓←＋－＝○●×ＡＢＣＤ"
-    "ＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺａｂｃｄｅｆｇｈｉｊｋｌｍｎｏｐｑｒ"
-    "ｓｔｕｖｗｘｙｚあいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみ"
-    "むめもやゆよらりるれろわをんがぎぐげござじずぜぞだぢづでどばびぶべぼぱぴぷぺぽぁ"
-    "ぃぅぇぉっゃゅょアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミ"
-    "ムメモヤユヨラリルレロワヲンガギグゲゴザジズゼゾダヂヅデトバビブベボヴパピプペポ"
-    "ァィゥェォッャュョ□■☆★％＆＜＞：";
+const char* const kFontFullCacheChars =
+    "０１２３４５６７８９ー～、。．！？「」（）｛｝・…※→↑↓←＋－＝○●×ＡＢＣＤ"_sj
+    "ＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺａｂｃｄｅｆｇｈｉｊｋｌｍｎｏｐｑｒ"_sj
+    "ｓｔｕｖｗｘｙｚあいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみ"_sj
+    "むめもやゆよらりるれろわをんがぎぐげござじずぜぞだぢづでどばびぶべぼぱぴぷぺぽぁ"_sj
+    "ぃぅぇぉっゃゅょアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミ"_sj
+    "ムメモヤユヨラリルレロワヲンガギグゲゴザジズゼゾダヂヅデトバビブベボヴパピプペポ"_sj
+    "ァィゥェォッャュョ□■☆★％＆＜＞："_sj;
 
 std::list<Font*> g_FontList;
 
@@ -29,7 +30,7 @@ unsigned CodeOf(const char* ch) {
 }
 
 bool IsOpeningOrClosing(unsigned code) {
-  static const unsigned full[] = {CodeOf("（"), CodeOf("）"), CodeOf("｛"), CodeOf("｝")};
+  static const unsigned full[] = {CodeOf("（"_sj), CodeOf("）"_sj), CodeOf("｛"_sj), CodeOf("｝"_sj)};
   return std::find(std::begin(full), std::end(full), code) != std::end(full);
 }
 
@@ -191,7 +192,7 @@ void Font::Create(const char* face, int width, int height, int spacing, int line
     return;
   }
   if (!spacing || !lineHeight) {
-    DebugLogF("※フォントクラスで文字間が未設定！");
+    DebugLogF("※フォントクラスで文字間が未設定！"_sj);
     return;
   }
   FreeCaches();
@@ -414,7 +415,7 @@ void Font::DrawString(DDSURFACEDATA* target, textdev::SurfaceDC* dc, int x, int 
   }
 
   const bool cached = CachesOn() && cacheDst;
-  const bool shiftBrackets = !m_bCenter && m_lpszFace == "ＭＳ Ｐゴシック";
+  const bool shiftBrackets = !m_bCenter && m_lpszFace == "ＭＳ Ｐゴシック"_sj;
   const bool lettersOn = letters && SurfaceExists(m_lpLetters);
   const int sp = m_nSpacing;
   WalkGrid(text, sp, m_nLineHeight, [&](const char* p, int bytes, int column, int line) {

@@ -123,7 +123,7 @@ class Font {
 };
 
 // The built-in double-byte characters the double-byte cache starts with.
-extern const char kFontFullCacheChars[];
+extern const char* const kFontFullCacheChars;
 
 // Every font, in creation order (an entry per Font::Create).
 extern std::list<Font*> g_FontList;

@@ -19,6 +19,7 @@
 
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 #include "graphics/dd.h"
 #include "platform/image.h"
 
@@ -52,7 +53,7 @@ DWORD PalNumToRGB(DWORD palNum) {
 
 WORD DDPalToRGB16(const PALETTEENTRY* e) {
   if (lpDTCon) {
-    DebugLogF("DDPalToRGB16はDirect3Dでは未対応");
+    DebugLogF("DDPalToRGB16はDirect3Dでは未対応"_sj);
     return 0;
   }
   const DDPIXELMASK& m = g_SurfaceMask;
@@ -159,7 +160,7 @@ void DDSetTransmit(BYTE red, BYTE green, BYTE blue) {
     const DDPIXELMASK& m = g_SurfaceMask;
     const unsigned r = Scale(red, m.nRedMax), g = Scale(green, m.nGreenMax), b = Scale(blue, m.nBlueMax);
     g_dwTransmit = (r << m.nRedShift) | (g << m.nGreenShift) | (b << m.nBlueShift);
-    DebugLogF("※16bit色で　DDSetTransmit(BYTE cbRed,BYTE cbGreen,BYTE cbBlue)　は未対応！");
+    DebugLogF("※16bit色で　DDSetTransmit(BYTE cbRed,BYTE cbGreen,BYTE cbBlue)　は未対応！"_sj);
     DebugLogF("Tr %d RGB32(%d,%d,%d) -> RGB16(%d,%d,%d)", int(g_dwTransmit), red, green, blue,
               m.nRedMax ? int(r * 255 / m.nRedMax) : 0, m.nGreenMax ? int(g * 255 / m.nGreenMax) : 0,
               m.nBlueMax ? int(b * 255 / m.nBlueMax) : 0);
@@ -170,7 +171,7 @@ BOOL DDSetTransmit(const char* file) {
   DDSURFACEDATA temp{};
   int r = DDCreateSurfaceFromFile(&temp, file, 0, g_nBpp, 1, 1, nullptr, 0, 0, 0, 0);
   if (!DDCheckSurfaceError(r)) {
-    DebugLogF("%s 作成失敗！", file ? file : "");
+    DebugLogF("%s 作成失敗！"_sj, file ? file : "");
     DDReleaseSurface(&temp);
     return FALSE;
   }
@@ -179,7 +180,7 @@ BOOL DDSetTransmit(const char* file) {
     cPixelLock lock;
     int pitch = 0;
     if (!lock.Lock(&temp, &pitch)) {
-      DebugLogF("Lock 失敗！");
+      DebugLogF("Lock 失敗！"_sj);
       ok = FALSE;
     } else if (lpDTCon) {
       if (g_nBpp == 16) {

@@ -5,6 +5,7 @@
 
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 #include "graphics/dd.h"
 #include "platform/files.h"
 
@@ -12,7 +13,7 @@ BYTE g_BlendTable[65536];
 
 BOOL DDLock(DDSURFACEDATA* sd, DDSURFACEDESC2* desc, BYTE** bits, int bpp) {
   if (lpDTCon) {
-    DebugLogF("D3DではDDLockは未対応");
+    DebugLogF("D3DではDDLockは未対応"_sj);
     return TRUE;
   }
   if (!sd || !sd->lpDD || !sd->lpDD->lpDDS) return FALSE;

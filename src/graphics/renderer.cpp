@@ -3,6 +3,7 @@
 
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/timer.h"
 #include "graphics/dd.h"
 #include "platform/clock.h"
@@ -17,7 +18,7 @@ int32_t g_nScreenWidth = 0, g_nScreenHeight = 0;
 int32_t g_nBpp = 0, g_nBytesPerPixel = 0;
 int32_t g_bWindow = 0;
 int32_t g_nBackBufferMode = 0;
-int32_t g_bVSync = 0;
+std::atomic<int32_t> g_bVSync{0};
 int32_t g_nRefreshRate = 0, g_bUseRefreshRate = 0;
 DDSURFACEDATA* g_lpSurfaceTable = nullptr;
 DDFILEDATA* g_lpFileTable = nullptr;
@@ -76,11 +77,11 @@ void InstallFullScreenBox() {
 // The scene renderer's start; FALSE on every failure.
 BOOL StartScene(platform::WindowHandle) {
   if (GetDDIVersion() < 9) {
-    LogAndDebug("ビデオカードのドライバがDirectX9をサポートしていません！ %d", GetDDIVersion());
+    LogAndDebug("ビデオカードのドライバがDirectX9をサポートしていません！ %d"_sj, GetDDIVersion());
     return FALSE;
   }
   if (softdev::TakeFault(softdev::GetFaults().direct3DCreate)) {
-    LogAndDebug("ビデオカードがDirectX9をサポートしていません！");
+    LogAndDebug("ビデオカードがDirectX9をサポートしていません！"_sj);
     return FALSE;
   }
   g_lpD3D = new softdev::SceneSystem;
@@ -102,7 +103,7 @@ BOOL StartScene(platform::WindowHandle) {
       LogAndDebug("RefreshRate : %d", rate);
       if (rate != 60) {
         g_bVSync = 0;
-        LogAndDebug("リフレッシュレートの変更に失敗しました！垂直同期が無効になります！");
+        LogAndDebug("リフレッシュレートの変更に失敗しました！垂直同期が無効になります！"_sj);
       }
     }
   } else {
@@ -349,7 +350,7 @@ void DDRelease() {
     const int left = g_lpDD->LiveSurfaces();
     delete g_lpDD;
     g_lpDD = nullptr;
-    if (left != 0) platform::ShowMessageBox("解放漏れがあります", "DirectDraw", platform::MB_ICONERROR);
+    if (left != 0) platform::ShowMessageBox("解放漏れがあります"_sj, "DirectDraw", platform::MB_ICONERROR);
   }
   if (g_lpD3D) {
     for (int i = 0; g_lpSurfaceTable && i < g_nTableCount; ++i) DDReleaseSurface(&g_lpSurfaceTable[i]);
@@ -399,7 +400,9 @@ void DDFlushVirBackBuffer(DDSURFACEDATA* dst, DDSURFACEDATA* src) {
 BOOL DDPresent(int rate, int b, int c) {
   if (!lpDTCon) return TRUE;
   if (lpDTCon->bVirBackBuffer) DDFlushVirBackBuffer(&g_BackBuffer, &g_VirBackBuffer);
-  if (!g_bVSync) {
+  // The display paces the presents only at the rate it was measured at:
+  // a stage at another frame rate is paced by the limiter.
+  if (!g_bVSync || rate != g_nRefreshRate) {
     while (!LimitFrameRate(rate, b, c)) platform::SleepMs(1);
   }
   DDEndScene();
@@ -437,7 +440,7 @@ BOOL DDSetDialogBoxMode(BOOL on) {
 
 int DDMesBox(const char* text, const char* caption, unsigned type) {
   if (!DDSetDialogBoxMode(TRUE)) {
-    DebugLogF("DDMesBox 失敗! %s, %s", text, caption);
+    DebugLogF("DDMesBox 失敗! %s, %s"_sj, text, caption);
     return 0;
   }
   platform::ShowMessageBox(text, caption, type);

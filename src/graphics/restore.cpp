@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/log.h"
+#include "foundation/sjis_literal.h"
 #include "graphics/dd_composite.h"
 #include "graphics/font.h"
 #include "platform/display.h"
@@ -68,7 +69,7 @@ void RestorePage(DDSURFACEDATA* sd) { sd->lpDD->lpDDS->lost = false; }
 
 BOOL DDRestoreSurface() {
   if (!lpDTCon || !lpDevice) {
-    DebugLogF("DDではDDRestoreSurfaceは未対応");
+    DebugLogF("DDではDDRestoreSurfaceは未対応"_sj);
     return TRUE;
   }
   DebugLogF("Restore In");
@@ -82,7 +83,7 @@ BOOL DDRestoreSurface() {
   LoseFontDeviceObjects();
   if (g_BackBuffer.lpDT) g_BackBuffer.lpDT->lpSurface = nullptr;
   if (level != softdev::ERR_DEVICENOTRESET) {
-    DebugLogF("復旧失敗…リセット可能な状態ではありません…");
+    DebugLogF("復旧失敗…リセット可能な状態ではありません…"_sj);
     return FALSE;
   }
   if (lpDevice->Reset(lpDTCon->d3dpp) != softdev::OK) return FALSE;
@@ -105,7 +106,7 @@ BOOL DDRestoreSurface() {
 
 BOOL DDRestore() {
   if (lpDTCon) {
-    DebugLogF("D3DではDDRestoreは未対応");
+    DebugLogF("D3DではDDRestoreは未対応"_sj);
     return TRUE;
   }
   if (!IsLost(&g_PrimarySD)) return TRUE;

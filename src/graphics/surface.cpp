@@ -6,6 +6,7 @@
 #include "foundation/globals.h"
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 #include "graphics/dd.h"
 #include "platform/image.h"
 
@@ -93,7 +94,7 @@ BOOL CreateSceneSurface(DDSURFACEDATA* sd, int w, int h, BOOL colorKey, int ddMe
   }
   const int askedW = w, askedH = h;
   DDAdjustTextureSize(&w, &h);
-  if (!DDCheckTextureSize(w, h)) LogAndDebug("上記の理由でテクスチャの描画が失敗する可能性があります。(空)");
+  if (!DDCheckTextureSize(w, h)) LogAndDebug("上記の理由でテクスチャの描画が失敗する可能性があります。(空)"_sj);
   if (dt->nMemoryType == DTMEMORYTYPE_VIDEO_NORT) dt->nMemoryType = DTMEMORYTYPE_VIDEO_RT;
   if (dt->nMemoryType == DTMEMORYTYPE_VIDEO_RT) {
     dt->bRenderTarget = 1;
@@ -101,7 +102,7 @@ BOOL CreateSceneSurface(DDSURFACEDATA* sd, int w, int h, BOOL colorKey, int ddMe
     HRESULT hr = lpDevice->CreateTexture(w, h, softdev::USAGE_RENDERTARGET, lpDTCon->fmtTexture,
                                          softdev::POOL_DEFAULT, &t);
     if (hr == softdev::ERR_OUTOFVIDEOMEMORY) {
-      LogAndDebug("VRAM不足のためシステムメモリにテクスチャを作成します。(空)");
+      LogAndDebug("VRAM不足のためシステムメモリにテクスチャを作成します。(空)"_sj);
       dt->nMemoryType = DTMEMORYTYPE_SYSTEM;
     } else if (hr != softdev::OK) {
       return FALSE;
@@ -202,11 +203,11 @@ int CreateSceneSurfaceFromFile(DDSURFACEDATA* sd, const char* file, BOOL colorKe
   } else {
     int w = bmp.width, h = bmp.height;
     DDAdjustTextureSize(&w, &h);
-    if (!DDCheckTextureSize(w, h)) LogAndDebug("上記の理由でテクスチャの描画が失敗する可能性があります。(%s)", file);
+    if (!DDCheckTextureSize(w, h)) LogAndDebug("上記の理由でテクスチャの描画が失敗する可能性があります。(%s)"_sj, file);
     const RGBTRIPLE& k = g_nBpp == 32 ? lpDTCon->rgbTransmit : lpDTCon->rgbTransmitKey;
     const uint32_t key = 0xFF000000u | (uint32_t(k.rgbtRed) << 16) | (k.rgbtGreen << 8) | k.rgbtBlue;
     if (dt->nMemoryType == DTMEMORYTYPE_VIDEO_NORT) {
-      DebugLogF("DDCreateSurfaceFromFile Err DTMEMORYTYPE_VIDEO_NORTの指定は未対応です。DTMEMORYTYPE_VIDEO_RTでテクスチャを作成します。");
+      DebugLogF("DDCreateSurfaceFromFile Err DTMEMORYTYPE_VIDEO_NORTの指定は未対応です。DTMEMORYTYPE_VIDEO_RTでテクスチャを作成します。"_sj);
       dt->nMemoryType = DTMEMORYTYPE_VIDEO_RT;
     }
     if (dt->nMemoryType == DTMEMORYTYPE_VIDEO_RT) {
@@ -215,10 +216,10 @@ int CreateSceneSurfaceFromFile(DDSURFACEDATA* sd, const char* file, BOOL colorKe
       HRESULT hr = softdev::CreateTextureFromBitmap(lpDevice, file, w, h, 0, lpDTCon->fmtTexture,
                                                     softdev::POOL_MANAGED, key, &t);
       if (hr == softdev::ERR_OUTOFVIDEOMEMORY) {
-        LogAndDebug("VRAM不足のためシステムメモリにテクスチャを作成します。(%s)", file);
+        LogAndDebug("VRAM不足のためシステムメモリにテクスチャを作成します。(%s)"_sj, file);
         dt->nMemoryType = DTMEMORYTYPE_SYSTEM;
       } else if (hr != softdev::OK) {
-        LogAndDebug("テクスチャの作成に失敗。(%s)", file);
+        LogAndDebug("テクスチャの作成に失敗。(%s)"_sj, file);
         return hr;
       } else {
         delete dt->lpTexture;
@@ -303,11 +304,11 @@ void DDAdjustTextureSize(int* w, int* h) {
 BOOL DDCheckTextureSize(int w, int h) {
   if (!lpDTCon) return TRUE;
   if (w > lpDTCon->d3dCaps.maxTextureWidth) {
-    LogAndDebug("このビデオカードでは横幅%dを超える画像はサポートされていません！", lpDTCon->d3dCaps.maxTextureWidth);
+    LogAndDebug("このビデオカードでは横幅%dを超える画像はサポートされていません！"_sj, lpDTCon->d3dCaps.maxTextureWidth);
     return FALSE;
   }
   if (h > lpDTCon->d3dCaps.maxTextureHeight) {
-    LogAndDebug("このビデオカードでは縦幅%dを超える画像はサポートされていません！", lpDTCon->d3dCaps.maxTextureHeight);
+    LogAndDebug("このビデオカードでは縦幅%dを超える画像はサポートされていません！"_sj, lpDTCon->d3dCaps.maxTextureHeight);
     return FALSE;
   }
   return TRUE;
@@ -372,7 +373,7 @@ BOOL DDLoadSurfaceTable(DDSURFACEDATA* table, const int* list, int count) {
       int r = DDCreateSurfaceFromFile(&table[i], rec.szFileName, rec.bColorKey, g_nBpp, rec.nDDMemoryType,
                                       rec.nD3DMemoryType, rec.lpAlias, rec.bPalMap, rec.nMirrorX, rec.nMirrorY, 0);
       if (!DDCheckSurfaceError(r) && !rec.bOptional) {
-        ErrBoxF("%s の読み込みに失敗！", rec.szFileName);
+        ErrBoxF("%s の読み込みに失敗！"_sj, rec.szFileName);
         return FALSE;
       }
     } else {

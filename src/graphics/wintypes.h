@@ -2,8 +2,8 @@
 #include <cstdint>
 
 // The small value types the drawing interface speaks in: 32-bit truth
-// values, colour words and the palette entry of the original program's
-// system, with their sizes and member orders.
+// values, colour words and palette entries, with fixed sizes and member
+// orders.
 using BOOL = int32_t;
 using BYTE = uint8_t;
 using WORD = uint16_t;

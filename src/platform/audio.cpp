@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -17,16 +18,32 @@ namespace {
 
 enum class Output { None, Device, NullSink, Manual };
 
+// How often the keeper looks at an open device, and how long it waits
+// between tries to open one.
+constexpr auto kWatchInterval = std::chrono::milliseconds(100);
+constexpr uint64_t kRetryMs = 1000;
+
 struct AudioState {
-  std::mutex lock;  // opening and closing
+  std::mutex lock;  // users, acquiring and releasing
   int users = 0;
-  Output output = Output::None;
-  SDL_AudioDeviceID device = 0;
-  std::thread sink;
-  std::atomic<bool> sinkStop{false};
   std::atomic<bool> manual{false};
   std::atomic<bool> fail{false};
-  std::atomic<int> outputKind{0};  // Output, readable without the lock
+  std::atomic<bool> gone{false};
+  std::atomic<int> outputKind{0};  // Output, readable without a lock
+
+  // The keeper thread runs while a device or the null sink is the output;
+  // it alone opens and closes the device after the first open.
+  std::thread keeper;
+  std::mutex keeperLock;
+  std::condition_variable keeperWake;
+  bool keeperStop = false;
+  SDL_AudioDeviceID device = 0;  // the keeper's (or AcquireAudio's before it starts)
+  bool sdlAudio = false;         // SDL's audio part is started (until the output closes)
+
+  std::mutex noticeLock;
+  AudioNoticeHandler handler = nullptr;
+  bool toldNoDevice = false;
+  bool toldNoSoundFont = false;
 };
 
 AudioState& State() {
@@ -34,33 +51,25 @@ AudioState& State() {
   return *s;
 }
 
+void SetOutput(AudioState& s, Output o) { s.outputKind.store(static_cast<int>(o), std::memory_order_release); }
+
 void DeviceCallback(void*, Uint8* stream, int len) {
   MixOutput(reinterpret_cast<float*>(stream), len / static_cast<int>(sizeof(float) * 2));
 }
 
-// The null sink mixes what the clock owes it. A clock that jumps far ahead
-// (a fixed clock moved by minutes) is not caught up beyond one second per
-// pass, so a jump never stalls the thread.
-void SinkLoop(AudioState* s, uint64_t startMs) {
-  constexpr int kChunk = 1024;
-  std::vector<float> scratch(kChunk * 2);
-  uint64_t mixed = 0;
-  while (!s->sinkStop.load(std::memory_order_acquire)) {
-    const uint64_t now = NowMs();
-    if (now < startMs) startMs = now;  // the clock was switched
-    uint64_t owed = (now - startMs) * kMixRate / 1000;
-    if (owed > mixed + kMixRate) mixed = owed - kMixRate;
-    while (mixed < owed && !s->sinkStop.load(std::memory_order_acquire)) {
-      const int n = static_cast<int>(std::min<uint64_t>(kChunk, owed - mixed));
-      MixOutput(scratch.data(), n);
-      mixed += n;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+// Opens the SDL device; 0 with the reason in error when it cannot.
+SDL_AudioDeviceID OpenDevice(AudioState& s, std::string& error) {
+  if (s.gone.load()) {
+    error = "the device is gone";
+    return 0;
   }
-}
-
-bool OpenDevice(AudioState& s) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (!s.sdlAudio) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      error = SDL_GetError();
+      return 0;
+    }
+    s.sdlAudio = true;
+  }
   SDL_AudioSpec want{};
   want.freq = kMixRate;
   want.format = AUDIO_F32SYS;
@@ -68,13 +77,69 @@ bool OpenDevice(AudioState& s) {
   want.samples = 1024;
   want.callback = DeviceCallback;
   SDL_AudioSpec have{};
-  s.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (s.device == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
+  // No changes allowed: SDL converts the mix to whatever the device plays,
+  // its rate included, with its own audio stream.
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device == 0) {
+    error = SDL_GetError();
+    return 0;
   }
-  SDL_PauseAudioDevice(s.device, 0);
-  return true;
+  SDL_PauseAudioDevice(device, 0);
+  return device;
+}
+
+bool DeviceLost(AudioState& s, SDL_AudioDeviceID device) {
+  return s.gone.load() || SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED;
+}
+
+// The keeper: with a device, it watches for the device going away; without
+// one, it is the null sink, mixing what the clock owes (a clock that jumps
+// far ahead is not caught up beyond one second per pass, so a jump never
+// stalls it) and, where a device is wanted, trying to open one now and then.
+void KeeperLoop(AudioState* s, bool wantDevice, uint64_t startMs) {
+  constexpr int kChunk = 1024;
+  std::vector<float> scratch(kChunk * 2);
+  uint64_t mixed = 0;
+  uint64_t nextTry = NowMs() + kRetryMs;
+  std::unique_lock lk(s->keeperLock);
+  while (!s->keeperStop) {
+    if (s->device != 0) {
+      if (DeviceLost(*s, s->device)) {
+        SDL_CloseAudioDevice(s->device);
+        s->device = 0;
+        SetOutput(*s, Output::NullSink);
+        startMs = NowMs();
+        mixed = 0;
+        nextTry = NowMs() + kRetryMs;
+        NotifyAudio(AudioNotice::DeviceLost, "");
+        continue;
+      }
+      s->keeperWake.wait_for(lk, kWatchInterval);
+      continue;
+    }
+    const uint64_t now = NowMs();
+    if (wantDevice && now >= nextTry) {
+      std::string error;
+      if (SDL_AudioDeviceID d = OpenDevice(*s, error)) {
+        s->device = d;
+        SetOutput(*s, Output::Device);
+        NotifyAudio(AudioNotice::DeviceBack, "");
+        continue;
+      }
+      nextTry = now + kRetryMs;
+    }
+    if (now < startMs) startMs = now;  // the clock was switched
+    const uint64_t owed = (now - startMs) * kMixRate / 1000;
+    if (owed > mixed + kMixRate) mixed = owed - kMixRate;
+    lk.unlock();
+    while (mixed < owed && !s->keeperStop) {
+      const int n = static_cast<int>(std::min<uint64_t>(kChunk, owed - mixed));
+      MixOutput(scratch.data(), n);
+      mixed += n;
+    }
+    lk.lock();
+    s->keeperWake.wait_for(lk, std::chrono::milliseconds(5));
+  }
 }
 
 }  // namespace
@@ -88,15 +153,16 @@ bool AcquireAudio() {
   }
   if (s.fail.load()) return false;
   if (s.manual.load()) {
-    s.output = Output::Manual;
-  } else if (!IsHeadless() && OpenDevice(s)) {
-    s.output = Output::Device;
+    SetOutput(s, Output::Manual);
   } else {
-    s.output = Output::NullSink;
-    s.sinkStop.store(false);
-    s.sink = std::thread(SinkLoop, &s, NowMs());  // the sink owes frames from this moment on
+    const bool wantDevice = !IsHeadless();
+    std::string error;
+    s.device = wantDevice ? OpenDevice(s, error) : 0;
+    if (wantDevice && s.device == 0) NotifyAudio(AudioNotice::NoDevice, error);
+    SetOutput(s, s.device ? Output::Device : Output::NullSink);
+    s.keeperStop = false;
+    s.keeper = std::thread(KeeperLoop, &s, wantDevice, NowMs());  // the sink owes frames from this moment on
   }
-  s.outputKind.store(static_cast<int>(s.output), std::memory_order_release);
   s.users = 1;
   return true;
 }
@@ -105,16 +171,19 @@ void ReleaseAudio() {
   AudioState& s = State();
   std::lock_guard lk(s.lock);
   if (s.users == 0 || --s.users > 0) return;
-  if (s.output == Output::Device) {
-    SDL_CloseAudioDevice(s.device);
+  if (s.keeper.joinable()) {
+    {
+      std::lock_guard kl(s.keeperLock);
+      s.keeperStop = true;
+    }
+    s.keeperWake.notify_all();
+    s.keeper.join();
+    if (s.device != 0) SDL_CloseAudioDevice(s.device);
     s.device = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  } else if (s.output == Output::NullSink) {
-    s.sinkStop.store(true, std::memory_order_release);
-    s.sink.join();
+    if (s.sdlAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    s.sdlAudio = false;
   }
-  s.output = Output::None;
-  s.outputKind.store(static_cast<int>(Output::None), std::memory_order_release);
+  SetOutput(s, Output::None);
   StopAllSoundBuffers();
 }
 
@@ -122,6 +191,32 @@ bool IsAudioOpen() { return State().outputKind.load(std::memory_order_acquire) !
 
 bool IsAudioRealTime() {
   return State().outputKind.load(std::memory_order_acquire) == static_cast<int>(Output::Device);
+}
+
+void SetAudioNoticeHandler(AudioNoticeHandler handler) {
+  std::lock_guard lk(State().noticeLock);
+  State().handler = handler;
+}
+
+void NotifyAudio(AudioNotice notice, const std::string& detail) {
+  AudioState& s = State();
+  AudioNoticeHandler handler;
+  {
+    std::lock_guard lk(s.noticeLock);
+    bool& once = notice == AudioNotice::NoDevice ? s.toldNoDevice : s.toldNoSoundFont;
+    if (notice == AudioNotice::NoDevice || notice == AudioNotice::NoSoundFont) {
+      if (once) return;
+      once = true;
+    }
+    handler = s.handler;
+  }
+  if (handler) handler(notice, detail);
+}
+
+void ForgetAudioNotices() {
+  std::lock_guard lk(State().noticeLock);
+  State().toldNoDevice = false;
+  State().toldNoSoundFont = false;
 }
 
 void SetManualAudio(bool manual) { State().manual.store(manual); }
@@ -133,5 +228,11 @@ bool RenderAudio(float* out, int frames) {
 }
 
 void SetAudioFailure(bool fail) { State().fail.store(fail); }
+
+void SetAudioDeviceGone(bool gone) {
+  AudioState& s = State();
+  s.gone.store(gone);
+  s.keeperWake.notify_all();
+}
 
 }  // namespace platform

@@ -1,11 +1,17 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 // The audio output: one SDL audio device fed by the mixer (mixer.h). When
 // no device can be opened, and always on the headless backend, a null sink
 // takes its place: a thread that mixes as many frames as the game clock
 // (clock.h) has moved on and discards them, so that everything that plays
 // advances as it would on a device.
+//
+// With a real backend the output keeps watch over its device: a device that
+// goes away is closed and the null sink carries on in its place, and while
+// there is no device one is tried again every second, so that a device
+// that comes back (or turns up late) is opened and plays.
 //
 // The output is shared: every user acquires it and releases it again, and
 // it closes with its last user.
@@ -20,6 +26,21 @@ bool IsAudioOpen();
 // briefly on a real device.
 bool IsAudioRealTime();
 
+// What the sound system has to tell the person, for the program's log. The
+// handler is called on any thread; detail is UTF-8 (an SDL error, a path).
+enum class AudioNotice {
+  NoDevice,     // no device could be opened: the null sink plays (once a run)
+  DeviceLost,   // the device went away: the null sink plays
+  DeviceBack,   // a device was opened again after one of the above
+  NoSoundFont,  // the MIDI device has no sound font: MIDI is silent (once a run)
+};
+using AudioNoticeHandler = void (*)(AudioNotice notice, const std::string& detail);
+void SetAudioNoticeHandler(AudioNoticeHandler handler);
+// For the sound parts of this layer.
+void NotifyAudio(AudioNotice notice, const std::string& detail);
+// For tests: the notices told once a run may be told again.
+void ForgetAudioNotices();
+
 // Manual mixing for tests: while it is set, an output that opens starts no
 // device and no sink thread, and the caller mixes with RenderAudio.
 void SetManualAudio(bool manual);
@@ -28,5 +49,8 @@ bool RenderAudio(float* out, int frames);
 
 // Fault injection for tests: while set, opening the output fails.
 void SetAudioFailure(bool fail);
+// The stand-in for pulling the device out and putting it back: while set,
+// an open device counts as gone and none can be opened.
+void SetAudioDeviceGone(bool gone);
 
 }  // namespace platform

@@ -3,13 +3,18 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/audio.h"
 #include "platform/files.h"
 #include "platform/mixer.h"
+#include "platform/resampler.h"
 
 namespace platform {
 namespace {
@@ -23,12 +28,64 @@ long TellFn(void* file) { return static_cast<long>(ftello(static_cast<std::FILE*
 
 constexpr int32_t kEndless = 0x7FFFFFFF;
 
+// Folds frame k of a Vorbis stream of any channel count into stereo. The
+// channel order is Vorbis's own: 3 = L C R; 4 = FL FR RL RR; 5 = FL C FR
+// RL RR; 6 adds LFE; 7 = FL C FR SL SR RC LFE; 8 = FL C FR SL SR RL RR LFE.
+// Centre and surround channels go to both sides at -3 dB, the LFE is left
+// out, and each side is scaled by the sum of its gains so that full-scale
+// channels never add up past full scale. More than 8 channels have no
+// defined order: the first two are taken as left and right.
+void DownmixToStereo(float* const* data, int channels, long k, float& left, float& right) {
+  constexpr float h = 0.70710678f;
+  auto at = [&](int c) { return data[c][k]; };
+  switch (channels) {
+    case 1: left = right = at(0); return;
+    case 2: left = at(0); right = at(1); return;
+    case 3:
+      left = (at(0) + h * at(1)) / (1 + h);
+      right = (at(2) + h * at(1)) / (1 + h);
+      return;
+    case 4:
+      left = (at(0) + h * at(2)) / (1 + h);
+      right = (at(1) + h * at(3)) / (1 + h);
+      return;
+    case 5:
+    case 6:
+      left = (at(0) + h * at(1) + h * at(3)) / (1 + 2 * h);
+      right = (at(2) + h * at(1) + h * at(4)) / (1 + 2 * h);
+      return;
+    case 7:
+      left = (at(0) + h * at(1) + h * at(3) + h * at(5)) / (1 + 3 * h);
+      right = (at(2) + h * at(1) + h * at(4) + h * at(5)) / (1 + 3 * h);
+      return;
+    case 8:
+      left = (at(0) + h * at(1) + h * at(3) + h * at(5)) / (1 + 3 * h);
+      right = (at(2) + h * at(1) + h * at(4) + h * at(6)) / (1 + 3 * h);
+      return;
+    default: left = at(0); right = at(1); return;
+  }
+}
+
+// Output frames kept decoded ahead of the mixer, and decoded before Load
+// returns so that a song starts at once.
+constexpr size_t kAhead = 32768;
+constexpr size_t kPrefill = 8192;
+
+// A voice decodes on a thread of its own into a queue of stereo frames at
+// the mixing rate; the mixer only copies from that queue, so the audio
+// callback never waits on the disk or the decoder. Where the output is not
+// real time (the null sink, manual mixing), the mixer waits for frames the
+// decoder still owes, so what is mixed does not depend on thread timing.
+//
+// Locks: fileLock_ guards the Vorbis file and the resampler (the decoder
+// holds it while it decodes a piece; Load and Close take it); lock_ guards
+// everything else and is held only briefly. fileLock_ comes first.
 class VorbisVoice final : public OggVoice, public MixerSource {
  public:
-  VorbisVoice() { AddMixerSource(this); }
+  VorbisVoice() : decoder_([this] { DecodeLoop(); }) { AddMixerSource(this); }
 
   bool Load(const char* path) override {
-    std::lock_guard lk(lock_);
+    std::lock_guard fl(fileLock_);
     CloseLocked();
     std::FILE* f = OpenFile(path ? path : "", "rb");
     if (!f) return false;
@@ -38,20 +95,37 @@ class VorbisVoice final : public OggVoice, public MixerSource {
       return false;
     }
     const vorbis_info* info = ov_info(&file_, -1);
-    if (!info || info->channels < 1 || info->rate < 100 || info->rate > 384000) {
+    if (!info || info->channels < 1 || !PlayableRate(info->rate)) {
       ov_clear(&file_);
       return false;
     }
-    open_ = true;
-    channels_ = info->channels;
-    step_ = (static_cast<uint64_t>(info->rate) << 32) / kMixRate;
-    position_ = 0;
-    pcm_.clear();
-    ended_ = false;
-    state_.loaded = true;
-    state_.playing = false;
-    state_.framesPlayed = 0;
-    state_.loops = 0;
+    // The reader may open a short chained file past its first stream; the
+    // song starts at its beginning.
+    if (ov_streams(&file_) > 1 && ov_pcm_seek(&file_, 0) != 0) {
+      ov_clear(&file_);
+      return false;
+    }
+    // The resampler is used when any stream of the song is at another rate.
+    resample_ = false;
+    for (long link = 0; link < ov_streams(&file_); ++link) {
+      const vorbis_info* li = ov_info(&file_, static_cast<int>(link));
+      if (li && li->rate != kMixRate) resample_ = true;
+    }
+    resampler_.Reset();
+    holes_ = 0;
+    emptyPasses_ = 0;
+    {
+      std::lock_guard lk(lock_);
+      fileOpen_ = true;
+      decodeEnded_ = false;
+      open_ = true;
+      state_.loaded = true;
+      state_.playing = false;
+      state_.framesPlayed = 0;
+      state_.loops = 0;
+    }
+    while (Buffered() < kPrefill && !Ended()) DecodePiece();
+    cv_.notify_all();
     return true;
   }
   void Play() override {
@@ -63,7 +137,7 @@ class VorbisVoice final : public OggVoice, public MixerSource {
     state_.playing = false;
   }
   void Close() override {
-    std::lock_guard lk(lock_);
+    std::lock_guard fl(fileLock_);
     CloseLocked();
   }
   void SetLoopCount(int32_t count) override {
@@ -76,6 +150,12 @@ class VorbisVoice final : public OggVoice, public MixerSource {
   }
   void Delete() override {
     RemoveMixerSource(this);
+    {
+      std::lock_guard lk(lock_);
+      quit_ = true;
+    }
+    cv_.notify_all();
+    decoder_.join();
     Close();
     delete this;
   }
@@ -85,82 +165,163 @@ class VorbisVoice final : public OggVoice, public MixerSource {
   }
 
   void Mix(float* out, int frames) override {
-    std::lock_guard lk(lock_);
+    const bool realTime = IsAudioRealTime();
+    std::unique_lock lk(lock_);
     if (!open_ || !state_.playing) return;
-    for (int i = 0; i < frames; ++i) {
-      const size_t f0 = static_cast<size_t>(position_ >> 32);
-      if (!Have(f0 + 2)) {
-        if (!Have(f0 + 1)) {  // the song is over
+    int done = 0;
+    while (done < frames) {
+      const size_t have = (fifo_.size() - fifoRead_) / 2;
+      if (have == 0) {
+        if (decodeEnded_) {  // the song is over
           state_.playing = false;
-          return;
+          break;
         }
+        if (realTime) break;  // the decoder is behind: silence rather than a wait
+        cv_.notify_all();
+        const bool ready = cv_.wait_for(lk, std::chrono::seconds(2), [&] {
+          return fifo_.size() > fifoRead_ || decodeEnded_ || !open_ || !state_.playing || quit_;
+        });
+        if (!ready || !open_ || !state_.playing || quit_) break;
+        continue;
       }
-      const size_t f1 = Have(f0 + 2) ? f0 + 1 : f0;
-      const float t = static_cast<float>(position_ & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
-      for (int c = 0; c < 2; ++c) {
-        const float a = pcm_[f0 * 2 + c], b = pcm_[f1 * 2 + c];
-        out[i * 2 + c] += (a + (b - a) * t) * state_.volume;
-      }
-      position_ += step_;
-      ++state_.framesPlayed;
-      // Drop what lies behind.
-      const size_t behind = static_cast<size_t>(position_ >> 32);
-      if (behind >= 4096) {
-        pcm_.erase(pcm_.begin(), pcm_.begin() + behind * 2);
-        position_ -= static_cast<uint64_t>(behind) << 32;
+      const int n = static_cast<int>(std::min<size_t>(have, static_cast<size_t>(frames - done)));
+      const float* from = fifo_.data() + fifoRead_;
+      float* to = out + done * 2;
+      for (int i = 0; i < n * 2; ++i) to[i] += from[i] * state_.volume;
+      fifoRead_ += static_cast<size_t>(n) * 2;
+      done += n;
+      played_ += static_cast<uint64_t>(n);
+      state_.framesPlayed += static_cast<uint64_t>(n);
+      while (!loopMarks_.empty() && played_ >= loopMarks_.front()) {
+        loopMarks_.pop_front();
+        ++state_.loops;
       }
     }
+    // What lies behind is dropped once it is a good part of the queue.
+    if (fifoRead_ >= kAhead) {
+      fifo_.erase(fifo_.begin(), fifo_.begin() + static_cast<std::ptrdiff_t>(fifoRead_));
+      fifoRead_ = 0;
+    }
+    if ((fifo_.size() - fifoRead_) / 2 < kAhead / 2 && !decodeEnded_) cv_.notify_all();
   }
 
  private:
+  static bool PlayableRate(long rate) { return rate >= 100 && rate <= 384000; }
+
+  // With fileLock_ held.
   void CloseLocked() {
-    if (open_) ov_clear(&file_);
+    if (fileOpen_) ov_clear(&file_);
+    std::lock_guard lk(lock_);
+    fileOpen_ = false;
+    decodeEnded_ = false;
     open_ = false;
     state_.loaded = false;
     state_.playing = false;
-    pcm_.clear();
+    fifo_.clear();
+    fifoRead_ = 0;
+    written_ = 0;
+    played_ = 0;
+    loopMarks_.clear();
   }
 
-  // Decodes until frames source frames are buffered; false at the end of
-  // the song (after its repeats).
-  bool Have(size_t frames) {
-    int emptyPasses = 0;
-    int holes = 0;
-    while (pcm_.size() / 2 < frames) {
-      if (ended_) return false;
-      float** data = nullptr;
-      int section = 0;
-      const long n = ov_read_float(&file_, &data, 1024, &section);
-      if (n == OV_HOLE && ++holes < 4096) continue;
-      if (n > 0) {
-        emptyPasses = 0;
-        holes = 0;
-        for (long k = 0; k < n; ++k) {
-          pcm_.push_back(data[0][k]);
-          pcm_.push_back(data[channels_ > 1 ? 1 : 0][k]);
-        }
-        continue;
-      }
-      // The end of the file (or a stream that cannot be read on).
-      if (state_.loopCount == 0 || ++emptyPasses > 1 || ov_pcm_seek(&file_, 0) != 0) {
-        ended_ = true;
-        return false;
-      }
-      if (state_.loopCount != kEndless) --state_.loopCount;
-      ++state_.loops;
-    }
-    return true;
+  size_t Buffered() {
+    std::lock_guard lk(lock_);
+    return (fifo_.size() - fifoRead_) / 2;
   }
+  bool Ended() {
+    std::lock_guard lk(lock_);
+    return decodeEnded_ || !fileOpen_;
+  }
+
+  void Push(const float* frames, size_t n) {
+    if (n == 0) return;
+    std::lock_guard lk(lock_);
+    fifo_.insert(fifo_.end(), frames, frames + n * 2);
+    written_ += n;
+    cv_.notify_all();
+  }
+  void Emit(const float* stereo, size_t n, long rate, bool end) {
+    if (!resample_) {
+      Push(stereo, n);
+      return;
+    }
+    resampled_.clear();
+    resampler_.Process(stereo, n, static_cast<int>(rate), end, resampled_);
+    Push(resampled_.data(), resampled_.size() / 2);
+  }
+
+  // Decodes the next piece of the song into the queue; at the end of the
+  // file it starts the song again while repeats are left. With fileLock_.
+  void DecodePiece() {
+    float** data = nullptr;
+    int section = 0;
+    const long n = ov_read_float(&file_, &data, 1024, &section);
+    if (n == OV_HOLE && ++holes_ < 4096) return;
+    // Each stream of a chained file has its own channel count and rate: the
+    // samples just read are laid out as the current stream's.
+    const vorbis_info* info = ov_info(&file_, -1);
+    if (n > 0 && info && info->channels >= 1 && PlayableRate(info->rate)) {
+      emptyPasses_ = 0;
+      holes_ = 0;
+      stereo_.resize(static_cast<size_t>(n) * 2);
+      for (long k = 0; k < n; ++k) DownmixToStereo(data, info->channels, k, stereo_[k * 2], stereo_[k * 2 + 1]);
+      rate_ = info->rate;
+      Emit(stereo_.data(), static_cast<size_t>(n), rate_, false);
+      return;
+    }
+    // The end of the file (or a stream that cannot be read on).
+    int32_t loopCount;
+    {
+      std::lock_guard lk(lock_);
+      loopCount = state_.loopCount;
+    }
+    if (loopCount == 0 || ++emptyPasses_ > 1 || ov_pcm_seek(&file_, 0) != 0) {
+      Emit(stereo_.data(), 0, rate_, true);  // what the filter still holds
+      std::lock_guard lk(lock_);
+      decodeEnded_ = true;
+      cv_.notify_all();
+      return;
+    }
+    std::lock_guard lk(lock_);
+    if (state_.loopCount != kEndless) --state_.loopCount;
+    loopMarks_.push_back(written_);
+  }
+
+  void DecodeLoop() {
+    for (;;) {
+      {
+        std::unique_lock lk(lock_);
+        cv_.wait(lk, [&] { return quit_ || (fileOpen_ && !decodeEnded_ && (fifo_.size() - fifoRead_) / 2 < kAhead); });
+        if (quit_) return;
+      }
+      std::lock_guard fl(fileLock_);
+      if (!Ended()) DecodePiece();
+    }
+  }
+
+  std::mutex fileLock_;
+  OggVorbis_File file_{};
+  Resampler resampler_;
+  bool resample_ = false;
+  long rate_ = kMixRate;
+  int holes_ = 0;
+  int emptyPasses_ = 0;
+  std::vector<float> stereo_, resampled_;
 
   std::mutex lock_;
-  OggVorbis_File file_{};
+  std::condition_variable cv_;
+  bool quit_ = false;
+  bool fileOpen_ = false;     // written with both locks held
+  bool decodeEnded_ = false;  // written with both locks held (or by the decoder with lock_)
   bool open_ = false;
-  bool ended_ = false;
-  int channels_ = 0;
-  uint64_t step_ = 0;
-  uint64_t position_ = 0;  // 32.32 source frames into pcm_
-  std::vector<float> pcm_;
+  std::vector<float> fifo_;  // stereo frames at the mixing rate
+  size_t fifoRead_ = 0;      // floats
+  uint64_t written_ = 0;     // frames queued since the song was loaded
+  uint64_t played_ = 0;      // frames mixed since the song was loaded
+  std::deque<uint64_t> loopMarks_;  // where in written_ the song started again
   OggVoiceState state_;
+
+  std::thread decoder_;  // last: it starts once everything above is made
 };
 
 OggVoice* CreateVorbisVoice() { return new VorbisVoice; }

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
 
 #include "platform/backend.h"
+#include "platform/close_signal.h"
 #include "platform/encoding.h"
 #include "platform/glyphs.h"
 #include "platform/image.h"
@@ -295,10 +297,36 @@ void ItemKey(const std::shared_ptr<Dialog>& d, WindowHandle item, int vk) {
       Click(d, DefaultButtonId(*d));
     return;
   }
-  if (vk == VK_SPACE && (kind == ItemKind::Button || kind == ItemKind::DefaultButton || kind == ItemKind::CheckBox ||
-                         kind == ItemKind::Radio)) {
+  const bool button = kind == ItemKind::Button || kind == ItemKind::DefaultButton;
+  if (vk == VK_SPACE && (button || kind == ItemKind::CheckBox || kind == ItemKind::Radio)) {
     Click(d, id);
     return;
+  }
+  // Between buttons the arrow keys move the focus, as Tab does.
+  if (button && (vk == VK_LEFT || vk == VK_UP || vk == VK_RIGHT || vk == VK_DOWN)) {
+    FocusNext(d, vk == VK_LEFT || vk == VK_UP ? -1 : 1);
+    return;
+  }
+  // A letter or digit marked with '&' in a button's text presses it
+  // (outside an edit, where the key is text).
+  if (kind != ItemKind::Edit && ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))) {
+    int marked = 0;
+    {
+      std::lock_guard lk(g_m);
+      for (const Item& it : d->items) {
+        if (it.kind != ItemKind::Button && it.kind != ItemKind::DefaultButton) continue;
+        const size_t amp = it.text.find('&');
+        if (amp != std::string::npos && amp + 1 < it.text.size() &&
+            std::toupper(static_cast<unsigned char>(it.text[amp + 1])) == vk && Takes(it)) {
+          marked = it.id;
+          break;
+        }
+      }
+    }
+    if (marked) {
+      Click(d, marked);
+      return;
+    }
   }
   if (kind == ItemKind::Edit) {
     if (!GetComposition(d->hwnd).empty()) return;
@@ -452,6 +480,9 @@ void DrawText(Canvas& c, int x, int y, const std::string& sjis, uint32_t color, 
   if (carets) carets->resize(sjis.size() + 1, pen);
 }
 
+// The pitch of the lines of a static text.
+constexpr int kLineHeight = 13;
+
 constexpr uint32_t kFace = 0xFFF0F0F0, kShadow = 0xFFA0A0A0, kDark = 0xFF404040, kWhite = 0xFFFFFFFF,
                    kBlack = 0xFF000000, kGrey = 0xFF808080, kSelect = 0xFF3070C0;
 
@@ -472,7 +503,7 @@ void DrawItem(Canvas& c, const Dialog& d, const Item& it, const std::string& com
         DrawText(c, r.left, y, line, ink);
         line.clear();
         width = 0;
-        y += 13;
+        y += kLineHeight;
       };
       for (size_t i = 0; i < it.text.size() && y < r.bottom;) {
         int n = 1;
@@ -506,7 +537,10 @@ void DrawItem(Canvas& c, const Dialog& d, const Item& it, const std::string& com
       c.Fill(r.left, r.top, r.Width(), r.Height(), down ? kShadow : kFace);
       c.Frame(r.left, r.top, r.Width(), r.Height(), it.kind == ItemKind::DefaultButton ? kBlack : kDark);
       if (focused) c.Frame(r.left + 3, r.top + 3, r.Width() - 6, r.Height() - 6, kGrey);
-      DrawText(c, r.left + (r.Width() - TextWidth(it.text)) / 2, ty, it.text, ink);
+      // The '&' that marks the button's key is not shown.
+      std::string label = it.text;
+      if (const size_t amp = label.find('&'); amp != std::string::npos) label.erase(amp, 1);
+      DrawText(c, r.left + (r.Width() - TextWidth(label)) / 2, ty, label, ink);
       break;
     }
     case ItemKind::CheckBox:
@@ -773,8 +807,10 @@ void RunHeadless(const std::shared_ptr<Dialog>& d) {
   }
   DialogAnswer answer;
   TakeDialogAnswer(answer);
-  for (const auto& [id, text] : answer.texts) {
+  for (const auto& entry : answer.texts) {
     if (d->ended) break;
+    const int id = entry.first;
+    const std::string& text = entry.second;
     WindowHandle h = GetDlgItem(d->hwnd, id);
     if (!h) continue;
     bool edit = false;
@@ -797,6 +833,22 @@ void RunHeadless(const std::shared_ptr<Dialog>& d) {
 }  // namespace
 
 int DialogUnitsToPixelsX(int units) { return units * 3 / 2; }
+
+void MeasureDialogText(const std::string& sjis, int& width, int& height) {
+  width = 0;
+  int lines = 0;
+  size_t start = 0;
+  while (start <= sjis.size()) {
+    size_t end = sjis.find('\n', start);
+    if (end == std::string::npos) end = sjis.size();
+    std::string line = sjis.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    width = std::max(width, TextWidth(line));
+    ++lines;
+    start = end + 1;
+  }
+  height = lines * kLineHeight;
+}
 int DialogUnitsToPixelsY(int units) { return units * 3 / 2; }
 
 namespace {
@@ -841,10 +893,16 @@ std::shared_ptr<Dialog> OpenDialog(const DialogTemplate& shape, WindowHandle own
     NewItem(*d, item.id, item.kind, item.text, rc);
   }
   if (d->real && owner) {
-    // Over the middle of the owner.
+    // Over the middle of the owner, and above it when it fills the screen.
     Rect o, mine;
     if (GetWindowRect(owner, o) && GetWindowRect(d->hwnd, mine))
       MoveWindowTo(d->hwnd, o.left + (o.Width() - mine.Width()) / 2, o.top + (o.Height() - mine.Height()) / 2);
+    SDL_Window* ownerWindow = GetSdlWindow(owner);
+    SDL_Window* mineWindow = GetSdlWindow(d->hwnd);
+    if (ownerWindow && mineWindow && (SDL_GetWindowFlags(ownerWindow) & SDL_WINDOW_FULLSCREEN)) {
+      SDL_SetWindowAlwaysOnTop(mineWindow, SDL_TRUE);
+      SDL_RaiseWindow(mineWindow);
+    }
   }
   d->previousActive = GetActiveWindow();
   SetActiveWindow(d->hwnd);
@@ -870,7 +928,6 @@ void CloseDialog(const std::shared_ptr<Dialog>& d) {
     if (d->closed) return;
     d->closed = true;
   }
-  if (d->real) SDL_StopTextInput();
   if (d->real)
     CloseWindow(d->hwnd);
   else
@@ -890,6 +947,12 @@ void CloseDialog(const std::shared_ptr<Dialog>& d) {
   }
   ForgetWindow(d->hwnd.id);
   if (GetActiveWindow() == d->hwnd) SetActiveWindow(d->previousActive);
+  // Text input goes back to the dialog below, if its edit has the focus;
+  // in play the keys are the game's.
+  if (std::shared_ptr<Dialog> below = DialogOf(d->previousActive); below && below->real)
+    UpdateTextInput(below);
+  else if (d->real)
+    SDL_StopTextInput();
 }
 
 }  // namespace
@@ -903,6 +966,12 @@ intptr_t RunModalDialog(const DialogTemplate& shape, WindowHandle owner, WindowP
     } else {
       while (!d->ended) {
         PumpWindowEvents();
+        if (CloseSignalled()) {
+          // The program is asked to end: the dialog goes unanswered.
+          d->ended = true;
+          d->result = IDCANCEL;
+          break;
+        }
         Message m;
         bool quit = false;
         while (!d->ended && PeekMessage(m, true)) {
@@ -1199,6 +1268,8 @@ void SetActiveWindow(WindowHandle hwnd) {
 }
 
 bool HasInputContext(WindowHandle hwnd) { return IsWindowObject(hwnd); }
+
+bool IsTextInputOn() { return SDL_WasInit(SDL_INIT_VIDEO) && SDL_IsTextInputActive(); }
 
 std::string GetComposition(WindowHandle hwnd) {
   std::lock_guard lk(g_m);

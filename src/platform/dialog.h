@@ -22,7 +22,10 @@
 // through the desktop's text input (with the input method's composition
 // shown in place), converts it to Shift-JIS and refuses characters that
 // Shift-JIS cannot hold; Tab moves the focus, Enter presses the default
-// button, Escape is IDCANCEL. Every other window of the thread gets no
+// button, Escape is IDCANCEL; the arrow keys move the focus between
+// buttons, and a letter marked with '&' in a button's text ("はい(&Y)")
+// presses that button (the '&' is not shown). A dialog over a full-screen
+// owner stays above it. Every other window of the thread gets no
 // keys or mouse while the dialog runs.
 //
 // Every item is a window object of its own (GetDlgItem); texts are
@@ -94,6 +97,9 @@ struct DialogTemplate {
 // Dialog units to pixels.
 int DialogUnitsToPixelsX(int units);
 int DialogUnitsToPixelsY(int units);
+// The pixels a static item needs for the text (Shift-JIS), its lines
+// broken at '\n' only.
+void MeasureDialogText(const std::string& sjis, int& width, int& height);
 
 // Runs the dialog; the result EndDialog gave (IDCANCEL (2) when the dialog
 // could not be shown). initParam arrives as lParam of WM_INITDIALOG.
@@ -166,6 +172,9 @@ void SetActiveWindow(WindowHandle hwnd);
 // The input method: every window has an input context here; the
 // composition is the text being composed (UTF-8), empty when none.
 bool HasInputContext(WindowHandle hwnd);
+// Whether the desktop's text input (the input method) is on: only while an
+// edit of a dialog has the focus; otherwise keys are plain keys.
+bool IsTextInputOn();
 std::string GetComposition(WindowHandle hwnd);
 void SetComposition(WindowHandle hwnd, const std::string& utf8);
 

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -26,6 +27,7 @@ struct DisplayState {
   std::string dumpFolder;
   int cursorCount = 0;
   std::optional<DesktopMode> testMode;
+  bool vsync = false;
 };
 
 DisplayState& State() {
@@ -46,7 +48,7 @@ void DropRenderer(DisplayState& s) {
 void ShowOnWindow(DisplayState& s, const uint32_t* pixels, int width, int height) {
   if (!s.window) return;
   if (!s.renderer) {
-    s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+    s.renderer = SDL_CreateRenderer(s.window, -1, s.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
     if (!s.renderer) return;
   }
@@ -111,6 +113,54 @@ bool PresentFrame(std::vector<uint32_t>& pixels, int width, int height) {
     ShowOnWindow(s, s.last.data(), width, height);
   });
   return true;
+}
+
+void SetPresentVSync(bool on) {
+  if (IsHeadless()) {
+    std::lock_guard lk(State().mutex);
+    State().vsync = on;
+    return;
+  }
+  RunOnUiThread([on] {
+    DisplayState& s = State();
+    std::lock_guard lk(s.mutex);
+    if (s.vsync == on) return;
+    s.vsync = on;
+    if (s.renderer) SDL_RenderSetVSync(s.renderer, on ? 1 : 0);
+  });
+}
+
+double MeasurePresentRate() {
+  if (IsHeadless()) return GetDesktopMode().refreshRate;
+  double rate = 0;
+  RunOnUiThread([&] {
+    DisplayState& s = State();
+    std::lock_guard lk(s.mutex);
+    if (!s.window) return;
+    std::vector<uint32_t> frame = s.last;
+    int w = s.lastW, h = s.lastH;
+    if (frame.empty()) {
+      w = 640;
+      h = 480;
+      frame.assign(size_t(w) * h, 0);
+    }
+    // The first presents fill the display's queue and are not counted.
+    constexpr int kWarmUp = 4, kTimed = 16;
+    std::vector<double> intervals;
+    const double tick = 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 before = 0;
+    for (int i = 0; i <= kWarmUp + kTimed; ++i) {
+      ShowOnWindow(s, frame.data(), w, h);
+      if (!s.renderer) return;
+      const Uint64 now = SDL_GetPerformanceCounter();
+      if (i > kWarmUp) intervals.push_back(static_cast<double>(now - before) * tick);
+      before = now;
+    }
+    std::sort(intervals.begin(), intervals.end());
+    const double median = intervals[intervals.size() / 2];
+    rate = median > 0.01 ? 1000.0 / median : 100000.0;
+  });
+  return rate;
 }
 
 bool PresentFrame(const uint32_t* pixels, int width, int height) {

@@ -48,6 +48,20 @@ void RestoreDisplayWindow();
 // zero or more. Returns the new count.
 int ShowCursorCount(bool show);
 
+// Frame pacing. A present may wait for the display's refresh (v-sync) or
+// not, and the display may refresh at any rate; on this platform neither the
+// setting nor the reported rate says what presenting really does (virtual
+// displays, compositors, variable-rate and fast displays), so it is measured.
+//
+// Asks the real backend for presents that wait for the display's refresh
+// (on) or that return at once (off).
+void SetPresentVSync(bool on);
+// Window thread: presents a few frames (the last presented one, or black)
+// in the attached window and returns how many presents a second it took,
+// measured from their median interval. Headless: the imaginary display's
+// refresh rate, as if presents waited for it. 0 without a window to show in.
+double MeasurePresentRate();
+
 // The desktop the renderers start on. The headless backend answers depth
 // 32 at 60 Hz unless a test sets another mode; the real backend asks SDL.
 struct DesktopMode {

@@ -61,7 +61,7 @@ struct Chooser {
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
       std::string utf8 = it->path().filename().string();
       std::string sjis;
-      if (!Utf8ToCp932(utf8, sjis)) continue;  // a name the program could not use
+      if (!NativeNameToGame(utf8, sjis)) continue;  // a name the program could not use
       std::error_code kind;
       if (it->is_directory(kind))
         folders.push_back({sjis, true});

@@ -7,8 +7,13 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "platform/encoding.h"
@@ -48,13 +53,33 @@ bool Exists(const std::string& native) {
   return ::stat(native.c_str(), &st) == 0;
 }
 
-// The entry of folder whose name equals name without regard to ASCII case.
-bool FindCaseless(const std::string& folder, const std::string& name, std::string& found) {
+// Shift-JIS names equal without regard to the case of their single-byte
+// letters; the second byte of a double-byte character (which may look like
+// a letter) is compared as it is.
+bool SjisEqualNoCase(const char* a, const std::string& b) {
+  size_t i = 0;
+  for (; a[i] && i < b.size(); ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (IsSjisLeadByte(x)) {
+      if (x != y || !a[i + 1] || i + 1 >= b.size() || a[i + 1] != b[i + 1]) return false;
+      ++i;
+    } else if (std::tolower(x) != std::tolower(y)) {
+      return false;
+    }
+  }
+  return !a[i] && i == b.size();
+}
+
+// The entry of folder whose name is utf8 (UTF-8) or sjis (the raw Shift-JIS
+// bytes a plain unzip of a Windows archive gives) without regard to ASCII
+// case. Either may be empty.
+bool FindCaseless(const std::string& folder, const std::string& utf8, const std::string& sjis, std::string& found) {
   DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!d) return false;
   bool ok = false;
   while (dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+    if ((!utf8.empty() && ::strcasecmp(e->d_name, utf8.c_str()) == 0) ||
+        (!sjis.empty() && SjisEqualNoCase(e->d_name, sjis))) {
       found = e->d_name;
       ok = true;
       break;
@@ -64,20 +89,61 @@ bool FindCaseless(const std::string& folder, const std::string& name, std::strin
   return ok;
 }
 
+std::string& FilesFolder() {
+  static std::string* folder = new std::string;
+  return *folder;
+}
+
+bool IsNativeFolder(const std::string& native) {
+  struct stat st;
+  return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The first name of a relative game path (Shift-JIS) resolves under the
+// player files folder.
+bool InPlayerFiles(const std::string& first) {
+  const std::string& home = FilesFolder();
+  if (home.empty()) return false;
+  for (const char* name : {"user_data", "Report_Game.txt", "RE_Veri.txt"})
+    if (::strcasecmp(first.c_str(), name) == 0) return true;
+  if (::strcasecmp(first.c_str(), "data") != 0) return false;
+  // The names as written first: a look-up by letter case reads the folder.
+  if (IsNativeFolder(home + "/" + first)) return true;
+  if (Exists(first)) return false;
+  std::string found;
+  if (FindCaseless(home, first, "", found) && IsNativeFolder(home + "/" + found)) return true;
+  return !FindCaseless(".", first, "", found);
+}
+
 }  // namespace
+
+std::string BaseFolderOf(std::string_view gamePath) {
+  bool absolute = false;
+  std::vector<std::string> parts = SplitGamePath(gamePath, absolute);
+  if (absolute || parts.empty() || !InPlayerFiles(parts[0])) return "";
+  return FilesFolder();
+}
 
 bool ToNativePath(std::string_view gamePath, std::string& native) {
   bool absolute = false;
   std::vector<std::string> parts = SplitGamePath(gamePath, absolute);
   std::string out = absolute ? "/" : "";
+  if (!absolute && !parts.empty() && InPlayerFiles(parts[0])) out = FilesFolder() + "/";
   bool searching = true;  // stop looking once a folder is missing
   for (size_t i = 0; i < parts.size(); ++i) {
+    // A name is looked for as UTF-8 and as its raw Shift-JIS bytes; a new
+    // one is made in UTF-8. Bytes that are no Shift-JIS text can only be
+    // looked for as they are.
+    const std::string& raw = parts[i];
     std::string name;
-    if (!Cp932ToUtf8(parts[i], name)) return false;
+    const bool converted = Cp932ToUtf8(raw, name);
+    if (!converted) name = raw;
     std::string candidate = out + name;
     if (searching && name != "." && name != ".." && !Exists(candidate)) {
       std::string found;
-      if (FindCaseless(out.empty() ? "." : out, name, found)) {
+      if (converted && raw != name && Exists(out + raw)) {
+        candidate = out + raw;
+      } else if (FindCaseless(out.empty() ? "." : out, converted ? name : "", raw, found)) {
         candidate = out + found;
       } else {
         searching = false;
@@ -91,11 +157,49 @@ bool ToNativePath(std::string_view gamePath, std::string& native) {
   return true;
 }
 
+namespace {
+
+bool IsUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return false;
+    i += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool NativeNameToGame(std::string_view nativeName, std::string& sjis) {
+  if (Utf8ToCp932(nativeName, sjis)) return true;
+  // A UTF-8 name with letters Shift-JIS lacks is no Shift-JIS name, even
+  // where its bytes could be read as one.
+  if (IsUtf8(nativeName)) return false;
+  std::string utf8;
+  if (!Cp932ToUtf8(nativeName, utf8)) return false;
+  sjis = nativeName;
+  return true;
+}
+
 std::string NativeToGamePath(std::string_view native) {
+  // Name by name: a name on disk may be UTF-8 or raw Shift-JIS.
   std::string sjis;
-  if (!Utf8ToCp932(native, sjis)) {
-    sjis.clear();
-    for (char c : native) sjis += (static_cast<unsigned char>(c) < 0x80) ? c : '?';
+  size_t start = 0;
+  while (start <= native.size()) {
+    size_t slash = native.find('/', start);
+    if (slash == std::string_view::npos) slash = native.size();
+    const std::string_view name = native.substr(start, slash - start);
+    std::string part;
+    if (!NativeNameToGame(name, part)) {
+      part.clear();
+      for (char c : name) part += (static_cast<unsigned char>(c) < 0x80) ? c : '?';
+    }
+    sjis += part;
+    if (slash < native.size()) sjis += '/';
+    start = slash + 1;
   }
   // After conversion every '/' is a real separator: CP932 has no trail byte 0x2F.
   for (char& c : sjis)
@@ -151,6 +255,73 @@ long long FreeDiskBytes(std::string_view gameFolder) {
   struct statvfs s;
   if (::statvfs(native.c_str(), &s) != 0) return -1;
   return static_cast<long long>(s.f_bavail) * static_cast<long long>(s.f_frsize);
+}
+
+std::string DataHomeFolderFor(const std::string& nativeGameFolder) {
+  std::error_code error;
+  std::filesystem::path full = std::filesystem::weakly_canonical(std::filesystem::absolute(nativeGameFolder, error), error);
+  if (error) full = std::filesystem::absolute(nativeGameFolder, error);
+  std::string text = full.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  // FNV-1a over the full path: games of the same name in other places keep
+  // folders of their own.
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  char digits[9];
+  std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>((hash >> 32) ^ hash));
+  std::string name = std::filesystem::path(text).filename().string();
+  if (name.empty()) name = "game";
+  std::string home;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
+    home = xdg;
+  } else {
+    const char* user = std::getenv("HOME");
+    home = std::string(user && *user ? user : "") + "/.local/share";
+  }
+  return home + "/" + name + "-" + digits;
+}
+
+bool IsWritableFolder(const std::string& nativeFolder) {
+  return ::faccessat(AT_FDCWD, nativeFolder.empty() ? "." : nativeFolder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+void SetPlayerFilesFolder(const std::string& nativeFolder) { FilesFolder() = nativeFolder; }
+
+const std::string& PlayerFilesFolder() { return FilesFolder(); }
+
+namespace {
+
+// A name AtomicFileWriter::Open gives its temporary file: the target's name,
+// ".tmp-" and six letters or digits.
+bool IsWriterTempName(const std::string& name) {
+  const size_t n = name.size();
+  if (n < 12 || name.compare(n - 11, 5, ".tmp-") != 0) return false;
+  for (size_t i = n - 6; i < n; ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  return true;
+}
+
+}  // namespace
+
+int RemoveLeftoverTempFiles() {
+  int removed = 0;
+  for (const char* tree : {"user_data", "data"}) {
+    std::string native;
+    if (!ToNativePath(tree, native) || !IsNativeFolder(native)) continue;
+    std::error_code error;
+    std::vector<std::filesystem::path> leftovers;
+    for (std::filesystem::recursive_directory_iterator it(native, error), end; !error && it != end;
+         it.increment(error)) {
+      if (it->is_regular_file(error) && IsWriterTempName(it->path().filename().string()))
+        leftovers.push_back(it->path());
+    }
+    for (const auto& path : leftovers)
+      if (std::filesystem::remove(path, error)) ++removed;
+  }
+  return removed;
 }
 
 AtomicFileWriter::~AtomicFileWriter() { Abort(); }

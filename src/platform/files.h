@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-// The path layer. The game names files as the original did: Shift-JIS text
-// with backslash separators ("data\stg4\name.stg4_0"). Here such a path
+// The path layer. Game data names files as Shift-JIS text with backslash
+// separators ("data\stg4\name.stg4_0"). Here such a path
 // becomes a Linux path: a backslash that is a separator (never the trail
 // byte of a double-byte character) becomes '/', every name is converted to
 // UTF-8, and a name that does not exist exactly is looked up in its folder
@@ -20,7 +20,13 @@ bool ToNativePath(std::string_view gamePath, std::string& native);
 // The names of a game path between its real separators; absolute tells
 // whether it began with one.
 std::vector<std::string> SplitGamePath(std::string_view gamePath, bool& absolute);
-std::string NativeToGamePath(std::string_view native);  // lossy for names CP932 cannot hold
+// The game form of a path of this system (a command-line argument, a name
+// read from a folder): each UTF-8 name converted to Shift-JIS, a name that
+// is raw Shift-JIS already kept as it is; lossy ('?') for names CP932
+// cannot hold.
+std::string NativeToGamePath(std::string_view native);
+// One such name; false when it is neither.
+bool NativeNameToGame(std::string_view nativeName, std::string& sjis);
 
 std::FILE* OpenFile(std::string_view gamePath, const char* mode);
 bool FileExists(std::string_view gamePath);  // a file or a folder
@@ -33,6 +39,31 @@ bool RemoveFile(std::string_view gamePath);
 
 bool IsAbsoluteGamePath(std::string_view gamePath);
 bool GetCurrentFolder(std::string& gamePath);
+
+// ---- The player's files ----------------------------------------------------
+// A game folder that cannot be written keeps its game as it is: what the
+// player writes (the data folder made from default\, user_data\ and the
+// logs) goes to a folder of that game under the data home instead. There a
+// relative game path whose first name is user_data, Report_Game.txt or
+// RE_Veri.txt resolves; so does data, where that folder has been made or the
+// game folder has none (a data folder the game brings is read from the game
+// folder).
+
+// $XDG_DATA_HOME (else ~/.local/share) / <the folder's name>-<eight hex
+// digits of a hash of its full path>.
+std::string DataHomeFolderFor(const std::string& nativeGameFolder);
+// Whether this process may make files in the folder.
+bool IsWritableFolder(const std::string& nativeFolder);
+// The folder for the player's files: "" (the default) when the game folder
+// takes them itself. Set at the start, before any file of the game is used.
+void SetPlayerFilesFolder(const std::string& nativeFolder);
+const std::string& PlayerFilesFolder();
+// The native folder a relative game path is resolved in: the player files
+// folder when the path is one of the player's files there, else "".
+std::string BaseFolderOf(std::string_view gamePath);
+// Removes what killed writers left behind: the temporary files of
+// AtomicFileWriter under user_data\ and data\. Returns how many.
+int RemoveLeftoverTempFiles();
 
 // Free bytes for this user on the file system that holds the folder; -1 on
 // failure.

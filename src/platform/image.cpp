@@ -171,16 +171,30 @@ bool LoadBitmapFile(std::string_view gamePath, BitmapImage& out, std::string* er
   return LoadBitmapMemory(bytes.data(), bytes.size(), out, error);
 }
 
-bool SavePng(const std::string& nativePath, const uint32_t* pixels, int width, int height) {
-  if (!pixels || width <= 0 || height <= 0) return false;
-  std::vector<uint32_t> copy(pixels, pixels + size_t(width) * height);
-  for (auto& p : copy) p |= 0xFF000000u;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(copy.data(), width, height, 32, width * 4,
+namespace {
+
+bool WritePng(const std::string& nativePath, std::vector<uint32_t>& argb, int width, int height) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), width, height, 32, width * 4,
                                                       SDL_PIXELFORMAT_ARGB8888);
   if (!s) return false;
   const bool ok = IMG_SavePNG(s, nativePath.c_str()) == 0;
   SDL_FreeSurface(s);
   return ok;
+}
+
+}  // namespace
+
+bool SavePng(const std::string& nativePath, const uint32_t* pixels, int width, int height) {
+  if (!pixels || width <= 0 || height <= 0) return false;
+  std::vector<uint32_t> copy(pixels, pixels + size_t(width) * height);
+  for (auto& p : copy) p |= 0xFF000000u;
+  return WritePng(nativePath, copy, width, height);
+}
+
+bool SavePngWithAlpha(const std::string& nativePath, const uint32_t* pixels, int width, int height) {
+  if (!pixels || width <= 0 || height <= 0) return false;
+  std::vector<uint32_t> copy(pixels, pixels + size_t(width) * height);
+  return WritePng(nativePath, copy, width, height);
 }
 
 bool LoadPng(const std::string& nativePath, std::vector<uint32_t>& pixels, int& width, int& height) {

@@ -36,6 +36,9 @@ bool LoadBitmapMemory(const void* data, size_t size, BitmapImage& out, std::stri
 // Writes width x height pixels 0x00RRGGBB (row by row) as an opaque PNG
 // file at a native path.
 bool SavePng(const std::string& nativePath, const uint32_t* pixels, int width, int height);
+// The same with each pixel's alpha (0xAARRGGBB), for pictures with
+// transparent parts such as the program's icon.
+bool SavePngWithAlpha(const std::string& nativePath, const uint32_t* pixels, int width, int height);
 // Reads a PNG (or any image SDL2_image reads) back as 0x00RRGGBB pixels.
 bool LoadPng(const std::string& nativePath, std::vector<uint32_t>& pixels, int& width, int& height);
 

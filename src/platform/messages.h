@@ -41,6 +41,7 @@ constexpr uint32_t WM_PAINT = 0x000F;
 constexpr uint32_t WM_SHOWWINDOW = 0x0018;
 constexpr uint32_t WM_ACTIVATEAPP = 0x001C;
 constexpr uint32_t WM_GETMINMAXINFO = 0x0024;
+constexpr uint32_t WM_DISPLAYCHANGE = 0x007E;  // the window went to another display
 constexpr uint32_t WM_GETTEXT = 0x000D;
 constexpr uint32_t WM_KEYDOWN = 0x0100;
 constexpr uint32_t WM_KEYUP = 0x0101;

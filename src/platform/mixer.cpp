@@ -8,14 +8,18 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/resampler.h"
+
 namespace platform {
 
+// A sound is kept converted to float at the mixing rate (its own channel
+// count), so mixing it is a copy; its position counts frames of that form.
 struct SoundBuffer {
-  std::shared_ptr<const std::vector<uint8_t>> data;
+  std::shared_ptr<const std::vector<float>> samples;
   PcmFormat format;
-  uint32_t frames = 0;
-  uint64_t step = 0;      // source frames per output frame, 32.32 fixed point
-  uint64_t position = 0;  // 32.32 fixed point, in source frames
+  uint32_t frames = 0;     // in its own format
+  uint64_t mixFrames = 0;  // at the mixing rate
+  uint64_t position = 0;   // at the mixing rate
   bool playing = false;
   bool loop = false;
   int32_t volume = 0;
@@ -40,40 +44,41 @@ Mixer& TheMixer() {
   return *mixer;
 }
 
-inline float SampleAt(const SoundBuffer& b, uint32_t frame, int channel) {
-  const uint8_t* p = b.data->data();
-  const int ch = channel < b.format.channels ? channel : 0;
-  if (b.format.bits == 8) {
-    return (static_cast<int>(p[frame * b.format.channels + ch]) - 128) * (1.0f / 128.0f);
+// The PCM samples as floats in -1 .. 1, at the mixing rate.
+std::vector<float> ToMixFloats(const PcmFormat& f, const uint8_t* p, size_t frames) {
+  const size_t n = frames * f.channels;
+  std::vector<float> s(n);
+  for (size_t i = 0; i < n; ++i) {
+    s[i] = f.bits == 8 ? (static_cast<int>(p[i]) - 128) * (1.0f / 128.0f)
+                       : static_cast<int16_t>(p[i * 2] | (p[i * 2 + 1] << 8)) * (1.0f / 32768.0f);
   }
-  const size_t at = (static_cast<size_t>(frame) * b.format.channels + ch) * 2;
-  const int16_t s = static_cast<int16_t>(p[at] | (p[at + 1] << 8));
-  return s * (1.0f / 32768.0f);
+  return ResampleToMixRate(s.data(), frames, f.channels, static_cast<int>(f.rate));
 }
 
 // Mixes one buffer into out; stops it at its end unless it loops.
 void MixBuffer(SoundBuffer& b, float* out, int frames) {
-  const uint64_t end = static_cast<uint64_t>(b.frames) << 32;
+  const float* p = b.samples->data();
+  const int ch = b.format.channels;
   for (int i = 0; i < frames; ++i) {
-    if (b.position >= end) {
-      if (!b.loop) {
+    if (b.position >= b.mixFrames) {
+      if (!b.loop || b.mixFrames == 0) {
         b.playing = false;
-        b.position = end;
+        b.position = b.mixFrames;
         return;
       }
-      b.position -= end;
+      b.position = 0;
     }
-    const uint32_t f0 = static_cast<uint32_t>(b.position >> 32);
-    uint32_t f1 = f0 + 1;
-    if (f1 >= b.frames) f1 = b.loop ? 0 : f0;
-    const float t = static_cast<float>(b.position & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
-    for (int c = 0; c < 2; ++c) {
-      const float s0 = SampleAt(b, f0, c);
-      const float s1 = SampleAt(b, f1, c);
-      out[i * 2 + c] += (s0 + (s1 - s0) * t) * b.gain;
-    }
-    b.position += b.step;
+    const float* f = p + b.position * ch;
+    out[i * 2] += f[0] * b.gain;
+    out[i * 2 + 1] += f[ch - 1] * b.gain;
+    ++b.position;
   }
+}
+
+// The position in frames of the buffer's own format.
+uint32_t OwnFrame(const SoundBuffer& b) {
+  if (b.position >= b.mixFrames) return b.frames;
+  return static_cast<uint32_t>(b.position * b.format.rate / kMixRate);
 }
 
 }  // namespace
@@ -94,11 +99,10 @@ SoundBuffer* CreateSoundBuffer(const PcmFormat& format, const void* data, size_t
   const size_t frames = bytes / frameBytes;
   if (frames == 0 || frames > 0xFFFFFFFFu) return nullptr;
   auto* b = new SoundBuffer;
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  b->data = std::make_shared<const std::vector<uint8_t>>(p, p + frames * frameBytes);
+  b->samples = std::make_shared<const std::vector<float>>(ToMixFloats(format, static_cast<const uint8_t*>(data), frames));
   b->format = format;
   b->frames = static_cast<uint32_t>(frames);
-  b->step = (static_cast<uint64_t>(format.rate) << 32) / kMixRate;
+  b->mixFrames = b->samples->size() / format.channels;
   Mixer& m = TheMixer();
   std::lock_guard lk(m.lock);
   m.buffers.push_back(b);
@@ -112,10 +116,10 @@ SoundBuffer* DuplicateSoundBuffer(SoundBuffer* source) {
   if (m.copiesBeforeFailure == 0) return nullptr;
   if (m.copiesBeforeFailure > 0) --m.copiesBeforeFailure;
   auto* b = new SoundBuffer;
-  b->data = source->data;
+  b->samples = source->samples;
   b->format = source->format;
   b->frames = source->frames;
-  b->step = source->step;
+  b->mixFrames = source->mixFrames;
   b->volume = source->volume;
   b->gain = source->gain;
   m.buffers.push_back(b);
@@ -139,7 +143,7 @@ void PlaySoundBuffer(SoundBuffer* buffer, bool loop) {
   Mixer& m = TheMixer();
   std::lock_guard lk(m.lock);
   buffer->loop = loop;
-  if (buffer->position >= (static_cast<uint64_t>(buffer->frames) << 32)) buffer->position = 0;
+  if (buffer->position >= buffer->mixFrames) buffer->position = 0;
   buffer->playing = true;
   buffer->playSerial = m.nextSerial++;
   ++buffer->playCount;
@@ -156,7 +160,7 @@ void SetSoundBufferPosition(SoundBuffer* buffer, uint32_t bytePosition) {
   std::lock_guard lk(TheMixer().lock);
   const uint32_t frameBytes = buffer->format.channels * buffer->format.bits / 8;
   const uint32_t frame = std::min(bytePosition / frameBytes, buffer->frames);
-  buffer->position = static_cast<uint64_t>(frame) << 32;
+  buffer->position = frame == buffer->frames ? buffer->mixFrames : static_cast<uint64_t>(frame) * kMixRate / buffer->format.rate;
 }
 
 int32_t SetSoundBufferVolume(SoundBuffer* buffer, int32_t mB) {
@@ -180,7 +184,7 @@ SoundBufferState GetSoundBufferState(SoundBuffer* buffer) {
   if (!buffer) return s;
   std::lock_guard lk(TheMixer().lock);
   s.playing = buffer->playing;
-  s.frame = static_cast<uint32_t>(buffer->position >> 32);
+  s.frame = OwnFrame(*buffer);
   s.frames = buffer->frames;
   s.format = buffer->format;
   s.playSerial = buffer->playSerial;

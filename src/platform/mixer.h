@@ -3,7 +3,8 @@
 #include <cstdint>
 
 // The mixer of the one audio output. It plays sound buffers (short PCM
-// sounds, each in its own format, resampled when mixed) and sources that
+// sounds, each in its own format, converted to the mixing rate with a
+// band-limited filter when they are made) and sources that
 // produce their own samples (the music streams). It is locked: sounds are
 // started from the window thread and the game thread while the output mixes
 // on its own thread.

@@ -1,14 +1,15 @@
 #include "platform/msgbox.h"
 
-#include <SDL.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <mutex>
 
 #include "platform/backend.h"
+#include "platform/dialog.h"
 #include "platform/encoding.h"
 #include "platform/messages.h"
+#include "platform/window.h"
 
 namespace platform {
 namespace {
@@ -29,6 +30,26 @@ int DefaultAnswer(unsigned type) {
   }
 }
 
+const char* AnswerName(int answer) {
+  switch (answer) {
+    case IDOK: return "OK";
+    case IDCANCEL: return "Cancel";
+    case IDYES: return "Yes";
+    case IDNO: return "No";
+    default: return "none";
+  }
+}
+
+// Every box is also told on standard error, in one line of UTF-8 with its
+// answer: what a person saw (or a script answered) can be read afterwards.
+void TellBox(const std::string& text, const std::string& caption, int answer) {
+  std::string line = Cp932ToUtf8Lossy(text);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  std::fprintf(stderr, "[box] %s: %s -> %s\n", Cp932ToUtf8Lossy(caption).c_str(), line.c_str(), AnswerName(answer));
+}
+
 int ShowHeadless(const std::string& text, const std::string& caption, unsigned type) {
   std::lock_guard lk(g_boxMutex);
   int answer = DefaultAnswer(type);
@@ -37,52 +58,78 @@ int ShowHeadless(const std::string& text, const std::string& caption, unsigned t
     g_answers.pop_front();
   }
   g_shown.push_back(ShownBox{text, caption, type, answer});
-  std::fprintf(stderr, "[box] %s: %s -> %d\n", Cp932ToUtf8Lossy(caption).c_str(), Cp932ToUtf8Lossy(text).c_str(),
-               answer);
   return answer;
 }
 
-int ShowSdl(const std::string& text, const std::string& caption, unsigned type) {
-  std::string utf8Text = Cp932ToUtf8Lossy(text);
-  std::string utf8Caption = Cp932ToUtf8Lossy(caption);
-  std::vector<SDL_MessageBoxButtonData> buttons;
+// A box of our own dialog framework, drawn with the Japanese font: the text
+// over a row of buttons, the first one the default. Enter presses the
+// button with the focus, the arrow keys move it, the marked letters press
+// Yes and No; Escape and the close box answer Cancel, or OK in a box with
+// OK alone, and do nothing in a Yes/No box.
+int ShowDrawn(const std::string& text, const std::string& caption, unsigned type) {
+  struct Button {
+    int id;
+    const char* label;
+  };
+  std::vector<Button> buttons;
   const unsigned kind = type & 0xF;
-  const Uint32 enterKey = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-  const Uint32 escKey = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
   if (kind == MB_YESNO || kind == MB_YESNOCANCEL) {
-    buttons.push_back({enterKey, IDYES, "Yes"});
-    buttons.push_back({kind == MB_YESNO ? escKey : 0u, IDNO, "No"});
-    if (kind == MB_YESNOCANCEL) buttons.push_back({escKey, IDCANCEL, "Cancel"});
+    buttons = {{IDYES, "はい(&Y)"}, {IDNO, "いいえ(&N)"}};
+    if (kind == MB_YESNOCANCEL) buttons.push_back({IDCANCEL, "キャンセル"});
   } else {
-    buttons.push_back({enterKey | (kind == MB_OK ? escKey : 0u), IDOK, "OK"});
-    if (kind == MB_OKCANCEL) buttons.push_back({escKey, IDCANCEL, "Cancel"});
+    buttons = {{IDOK, "OK"}};
+    if (kind == MB_OKCANCEL) buttons.push_back({IDCANCEL, "キャンセル"});
   }
-  Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
-  if ((type & 0xF0) == MB_ICONERROR) flags = SDL_MESSAGEBOX_ERROR;
-  if ((type & 0xF0) == MB_ICONWARNING) flags = SDL_MESSAGEBOX_WARNING;
-  SDL_MessageBoxData data{};
-  data.flags = flags;
-  data.title = utf8Caption.c_str();
-  data.message = utf8Text.c_str();
-  data.numbuttons = static_cast<int>(buttons.size());
-  data.buttons = buttons.data();
-  int pressed = 0;
-  if (SDL_ShowMessageBox(&data, &pressed) != 0) {
-    // No display to show it on: say it on the terminal and take the default.
-    std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());
-    return DefaultAnswer(type);
+  const bool cancels = kind == MB_OKCANCEL || kind == MB_YESNOCANCEL;
+  // Laid out in pixels, then given in dialog units (2/3 of a pixel).
+  constexpr int kMargin = 18, kButtonW = 84, kButtonH = 24, kGap = 9;
+  auto units = [](int px) { return (px * 2 + 2) / 3; };
+  int textW = 0, textH = 0;
+  MeasureDialogText(text, textW, textH);
+  const int rowW = static_cast<int>(buttons.size()) * (kButtonW + kGap) - kGap;
+  const int width = std::max({textW + 2 * kMargin, rowW + 2 * kMargin, 180});
+  const int height = kMargin + textH + kMargin + kButtonH + kMargin;
+  DialogTemplate shape;
+  shape.caption = caption;
+  shape.width = units(width);
+  shape.height = units(height);
+  shape.items.push_back({kBoxTextId, ItemKind::Static, text, units(kMargin), units(kMargin), units(textW + 3),
+                         units(textH + 3)});
+  int x = (width - rowW) / 2;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    // This file's texts are UTF-8; the dialog's are Shift-JIS.
+    std::string label;
+    Utf8ToCp932(buttons[i].label, label);
+    shape.items.push_back({buttons[i].id, i == 0 ? ItemKind::DefaultButton : ItemKind::Button, label,
+                           units(x), units(height - kMargin - kButtonH), units(kButtonW), units(kButtonH)});
+    x += kButtonW + kGap;
   }
-  // Closing the box without a button counts as its escape answer.
-  if (pressed < 0) return (kind == MB_OK) ? IDOK : (kind == MB_YESNO ? IDNO : IDCANCEL);
-  return pressed;
+  WindowHandle owner = GetActiveWindow();
+  if (!IsWindowObject(owner)) owner = GetMainWindow();
+  const intptr_t answer = RunModalDialog(shape, owner, [&](WindowHandle box, uint32_t msg, uintptr_t wp, intptr_t) {
+    if (msg != WM_COMMAND) return intptr_t{0};
+    int id = static_cast<int>(wp & 0xFFFF);
+    if (id == IDCANCEL && !cancels) {
+      if (kind != MB_OK) return intptr_t{1};  // a Yes/No box is answered by its buttons
+      id = IDOK;
+    }
+    EndDialog(box, id);
+    return intptr_t{1};
+  }, 0);
+  // A box ended from outside (the program asked to end) took no button.
+  if (answer == IDCANCEL && !cancels) return kind == MB_OK ? IDOK : IDNO;
+  return static_cast<int>(answer);
 }
 
 }  // namespace
 
 int ShowMessageBox(const std::string& text, const std::string& caption, unsigned type) {
-  if (IsHeadless()) return ShowHeadless(text, caption, type);
   int result = 0;
-  RunOnUiThread([&] { result = ShowSdl(text, caption, type); });
+  if (IsHeadless())
+    result = ShowHeadless(text, caption, type);
+  else
+    RunOnUiThread([&] { result = ShowDrawn(text, caption, type); });
+  TellBox(text, caption, result);
   return result;
 }
 

@@ -4,11 +4,13 @@
 #include <utility>
 #include <vector>
 
-// Message boxes. Texts and captions are Shift-JIS. The real backend shows an
-// SDL box on the window thread (a box asked for on another thread is run
-// there while the asker waits); the headless backend shows nothing, answers
-// from a script (or with the box's default button) and keeps a record of
-// what it was asked to show.
+// Message boxes. Texts and captions are Shift-JIS. The real backend shows a
+// modal dialog of our own (dialog.h), drawn with the Japanese font, over the
+// active window on the window thread (a box asked for on another thread is
+// run there while the asker waits); the headless backend shows nothing,
+// answers from a script (or with the box's default button) and keeps a
+// record of what it was asked to show. Either way the box's text and its
+// answer go to standard error as one line of UTF-8.
 namespace platform {
 
 // Box types and answers keep the values the game code passes around.
@@ -25,6 +27,8 @@ enum : unsigned {
 enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
 int ShowMessageBox(const std::string& text, const std::string& caption, unsigned type);
+// The item id of a box's text (its buttons have the ids of their answers).
+constexpr int kBoxTextId = 0xFFFF;
 
 struct ShownBox {
   std::string text;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/audio.h"
@@ -15,7 +16,7 @@ namespace {
 
 class Synth : public MixerSource {
  public:
-  bool Open() {
+  bool Open(const std::string& font) {
     fluid_set_log_function(FLUID_PANIC, nullptr, nullptr);
     fluid_set_log_function(FLUID_ERR, nullptr, nullptr);
     fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
@@ -29,7 +30,12 @@ class Synth : public MixerSource {
     fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
     synth_ = new_fluid_synth(settings_);
     if (!synth_) return false;
-    hasFont_ = fluid_synth_sfload(synth_, kGeneralMidiSoundFont, 1) != FLUID_FAILED;
+    fontId_ = fluid_synth_sfload(synth_, font.c_str(), 1);
+    hasFont_ = fontId_ != FLUID_FAILED;
+    if (!hasFont_) NotifyAudio(AudioNotice::NoSoundFont, font);
+    // The programs every channel starts with (and returns to on a reset).
+    Prepare(0, 0);
+    Prepare(128, 0);
     return true;
   }
   void Close() {
@@ -39,17 +45,54 @@ class Synth : public MixerSource {
     settings_ = nullptr;
   }
 
+  // Instruments are loaded with preparing_ held. While one loads, the
+  // synthesizer's own lock is taken, so a real-time output sends no events
+  // then (they sound a callback later) and only renders; rendering itself
+  // does not take that lock.
+  void Prepare(int bank, int program) {
+    if (!hasFont_ || bank < 0 || bank > 128 || program < 0 || program > 127) return;
+    std::lock_guard pl(preparing_);
+    if (!prepared_.insert(bank << 8 | program).second) return;
+    if (fluid_synth_pin_preset(synth_, fontId_, bank, program) == FLUID_OK) return;
+    if (bank == 128) {
+      fluid_synth_pin_preset(synth_, fontId_, 128, 0);
+    } else if (bank != 0) {
+      fluid_synth_pin_preset(synth_, fontId_, 0, program);
+    }
+  }
+  bool Prepared(int bank, int program) {
+    std::lock_guard pl(preparing_);
+    return prepared_.count(bank << 8 | program) != 0;
+  }
+
   void Mix(float* out, int frames) override {
     std::lock_guard sl(sourcesLock_);
+    const bool realTime = IsAudioRealTime();
     current_ = this;
     base_ = MixedFrames();
+    bool sending = true;
     int pos = 0;
     for (int guard = 0; guard < 1 << 20; ++guard) {
       at_ = pos;
-      for (MidiEventSource* s : sources_) s->SendDueEvents();
+      if (sending) {
+        // Events go to the synthesizer only with preparing_ held.
+        std::unique_lock pl(preparing_, std::defer_lock);
+        if (realTime) {
+          sending = pl.try_lock();
+        } else {
+          pl.lock();
+        }
+        if (sending) {
+          for (MidiEventSource* s : sources_) s->SendDueEvents();
+        }
+      }
       if (pos >= frames) break;
+      // While an instrument loads, the rest of the callback is rendered
+      // and what falls due in it is sent with the next one.
       int n = frames - pos;
-      for (MidiEventSource* s : sources_) n = std::min(n, s->FramesToNextEvent(n));
+      if (sending) {
+        for (MidiEventSource* s : sources_) n = std::min(n, s->FramesToNextEvent(n));
+      }
       if (n <= 0) continue;
       Render(out + pos * 2, n);
       pos += n;
@@ -112,7 +155,10 @@ class Synth : public MixerSource {
 
   fluid_settings_t* settings_ = nullptr;
   fluid_synth_t* synth_ = nullptr;
+  int fontId_ = FLUID_FAILED;
   bool hasFont_ = false;
+  std::mutex preparing_;
+  std::set<int> prepared_;  // bank << 8 | program
   // The output's thread holds sourcesLock_ while it renders; the event
   // sources call back into current_ only from there.
   std::mutex sourcesLock_;
@@ -129,8 +175,10 @@ class Synth : public MixerSource {
 thread_local Synth* Synth::current_ = nullptr;
 
 std::mutex g_openLock;
+std::string g_soundFont;  // empty: the default
 int g_users = 0;
 Synth* g_synth = nullptr;
+std::atomic<Synth*> g_preparer{nullptr};  // g_synth, for PrepareMidiProgram
 bool g_logOn = false;
 
 template <class Fn>
@@ -141,6 +189,16 @@ void ChangeSources(Fn fn) {
 
 }  // namespace
 
+std::string SoundFontPath() {
+  std::lock_guard lk(g_openLock);
+  return g_soundFont.empty() ? kGeneralMidiSoundFont : g_soundFont;
+}
+
+void SetSoundFontPath(const std::string& path) {
+  std::lock_guard lk(g_openLock);
+  g_soundFont = path;
+}
+
 bool OpenSynth() {
   std::lock_guard lk(g_openLock);
   if (g_users > 0) {
@@ -149,7 +207,7 @@ bool OpenSynth() {
   }
   if (!AcquireAudio()) return false;
   auto* s = new Synth;
-  if (!s->Open()) {
+  if (!s->Open(g_soundFont.empty() ? kGeneralMidiSoundFont : g_soundFont)) {
     s->Close();
     delete s;
     ReleaseAudio();
@@ -157,6 +215,7 @@ bool OpenSynth() {
   }
   s->logOn_ = g_logOn;
   g_synth = s;
+  g_preparer.store(s, std::memory_order_release);
   g_users = 1;
   AddMixerSource(s);
   return true;
@@ -166,6 +225,7 @@ void CloseSynth() {
   std::lock_guard lk(g_openLock);
   if (g_users == 0 || --g_users > 0) return;
   RemoveMixerSource(g_synth);
+  g_preparer.store(nullptr, std::memory_order_release);
   g_synth->Close();
   delete g_synth;
   g_synth = nullptr;
@@ -180,6 +240,18 @@ bool IsSynthOpen() {
 bool SynthHasSoundFont() {
   std::lock_guard lk(g_openLock);
   return g_synth && g_synth->hasFont_;
+}
+
+// The callers hold the device open (a stream's own user), so the device
+// stays while they use it. g_openLock is not taken: the output's thread may
+// hold the sources while it waits for the very thread that prepares.
+void PrepareMidiProgram(int bank, int program) {
+  if (Synth* s = g_preparer.load(std::memory_order_acquire)) s->Prepare(bank, program);
+}
+
+bool IsMidiProgramPrepared(int bank, int program) {
+  Synth* s = g_preparer.load(std::memory_order_acquire);
+  return s && s->Prepared(bank, program);
 }
 
 void AttachMidiSource(MidiEventSource* source) {

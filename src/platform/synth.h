@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The MIDI output device: a General MIDI software synthesizer (FluidSynth
@@ -12,6 +13,11 @@
 namespace platform {
 
 constexpr char kGeneralMidiSoundFont[] = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+
+// The sound font the device loads when it opens: kGeneralMidiSoundFont
+// unless another one was named (empty names the default again).
+std::string SoundFontPath();
+void SetSoundFontPath(const std::string& path);
 
 class MidiEventSource {
  public:
@@ -27,11 +33,22 @@ class MidiEventSource {
 
 // Opens the device with its first user (and the audio output with it);
 // false when the audio output cannot start. A missing sound font leaves a
-// device that takes every event and sounds nothing (SynthHasSoundFont).
+// device that takes every event and sounds nothing (SynthHasSoundFont);
+// that is told once (AudioNotice::NoSoundFont, audio.h).
 bool OpenSynth();
 void CloseSynth();
 bool IsSynthOpen();
 bool SynthHasSoundFont();
+
+// Loads the instrument of a program (bank 128: the drum kits) from the
+// sound font ahead of its program change and keeps it loaded while the
+// device is open; a program the font lacks falls back as the synthesizer
+// does (bank 0, or the standard drum kit). Called on the thread that queues
+// the events (never the output's), so that a program change in play only
+// selects what is already in memory and the audio callback never waits on a
+// sound-font load. MIDI streams call it for every block they are given.
+void PrepareMidiProgram(int bank, int program);
+bool IsMidiProgramPrepared(int bank, int program);
 
 void AttachMidiSource(MidiEventSource* source);
 void DetachMidiSource(MidiEventSource* source);  // not called back once this returns

@@ -23,6 +23,10 @@ struct MidiStreamDevice : MidiEventSource {
   bool notesOff = false;
   int pendingCallbacks = 0;
   std::deque<MidiBlock*> queue;
+  // The bank each channel selects, as far as the queued blocks go: read
+  // when a block is queued, to prepare its programs.
+  std::mutex scanLock;
+  uint8_t scanBank[16] = {};
   // The event at the head of the queue once it is timed.
   bool timed = false;
   uint32_t offset = 0;          // in the block at the head
@@ -37,6 +41,7 @@ struct MidiStreamDevice : MidiEventSource {
   bool TimeNextEvent();
   void FinishHead();
   void Flush();
+  void PreparePrograms(const MidiBlock* block);
   void Post(uint32_t msg, MidiBlock* block) {
     PostThreadMessageTo(callbackThread, msg, reinterpret_cast<uintptr_t>(this), reinterpret_cast<intptr_t>(block));
   }
@@ -59,6 +64,20 @@ bool EventAt(const MidiBlock* b, uint32_t offset, uint32_t& delta, uint32_t& wor
 }
 
 }  // namespace
+
+// Loads the instruments that the block's program changes select before the
+// block plays (on the queuing thread): a drum channel's from the drum kits,
+// the others' from the bank their last bank select chose.
+void MidiStreamDevice::PreparePrograms(const MidiBlock* b) {
+  std::lock_guard lk(scanLock);
+  uint32_t delta, word, size;
+  for (uint32_t at = 0; EventAt(b, at, delta, word, size); at += size) {
+    if ((word & MEVT_F_LONG) || (word & 0x3F000000) != MEVT_SHORTMSG) continue;
+    const int status = word & 0xFF, ch = status & 0x0F, d1 = (word >> 8) & 0x7F, d2 = (word >> 16) & 0x7F;
+    if ((status & 0xF0) == 0xB0 && d1 == 0) scanBank[ch] = static_cast<uint8_t>(d2);
+    if ((status & 0xF0) == 0xC0) PrepareMidiProgram(ch == 9 ? 128 : scanBank[ch], d1);
+  }
+}
 
 void MidiStreamDevice::FinishHead() {
   MidiBlock* b = queue.front();
@@ -214,6 +233,7 @@ uint32_t QueueMidiBlock(MidiStreamHandle d, MidiBlock* b) {
   if (!b || !b->lpData || b->dwBytesRecorded > b->dwBufferLength) return MMSYSERR_INVALPARAM;
   if (!(b->dwFlags.load() & MHDR_PREPARED)) return MIDIERR_UNPREPARED;
   if (b->dwFlags.load() & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
+  d->PreparePrograms(b);
   std::lock_guard lk(d->m);
   b->dwFlags.store((b->dwFlags.load() & ~MHDR_DONE) | MHDR_INQUEUE, std::memory_order_release);
   d->queue.push_back(b);

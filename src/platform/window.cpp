@@ -3,15 +3,19 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/dialog.h"
 #include "platform/encoding.h"
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
+#include "platform/program.h"
+#include "platform/program_icon.h"
 #include "platform/window_sdl.h"
 
 namespace platform {
@@ -71,8 +75,23 @@ Rect Borders(SDL_Window* w) {
   return Rect{left, top, right, bottom};
 }
 
+// Every window of the program shows the program's icon.
+void ShowProgramIcon(SDL_Window* window) {
+  std::vector<uint32_t> icon = ProgramIcon();
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kProgramIconSize, kProgramIconSize, 32,
+                                                      kProgramIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return;
+  SDL_SetWindowIcon(window, s);
+  SDL_FreeSurface(s);
+}
+
 bool StartVideo(std::string* error) {
   if (D().videoStarted) return true;
+  // The windows' class is the program's name, which the desktop entry
+  // names too; a class given by the person starting the program stays.
+  ::setenv("SDL_VIDEO_X11_WMCLASS", kProgramName, 0);
+  ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", kProgramName, 0);
+  SDL_SetHint(SDL_HINT_APP_NAME, kProgramName);
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // Joysticks are read whether or not the window has the keyboard, as the
@@ -82,6 +101,9 @@ bool StartVideo(std::string* error) {
     if (error) *error = SDL_GetError();
     return false;
   }
+  // The library starts with text input on: the input method would take
+  // the game's keys. Dialogs turn it on while an edit has the focus.
+  SDL_StopTextInput();
   // Joysticks are welcome but not needed.
   SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
   D().videoStarted = true;
@@ -165,6 +187,9 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
     }
     case SDL_WINDOWEVENT_EXPOSED:
       PostMessageTo(h, WM_PAINT);
+      break;
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+      PostMessageTo(h, WM_DISPLAYCHANGE, static_cast<uintptr_t>(e.data1));
       break;
     case SDL_WINDOWEVENT_SHOWN:
       PostMessageTo(h, WM_SHOWWINDOW, 1);
@@ -289,6 +314,7 @@ WindowHandle OpenWindow(const WindowSpec& shape, WindowProc proc, std::string* e
       StopVideoIfUnused();
       return {};
     }
+    ShowProgramIcon(sdl);
   }
   // The procedure is reached through the window object; keep a copy for the
   // calls made while the window is being made.
@@ -554,6 +580,11 @@ int GetSystemMetric(int index) {
     default:
       return 0;
   }
+}
+
+WindowHandle GetMainWindow() {
+  std::lock_guard lk(D().m);
+  return D().first;
 }
 
 void PumpWindowEvents() {

@@ -12,7 +12,8 @@
 // to the window object's procedure, posted in the order it happened:
 // keys (WM_KEYDOWN/WM_KEYUP, wParam the virtual key), mouse moves and
 // buttons (lParam the client point), WM_MOVE, WM_SIZE, WM_SETFOCUS,
-// WM_KILLFOCUS, WM_ACTIVATEAPP, WM_SHOWWINDOW, WM_PAINT, and WM_CLOSE when
+// WM_KILLFOCUS, WM_ACTIVATEAPP, WM_SHOWWINDOW, WM_PAINT, WM_DISPLAYCHANGE
+// (the window went to another display, wParam its number), and WM_CLOSE when
 // the user closes the window (the window stays until CloseWindow). The key
 // and mouse-button state of keyboard.h and the joysticks of joystick.h are
 // kept up to date by the same event pass.
@@ -109,6 +110,9 @@ enum : int {
   SM_CYFRAME = 33,
 };
 int GetSystemMetric(int index);
+
+// The first window made that is still open: the program's main window.
+WindowHandle GetMainWindow();
 
 // Window thread: turns the desktop's pending events into messages.
 void PumpWindowEvents();

@@ -1,5 +1,6 @@
 #include "records/anime.h"
 
+#include "foundation/sjis_literal.h"
 #include "records/record_list.h"
 
 namespace {
@@ -70,10 +71,10 @@ void cAnimeSet::ResetToDefaults() {
   m_nCellOffset2 = 8;
   m_nCellOffset3 = 0;
   KeepFourAnimes(m_Animes);
-  m_Animes[0].m_strName = "立ち";
-  m_Animes[1].m_strName = "立ち移動";
-  m_Animes[2].m_strName = "飛行";
-  m_Animes[3].m_strName = "飛行移動";
+  m_Animes[0].m_strName = "立ち"_sj;
+  m_Animes[1].m_strName = "立ち移動"_sj;
+  m_Animes[2].m_strName = "飛行"_sj;
+  m_Animes[3].m_strName = "飛行移動"_sj;
 }
 
 int cAnimeSet::Load(std::FILE* file) {
@@ -81,8 +82,8 @@ int cAnimeSet::Load(std::FILE* file) {
   if (g_nFileVersion < 119) KeepFourAnimes(m_Animes);
   if (g_nFileVersion < 128) {
     KeepFourAnimes(m_Animes);
-    m_Animes[2].m_strName = "飛行";
-    m_Animes[3].m_strName = "飛行移動";
+    m_Animes[2].m_strName = "飛行"_sj;
+    m_Animes[3].m_strName = "飛行移動"_sj;
   }
   return 1;
 }

@@ -1,6 +1,7 @@
 #include "records/cmd.h"
 
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 
 cCmd::cCmd() {
   Clear();
@@ -27,6 +28,6 @@ int cCmd::GetCmdNum(int n, const std::vector<cCmd>& cmds) {
     if (enabled == n) return static_cast<int>(i);
     ++enabled;
   }
-  DebugBoxF("cCmd::GetCmdNum 番号が不正です！");
+  DebugBoxF("cCmd::GetCmdNum 番号が不正です！"_sj);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "records/database.h"
 
 #include "foundation/log.h"
+#include "foundation/sjis_literal.h"
 #include "records/record_list.h"
 
 const DatabasePaths kDatabasePaths = {
@@ -30,8 +31,8 @@ void cDatabase::SetupFields(int) { ClearDescs(); }
 void cDatabase::ResetToDefaults() {
   Refill(m_AnimeSets, 1);
   Refill(m_Animes, 2);
-  m_Animes[0].m_strName = "なし";
-  m_Animes[1].m_strName = "アクションA";
+  m_Animes[0].m_strName = "なし"_sj;
+  m_Animes[1].m_strName = "アクションA"_sj;
   Refill(m_BmpCharaExcs, 2);
   Refill(m_SwordTypes, 1);
   Refill(m_Effects, 2);
@@ -95,8 +96,8 @@ int CheckDatabaseCount(std::FILE* file, int32_t n) {
 
 void ReportLoadFailure(const std::string& path) {
   if (g_bFileTooNew)
-    LogError("%s の読み込みに失敗しました！\n実行ファイル(.exe)より上位のバージョンのファイルは使用できません。",
+    LogError("%s の読み込みに失敗しました！\n実行ファイル(.exe)より上位のバージョンのファイルは使用できません。"_sj,
              path.c_str());
   else
-    LogError("%s の読み込みに失敗しました！", path.c_str());
+    LogError("%s の読み込みに失敗しました！"_sj, path.c_str());
 }

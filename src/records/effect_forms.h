@@ -23,6 +23,10 @@ struct EffectKindInfo {
 // effect) has an empty label and five unused parameters.
 extern const std::array<EffectKindInfo, 17> CharaEffectKinds;
 extern const std::array<EffectKindInfo, 14> ScreenEffectKinds;
+// The speed note of each kind ("Direct3D有効時：..." and, after a line
+// break, "Direct3D無効時：..."); kind 0 has an empty note.
+extern const std::array<const char*, 17> CharaEffectSpeedNotes;
+extern const std::array<const char*, 14> ScreenEffectSpeedNotes;
 
 // The run state of a chara effect as it starts: prepared once per
 // definition and direction, and copied into a chara's effect state when the
@@ -72,9 +76,10 @@ struct ScrEffectForm {
 // Prepares the form of chara effect index: variant 0 from the entry of
 // g_Database.m_CharaEffects, variant 1 from the entry of
 // m_CharaEffectsRev, whose start and end (parameters 2 and 3) are first
-// exchanged in place for the kinds 1-16. A bad index is reported by the
-// list's index test and entry 0 is used. A kind outside 1-16 gives a form
-// that changes nothing.
+// exchanged in place for the kinds 1-16 but blink and translucency (6 and
+// 14, whose second parameter is their interval). A bad index is reported by
+// the list's index test and entry 0 is used. A kind outside 1-16 gives a
+// form that counts the effect's time and changes nothing else.
 void PrepareCharaEffectDef(CharaEffectForm& form, int16_t index, int variant);
 // The same for screen effects (m_ScrEffects, m_ScrEffectsRev, kinds 1-13).
 // The reversed variant exchanges, in the copy, the start and end points of

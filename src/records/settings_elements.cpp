@@ -1,5 +1,7 @@
 #include "records/settings_elements.h"
 
+#include "foundation/sjis_literal.h"
+
 // ---- cStatusItem -----------------------------------------------------------
 
 void cStatusItem::SetupFields(int version) {
@@ -91,18 +93,18 @@ const std::string g_FontFaceNames[kFontFaceCount] = {
     "Times New Roman Greek", "Times New Roman TUR", "Times New Roman Baltic", "Wingdings", "Symbol",
     "Verdana", "Arial Black", "Comic Sans MS", "Impact", "Georgia", "Franklin Gothic Medium",
     "Palatino Linotype", "Tahoma", "Trebuchet MS", "Webdings", "Estrangelo Edessa", "Gautami", "Latha",
-    "Mangal", "MV Boli", "Raavi", "Shruti", "Tunga", "Sylfaen", "ＭＳ ゴシック", "ＭＳ Ｐゴシック", "MS UI Gothic",
-    "ＭＳ 明朝", "ＭＳ Ｐ明朝", "Microsoft Sans Serif", "Gulim", "GulimChe", "Dotum", "DotumChe", "Batang",
+    "Mangal", "MV Boli", "Raavi", "Shruti", "Tunga", "Sylfaen", "ＭＳ ゴシック"_sj, "ＭＳ Ｐゴシック"_sj, "MS UI Gothic",
+    "ＭＳ 明朝"_sj, "ＭＳ Ｐ明朝"_sj, "Microsoft Sans Serif", "Gulim", "GulimChe", "Dotum", "DotumChe", "Batang",
     "BatangChe", "Gungsuh", "GungsuhChe", "SimSun", "NSimSun", "SimSun-PUA", "SimHei", "MingLiU", "PMingLiU",
     "Arial Narrow", "Book Antiqua", "Bookman Old Style", "Century", "Century Gothic", "Garamond",
-    "MS Outlook", "HGｺﾞｼｯｸE", "HGPｺﾞｼｯｸE", "HGSｺﾞｼｯｸE", "HG丸ｺﾞｼｯｸM-PRO", "HG創英角ｺﾞｼｯｸUB", "HGP創英角ｺﾞｼｯｸUB",
-    "HGS創英角ｺﾞｼｯｸUB", "HG創英角ﾎﾟｯﾌﾟ体", "HGP創英角ﾎﾟｯﾌﾟ体", "HGS創英角ﾎﾟｯﾌﾟ体", "HG正楷書体-PRO", "InMusicSym", "Kartika",
-    "Vrinda", "メイリオ", "MT Extra", "HGｺﾞｼｯｸM", "HGPｺﾞｼｯｸM", "HGSｺﾞｼｯｸM", "HG行書体", "HGP行書体", "HGS行書体",
-    "HG教科書体", "HGP教科書体", "HGS教科書体", "HG明朝B", "HGP明朝B", "HGS明朝B", "HG明朝E", "HGP明朝E", "HGS明朝E",
-    "HG創英ﾌﾟﾚｾﾞﾝｽEB", "HGP創英ﾌﾟﾚｾﾞﾝｽEB", "HGS創英ﾌﾟﾚｾﾞﾝｽEB", "OCRB", "Sydnie", "",
+    "MS Outlook", "HGｺﾞｼｯｸE"_sj, "HGPｺﾞｼｯｸE"_sj, "HGSｺﾞｼｯｸE"_sj, "HG丸ｺﾞｼｯｸM-PRO"_sj, "HG創英角ｺﾞｼｯｸUB"_sj, "HGP創英角ｺﾞｼｯｸUB"_sj,
+    "HGS創英角ｺﾞｼｯｸUB"_sj, "HG創英角ﾎﾟｯﾌﾟ体"_sj, "HGP創英角ﾎﾟｯﾌﾟ体"_sj, "HGS創英角ﾎﾟｯﾌﾟ体"_sj, "HG正楷書体-PRO"_sj, "InMusicSym", "Kartika",
+    "Vrinda", "メイリオ"_sj, "MT Extra", "HGｺﾞｼｯｸM"_sj, "HGPｺﾞｼｯｸM"_sj, "HGSｺﾞｼｯｸM"_sj, "HG行書体"_sj, "HGP行書体"_sj, "HGS行書体"_sj,
+    "HG教科書体"_sj, "HGP教科書体"_sj, "HGS教科書体"_sj, "HG明朝B"_sj, "HGP明朝B"_sj, "HGS明朝B"_sj, "HG明朝E"_sj, "HGP明朝E"_sj, "HGS明朝E"_sj,
+    "HG創英ﾌﾟﾚｾﾞﾝｽEB"_sj, "HGP創英ﾌﾟﾚｾﾞﾝｽEB"_sj, "HGS創英ﾌﾟﾚｾﾞﾝｽEB"_sj, "OCRB", "Sydnie", "",
 };
 
-const std::string g_DrawPriorityNames[3] = {"速度重視", "互換性重視", ""};
-const std::string g_ImageModeNames[3] = {"256色(8bit) カラーパレットあり", "1677万色(24bit) カラーパレットなし", ""};
-const std::string g_DDDepthNames[4] = {"32bit(1677万色)", "16bit(32768色)", "8bit(256色)", ""};
-const std::string g_D3DDepthNames[3] = {"32bit(1677万色)", "16bit(32768色)", ""};
+const std::string g_DrawPriorityNames[3] = {"速度重視"_sj, "互換性重視"_sj, ""};
+const std::string g_ImageModeNames[3] = {"256色(8bit) カラーパレットあり"_sj, "1677万色(24bit) カラーパレットなし"_sj, ""};
+const std::string g_DDDepthNames[4] = {"32bit(1677万色)"_sj, "16bit(32768色)"_sj, "8bit(256色)"_sj, ""};
+const std::string g_D3DDepthNames[3] = {"32bit(1677万色)"_sj, "16bit(32768色)"_sj, ""};

@@ -1,6 +1,7 @@
 #include "records/system_data.h"
 
 #include "foundation/log.h"
+#include "foundation/sjis_literal.h"
 #include "records/database.h"
 #include "records/record_list.h"
 
@@ -173,52 +174,52 @@ void cSystemData::ResetToDefaults() {
   m_MissClearFlags.assign(25, 0);
   m_MissClearFlags[11] = 1;  // HP
   m_MissClearFlags[12] = 1;  // SP
-  m_StatusItems = {StatusItem("スコア", 4), StatusItem("スコア", 3), StatusItem("HP", 0), StatusItem("SP", 0),
-                   StatusItem("人", 2)};
+  m_StatusItems = {StatusItem("スコア"_sj, 4), StatusItem("スコア"_sj, 3), StatusItem("HP", 0), StatusItem("SP", 0),
+                   StatusItem("人"_sj, 2)};
   m_StartLives = {5, 5, 5, 99};
   m_UnlimitedLives = {1, 1, 1, 1};
   m_Rankings = {Ranking(1), Ranking(1), Ranking(1), Ranking(0)};
   m_Texts = {
-      "ワールド",
-      "ステージ",
-      "スコア",
-      "ハイスコア",
-      "トータルスコア",
-      "スコア",
-      "残り時間",
-      "クリア時間",
-      "残りHP",
-      "残りSP",
-      "ステージに挑む",
-      "やっぱりやめる",
-      "セーブする",
-      "やっぱりやめる",
-      "オートセーブＯＮ",
-      "オートセーブＯＦＦ",
-      "保存先が不明です！一度は「セーブ」して下さい！",
-      "タイトルへ戻る",
-      "やっぱりやめる",
-      "しゅうりょう",
-      "つづける",
-      "リトライ",
+      "ワールド"_sj,
+      "ステージ"_sj,
+      "スコア"_sj,
+      "ハイスコア"_sj,
+      "トータルスコア"_sj,
+      "スコア"_sj,
+      "残り時間"_sj,
+      "クリア時間"_sj,
+      "残りHP"_sj,
+      "残りSP"_sj,
+      "ステージに挑む"_sj,
+      "やっぱりやめる"_sj,
+      "セーブする"_sj,
+      "やっぱりやめる"_sj,
+      "オートセーブＯＮ"_sj,
+      "オートセーブＯＦＦ"_sj,
+      "保存先が不明です！一度は「セーブ」して下さい！"_sj,
+      "タイトルへ戻る"_sj,
+      "やっぱりやめる"_sj,
+      "しゅうりょう"_sj,
+      "つづける"_sj,
+      "リトライ"_sj,
       "",
-      "リトライ",
-      "マップへ戻る",
-      "Vキーでジャンルの切り替え",
-      "スペースキーでタイトルへ戻る",
-      "スペースキーで終了",
-      "F3キーでランキングへ登録",
+      "リトライ"_sj,
+      "マップへ戻る"_sj,
+      "Vキーでジャンルの切り替え"_sj,
+      "スペースキーでタイトルへ戻る"_sj,
+      "スペースキーで終了"_sj,
+      "F3キーでランキングへ登録"_sj,
   };
   m_SystemSounds.assign(17, std::string());
   m_ScreenBgm = {0, 0, 0, 0};
   m_ScreenBgmKeep = {1, 1, 1, 1};
-  m_TitleMenu = {MenuEntry("はじめから"), MenuEntry("つづきから"), MenuEntry("チャレンジ"), MenuEntry("フリー"),
-                 MenuEntry("リプレイ"),   MenuEntry("オプション"), MenuEntry("しゅうりょう")};
-  m_WorldMapMenu = {MenuEntry("セーブ"), MenuEntry("オートセーブ"), MenuEntry("もどる"), MenuEntry("タイトルへ")};
-  m_OptionMenu = {MenuEntry("BGM"),    MenuEntry("SE"), MenuEntry("ランキング登録"), MenuEntry("ランキング登録名"),
-                  MenuEntry("もどる"), MenuEntry("")};
-  m_RankingModeNames = {"手動登録（登録名入力）", "手動登録（登録名固定）", "自動登録（登録名入力）",
-                        "自動登録（登録名固定）"};
+  m_TitleMenu = {MenuEntry("はじめから"_sj), MenuEntry("つづきから"_sj), MenuEntry("チャレンジ"_sj), MenuEntry("フリー"_sj),
+                 MenuEntry("リプレイ"_sj),   MenuEntry("オプション"_sj), MenuEntry("しゅうりょう"_sj)};
+  m_WorldMapMenu = {MenuEntry("セーブ"_sj), MenuEntry("オートセーブ"_sj), MenuEntry("もどる"_sj), MenuEntry("タイトルへ"_sj)};
+  m_OptionMenu = {MenuEntry("BGM"),    MenuEntry("SE"), MenuEntry("ランキング登録"_sj), MenuEntry("ランキング登録名"_sj),
+                  MenuEntry("もどる"_sj), MenuEntry("")};
+  m_RankingModeNames = {"手動登録（登録名入力）"_sj, "手動登録（登録名固定）"_sj, "自動登録（登録名入力）"_sj,
+                        "自動登録（登録名固定）"_sj};
   m_IniKeys = {IntKey("Direct3D", 2),        IntKey("WindowMode", 0),   IntKey("Bpp", 0),
                IntKey("VSync", 2),           IntKey("D3D_FontCache", 0), IntKey("DD_FontCache", 1),
                IntKey("DD_VideoStretch", 0), IntKey("ShowFps", 1),       TextKey("FreeStage", ""),
@@ -275,7 +276,7 @@ void cSystemData::Validate() {
 
 int LoadSystemData(const char* path) {
   if (g_SystemData.LoadFile(path)) return 1;
-  LogError("%s の読み込みに失敗…", path ? path : "");
+  LogError("%s の読み込みに失敗…"_sj, path ? path : "");
   return 0;
 }
 

@@ -9,6 +9,7 @@
 // it (FixLength), so no step can fail.
 #include <cstdint>
 
+#include "foundation/sjis_literal.h"
 #include "records/system_data.h"
 
 namespace {
@@ -59,11 +60,11 @@ constexpr MigrationStep kSteps[] = {
     {169,
      [](cSystemData& s, int) {
        cCmd autoSave;
-       autoSave.m_Label = "オートセーブ";
+       autoSave.m_Label = "オートセーブ"_sj;
        InsertAt(s.m_WorldMapMenu, 4, 1, autoSave);
-       InsertText(s, 12, "保存先が不明です！一度は「セーブ」して下さい！");
-       InsertText(s, 12, "オートセーブＯＦＦ");
-       InsertText(s, 12, "オートセーブＯＮ");
+       InsertText(s, 12, "保存先が不明です！一度は「セーブ」して下さい！"_sj);
+       InsertText(s, 12, "オートセーブＯＦＦ"_sj);
+       InsertText(s, 12, "オートセーブＯＮ"_sj);
      }},
     {170, [](cSystemData& s, int) { s.m_bCenterGlyphs = 0; }},
     {181,
@@ -74,8 +75,8 @@ constexpr MigrationStep kSteps[] = {
          kinds[3] = 0;
          kinds[4] = 0;
        }
-       InsertText(s, 8, "残りHP");
-       InsertText(s, 9, "残りSP");
+       InsertText(s, 8, "残りHP"_sj);
+       InsertText(s, 9, "残りSP"_sj);
      }},
     {184, [](cSystemData& s, int) { s.m_bReplayKeys = 1; }},
     {185, [](cSystemData& s, int) { s.m_bExtraLifeByScore = 1; }},
@@ -96,8 +97,8 @@ constexpr MigrationStep kSteps[] = {
     {192, [](cSystemData& s, int) { s.m_bTestRestoreVars = 1; }},
     {193,
      [](cSystemData& s, int) {
-       InsertText(s, 22, "リトライ");
-       InsertText(s, 23, "マップへ戻る");
+       InsertText(s, 22, "リトライ"_sj);
+       InsertText(s, 23, "マップへ戻る"_sj);
      }},
     {201, [](cSystemData& s, int) { InsertAt<char>(s.m_CarryOverFlags, 25, 14, 0); }},
     {202, [](cSystemData& s, int) { s.m_ScreenBgmKeep.assign(4, 1); }},
@@ -150,7 +151,7 @@ constexpr MigrationStep kSteps[] = {
     {744, [](cSystemData& s, int) { s.m_bCompat744 = 1; }},
     {749, [](cSystemData& s, int) { s.m_bCompat749 = 1; }},
     {752, [](cSystemData& s, int) { s.m_bCompat752 = 1; }},
-    {756, [](cSystemData& s, int) { InsertText(s, 22, "マップへ戻る"); }},
+    {756, [](cSystemData& s, int) { InsertText(s, 22, "マップへ戻る"_sj); }},
     {757, [](cSystemData& s, int) { s.m_bStoryPauseToMap = 0; }},
     {763, [](cSystemData& s, int) { s.m_bCompat763a = s.m_bCompat763b = 1; }},
     {768, [](cSystemData& s, int) { s.m_bCompat768 = 1; }},

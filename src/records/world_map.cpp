@@ -3,13 +3,14 @@
 #include <cstring>
 
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/text.h"
 #include "records/record_list.h"
 
 cWorldMap g_WorldMap;
 
-const char* const g_WorldTileLabels[] = {"ワールド", "道", "壁", ""};
-const char* const g_WorldClearLabels[] = {"しない", "2周目へ突入", "タイトルへ戻る", ""};
+const char* const g_WorldTileLabels[] = {"ワールド"_sj, "道"_sj, "壁"_sj, ""};
+const char* const g_WorldClearLabels[] = {"しない"_sj, "2周目へ突入"_sj, "タイトルへ戻る"_sj, ""};
 
 void FormatStringAppend(std::string& text, const char* format, ...) {
   std::string formatted;
@@ -91,7 +92,7 @@ cWorldMap::cWorldMap() { ResetToDefaults(); }
 
 void cWorldMap::ResetToDefaults() {
   Clear();
-  m_strName = "ワールド";
+  m_strName = "ワールド"_sj;
   m_nStartX = 9;
   m_nStartY = 7;
   m_nBackColor = 16;
@@ -99,7 +100,7 @@ void cWorldMap::ResetToDefaults() {
   SetSize(20, 15);
   m_Objects.clear();
   m_ObjectPalette.assign(1, cWorldMapObject());
-  m_ObjectPalette[0].m_strName = "デフォルト";
+  m_ObjectPalette[0].m_strName = "デフォルト"_sj;
 }
 
 void cWorldMap::SetupFields(int) {
@@ -169,7 +170,7 @@ int cWorldMap::Load(std::FILE* file) {
       cWorldTileKind& kind = m_TileKinds[i];
       kind.m_nGraphic = i;
       kind.m_bBlocked = i < 5;
-      kind.m_strName = i < 5 ? "移動不可" : "移動可";
+      kind.m_strName = i < 5 ? "移動不可"_sj : "移動可"_sj;
       kind.m_strText.clear();
     }
   }
@@ -208,7 +209,7 @@ void cWorldMap::Validate() {
 
 int cWorldMap::SetSize(int width, int height) {
   if (width <= 0 || height <= 0) {
-    DebugBoxF("SetSize()で 0 を指定しました！");
+    DebugBoxF("SetSize()で 0 を指定しました！"_sj);
     return 0;
   }
   const int oldWidth = m_nWidth, oldHeight = m_nHeight, oldShift = m_nPitchShift;

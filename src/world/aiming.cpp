@@ -4,9 +4,10 @@
 
 #include "app/settings.h"
 #include "app/slots.h"
-#include "behaviour/ed_move.h"
-#include "behaviour/flow_state.h"
-#include "behaviour/status_ops.h"
+#include "foundation/det_math.h"
+#include "records/ed_move.h"
+#include "world/flow_state.h"
+#include "world/status_ops.h"
 #include "records/stage/stage.h"
 #include "records/system_data.h"
 #include "world/play_scene.h"
@@ -88,13 +89,13 @@ double WaveAngle(double degreesPerFrame, double& phase, double phaseStep, double
 double WaveStep(double amplitude, double degreesPerFrame, double& phase, double phaseStep, double phaseOffset) {
   double r = 0;
   const double theta = WaveAngle(degreesPerFrame, phase, phaseStep, phaseOffset, r);
-  return amplitude * r * std::cos(theta) / g_Stage.m_dUpdatesPerFrame;
+  return amplitude * r * det::Cos(theta) / g_Stage.m_dUpdatesPerFrame;
 }
 
 double WaveAccel(double amplitude, double degreesPerFrame, double& phase, double phaseStep, double phaseOffset) {
   double r = 0;
   const double theta = WaveAngle(degreesPerFrame, phase, phaseStep, phaseOffset, r);
-  return -(amplitude * r * r * std::sin(theta)) / g_Stage.m_dUpdatesSquared;
+  return -(amplitude * r * r * det::Sin(theta)) / g_Stage.m_dUpdatesSquared;
 }
 
 int AimVelocity(double& vx, double& vy, int& dirCode, cChara* target, double x0, double y0, double x1, double y1,

@@ -117,6 +117,10 @@ int cPlayWorld::ApplyFloorEffect(cChara* chara) {
       case FLOORKIND_JUMP:
         RequestSE(10);
         chara->m_dVY = chara->JumpSpeedForHeight(static_cast<int8_t>(floor->m_FloorValue));
+        // The jump-hold counter covers the jump up to its apex (the updates
+        // a jump command of that height lasts), so the hero's jump counts
+        // as held through it.
+        chara->m_nFloorJumpTime = chara->JumpTimeForHeight(static_cast<int8_t>(floor->m_FloorValue)) * 6 * n;
         chara->m_bJumping = 1;
         chara->m_bJumped = 1;
         chara->m_bOnChara = 0;

@@ -1,8 +1,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "behaviour/flow_state.h"
-#include "behaviour/flow_vocab.h"
+#include "world/flow_state.h"
+#include "records/flow_vocab.h"
 #include "records/stage/stage.h"
 #include "world/hero.h"
 #include "world/play_scene.h"

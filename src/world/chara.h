@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <list>
 
-#include "behaviour/flow_state.h"
+#include "world/flow_state.h"
 #include "foundation/containers.h"
 #include "graphics/anim_seq.h"
 #include "graphics/dd.h"
@@ -89,8 +89,6 @@ void SelectSurfaceSet();
 void DrawGraphicCell(DDSURFACEDATA* dst, int x, int y, int kind, int number, int frame);
 // The hero or computer chara with that serial (removed ones excluded), or null.
 cChara* FindCharaBySerial(int serial);
-// Draws the ranges of the distance conditions of every chara on screen.
-void DrawDistanceRanges(DDSURFACEDATA* dst);
 
 // Half blocks to pixels (x 16).
 inline int HblToDot(int8_t hbl) { return hbl * 16; }

@@ -1,9 +1,9 @@
 #include <climits>
 #include <cstdint>
 
-#include "behaviour/flow_state.h"
-#include "behaviour/flow_vocab.h"
-#include "frontend/save_data.h"
+#include "world/flow_state.h"
+#include "records/flow_vocab.h"
+#include "playerdata/save_data.h"
 #include "records/stage/stage.h"
 #include "records/system_data.h"
 #include "world/chara.h"

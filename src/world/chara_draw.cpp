@@ -300,8 +300,18 @@ struct EffectSource {
   int sx, sy;
 };
 
+// The page renderer's way of a pixel effect: an unscaled chara straight from
+// its copy sheet. The scene renderer copies every cell into the effect work
+// surface first, except that the project option bEffectsViaWorkSurface
+// sends burst and the kinds 12-16 the page renderer's way.
+bool PageEffectPath(const cChara* c) {
+  if (!lpDTCon) return true;
+  const int kind = c->m_CharaEffect.Kind();
+  return g_WorldOptions.bEffectsViaWorkSurface && (kind == 1 || (kind >= 12 && kind <= 16));
+}
+
 EffectSource PrepareEffectSource(cChara* c, cGraphicSource* src) {
-  if (!lpDTCon && !IsScaled(c, src)) return {src->lpCopy, src->sx, src->sy};
+  if (PageEffectPath(c) && !IsScaled(c, src)) return {src->lpCopy, src->sx, src->sy};
   c->CopyCellTo(EffectWork(), src);
   return {EffectWork(), 0, 0};
 }
@@ -533,9 +543,16 @@ CharaEffectHandler g_CharaEffectHandlers[kCharaEffectKinds] = {
 // Runs the handler of the running chara effect; the effect number becomes
 // 0 when it reports the end.
 static int RunCharaEffect(cChara* c, DDSURFACEDATA* dst, cGraphicSource* src, int noAdvance, int draw) {
-  int kind = c->m_CharaEffect.nNumber ? c->m_CharaEffect.Kind() : 0;
-  if (kind < 0 || kind >= kCharaEffectKinds) kind = 0;
-  const int ended = g_CharaEffectHandlers[kind](c, dst, src, noAdvance, draw);
+  const int kind = c->m_CharaEffect.nNumber ? c->m_CharaEffect.Kind() : 0;
+  int ended;
+  if (c->m_CharaEffect.nNumber && (kind < 1 || kind >= kCharaEffectKinds)) {
+    // An effect of a kind outside 1-16 draws the chara plainly until its
+    // time has run out, so that a death effect of such a kind ends too.
+    EffectPlain(c, dst, src, noAdvance, draw);
+    ended = Advance(c, noAdvance);
+  } else {
+    ended = g_CharaEffectHandlers[kind](c, dst, src, noAdvance, draw);
+  }
   if (ended) c->m_CharaEffect.Clear();
   return ended;
 }

@@ -71,3 +71,16 @@ void cShot::Unlink() {
   m_pTarget = nullptr;
   m_pOwner = nullptr;
 }
+
+int SetTargetSlot(cChara* chara, int slot, cChara* target, int clearWhenNone) {
+  cChara*& current = chara->m_Targets[slot];
+  if (clearWhenNone && current) {
+    current->RemoveBackLink(chara, slot);
+    current = nullptr;
+  }
+  if (!target) return 0;
+  if (current && current != target) current->RemoveBackLink(chara, slot);
+  current = target;
+  target->AddBackLink(chara, slot);
+  return 1;
+}

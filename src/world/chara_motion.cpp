@@ -1,8 +1,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "behaviour/flow_state.h"
-#include "behaviour/flow_vocab.h"
+#include "world/flow_state.h"
+#include "records/flow_vocab.h"
 #include "records/database.h"
 #include "records/stage/stage.h"
 #include "world/chara.h"

@@ -1,6 +1,6 @@
 #include "world/computer_chara.h"
 
-#include "behaviour/flow_state.h"
+#include "world/flow_state.h"
 #include "foundation/cursor.h"
 #include "records/stage/stage.h"
 #include "world/play_scene.h"
@@ -70,7 +70,9 @@ void cComputerChara::Setup(int serial, const cCharaDef& def, const cItem* item, 
 
   if (item) {
     m_DropItem = *item;
-    m_bShowDropIcon = item->m_Def.m_ItemValueA != 0;
+    // The item shows its icon over the carrier as it pops it up over the
+    // hero when taken: by its pop-up flag.
+    m_bShowDropIcon = item->m_Def.m_Popup != 0;
   } else {
     // An item without a graphic is no item: nothing is given at the defeat.
     m_DropItem = cItem();

@@ -3,8 +3,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "behaviour/flow_state.h"
-#include "behaviour/flow_vocab.h"
+#include "world/flow_state.h"
+#include "records/flow_vocab.h"
 #include "foundation/cursor.h"
 #include "records/stage/item_def.h"
 #include "records/stage/stage.h"
@@ -326,7 +326,10 @@ int cPlayWorld::CheckGroupContacts() {
   ContactFlag inContact(m_bInContact);
   ContactGrids grids(*this, m_ContactStore, m_bBroadPhase != 0);
 
-  // 1. Shots against the charas of the other groups.
+  // 1. Shots against the charas of the other groups, on the sub-steps of
+  // the contact schedule. The stage keeps no switch of its own for this:
+  // its contact checks per frame make the schedule, and a stage that checks
+  // on every update schedules every sub-step.
   const int step = m_nSubStep - 1;
   const bool scheduled = step < 0 || step >= static_cast<int>(m_ContactSchedule.size()) || m_ContactSchedule[step];
   if (scheduled) {

@@ -12,7 +12,7 @@
 #include "foundation/globals.h"
 #include "foundation/random.h"
 #include "foundation/text.h"
-#include "frontend/save_data.h"
+#include "playerdata/save_data.h"
 #include "records/database.h"
 #include "records/sequences.h"
 #include "world/play_scene.h"
@@ -427,6 +427,13 @@ int cText::Draw(DDSURFACEDATA* dst, int paused) {
 // index test and entry 0 is used.
 static cEffectDef& EffectDef(int n) { return g_Database.m_Effects[n]; }
 
+// The effect number an effect runs: a number outside the Effect list is
+// reported by the list's index test and entry 0 stands in for it.
+static int ValidEffectNumber(int n) {
+  EffectDef(n);
+  return n >= 0 && n < static_cast<int>(g_Database.m_Effects.size()) ? n : 0;
+}
+
 void cEffect::StartAnime(int number) {
   anime.m_Anims.clear();
   if (number >= 0 && number < static_cast<int>(g_EffectSequences.size()))
@@ -437,6 +444,7 @@ void cEffect::StartAnime(int number) {
 }
 
 void cEffect::Create(int number, double x, double y, int width, int height, int runWhilePaused) {
+  number = ValidEffectNumber(number);
   nNumber = number;
   dX = x;
   dY = y;
@@ -448,6 +456,7 @@ void cEffect::Create(int number, double x, double y, int width, int height, int 
 }
 
 void cEffect::PlaceAtOverlap(int number, const cHitRect& a, const cHitRect& b, int scale) {
+  number = ValidEffectNumber(number);
   const cEffectDef& def = EffectDef(number);
   nNumber = number;
   int j = 1;

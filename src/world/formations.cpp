@@ -1,8 +1,9 @@
 #include <cmath>
 
 #include "app/scene.h"
-#include "behaviour/ed_move.h"
-#include "behaviour/flow_state.h"
+#include "foundation/det_math.h"
+#include "records/ed_move.h"
+#include "world/flow_state.h"
 #include "foundation/random.h"
 #include "records/stage/palette.h"
 #include "records/stage/stage.h"
@@ -46,8 +47,8 @@ bool IsDirectionCode(int code) { return code == 2 || code == 3 || (code >= 6 && 
 
 // The velocity of speed s at angle a (degrees).
 void SetVelocityAt(SPAWNREQUEST& r, double a, double s) {
-  r.dVX = -std::cos(a * kDegToRad) * s;
-  r.dVY = -std::sin(a * kDegToRad) * s;
+  r.dVX = -det::Cos(a * kDegToRad) * s;
+  r.dVY = -det::Sin(a * kDegToRad) * s;
 }
 
 // The place of a chara in the formulas.
@@ -252,8 +253,8 @@ void RotateAroundChara(SPAWNREQUEST& r, cChara* chara, double angle) {
   const double phi = (angle + 225) * kDegToRad;
   const double rr = K * (p.B + (h >> 1) - p.T - (p.H >> 1) + 1);
   const double t = K * ((w >> 1) + p.R - p.L - (p.W >> 1) + 1);
-  r.x0 = TruncToInt(p.L + (p.W >> 1) + p.sx + rr * std::sin(phi) + t * std::cos(phi) - (w >> 1));
-  r.y0 = TruncToInt(p.T + (p.H >> 1) + p.sy + t * std::sin(phi) - rr * std::cos(phi) - (h >> 1));
+  r.x0 = TruncToInt(p.L + (p.W >> 1) + p.sx + rr * det::Sin(phi) + t * det::Cos(phi) - (w >> 1));
+  r.y0 = TruncToInt(p.T + (p.H >> 1) + p.sy + t * det::Sin(phi) - rr * det::Cos(phi) - (h >> 1));
 }
 
 void PlaceLineBAngled(SPAWNREQUEST& r, cEdShot& e, cChara* chara) {
@@ -275,7 +276,7 @@ void PlaceLineAAngled(SPAWNREQUEST& r, cEdShot& e, cChara* chara) {
   if (e.m_bAim)
     theta = TargetAngle(r.x0 + r.nOffsetX + (w >> 1), r.y0 + r.nOffsetY + (h >> 1), chara, e, r) + r.nAngle;
   // The line stands across the flight, centred on the rotated point.
-  const double sn = std::sin(theta * kDegToRad), cs = std::cos(theta * kDegToRad);
+  const double sn = det::Sin(theta * kDegToRad), cs = det::Cos(theta * kDegToRad);
   if ((sn >= 0 && cs >= 0) || (sn < 0 && cs < 0)) {
     r.x0 = TruncToInt(r.x0 - sn * (n - 1) * (g2 + (w >> 1)));
     r.y0 = TruncToInt(r.y0 + cs * (n - 1) * (g2 + (h >> 1)));
@@ -411,7 +412,7 @@ int TargetAngle(int x, int y, cChara* shooter, cEdShot& edShot, SPAWNREQUEST& re
   if (!scrolling || edShot.m_bScrollSync || !target->m_bScrollSync) {
     const double dy = TruncToInt(sy) + ty - y;
     const double dx = TruncToInt(sx) + tx - x;
-    return TruncToInt(std::atan2(dy, dx) * kRadToDeg + 180 + 0.5);
+    return TruncToInt(det::Atan2(dy, dx) * kRadToDeg + 180 + 0.5);
   }
   // The view scrolls, the target moves with it and the shot does not: the
   // shot is led onto the point where it meets the target, at the speed it
@@ -422,7 +423,7 @@ int TargetAngle(int x, int y, cChara* shooter, cEdShot& edShot, SPAWNREQUEST& re
   int dir = 0;
   AimVelocity(vx, vy, dir, target, x - TruncToInt(sx), y - TruncToInt(sy), tx, ty, speed, 0, 1, 0);
   request.dSpeed = std::sqrt(vx * vx + vy * vy) * n;
-  return TruncToInt(std::atan2(vy, vx) * kRadToDeg + 180);
+  return TruncToInt(det::Atan2(vy, vx) * kRadToDeg + 180);
 }
 
 // --- creating one object ---------------------------------------------------------------
@@ -547,8 +548,8 @@ void FormationSurround(cList<cShot>* shots, cChara* shooter, cFlowItemState* sta
   const int n = e.m_nCount;
   double a = BaseAngle(r.nDirection) + r.nAngle;
   for (int i = 0; i < n; ++i) {
-    r.x = TruncToInt(rho * std::cos(a * kDegToRad) + 0.5) + r.x0;
-    r.y = TruncToInt(rho * std::sin(a * kDegToRad) + 0.5) + r.y0;
+    r.x = TruncToInt(rho * det::Cos(a * kDegToRad) + 0.5) + r.x0;
+    r.y = TruncToInt(rho * det::Sin(a * kDegToRad) + 0.5) + r.y0;
     SetVelocityAt(r, a, r.dSpeed);
     SpawnCommandObject(shots, r, shooter, state, e);
     a += 360.0 / n;

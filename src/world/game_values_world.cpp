@@ -1,6 +1,6 @@
 #include "world/game_values_world.h"
 
-#include "frontend/save_data.h"
+#include "playerdata/save_data.h"
 #include "records/stage/stage.h"
 #include "world/play_scene.h"
 

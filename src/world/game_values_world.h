@@ -1,5 +1,5 @@
 #pragma once
-#include "behaviour/game_values.h"
+#include "world/game_values.h"
 
 // The numbers of the stage being played, as status conditions, status
 // operations and code statements see them: the common variables of the play

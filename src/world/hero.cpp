@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "app/app.h"
-#include "behaviour/flow_state.h"
-#include "behaviour/flow_vocab.h"
+#include "world/flow_state.h"
+#include "records/flow_vocab.h"
 #include "foundation/cursor.h"
 #include "records/stage/stage.h"
 #include "records/system_data.h"
@@ -24,8 +24,8 @@ namespace {
 
 constexpr int kCell = 32;            // the hero's graphic cell
 constexpr int kScaleSettleUpdates = 2;
-// The jump off a block chara with the jump-while-jumping rule: 1.02 as the
-// game has always stored it (single precision).
+// The jump off a block chara with the jump-while-jumping rule: 1.02 held
+// in single precision (1.02f widened to double).
 constexpr double kBlockCharaJumpBoost = 1.0199999809265137;
 // The short hop: a jump key released before the full jump keeps this much
 // of the rising speed.

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <list>
 
-#include "behaviour/flow_state.h"
+#include "world/flow_state.h"
 #include "foundation/input.h"
 #include "world/chara.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/settings.h"
 #include "app/slots.h"
-#include "behaviour/flow_state.h"
+#include "world/flow_state.h"
 #include "records/stage/block_def.h"
 #include "records/stage/stage.h"
 #include "world/chara.h"

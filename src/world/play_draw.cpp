@@ -13,7 +13,7 @@
 #include "foundation/cursor.h"
 #include "foundation/text.h"
 #include "foundation/timer.h"
-#include "frontend/save_data.h"
+#include "playerdata/save_data.h"
 #include "graphics/dd_composite.h"
 #include "records/stage/stage.h"
 #include "records/system_data.h"
@@ -174,7 +174,10 @@ void cPlayScene::DrawHero(int frozen) {
   if (!hero->m_bDead) {
     hero->DrawHitBoxes(dst, frozen);
     hero->DrawGauges(dst);
-  } else if (hero->DrawDying(dst, frozen)) {
+  } else if (hero->DrawDying(dst, frozen) && !frozen) {
+    // The death effect ends in a frame of play; the frozen frames that
+    // follow (the retry menu, the game over) show the ended effect and ask
+    // for nothing more.
     FollowUpMiss();
   }
 }
@@ -300,7 +303,7 @@ namespace {
 // sheet go out together; games made before that drawing (or that turn the
 // fixed order off) draw their charas one blit at a time.
 bool SortedCharaBatch() {
-  return lpDTCon && !g_SystemData.m_bCompat855 && !g_WorldOptions.bNoFixedBatchOrder;
+  return lpDTCon && !g_WorldOptions.bNoFixedBatchOrder;
 }
 
 // Opens the chara batch with the fixed order: the chara sheets and their
@@ -354,6 +357,9 @@ void cPlayScene::DrawCharaPass(int frozen, int z) {
   const bool opened = batch != nullptr;
   for (cComputerChara& chara : g_Charas) {
     if (chara.m_bRemoved || (z >= 0 && chara.m_Def.m_Z != z)) continue;
+    // An absent chara is not drawn; a dying one plays its death effect to
+    // the end, so that the drawing can take it away.
+    if (!chara.m_bPresent && !chara.m_bDead) continue;
     const size_t first = batch ? batch->Items.size() : 0;
     if (DrawChara(&chara, frozen)) RemoveChara(&chara);
     // The sorted batch must draw the same picture as the charas drawn one
@@ -393,7 +399,8 @@ void cPlayScene::DrawFrame(int play, int frozen, int timeWarning, int hint) {
 
     DDBeginBatch(FALSE);
     for (cItem& item : g_Items) {
-      if (item.m_bRemoved || !inPass(kItemZ) || item.m_Def.m_Hidden || !item.IsOnScreen()) continue;
+      if (item.m_bRemoved || !item.m_bPresent || !inPass(kItemZ) || item.m_Def.m_Hidden || !item.IsOnScreen())
+        continue;
       item.UpdateScreenRect();
       item.Draw(dst, frozen);
     }

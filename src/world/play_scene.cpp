@@ -20,13 +20,11 @@
 #include "foundation/log.h"
 #include "foundation/thread.h"
 #include "foundation/timer.h"
-#include "frontend/entry_dialogs.h"
-#include "frontend/menu_scene_parts.h"
-#include "frontend/menu_window.h"
-#include "frontend/ranking.h"
-#include "frontend/replay.h"
-#include "frontend/save_data.h"
-#include "frontend/title_scene.h"
+#include "app/menu_scene_parts.h"
+#include "app/menu_window.h"
+#include "playerdata/ranking.h"
+#include "playerdata/replay.h"
+#include "playerdata/save_data.h"
 #include "graphics/dd.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
@@ -36,6 +34,7 @@
 #include "records/system_data.h"
 #include "world/game_values_world.h"
 #include "world/play_scene.h"
+#include "world/world_hash.h"
 #include "world/world_options.h"
 
 namespace {
@@ -195,7 +194,8 @@ void cPlayScene::FadeOut() {
     // play the same file again from its load.
     g_SaveData.m_bPartSet = 0;
     const std::string path = g_Stage.m_strPath;
-    if (!StartStageFile(path.c_str(), 0)) PostCloseToMainWindow();
+    const int started = g_ShellHooks.startStageFile ? g_ShellHooks.startStageFile(path, 0) : 0;
+    if (!started) PostCloseToMainWindow();
   }
   g_SceneManager.m_nFps = 60;
   g_SceneManager.m_nCurScene = g_SceneManager.m_nNextScene;
@@ -935,4 +935,6 @@ void InstallPlayScene() {
   g_ShellHooks.quitPlayLoop = [] {
     if (g_lpPlayScene) g_lpPlayScene->m_bQuit = 1;
   };
+  g_ShellHooks.settingsLoaded = [] { TakeWorldOptions(g_SystemData); };
+  g_ShellHooks.worldHash = [] { return WorldHash(); };
 }

@@ -57,11 +57,11 @@
 //   scroll_axis.cpp    cScrollAxis
 //   chara_motion.cpp   cChara data, Reset, jumps, landing, HP/SP, knock-back
 //   chara_combat.cpp   invincibility, damage, Die, attached animations
-//   chara_links.cpp    cChara::Unlink and the back-link bookkeeping
+//   chara_links.cpp    cChara::Unlink, the back-link bookkeeping, SetTargetSlot
 //   world_globals.cpp  g_lpPlayScene, g_lpPlayWorld, the world lists,
 //                      g_WorldOptions, SubSteps
 //   chara_draw.cpp     cChara drawing, cGraphicSource, chara-effect handlers,
-//                      gauges, FindCharaBySerial, DrawDistanceRanges
+//                      gauges, FindCharaBySerial
 //   hero.cpp           cHero
 //   computer_chara.cpp cComputerChara
 //   aiming.cpp         aiming.h and cGameObject::MoveToward*, JudgeRange
@@ -79,12 +79,15 @@
 //   stage_graphics.cpp per-stage images, pictures, vision surfaces
 //   play_draw.cpp      DrawFrame and the drawing of the screen's parts
 //   screen_effects.cpp g_ScrEffectHandlers, UpdateScreenColor
-//   src/behaviour: flow_runtime.cpp (install, triggers, keys, stepping),
-//   flow_conditions.cpp (CheckFlowConditions and the condition kinds),
-//   cmd_move.cpp (g_FlowCmdExec, g_FlowCmdPrepare, kinds 1-12, 20),
-//   cmd_flow.cpp (13-19, 21), cmd_status.cpp (22-25), cmd_graphic.cpp
-//   (26-39), status_ops.cpp, item_cmds.cpp (g_ItemCmdExec), code_lang.cpp,
-//   arrange.cpp.
+//   flow_runtime.cpp   flow install, triggers, keys, stepping, the executor
+//                      tables (g_FlowCmdExec, g_FlowCmdPrepare, g_ItemCmdExec)
+//   flow_conditions.cpp  CheckFlowConditions and the condition kinds
+//   status_ops.cpp     status operations and conditions
+//   arrange.cpp        arrangements of commands
+//   src/behaviour: the commands the executor tables run, filled by
+//   InstallFlowCommands: cmd_move.cpp (kinds 1-12, 20), cmd_flow.cpp
+//   (13-19, 21), cmd_status.cpp (22-25), cmd_graphic.cpp (26-39),
+//   item_cmds.cpp (item commands), code_lang.cpp.
 //
 // TIME: one frame of play runs N world sub-steps (N = g_Stage's
 // m_nUpdatesPerFrame); m_nSubStep numbers the running one from 1.
@@ -492,6 +495,9 @@ class cPlayScene : public cScene, public cPlayWorld {
 // state that world code reads (the same object while the scene exists).
 extern cPlayScene* g_lpPlayScene;
 extern cPlayWorld* g_lpPlayWorld;
+// The play scene's ranking-entry name while the scene is there (the name
+// entry dialog edits it), else null.
+extern std::string* g_pRankingEntryName;
 
 // The world containers the play scene fills.
 extern cList<cHero> g_Heroes;            // exactly one hero while a stage runs

@@ -7,6 +7,7 @@
 #include "app/scene.h"
 #include "app/settings.h"
 #include "app/slots.h"
+#include "foundation/det_math.h"
 #include "records/database.h"
 #include "records/stage/stage.h"
 #include "records/system_data.h"
@@ -114,11 +115,11 @@ void Wave(cShot* s) {
     // becoming a division by zero that would spoil the position.
     s->m_dWavePhase = w != 0 ? a / w * n : 0;
     const double u = WaveStep(p.m_nMoveParam[0], w, s->m_dWavePhase, 1, 0);
-    double theta = std::atan2(s->m_dBaseVY, s->m_dBaseVX);
+    double theta = det::Atan2(s->m_dBaseVY, s->m_dBaseVX);
     if (theta < 0) theta += 2 * 3.14159265358979323846;
     theta -= 3.14159265358979323846 / 2;
-    s->m_dWaveSin = std::sin(theta);
-    s->m_dWaveCos = std::cos(theta);
+    s->m_dWaveSin = det::Sin(theta);
+    s->m_dWaveCos = det::Cos(theta);
     s->m_dBaseVX += u * s->m_dWaveCos;
     s->m_dBaseVY += u * s->m_dWaveSin;
   } else {
@@ -170,7 +171,7 @@ void cShot::Setup(int serial, cChara* shooter, int commandKind, const cEdShot& e
   int w = 16, h = 16;
   m_bShot = commandKind != 12;
   if (!m_bShot) {
-    const cVector<cSwordTypeSub>* frames = SwordFrames(m_EdShot.m_nMoveType);
+    const cVector<cSwordTypeSub>* frames = SwordFrames(m_EdShot.SwordType());
     if (frames && !frames->empty()) {
       w = (*frames)[0].m_nWidth;
       h = (*frames)[0].m_nHeight;
@@ -425,7 +426,7 @@ bool cShot::HasHit(int serial) const {
 int cShot::FollowOwner() {
   cChara* owner = FindCharaBySerial(m_nOwnerSerial);
   if (!owner) return 1;
-  const cVector<cSwordTypeSub>* frames = SwordFrames(m_EdShot.m_nMoveType);
+  const cVector<cSwordTypeSub>* frames = SwordFrames(m_EdShot.SwordType());
   if (!frames || frames->empty()) return 1;
   owner->UpdateScreenRect();
   m_nFacing = owner->m_nFacing;
@@ -502,7 +503,7 @@ void cShot::Draw(DDSURFACEDATA* dst, int frozen) {
   }
   // A sword type n has four images from (n - 1) x 4: left and its system
   // copy, right and its system copy.
-  const int type = m_EdShot.m_nMoveType;
+  const int type = m_EdShot.SwordType();
   const cVector<cSwordTypeSub>* frames = SwordFrames(type);
   if (type < 1 || !frames || m_nSwordFrame >= static_cast<int>(frames->size())) return;
   const cSwordTypeSub& f = (*frames)[m_nSwordFrame];

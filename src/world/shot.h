@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "behaviour/ed_shot.h"
+#include "records/ed_shot.h"
 #include "foundation/containers.h"
 #include "graphics/dd.h"
 #include "world/game_object.h"

@@ -10,6 +10,7 @@
 #include "foundation/globals.h"
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 #include "graphics/dd_effects.h"
 #include "records/database.h"
 #include "records/stage/stage.h"
@@ -128,7 +129,7 @@ static void LoadGroups(cVector<Entry>& list, std::vector<DDSURFACEDATA>& surface
 // A chara bitmap gives four surfaces: video plain, video mirrored, system
 // plain, system mirrored (drawing reads 4n - 4 + facing and 4n - 2 + facing).
 void cPlayScene::LoadCharaBitmaps() {
-  LoadGroups(g_Database.m_BmpCharaExcs, g_CharaBmpSurfaces, g_CharaBmpFiles, 4, "専用bmp %s 読み込み失敗！",
+  LoadGroups(g_Database.m_BmpCharaExcs, g_CharaBmpSurfaces, g_CharaBmpFiles, 4, "専用bmp %s 読み込み失敗！"_sj,
              [](const cBmpCharaExc& e, DDFILEDATA* r, DDSURFACEDATA* s) {
                const int mirror = e.m_bWideCells ? e.m_nCellUnits * 32 : 32;
                r[0] = GroupRecord(e.m_strImage, 0, nullptr, 0);
@@ -142,7 +143,7 @@ void cPlayScene::LoadCharaBitmaps() {
 // A sword type gives four surfaces: its left image in video and system
 // memory, then its right image the same way.
 void cPlayScene::LoadSwordImages() {
-  LoadGroups(g_Database.m_SwordTypes, g_SwordSurfaces, g_SwordFiles, 4, "ソード %s 読み込み失敗！",
+  LoadGroups(g_Database.m_SwordTypes, g_SwordSurfaces, g_SwordFiles, 4, "ソード %s 読み込み失敗！"_sj,
              [](const cSwordType& e, DDFILEDATA* r, DDSURFACEDATA* s) {
                r[0] = GroupRecord(e.m_strImageLeft, 0, nullptr, 0);
                r[1] = GroupRecord(e.m_strImageLeft, 1, &s[0], 0);
@@ -155,7 +156,7 @@ void cPlayScene::LoadSwordImages() {
 // An effect gives two surfaces: video memory (2n - 2) and system memory
 // (2n - 1).
 void cPlayScene::LoadEffectImages() {
-  LoadGroups(g_Database.m_Effects, g_EffectSurfaces, g_EffectFiles, 2, "エフェクト %s 読み込み失敗！",
+  LoadGroups(g_Database.m_Effects, g_EffectSurfaces, g_EffectFiles, 2, "エフェクト %s 読み込み失敗！"_sj,
              [](const cEffectDef& e, DDFILEDATA* r, DDSURFACEDATA* s) {
                r[0] = GroupRecord(e.m_strImage, 0, nullptr, 0);
                r[1] = GroupRecord(e.m_strImage, 1, &s[0], 0);

@@ -19,9 +19,10 @@
 #include "foundation/input.h"
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/timer.h"
-#include "frontend/replay.h"
-#include "frontend/save_data.h"
+#include "playerdata/replay.h"
+#include "playerdata/save_data.h"
 #include "graphics/dd.h"
 #include "records/record_list.h"
 #include "records/stage/stage.h"
@@ -314,6 +315,9 @@ void cPlayWorld::PutBlock(double x, double y, const cEdShot& params, const cBloc
 void cPlayScene::SetStage(int bLoadStage, int bNewStage) {
   DebugLogF("In SetStage bLoadStage = %d", bLoadStage);
   m_nFrameCount = 0;
+  // A miss of the attempt before has been followed up: the new attempt
+  // starts without it.
+  m_bMissFollowUp = 0;
   const bool replayPlay = g_SceneManager.m_nTitleCmd == TITLECMD_REPLAY;
 
   // 2. Empty lists (the shots first: their links to the charas go with them).
@@ -359,7 +363,7 @@ void cPlayScene::SetStage(int bLoadStage, int bNewStage) {
   g_Stage.SetHitLevel(g_Stage.m_nHitLevel);
   SetupScrollAxes();
   if (!BuildBlockMap()) {
-    ErrBox("メモリ不足により、ステージの初期設定に失敗しました！");
+    ErrBox("メモリ不足により、ステージの初期設定に失敗しました！"_sj);
     PostCloseToMainWindow();
     return;
   }
@@ -485,7 +489,7 @@ void cPlayScene::SetStage(int bLoadStage, int bNewStage) {
 
   // 28.
   UpdateAppearance();
-  m_bShowStatus = 1;
+  m_bShowStatus = g_Stage.m_bFloorOption;
   DDSetVirBackBuffer(FALSE);
   SweepRemoved();
   DebugLog("Out SetStage");

@@ -4,6 +4,7 @@
 
 cPlayScene* g_lpPlayScene = nullptr;
 cPlayWorld* g_lpPlayWorld = nullptr;
+std::string* g_pRankingEntryName = nullptr;
 
 cList<cHero> g_Heroes;
 cList<cComputerChara> g_Charas;

@@ -3,9 +3,10 @@
 
 // The project's switches that change the rules of the game world. Each is
 // an int32 flag, 0 (off) by default; the effect of each is described where
-// the world reads it. The project settings file does not yet name where
-// these are stored, so they start off in every game and tests set them
-// directly.
+// the world reads it. TakeWorldOptions fills them from the project settings
+// when the game's settings file has been loaded (the table of
+// world_options.cpp says which stored field gives which option); tests set
+// them directly.
 struct WorldOptions {
   // Contact and defeat.
   int32_t bKeepDefeatedCharas = 0;       // defeated charas stay until their death effect ends
@@ -46,3 +47,23 @@ struct WorldOptions {
 };
 
 extern WorldOptions g_WorldOptions;
+
+class cSystemData;
+
+// One option of the world and where the project settings store it: the
+// option is on when the stored field is not 0 (field null: nothing stores
+// it, the option stays off). `onWhenSet` says which way round: true when a
+// stored 1 turns the option on.
+struct WorldOptionSource {
+  int32_t WorldOptions::*option;
+  const char* name;
+  int32_t cSystemData::*field;
+  bool onWhenSet;
+  const char* reason;
+};
+
+// Every option of WorldOptions, once.
+const WorldOptionSource* WorldOptionSources(int* count);
+
+// Sets every option of g_WorldOptions from the settings.
+void TakeWorldOptions(const cSystemData& settings);

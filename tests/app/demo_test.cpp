@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -11,10 +15,12 @@
 #include "app/paths.h"
 #include "app/scene.h"
 #include "foundation/globals.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/thread.h"
 #include "game_fixture.h"
 #include "graphics/dd.h"
 #include "platform/display.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "support/player_run.h"
 #include "support/test_support.h"
@@ -74,15 +80,15 @@ TEST_F(DemoGame, PlaysHeadlessAndEndsInOrderOnEscape) {
 TEST_F(DemoGame, WithoutSystemIniTheStartGoesOn) {
   fs::remove("System.ini");
   EXPECT_EQ(Run({"--headless", "--fixed-clock", "--frames", "3"}), 0);
-  EXPECT_TRUE(Logged("System.ini の読み込みに失敗しました！"));
-  EXPECT_TRUE(Shown("System.ini の読み込みに失敗しました！"));
+  EXPECT_TRUE(Logged("System.ini の読み込みに失敗しました！"_sj));
+  EXPECT_TRUE(Shown("System.ini の読み込みに失敗しました！"_sj));
   EXPECT_GE(g_frames, 3);
 }
 
 TEST_F(DemoGame, WithoutTheSymbolPictureTheStartEnds) {
   fs::remove("bmp/Symbol.bmp");
-  EXPECT_EQ(Run({"--headless", "--fixed-clock", "--frames", "3"}), 0);
-  EXPECT_TRUE(Shown("bmp\\Symbol.bmp の読み込みに失敗！"));
+  EXPECT_EQ(Run({"--headless", "--fixed-clock", "--frames", "3"}), 1);
+  EXPECT_TRUE(Shown("bmp\\Symbol.bmp の読み込みに失敗！"_sj));
   EXPECT_EQ(g_frames, 0);
 }
 
@@ -103,8 +109,134 @@ TEST_F(DemoGame, ThePlayerProgramEndsInOrderOnEscapeWithExitCodeZero) {
   // A program without its title reports the scene and closes after the
   // first frame; with it, the frames run up to the Escape and stop soon
   // after it (long before the 300 of --frames).
-  if (!Logged("シーン 0 を作成できません")) {
+  if (!Logged("シーン 0 を作成できません"_sj)) {
     EXPECT_TRUE(fs::exists("frame_00010.png"));
     EXPECT_FALSE(fs::exists("frame_00100.png"));
   }
+}
+
+TEST_F(DemoGame, AFailedStartEndsNonZeroWithOneLineThatSaysWhatFailed) {
+  // The program as built, each case in a fresh copy of the demo game.
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;
+    const char* args;
+    const char* says;
+  } cases[] = {
+      {"no game folder", [] { for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path()); }, "",
+       "no game data here"},
+      {"no data", [] { fs::remove_all("default/database"); }, "", "database"},
+      {"unreadable settings", [] { WriteNativeFile("default/System.dat", "not the settings"); }, "",
+       "settings data/System.dat could not be read"},
+      {"a stage that cannot be loaded", [] { WriteNativeFile("broken.stg4_000", "not a stage"); }, "broken.stg4_000",
+       "the stage broken.stg4_000 could not be loaded"},
+  };
+  const fs::path home = fs::current_path();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = home / c.name;
+    ASSERT_TRUE(player_run::CopyDemoGame(DEMO_GAME_DIR, dir.string()));
+    fs::current_path(dir);
+    c.spoil();
+    const std::string command = std::string("'") + PLAYER_PROGRAM + "' --headless --fixed-clock --frames 30 " +
+                                c.args + " >out.txt 2>'" + (home / (std::string(c.name) + ".err")).string() + "'";
+    const int status = std::system(command.c_str());
+    fs::current_path(home);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    // Box lines come first; the program's own line says what failed.
+    std::vector<std::string> own;
+    for (const std::string& line : appfx::Lines(std::string(c.name) + ".err"))
+      if (line.rfind("tobimaru: ", 0) == 0) own.push_back(line);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_NE(own[0].find(c.says), std::string::npos) << own[0];
+    EXPECT_NE(own[0].find("Report_Game.txt"), std::string::npos) << own[0];
+  }
+}
+
+// Started from another folder with the game folder as its argument (named
+// in UTF-8 Japanese, ゲーム), the player plays that game and writes its
+// files there.
+TEST_F(DemoGame, TheGameFolderNamedOnTheCommandLineIsPlayed) {
+  ScopedTempDir elsewhere;
+  const std::string game = elsewhere.path() + "/\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0";
+  fs::copy(dir_.path(), game, fs::copy_options::recursive);
+  // The files of the options are where the command line names them.
+  WriteNativeFile("keys.txt", "0\n");
+  EXPECT_EQ(Run({game, "--headless", "--fixed-clock", "--frames", "3", "--input", "keys.txt", "--shots", "shots"}), 0);
+  EXPECT_TRUE(fs::exists(elsewhere.path() + "/shots/frame_00003.png"));
+  EXPECT_GE(g_frames, 3);
+  EXPECT_TRUE(fs::exists(game + "/Report_Game.txt"));
+  EXPECT_TRUE(fs::is_directory(game + "/data/stg4"));
+  EXPECT_TRUE(fs::is_directory(game + "/user_data/story"));
+  EXPECT_FALSE(fs::exists(elsewhere.path() + "/Report_Game.txt"));
+  EXPECT_FALSE(fs::exists(dir_.path() + "/Report_Game.txt"));
+  EXPECT_TRUE(Logged("Game folder : " + platform::NativeToGamePath(game)));
+  EXPECT_TRUE(Logged("Player files : the game folder"));
+}
+
+// The program as built tells its name, its version and the data version.
+TEST_F(DemoGame, TheProgramTellsItsVersion) {
+  const std::string out = RunCommand(std::string("'") + PLAYER_PROGRAM + "' --version");
+  EXPECT_TRUE(std::regex_match(out, std::regex("tobimaru [0-9]+\\.[0-9]+\\.[0-9]+\ndata version 881\n"))) << out;
+  EXPECT_EQ(fs::path(PLAYER_PROGRAM).filename(), "tobimaru");
+}
+
+TEST_F(DemoGame, RealWindowRunsAtTheStageFrameRateWhateverVSyncAndRenderer) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display";
+  // The demo's own settings (Direct3D with v-sync) and v-sync off, under
+  // both renderers: a display that does not pace the presents at 60 Hz
+  // (a virtual one does not) leaves the pacing to the frame limiter.
+  const std::string demoIni = ReadNativeFile("System.ini");
+  ASSERT_NE(demoIni.find("VSync=1"), std::string::npos);
+  // A game played before: the start asks nothing (a box would wait for a
+  // person).
+  fs::copy("default", "data", fs::copy_options::recursive);
+  struct Case {
+    const char* name;
+    std::string ini;
+  } cases[] = {
+      {"Direct3D, the demo's settings", demoIni},
+      {"Direct3D, VSync=0", "Direct3D=1\nWindowMode=1\nBpp=0\nVSync=0\nShowFps=0\nExit\n"},
+      {"DirectDraw, VSync=1", "Direct3D=0\nWindowMode=1\nBpp=0\nVSync=1\nShowFps=0\nExit\n"},
+      {"DirectDraw, VSync=0", "Direct3D=0\nWindowMode=1\nBpp=0\nVSync=0\nShowFps=0\nExit\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteNativeFile("System.ini", c.ini);
+    fs::remove_all("shots");
+    fs::create_directory("shots");
+    // The run is bounded: a box left open would hold it.
+    const std::string command = std::string("timeout 60 '") + PLAYER_PROGRAM +
+                                "' --frames 350 --shots shots --shot-every 50 >/dev/null 2>run.err";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << ReadNativeFile("run.err");
+    // The 300 frames between the 50th and the 350th take five seconds at 60
+    // a second; a slow machine only takes longer.
+    struct stat first {}, last {};
+    ASSERT_EQ(stat("shots/frame_00050.png", &first), 0);
+    ASSERT_EQ(stat("shots/frame_00350.png", &last), 0);
+    const double seconds = static_cast<double>(last.st_mtim.tv_sec - first.st_mtim.tv_sec) +
+                           static_cast<double>(last.st_mtim.tv_nsec - first.st_mtim.tv_nsec) / 1e9;
+    EXPECT_GE(seconds, 4.9);
+    bool decided = false;
+    for (const std::string& line : appfx::Lines("Report_Game.txt"))
+      decided = decided || line.rfind("Present : ", 0) == 0;
+    EXPECT_TRUE(decided) << "the pacing decision is logged";
+    std::printf("%s: 300 frames in %.3f s\n", c.name, seconds);
+  }
+}
+
+// A save that a killed run left half-written beside the slot is removed at
+// the next start, and the report log says so; the slot stays.
+TEST_F(DemoGame, TemporaryFilesOfAKilledSaveAreRemovedAtTheStart) {
+  fs::create_directories("user_data/story");
+  WriteNativeFile("user_data/story/Story01.dat", "slot");
+  WriteNativeFile("user_data/story/Story01.dat.tmp-Q3x9Zk", "half");
+  EXPECT_EQ(Run({"--headless", "--fixed-clock", "--frames", "2"}), 0);
+  EXPECT_FALSE(fs::exists("user_data/story/Story01.dat.tmp-Q3x9Zk"));
+  EXPECT_EQ(ReadNativeFile("user_data/story/Story01.dat"), "slot");
+  EXPECT_TRUE(Logged("Removed 1 temporary file(s) that interrupted saves left behind"));
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/sjis_literal.h"
+
 // A small game folder made by code in the current folder: the ten database
 // files (empty lists: the built-in entries), the project settings, world
 // map, common palette, the palette bitmap and the two pictures start-up
@@ -13,7 +15,7 @@ struct GameSpec {
   bool systemIni = true;
   std::string systemIniText = "Direct3D=1\nWindowMode=1\nBpp=0\nShowFps=0\nExit\n";
   bool symbolBmp = true;
-  std::string caption = "テストゲーム";
+  std::string caption = "テストゲーム"_sj;
 };
 void WriteGame(const GameSpec& desc = {});
 

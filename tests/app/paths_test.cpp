@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/paths.h"
+#include "foundation/sjis_literal.h"
 #include "platform/msgbox.h"
 #include "support/test_support.h"
 
@@ -51,8 +52,8 @@ TEST(Paths, DataFolderComesFromTheDefaultFolderOnlyAfterYes) {
   EXPECT_EQ(EnsureDataFolder({}), 0);
   auto boxes = platform::TakeShownBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "データが存在しません！デフォルトデータを作成しますか？\n");
-  EXPECT_EQ(boxes[0].caption, "デフォルトデータ作成の確認");
+  EXPECT_EQ(boxes[0].text, "データが存在しません！デフォルトデータを作成しますか？\n"_sj);
+  EXPECT_EQ(boxes[0].caption, "デフォルトデータ作成の確認"_sj);
   EXPECT_FALSE(fs::exists("data"));
 
   platform::PushBoxAnswer(platform::IDYES);

@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "app/paths.h"
 #include "app/scene.h"
 #include "foundation/globals.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/thread.h"
 #include "game_fixture.h"
 #include "graphics/dd.h"
@@ -84,7 +86,9 @@ TEST_F(Player, StartsInOrderPresentsFramesAndClosesOnEscape) {
   fs::create_directory("user_data");
   WriteNativeFile("user_data/Window.dat", appfx::Le32({881, 5, 200, 150, 1280, 960, 0, 0}));
   WriteNativeFile("keys.txt", "0\n8 ESCAPE\n9\n");
-  EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--input", "keys.txt", "--shots", dir_.path(), "--shot-every", "4"}), 0);
+  EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--input", "keys.txt", "--shots", dir_.path(), "--shot-every", "4",
+                       "--world-hash", "hashes.txt"}),
+            0);
 
   const auto log = appfx::Lines("Report_Game.txt");
   ASSERT_FALSE(log.empty());
@@ -95,6 +99,12 @@ TEST_F(Player, StartsInOrderPresentsFramesAndClosesOnEscape) {
   EXPECT_TRUE(fs::exists("frame_00004.png"));
   EXPECT_TRUE(fs::exists("frame_00008.png"));
   EXPECT_FALSE(fs::exists("frame_00001.png"));
+  // A hash line for every shown frame, numbered as the pictures (the shell
+  // alone has no world to hash).
+  const auto hashes = appfx::Lines("hashes.txt");
+  ASSERT_GE(hashes.size(), 8u);
+  EXPECT_EQ(hashes[0], "1 0000000000000000");
+  EXPECT_EQ(hashes[7], "8 0000000000000000");
   // Everything was stopped and released in order.
   EXPECT_EQ(thGame.m_hThread, nullptr);
   EXPECT_FALSE(g_hWnd.load());
@@ -113,9 +123,9 @@ TEST_F(Player, WithoutSystemIniTheBoxIsShownAndTheStartGoesOn) {
   appfx::WriteGame(desc);
   EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "3"}), 0);
   const auto boxes = platform::TakeShownBoxes();
-  EXPECT_TRUE(HasBox(boxes, "System.ini の読み込みに失敗しました！"));
+  EXPECT_TRUE(HasBox(boxes, "System.ini の読み込みに失敗しました！"_sj));
   bool logged = false;
-  for (const std::string& line : appfx::Lines("Report_Game.txt")) logged |= line == "System.ini の読み込みに失敗しました！";
+  for (const std::string& line : appfx::Lines("Report_Game.txt")) logged |= line == "System.ini の読み込みに失敗しました！"_sj;
   EXPECT_TRUE(logged);
   // The project's default Direct3D=2 asks for the renderer; the first
   // answer (Direct3D) is stored for the next start.
@@ -129,8 +139,8 @@ TEST_F(Player, AMissingSymbolBitmapEndsTheStart) {
   appfx::GameSpec desc;
   desc.symbolBmp = false;
   appfx::WriteGame(desc);
-  EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock"}), 0);
-  EXPECT_TRUE(HasBox(platform::TakeShownBoxes(), "bmp\\Symbol.bmp の読み込みに失敗！"));
+  EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock"}), 1);
+  EXPECT_TRUE(HasBox(platform::TakeShownBoxes(), "bmp\\Symbol.bmp の読み込みに失敗！"_sj));
   EXPECT_EQ(g_sceneFrames, 0);
   EXPECT_EQ(thGame.m_hThread, nullptr);
   EXPECT_EQ(lpDTCon, nullptr);
@@ -141,9 +151,9 @@ TEST_F(Player, ABadScreenModeIsRefused) {
   appfx::GameSpec desc;
   desc.systemIniText = "Direct3D=0\nWindowMode=1\nBpp=16\nExit\n";  // the desktop has 32 bits
   appfx::WriteGame(desc);
-  EXPECT_EQ(RunPlayer({"--headless"}), 0);
+  EXPECT_EQ(RunPlayer({"--headless"}), 1);
   EXPECT_TRUE(HasBox(platform::TakeShownBoxes(),
-                     "画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！"));
+                     "画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！"_sj));
   EXPECT_EQ(g_sceneFrames, 0);
 }
 
@@ -197,12 +207,12 @@ TEST_F(Player, ATestPlayTellsTheEditorOnceWhenItStartsAndOnceWhenItEnds) {
   // A start that fails ends with value 0 and never with 1.
   told.clear();
   fs::remove("bmp/Symbol.bmp");
-  EXPECT_EQ(RunPlayer({"--headless", "--test-play"}), 0);
+  EXPECT_EQ(RunPlayer({"--headless", "--test-play"}), 1);
   EXPECT_EQ(told, (std::vector<std::pair<uint32_t, int32_t>>{{1, 1}, {0, 0}}));
 
   // Outside a test play nothing is told.
   told.clear();
-  EXPECT_EQ(RunPlayer({"--headless"}), 0);
+  EXPECT_EQ(RunPlayer({"--headless"}), 1);
   EXPECT_TRUE(told.empty());
   SetEditorSink(nullptr);
 }
@@ -217,12 +227,82 @@ TEST_F(Player, AwayFromTheTitleTheCloseIsConfirmed) {
   const auto boxes = platform::TakeShownBoxes();
   ASSERT_EQ(boxes.size(), 2u);
   for (const auto& box : boxes) {
-    EXPECT_EQ(box.text, "終了しますか？\n");
-    EXPECT_EQ(box.caption, "終了確認");
+    EXPECT_EQ(box.text, "終了しますか？\n"_sj);
+    EXPECT_EQ(box.caption, "終了確認"_sj);
   }
   EXPECT_EQ(boxes[0].answer, platform::IDNO);
   EXPECT_EQ(boxes[1].answer, platform::IDYES);
   EXPECT_GE(g_sceneFrames, 10);  // the game went on after the first No
+}
+
+TEST_F(Player, VSyncIsTrustedOnlyWherePresentsComeAtTheFrameRate) {
+  // The headless display presents at its refresh rate, as if it waited.
+  struct Case {
+    const char* ini;
+    int refresh;
+    const char* logged;
+  } cases[] = {
+      {"Direct3D=1\nWindowMode=1\nBpp=0\nVSync=1\nExit\n", 60, "Present : 60.0 fps, VSync"},
+      {"Direct3D=1\nWindowMode=1\nBpp=0\nVSync=1\nExit\n", 75, "Present : 75.0 fps, Limiter"},
+      {"Direct3D=1\nWindowMode=1\nBpp=0\nVSync=0\nExit\n", 60, "Present : 60.0 fps, Limiter"},
+      {"Direct3D=0\nWindowMode=0\nBpp=32\nVSync=1\nExit\n", 60, "Present : 60.0 fps, VSync"},
+      {"Direct3D=0\nWindowMode=0\nBpp=32\nVSync=1\nExit\n", 144, "Present : 144.0 fps, Limiter"},
+      {"Direct3D=0\nWindowMode=1\nBpp=0\nVSync=1\nExit\n", 60, "Present : 60.0 fps, Limiter"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ini) + " at " + std::to_string(c.refresh) + " Hz");
+    appfx::GameSpec desc;
+    desc.systemIniText = c.ini;
+    appfx::WriteGame(desc);
+    platform::SetDesktopModeForTest({32, c.refresh, false});
+    EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "2"}), 0);
+    platform::ClearDesktopModeForTest();
+    const bool vsync = std::string(c.logged).find("VSync") != std::string::npos;
+    const auto log = appfx::Lines("Report_Game.txt");
+    EXPECT_NE(std::find(log.begin(), log.end(), c.logged), log.end());
+    if (std::string(c.ini).find("Direct3D=1") != std::string::npos)
+      EXPECT_EQ(g_bVSync.load(), vsync ? 1 : 0);
+    else
+      EXPECT_EQ(g_bSelfPace.load(), vsync ? 0 : 1);
+  }
+}
+
+TEST_F(Player, ASignalClosesInOrderWithoutTheQuestionAndExitsWithZero) {
+  // Away from the title in a window the close would ask; the script answers
+  // every question No, so a run that asked would go on.
+  RegisterTitleOpeningOptions();
+  appfx::GameSpec desc;
+  desc.systemIniText = "Direct3D=0\nWindowMode=1\nBpp=0\nShowFps=0\nExit\n";
+  appfx::WriteGame(desc);
+  WriteNativeFile("answers.txt", "no\nno\nno\n");
+  fs::create_directory("shots");
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    fs::remove_all("user_data/Window.dat");
+    for (const auto& shot : fs::directory_iterator("shots")) fs::remove(shot.path());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+      _exit(RunPlayer({"--headless", "--answers", "answers.txt", "--shots", "shots", "--shot-every", "10"}));
+    // Frames have run away from the title.
+    for (int i = 0; i < 1000 && !fs::exists("shots/frame_00010.png"); ++i) usleep(10000);
+    ASSERT_TRUE(fs::exists("shots/frame_00010.png"));
+    ASSERT_EQ(kill(child, sig), 0);
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 1000 && (ended = waitpid(child, &status, WNOHANG)) == 0; ++i) usleep(10000);
+    if (ended == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      FAIL() << "signal " << sig << " did not end the run";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << sig;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "signal " << sig;
+    // The placement was written whole on the way out, as a close does.
+    const std::string placement = appfx::Bytes("user_data/Window.dat");
+    ASSERT_EQ(placement.size(), 32u) << "signal " << sig;
+    EXPECT_EQ(placement.substr(0, 4), appfx::Le32({881}));
+    EXPECT_EQ(appfx::Lines("Report_Game.txt").at(0), "App : ver 881");
+  }
 }
 
 TEST_F(Player, AnotherStartInTheSameProcessBeginsAfresh) {
@@ -233,16 +313,32 @@ TEST_F(Player, AnotherStartInTheSameProcessBeginsAfresh) {
   ASSERT_EQ(platform::TakeShownBoxes().size(), 1u);
   // The next one starts at the title and counts its key frames from 0: its
   // Escape of frame 4 closes it there without a question, long before the
-  // frame limit. Frames of the empty title run while the close is served
-  // (how many depends on the threads, not on the script); a run that the
-  // Escape did not end would play all of the limit.
+  // frame limit.
   RegisterPlainTitle();
   g_sceneFrames = 0;
   WriteNativeFile("keys.txt", "0\n4 ESCAPE\n5\n");
-  ASSERT_EQ(RunPlayer({"--headless", "--fixed-clock", "--input", "keys.txt", "--frames", "100000"}), 0);
+  ASSERT_EQ(RunPlayer({"--headless", "--fixed-clock", "--input", "keys.txt", "--frames", "300"}), 0);
   EXPECT_TRUE(platform::TakeShownBoxes().empty());
   EXPECT_GE(g_sceneFrames, 4);
-  EXPECT_LT(g_sceneFrames, 100000);
+  // Frames run on while the close is served (on a busy machine many), but
+  // the run ends before its frame limit, which it would run to exactly.
+  EXPECT_LT(g_sceneFrames, 300);
+}
+
+// A run asked for N frames runs exactly N under either renderer: the
+// frames stop when the close is asked for, not when the window thread gets
+// round to serving it (on a busy machine that is many frames later).
+TEST_F(Player, ARunAskedForNFramesRunsExactlyN) {
+  for (int direct3D : {0, 1}) {
+    SCOPED_TRACE(direct3D);
+    ScopedTempDir game;
+    appfx::GameSpec desc;
+    desc.systemIniText = "Direct3D=" + std::to_string(direct3D) + "\nWindowMode=1\nExit\n";
+    appfx::WriteGame(desc);
+    g_sceneFrames = 0;
+    ASSERT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "40"}), 0);
+    EXPECT_EQ(g_sceneFrames, 40);
+  }
 }
 
 TEST_F(Player, AMissingFreeStageOpensTheTitle) {
@@ -252,7 +348,7 @@ TEST_F(Player, AMissingFreeStageOpensTheTitle) {
   EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "3"}), 0);
   bool logged = false;
   for (const std::string& line : appfx::Lines("Report_Game.txt"))
-    logged |= line == "「data\\stg4\\none.stg4」の読み込みに失敗しました！";
+    logged |= line == "「data\\stg4\\none.stg4」の読み込みに失敗しました！"_sj;
   EXPECT_TRUE(logged);
   EXPECT_EQ(g_bStartedFromFile, 0);
   EXPECT_GE(g_sceneFrames, 3);
@@ -328,14 +424,25 @@ TEST_F(Player, TheScriptAnswersTheStartDialog) {
   WriteNativeFile("answers.txt", "button x\n");
   std::string error;
   EXPECT_FALSE(LoadAnswers("answers.txt", error));
+  WriteNativeFile("answers.txt", "button 1 1152\n");
+  EXPECT_FALSE(LoadAnswers("answers.txt", error));
+  // A dialog's answer may give its items texts first, as written.
+  WriteNativeFile("answers.txt", "Button 1 1152=First.rpl4_881 7=b\n");
+  ASSERT_TRUE(LoadAnswers("answers.txt", error)) << error;
+  platform::DialogAnswer answer;
+  ASSERT_TRUE(platform::TakeDialogAnswer(answer));
+  EXPECT_EQ(answer.button, 1);
+  const std::vector<std::pair<int, std::string>> texts = {{1152, "First.rpl4_881"}, {7, "b"}};
+  EXPECT_EQ(answer.texts, texts);
 }
 
 TEST_F(Player, CommandLineOptions) {
   PlayerOptions o;
   std::string error;
   const char* good[] = {"player", "data\\stg4\\a.stg4", "--headless", "--frames", "12", "--fixed-clock",
-                        "--input", "k.txt", "--answers", "a.txt", "--shots", "out", "--shot-every", "3", "--test-play"};
-  ASSERT_TRUE(ParsePlayerOptions(15, good, o, error)) << error;
+                        "--input", "k.txt", "--answers", "a.txt", "--shots", "out", "--shot-every", "3", "--test-play",
+                        "--world-hash", "h.txt"};
+  ASSERT_TRUE(ParsePlayerOptions(17, good, o, error)) << error;
   EXPECT_EQ(o.stageFile, "data\\stg4\\a.stg4");
   EXPECT_TRUE(o.headless && o.fixedClock && o.testPlay);
   EXPECT_EQ(o.frames, 12);
@@ -343,13 +450,27 @@ TEST_F(Player, CommandLineOptions) {
   EXPECT_EQ(o.answersFile, "a.txt");
   EXPECT_EQ(o.shotsDir, "out");
   EXPECT_EQ(o.shotEvery, 3);
+  EXPECT_EQ(o.worldHashFile, "h.txt");
   const std::vector<std::vector<const char*>> bad = {
       {"player", "--frames"}, {"player", "--frames", "x"}, {"player", "--shot-every", "0"},
-      {"player", "--nope"},   {"player", "a", "b"}};
+      {"player", "--nope"},   {"player", "a", "b"},        {"player", "--world-hash"}};
   for (const auto& args : bad) {
     EXPECT_FALSE(ParsePlayerOptions(static_cast<int>(args.size()), args.data(), o, error)) << args.back();
     EXPECT_FALSE(error.empty());
   }
+  // A plain argument that is a folder names the game folder; the stage
+  // file may follow it. A folder after the stage file is a second stage.
+  fs::create_directory("game");
+  const std::vector<std::vector<const char*>> folders = {
+      {"player", "game"}, {"player", "game", "data\\stg4\\a.stg4", "--headless"}, {"player", "--version", "game"}};
+  for (const auto& args : folders) {
+    ASSERT_TRUE(ParsePlayerOptions(static_cast<int>(args.size()), args.data(), o, error)) << error;
+    EXPECT_EQ(o.gameFolder, "game");
+  }
+  EXPECT_EQ(o.stageFile, "");
+  EXPECT_TRUE(o.version);
+  const char* stageThenFolder[] = {"player", "a.stg4", "game"};
+  EXPECT_FALSE(ParsePlayerOptions(3, stageThenFolder, o, error));
   WriteNativeFile("answers.txt", "# the restart question\nno\n  yes \n6\n");
   ASSERT_TRUE(LoadAnswers("answers.txt", error)) << error;
   EXPECT_EQ(platform::ShowMessageBox("a", "b", platform::MB_YESNO), platform::IDNO);
@@ -358,12 +479,20 @@ TEST_F(Player, CommandLineOptions) {
   WriteNativeFile("answers.txt", "maybe\n");
   EXPECT_FALSE(LoadAnswers("answers.txt", error));
 
-  // --help lists the options and starts nothing; a bad line starts nothing.
+  // --help lists the options and starts nothing: the player's first, those
+  // of tests under their own heading after them; a bad line starts nothing.
   testing::internal::CaptureStdout();
   EXPECT_EQ(RunPlayer({"--help"}), 0);
   const std::string usage = testing::internal::GetCapturedStdout();
-  for (const char* option : {"--headless", "--frames", "--fixed-clock", "--input", "--answers", "--shots", "--shot-every"})
-    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  const size_t testHeading = usage.find("Options for tests");
+  ASSERT_NE(testHeading, std::string::npos);
+  for (const char* option : {"GAME_FOLDER", "STAGE_FILE", "--version", "--help"})
+    EXPECT_LT(usage.find(option), testHeading) << option;
+  for (const char* option : {"--headless", "--frames", "--fixed-clock", "--input", "--answers", "--shots", "--shot-every",
+                             "--test-play", "--world-hash"})
+    EXPECT_GT(usage.find(option), testHeading) << option;
+  // It names the folder the player's files go to.
+  EXPECT_NE(usage.find(dir_.path() + " (the game folder)"), std::string::npos) << usage;
   testing::internal::CaptureStderr();
   EXPECT_EQ(RunPlayer({"--frames"}), 2);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("--frames needs a value"), std::string::npos);
@@ -378,10 +507,7 @@ TEST_F(Player, ASecondInstanceAnsweredNoLeavesTheFirstRunningAndYesReplacesIt) {
   const pid_t first = fork();
   ASSERT_GE(first, 0);
   if (first == 0) {
-    // The first instance: a paced run of 600 frames (about ten seconds). A
-    // window started earlier in this process may have left the library's
-    // signal handler behind: the first instance takes SIGTERM as a program does.
-    signal(SIGTERM, SIG_DFL);
+    // The first instance: a paced run of 600 frames (about ten seconds).
     _exit(RunPlayer({"--headless", "--frames", "600"}));
   }
   // Wait until the first instance holds the lock and has written its id.
@@ -395,7 +521,7 @@ TEST_F(Player, ASecondInstanceAnsweredNoLeavesTheFirstRunningAndYesReplacesIt) {
   fs::current_path("..");
   const auto boxes = platform::TakeShownBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].caption, "二重起動");
+  EXPECT_EQ(boxes[0].caption, "二重起動"_sj);
   EXPECT_EQ(boxes[0].answer, platform::IDNO);
   EXPECT_EQ(kill(first, 0), 0) << "the first instance must still run";
 
@@ -407,10 +533,11 @@ TEST_F(Player, ASecondInstanceAnsweredNoLeavesTheFirstRunningAndYesReplacesIt) {
   EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--answers", "answers.txt", "--frames", "3"}), 0);
   fs::current_path("..");
   EXPECT_GE(g_sceneFrames, frames + 3);
+  // The first instance was asked to end and closed in order.
   int status = 0;
   ASSERT_EQ(waitpid(first, &status, 0), first);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(appfx::Lines("Report_Game.txt").at(0), "App : ver 881");
 }
 

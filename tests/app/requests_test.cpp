@@ -8,6 +8,7 @@
 #include "app/hooks.h"
 #include "app/main_window.h"
 #include "foundation/globals.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/sound.h"
 #include "foundation/thread.h"
 #include "platform/clock.h"
@@ -201,7 +202,7 @@ TEST(MainWindow, ZoomMenuListsTheStepsThatFitAndZoomsToTheChosenOne) {
   ASSERT_EQ(shown.size(), 5u);
   const std::vector<std::pair<int, std::string>> steps = {{1101, "100%"}, {1102, "200%"}};
   EXPECT_EQ(shown[0].texts, steps);
-  EXPECT_EQ(shown[0].caption, "表示倍率");
+  EXPECT_EQ(shown[0].caption, "表示倍率"_sj);
   EXPECT_EQ(shown[0].result, 1102);
   EXPECT_EQ(shown[1].result, 1102);  // the default button is the current step
 

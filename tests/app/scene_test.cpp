@@ -13,6 +13,7 @@
 #include "app/slots.h"
 #include "foundation/globals.h"
 #include "foundation/input.h"
+#include "foundation/sjis_literal.h"
 #include "game_fixture.h"
 #include "graphics/dd.h"
 #include "platform/clock.h"
@@ -62,7 +63,7 @@ class CountedScene : public cScene {
   }
   ~CountedScene() override { --g_alive; }
   void Init() override {
-    if (m_bThrow) throw "初期化できません";
+    if (m_bThrow) throw "初期化できません"_sj;
   }
   bool m_bThrow;
 };
@@ -127,7 +128,7 @@ TEST(SceneManager, ScenesAreMadeOnFirstUseAndTheOthersDeleted) {
   g_phaseRuns = 0;
   cSceneManager::RegisterScene(SCENEID_TITLE, [] { return std::make_unique<CountedScene>(); });
   cSceneManager::RegisterScene(SCENEID_STAGESELECT, [] { return std::make_unique<CountedScene>(); });
-  cSceneManager::RegisterScene(SCENEID_OPTION, []() -> std::unique_ptr<cScene> { throw "作成できません"; });
+  cSceneManager::RegisterScene(SCENEID_OPTION, []() -> std::unique_ptr<cScene> { throw "作成できません"_sj; });
   cSceneManager::RegisterScene(SCENEID_WORLDMAP, [] { return std::make_unique<CountedScene>(true); });
   cSceneManager manager;
 
@@ -186,7 +187,7 @@ TEST(LoadHbtPalette, ReadsTheBlendTableOfTheLevelAndFillsTheColourRows) {
   EXPECT_EQ(LoadHbtPalette(3), 0);
   const auto boxes = platform::TakeShownBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "bmp\\hbt\\hbt03.dat の読み込みに失敗！");
+  EXPECT_EQ(boxes[0].text, "bmp\\hbt\\hbt03.dat の読み込みに失敗！"_sj);
 
   std::string table(65536, '\0');
   for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<char>(i * 7);

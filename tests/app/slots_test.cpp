@@ -5,6 +5,8 @@
 
 #include "app/slots.h"
 
+#include "foundation/sjis_literal.h"
+
 namespace {
 
 struct SlotRow {
@@ -47,7 +49,7 @@ const SlotRow kRows[] = {
     {53, 53, 1, "bmp\\WorldMapChip.bmp", 1, 0, 0, 0, 0, 0, 0, 0},
     {54, 54, 1, "bmp\\WorldEvent.bmp", 1, 1, 0, 0, 0, 0, 0, 0},
     {55, 55, 1, "bmp\\WorldBack.bmp", 0, 1, 0, 0, 1, 0, 0, 0},
-    {56, 63, 1, "背景その%d.bmp", 1, 0, 0, 0, 1, 0, 0, 0},
+    {56, 63, 1, "背景その%d.bmp"_sj, 1, 0, 0, 0, 1, 0, 0, 0},
     {64, 65, 1, "E", 1, 1, 0, 0, 0, 0, 256, 960},
     {66, 66, 1, "E", 1, 1, 0, 0, 0, 0, 640, 480},
     {67, 67, 1, "E", 0, 1, 0, 0, 0, 0, 640, 480},
@@ -105,7 +107,7 @@ TEST(BitmapSlots, FontRecords) {
   const int heights[] = {9, 16, 30}, spacings[] = {10, 16, 32}, caches[] = {2, 2, 0};
   for (int i = 0; i < kFontCount; ++i) {
     const FONTSPEC& f = g_FontSpecs[i];
-    EXPECT_STREQ(f.szFace, "ＭＳ ゴシック");
+    EXPECT_STREQ(f.szFace, "ＭＳ ゴシック"_sj);
     EXPECT_EQ(f.nWidth, 0);
     EXPECT_EQ(f.nHeight, heights[i]);
     EXPECT_EQ(f.nSpacing, spacings[i]);

@@ -6,6 +6,7 @@
 
 #include "app/settings.h"
 #include "app/start_dialog.h"
+#include "foundation/sjis_literal.h"
 #include "game_fixture.h"
 #include "platform/dialog.h"
 #include "platform/msgbox.h"
@@ -123,8 +124,8 @@ TEST(StartDialog, EnglishReplacesTheCaptionsButNotTheRadioButtons) {
       if (item == id) return t;
     return std::string("(missing)");
   };
-  EXPECT_EQ(text(shown[0], 1000), "ゲーム開始");
-  EXPECT_EQ(text(shown[0], 1004), "次回からこのダイアログを表示しない");
+  EXPECT_EQ(text(shown[0], 1000), "ゲーム開始"_sj);
+  EXPECT_EQ(text(shown[0], 1004), "次回からこのダイアログを表示しない"_sj);
   const std::pair<int, const char*> english[] = {
       {1006, "Drawing mode"},
       {1000, "Start"},

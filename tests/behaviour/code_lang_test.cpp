@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "behaviour/status_ops.h"
+#include "world/status_ops.h"
 #include "foundation/random.h"
+#include "foundation/sjis_literal.h"
 #include "game_values_fake.h"
 #include "platform/msgbox.h"
 #include "records/system_data.h"
@@ -40,7 +41,7 @@ class CodeLang : public testing::Test {
   static std::vector<std::string> Boxes() {
     std::vector<std::string> texts;
     for (const platform::ShownBox& box : platform::TakeShownBoxes()) {
-      EXPECT_EQ(box.caption, "エラー");
+      EXPECT_EQ(box.caption, "エラー"_sj);
       texts.push_back(box.text);
     }
     return texts;
@@ -202,7 +203,7 @@ TEST_F(CodeLang, VariablesAreWordsStartingWithUpperCaseCOrS) {
 
   // Lower case names no variable: "c1" is a constant.
   EXPECT_EQ(Run("c1 = 5"), 0);
-  EXPECT_EQ(Boxes(), Texts{"代入先が不正です！"});
+  EXPECT_EQ(Boxes(), Texts{"代入先が不正です！"_sj});
 
   // A variable beyond the table is variable 0, through the index test.
   game.common[0] = 0;
@@ -235,18 +236,18 @@ TEST_F(CodeLang, FailedStatementsShowWhyAndKeepEarlierAssignments) {
     const char* statement;
     Texts boxes;
   } cases[] = {
-      {"S5 = rand(1)", {"関数 rand の引数が不正です！"}},
-      {"S5 = rand(1, 2, 3)", {"関数 rand の引数が不正です！"}},
-      {"S5 = rand()", {"関数 rand の引数が不正です！"}},
-      {"C3 = C3 / 0", {"0除算が行われました！(C3 = C3 / 0)"}},
-      {"C3 = C3 % (1 - 1)", {"0除算が行われました！(C3 = C3 % 0)"}},
-      {"v1 = (1 + 2", {"\")\"が見つかりません！"}},
-      {"v1 = rand(1, 2", {"\")\"が見つかりません！"}},
-      {"xx.hp = 1", {"オブジェクト \"xx.\" が認識できません！"}},
-      {"tg.xx.hp = 1", {"オブジェクト \"xx.\" が認識できません！"}},
-      {"sys.hp = 1", {"オブジェクトの設定エラー!"}},
-      {"5 = 3", {"代入先が不正です！"}},
-      {"v1 = 3 + 4 = 2", {"代入先が不正です！"}},
+      {"S5 = rand(1)", {"関数 rand の引数が不正です！"_sj}},
+      {"S5 = rand(1, 2, 3)", {"関数 rand の引数が不正です！"_sj}},
+      {"S5 = rand()", {"関数 rand の引数が不正です！"_sj}},
+      {"C3 = C3 / 0", {"0除算が行われました！(C3 = C3 / 0)"_sj}},
+      {"C3 = C3 % (1 - 1)", {"0除算が行われました！(C3 = C3 % 0)"_sj}},
+      {"v1 = (1 + 2", {"\")\"が見つかりません！"_sj}},
+      {"v1 = rand(1, 2", {"\")\"が見つかりません！"_sj}},
+      {"xx.hp = 1", {"オブジェクト \"xx.\" が認識できません！"_sj}},
+      {"tg.xx.hp = 1", {"オブジェクト \"xx.\" が認識できません！"_sj}},
+      {"sys.hp = 1", {"オブジェクトの設定エラー!"_sj}},
+      {"5 = 3", {"代入先が不正です！"_sj}},
+      {"v1 = 3 + 4 = 2", {"代入先が不正です！"_sj}},
   };
   for (const Case& c : cases) {
     game.common[3] = 33;
@@ -262,14 +263,14 @@ TEST_F(CodeLang, FailedStatementsShowWhyAndKeepEarlierAssignments) {
   me.v(2) = 42;
   EXPECT_EQ(Run("v1 = v2 = 3"), 0);
   EXPECT_EQ(me.v(1), 42);
-  EXPECT_EQ(Boxes(), Texts{"代入先が不正です！"});
+  EXPECT_EQ(Boxes(), Texts{"代入先が不正です！"_sj});
 
   // A failed group counts 0 and the statement goes on.
   EXPECT_EQ(Run("v1 = (C3 / 0) + 5"), 0);
   EXPECT_EQ(me.v(1), 5);
   EXPECT_EQ(Run("v1 = rand((1), (2 / 0))"), 0);
   EXPECT_TRUE(me.v(1) == 0 || me.v(1) == 1);
-  EXPECT_EQ(Boxes(), (Texts{"0除算が行われました！(C3 / 0)", "0除算が行われました！(2 / 0)"}));
+  EXPECT_EQ(Boxes(), (Texts{"0除算が行われました！(C3 / 0)"_sj, "0除算が行われました！(2 / 0)"_sj}));
 
   // An unknown prefix after a word is passed over.
   EXPECT_EQ(Run("v1 = xx.hp"), 1);
@@ -317,7 +318,7 @@ TEST_F(CodeLang, StrangeTextNeverReadsPastItsEnd) {
   EXPECT_EQ(Run(std::string("v1 = 5\0v1 = 9", 13)), 1);
   EXPECT_EQ(me.v(1), 5);
   EXPECT_EQ(Run("\x95\x5C.hp = 1"), 0);
-  EXPECT_EQ(Boxes(), Texts{"オブジェクト \"\x95\x5C.\" が認識できません！"});
+  EXPECT_EQ(Boxes(), Texts{"オブジェクト \"表.\" が認識できません！"_sj});
 
   // Operators without a neighbour meet the index test, which stands the
   // first token in (and asks the window to close); the statement survives.
@@ -336,7 +337,7 @@ TEST_F(CodeLang, StrangeTextNeverReadsPastItsEnd) {
   // Deep nesting is refused instead of running out of stack.
   std::string deep = std::string(5000, '(') + "1" + std::string(5000, ')');
   EXPECT_EQ(Run("v1 = " + deep), 0);
-  EXPECT_EQ(Boxes(), Texts{"括弧の入れ子が深すぎます！"});
+  EXPECT_EQ(Boxes(), Texts{"括弧の入れ子が深すぎます！"_sj});
   std::string nested = std::string(500, '(') + "7" + std::string(500, ')');
   EXPECT_EQ(Run("v1 = " + nested), 1);
   EXPECT_EQ(me.v(1), 7);

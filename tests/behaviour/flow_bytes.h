@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "behaviour/flow.h"
+#include "records/flow.h"
 #include "records/record_bytes.h"
 #include "records/database.h"
 

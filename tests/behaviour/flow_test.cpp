@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "flow_bytes.h"
+#include "foundation/sjis_literal.h"
 #include "records/system_data.h"
 
 namespace {
@@ -491,7 +492,7 @@ std::string FullFlow881() {
 
   ItemForm shotCmd;
   shotCmd.kind = 11;
-  shotCmd.text = "弾";
+  shotCmd.text = "弾"_sj;
   shotCmd.useTime = 12;
   shotCmd.useTimeClone = -2;
   shotCmd.parallel = 1;
@@ -534,7 +535,7 @@ TEST_F(FlowRecords, CurrentFlowsSaveByteForByte) {
   ASSERT_EQ(flow.m_vItem.size(), 4u);
   EXPECT_EQ(flow.m_cSourceTarget, 3);
   EXPECT_EQ(flow.m_vKeyCond[0].m_vKey[12], 2);
-  EXPECT_EQ(flow.m_vItem[0].m_strText, "弾");
+  EXPECT_EQ(flow.m_vItem[0].m_strText, "弾"_sj);
   EXPECT_EQ(flow.m_vItem[0].m_spShot->m_nRange, 40);
   EXPECT_EQ(flow.m_vItem[0].m_spCondList->m_vCondItem[0].m_nValue, 50);
   EXPECT_EQ(flow.m_vItem[1].m_spMove->m_dTurnFactor, 0.25);

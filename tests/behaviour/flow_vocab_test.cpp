@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "behaviour/arrange_params.h"
-#include "behaviour/ed_shot.h"
-#include "behaviour/flow_vocab.h"
+#include "foundation/sjis_literal.h"
+#include "records/arrange_params.h"
+#include "records/ed_shot.h"
+#include "records/flow_vocab.h"
 
 namespace {
 
@@ -38,18 +39,18 @@ TEST(FlowVocab, CommandKindTablesHoldTheParameterCounts) {
   // Item kind n >= 2 is flow kind n + 15, label and count alike.
   EXPECT_EQ(g_ItemCmdKinds[0].count, 0);
   EXPECT_EQ(g_ItemCmdKinds[1].count, 2);
-  EXPECT_EQ(g_ItemCmdKinds[1].label, "フローの変更");
+  EXPECT_EQ(g_ItemCmdKinds[1].label, "フローの変更"_sj);
   for (int n = 2; n < 25; ++n) {
     EXPECT_EQ(g_ItemCmdKinds[n].count, g_FlowCmdKinds[n + 15].count) << "item kind " << n;
     EXPECT_EQ(g_ItemCmdKinds[n].label, g_FlowCmdKinds[n + 15].label) << "item kind " << n;
   }
-  EXPECT_EQ(g_FlowCmdKinds[FLOWCMD_ARRANGE].label, "アレンジ");
+  EXPECT_EQ(g_FlowCmdKinds[FLOWCMD_ARRANGE].label, "アレンジ"_sj);
 }
 
 TEST(FlowVocab, LabelListsEndWithOneEmptyLabel) {
   using namespace flow_labels;
   EXPECT_EQ(CountLabels(kTriggers), TRIGGER_COUNT);
-  EXPECT_STREQ(kTriggers[TRIGGER_BEFORE_START], "ステージ開始前");
+  EXPECT_STREQ(kTriggers[TRIGGER_BEFORE_START], "ステージ開始前"_sj);
   EXPECT_EQ(CountLabels(kCondKinds), 7);
   EXPECT_EQ(CountLabels(kCompareOps), 8);
   EXPECT_EQ(CountLabels(kFlowIds), 27);
@@ -67,7 +68,7 @@ TEST(FlowVocab, LabelListsEndWithOneEmptyLabel) {
   ASSERT_EQ(g_StateFlagDefs.size(), 7u);
   EXPECT_EQ(g_StateFlagDefs[5].defaultValue, 1);
   EXPECT_EQ(g_StateFlagDefs[5].options.size(), 10u);
-  EXPECT_EQ(g_StateFlagDefs[5].options[9], "×100");
+  EXPECT_EQ(g_StateFlagDefs[5].options[9], "×100"_sj);
   EXPECT_TRUE(g_StateFlagDefs[1].options.empty());
 }
 
@@ -77,7 +78,7 @@ TEST(FlowVocab, FormationAndTrajectoryDescriptors) {
   for (const auto& row : g_FormationParams) EXPECT_EQ(row.size(), 3u);
   for (const auto& row : g_TrajectoryParams) EXPECT_EQ(row.size(), 3u);
   const ParamDescriptor& spread = g_FormationParams[2][0];
-  EXPECT_EQ(spread.label, "角度");
+  EXPECT_EQ(spread.label, "角度"_sj);
   EXPECT_EQ(spread.maximum, 180);
   EXPECT_EQ(spread.defaultValue, 30);
   EXPECT_EQ(g_FormationParams[5][0].defaultValue, 6);
@@ -102,14 +103,14 @@ TEST(FlowVocab, ArrangeParamsHaveFortyListsWithTheirBounds) {
                         {24, 1}, {26, 2}, {29, 5}, {32, 6}, {33, 4}, {34, 1}, {38, 0}, {39, 0}};
   for (const Case& c : sizes) EXPECT_EQ(g_ArrangeParams[c.kind].size(), c.size) << "kind " << c.kind;
   const ArrangeParam& power = g_ArrangeParams[FLOWCMD_SHOT][27];
-  EXPECT_EQ(power.name, "威力");
+  EXPECT_EQ(power.name, "威力"_sj);
   EXPECT_EQ(power.minimum, -999999);
   EXPECT_EQ(power.maximum, 999999);
   EXPECT_EQ(g_ArrangeParams[FLOWCMD_SHOT][2].maximum, 2147483647);
   EXPECT_EQ(g_ArrangeParams[FLOWCMD_SHOT][18].maximum, 200);
   EXPECT_EQ(g_ArrangeParams[FLOWCMD_SUMMON_CHARA][0].maximum, 9999);
   EXPECT_EQ(g_ArrangeParams[FLOWCMD_BACKGROUND][0].minimum, 1);
-  EXPECT_EQ(g_ArrangeParams[FLOWCMD_MOVE_CHARGE][4].name, "角度");
+  EXPECT_EQ(g_ArrangeParams[FLOWCMD_MOVE_CHARGE][4].name, "角度"_sj);
   ArrangeParam p;
   p.Set(nullptr, 1, 2);
   EXPECT_EQ(p.name, "");

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "behaviour/game_values.h"
+#include "world/game_values.h"
 #include "foundation/containers.h"
 
 struct FakeChara {

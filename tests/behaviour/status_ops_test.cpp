@@ -1,12 +1,12 @@
-#include "behaviour/status_ops.h"
+#include "world/status_ops.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <map>
 
-#include "behaviour/cond.h"
-#include "behaviour/flow.h"
+#include "records/cond.h"
+#include "records/flow.h"
 #include "game_values_fake.h"
 #include "records/system_data.h"
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "foundation/dialog.h"
+#include "foundation/sjis_literal.h"
 #include "platform/backend.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -50,16 +51,16 @@ TEST(EditChange, WrapsRefusesAndKeepsTheSelectionOnCharacters) {
       {"the reflow runs on down the lines", EditRules{4096, 2, 32, 0}, {"XAB\r\nCD", 1, 1}, "AB\r\nCD", false,
        {"XA\r\nBC\r\nD", 1, 1}},
       {"a 33rd line is refused", ten, {Lines(32) + "\r\n", 96, 96}, Lines(32), false, {Lines(32), 94, 94}},
-      {"five double-byte characters count five", fiveDouble, {"表表表表表", 10, 10}, "表表表表", false,
-       {"表表表表表", 10, 10}},
-      {"a sixth moves on whole", fiveDouble, {"表表表表表表", 12, 12}, "表表表表表", false,
-       {"表表表表表\r\n表", 14, 14}},
-      {"bytes count without double-byte mode, cut on a character", EditRules{4096, 5, 32, 0}, {"表表表", 6, 6},
-       "表表", false, {"表表\r\n表", 8, 8}},
+      {"five double-byte characters count five", fiveDouble, {"表表表表表"_sj, 10, 10}, "表表表表"_sj, false,
+       {"表表表表表"_sj, 10, 10}},
+      {"a sixth moves on whole", fiveDouble, {"表表表表表表"_sj, 12, 12}, "表表表表表"_sj, false,
+       {"表表表表表\r\n表"_sj, 14, 14}},
+      {"bytes count without double-byte mode, cut on a character", EditRules{4096, 5, 32, 0}, {"表表表"_sj, 6, 6},
+       "表表"_sj, false, {"表表\r\n表"_sj, 8, 8}},
       {"backspace under a full line is refused", ten, {"AAAAAAAAAAB", 10, 10}, "AAAAAAAAAA\r\nB", true,
        {"AAAAAAAAAA\r\nB", 10, 10}},
       {"backspace under a full double-byte line is refused", tenDouble,
-       {"表表表表表表表表表表B", 20, 20}, "表表表表表表表表表表\r\nB", true, {"表表表表表表表表表表\r\nB", 20, 20}},
+       {"表表表表表表表表表表B"_sj, 20, 20}, "表表表表表表表表表表\r\nB"_sj, true, {"表表表表表表表表表表\r\nB"_sj, 20, 20}},
       {"backspace under a shorter line joins", ten, {"AAAAB", 4, 4}, "AAAA\r\nB", true, {"AAAAB", 4, 4}},
       {"a join by another key wraps again", ten, {"AAAAAAAAAAB", 10, 10}, "AAAAAAAAAA\r\nB", false,
        {"AAAAAAAAAA\r\nB", 12, 12}},
@@ -82,11 +83,11 @@ TEST(EditChange, ReadingNeverCutsACharacterInHalf) {
     int limit, doubleByte;
     std::string text, want;
   } cases[] = {
-      {3, 1, "表表表", "表表"},  // 5 bytes hold two characters, not two and a half
-      {3, 1, "A表表", "A表表"},
-      {3, 1, "AA表表", "AA表"},
+      {3, 1, "表表表"_sj, "表表"_sj},  // 5 bytes hold two characters, not two and a half
+      {3, 1, "A表表"_sj, "A表表"_sj},
+      {3, 1, "AA表表"_sj, "AA表"_sj},
       {3, 1, "ABCDEFG", "ABCDE"},
-      {3, 0, "AB表", "AB"},
+      {3, 0, "AB表"_sj, "AB"},
       {3, 0, "ABCD", "ABC"},
   };
   for (const Case& c : cases) {
@@ -107,8 +108,8 @@ TEST(ConfirmExit, AsksInTheChosenLanguageAndAnswersYesOnly) {
   EXPECT_EQ(shown[0].text, "Would you like to quit?\n");
   EXPECT_EQ(shown[0].caption, "End confirmation");
   EXPECT_EQ(shown[0].type, platform::MB_YESNO);
-  EXPECT_EQ(shown[1].text, "終了しますか？\n");
-  EXPECT_EQ(shown[1].caption, "終了確認");
+  EXPECT_EQ(shown[1].text, "終了しますか？\n"_sj);
+  EXPECT_EQ(shown[1].caption, "終了確認"_sj);
 }
 
 struct Posted {
@@ -144,7 +145,7 @@ class HookTest : public testing::Test {
 TEST_F(HookTest, EscapeIsSwallowedInAWindowWithoutAHookUnlessComposing) {
   EXPECT_EQ(Down(platform::VK_ESCAPE), 1);
   EXPECT_EQ(Down('A'), 0);
-  platform::SetComposition(window, "か");
+  platform::SetComposition(window, "か"_sj);
   EXPECT_EQ(Down(platform::VK_ESCAPE), 0);
   EXPECT_TRUE(TakePosted().empty());
 }
@@ -157,7 +158,7 @@ TEST_F(HookTest, PassKeysAreRepostedTabIsKeptAndEnterIsLeftToTheComposition) {
                  int(platform::VK_F1), int(platform::VK_F1) + 7, int(platform::VK_TAB), int('Z'),
                  int(platform::VK_F1) + 8})
     EXPECT_EQ(Down(vk), 0);
-  platform::SetComposition(window, "か");
+  platform::SetComposition(window, "か"_sj);
   Down(platform::VK_RETURN);
   Down(platform::VK_SPACE);  // the input method's key while composing
   platform::SetComposition(window, "");
@@ -236,7 +237,7 @@ TEST(HeadlessDialog, NameEntryTakesTheScriptedTextWithinItsLimitAndIsLogged) {
   struct Case {
     int doubleByte;
     std::string typed, want;
-  } cases[] = {{0, "ABCD", "ABC"}, {1, "表表表", "表表"}, {1, "AB表", "AB表"}};
+  } cases[] = {{0, "ABCD", "ABC"}, {1, "表表表"_sj, "表表"_sj}, {1, "AB表"_sj, "AB表"_sj}};
   for (const Case& c : cases) {
     std::string name = "OLD";
     platform::PushDialogAnswer({{{1003, c.typed}}, 1000});
@@ -251,7 +252,7 @@ TEST(HeadlessDialog, NameEntryTakesTheScriptedTextWithinItsLimitAndIsLogged) {
   EXPECT_FALSE(IsKeyboardHooked());  // the dialog's hook goes with it
   auto shown = platform::TakeShownDialogs();
   ASSERT_EQ(shown.size(), 3u);
-  std::vector<std::pair<int, std::string>> want = {{1075, ""}, {1003, "OLD"}, {1000, "OK"}, {1007, "登録名(3文字まで)"}};
+  std::vector<std::pair<int, std::string>> want = {{1075, ""}, {1003, "OLD"}, {1000, "OK"}, {1007, "登録名(3文字まで)"_sj}};
   EXPECT_EQ(shown[0].texts, want);
   EXPECT_EQ(shown[0].result, 1);
 
@@ -530,11 +531,11 @@ TEST_F(RealDialog, NameEntryTakesTypedTextAsShiftJis) {
   auto utf8 = [](const char* sjis) { return platform::Cp932ToUtf8Lossy(sjis); };
   // Slowly: xdotool lends a key to a character the keyboard lacks only
   // while it types it, and the window must read it before it is taken back.
-  TypeInto("name entry test 2", {utf8("type --delay 300 ア"), "type --delay 300 \xC5\xB5", utf8("type --delay 300 イウ"),
+  TypeInto("name entry test 2", {utf8("type --delay 300 ア"_sj), "type --delay 300 \xC5\xB5", utf8("type --delay 300 イウ"_sj),
                                  "key Return"});
   EXPECT_EQ(dialog.DoModal(0), 1);
   stop = true;
-  EXPECT_EQ(name, "アイ");
+  EXPECT_EQ(name, "アイ"_sj);
 }
 
 TEST_F(RealDialog, FileChooserOpensOnTheStageFolderAndReturnsTheChosenFile) {

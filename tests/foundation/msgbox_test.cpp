@@ -3,6 +3,7 @@
 #include "foundation/globals.h"
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 #include "support/test_support.h"
 
 TEST(MessageBoxes, FullScreenBoxTakesOverWhileItSaysSoAndErrorBoxesHaveTheirCaption) {
@@ -24,7 +25,7 @@ TEST(MessageBoxes, FullScreenBoxTakesOverWhileItSaysSoAndErrorBoxesHaveTheirCapt
   auto shown = platform::TakeShownBoxes();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[1].text, "x 1");
-  EXPECT_EQ(shown[1].caption, "エラー");
+  EXPECT_EQ(shown[1].caption, "エラー"_sj);
 }
 
 TEST(MessageBoxes, DebugBoxOnlyWithTheDebugLogAndOutOfMemoryClosesTheWindow) {
@@ -40,7 +41,7 @@ TEST(MessageBoxes, DebugBoxOnlyWithTheDebugLogAndOutOfMemoryClosesTheWindow) {
   OutOfMemory();
   auto shown = platform::TakeShownBoxes();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, "メモリが不足しています！");
+  EXPECT_EQ(shown[0].text, "メモリが不足しています！"_sj);
   platform::Message m;
   ASSERT_TRUE(platform::PeekMessage(m, true));
   EXPECT_EQ(m.message, platform::WM_CLOSE);

@@ -2,6 +2,7 @@
 
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "foundation/log.h"
 #include "foundation/music.h"
+#include "foundation/sjis_literal.h"
 #include "platform/audio.h"
 #include "platform/audio_library.h"
 #include "platform/mixer.h"
@@ -21,11 +23,14 @@
 
 namespace {
 
-// Mono samples encoded as an Ogg Vorbis file at the mixing rate.
-std::string EncodeOgg(const std::vector<float>& samples) {
+// Channels of equal length (Vorbis channel order) encoded as one Ogg
+// Vorbis stream; serial tells chained streams apart.
+std::string EncodeOgg(const std::vector<std::vector<float>>& channels, int rate = platform::kMixRate, int serial = 7,
+                      float quality = 0.6f) {
+  const std::vector<float>& samples = channels[0];
   vorbis_info vi;
   vorbis_info_init(&vi);
-  EXPECT_EQ(vorbis_encode_init_vbr(&vi, 1, platform::kMixRate, 0.6f), 0);
+  EXPECT_EQ(vorbis_encode_init_vbr(&vi, static_cast<long>(channels.size()), rate, quality), 0);
   vorbis_comment vc;
   vorbis_comment_init(&vc);
   vorbis_dsp_state vd;
@@ -33,7 +38,7 @@ std::string EncodeOgg(const std::vector<float>& samples) {
   vorbis_block vb;
   vorbis_block_init(&vd, &vb);
   ogg_stream_state os;
-  ogg_stream_init(&os, 7);
+  ogg_stream_init(&os, serial);
   std::string out;
   ogg_page og;
   auto page = [&] { out.append(reinterpret_cast<char*>(og.header), og.header_len).append(reinterpret_cast<char*>(og.body), og.body_len); };
@@ -49,7 +54,7 @@ std::string EncodeOgg(const std::vector<float>& samples) {
     const int n = static_cast<int>(std::min<size_t>(1024, samples.size() - at));
     if (n > 0) {
       float** buf = vorbis_analysis_buffer(&vd, n);
-      std::memcpy(buf[0], samples.data() + at, n * sizeof(float));
+      for (size_t c = 0; c < channels.size(); ++c) std::memcpy(buf[c], channels[c].data() + at, n * sizeof(float));
       vorbis_analysis_wrote(&vd, n);
       at += n;
     } else {
@@ -73,6 +78,29 @@ std::string EncodeOgg(const std::vector<float>& samples) {
   vorbis_comment_clear(&vc);
   vorbis_info_clear(&vi);
   return out;
+}
+
+// Mono samples at the mixing rate.
+std::string EncodeOgg(const std::vector<float>& samples) { return EncodeOgg(std::vector<std::vector<float>>{samples}); }
+
+std::vector<float> Tone(double hz, int frames, int rate = platform::kMixRate, float level = 0.5f) {
+  std::vector<float> s(frames);
+  for (int i = 0; i < frames; ++i) s[i] = static_cast<float>(level * std::sin(2 * M_PI * hz * i / rate));
+  return s;
+}
+
+// Amplitude of the tone hz in frames [from, to) of one side of stereo
+// output (Goertzel).
+double ToneLevel(const std::vector<float>& out, int side, double hz, int from, int to) {
+  const double w = 2 * M_PI * hz / platform::kMixRate;
+  double s1 = 0, s2 = 0;
+  for (int i = from; i < to; ++i) {
+    const double s0 = out[i * 2 + side] + 2 * std::cos(w) * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  const double power = s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2;
+  return 2 * std::sqrt(std::max(power, 0.0)) / (to - from);
 }
 
 constexpr int kLoopFrames = 22050;
@@ -238,13 +266,122 @@ TEST_F(MusicTest, ALoopingOggSongRepeatsAtItsLengthWithoutAGapOrClick) {
   }
 }
 
+// A chained file is streams one after another, each with its own channel
+// count. Every stream plays with its own layout, folded into stereo: a
+// centre to both sides, left and right kept apart.
+TEST_F(MusicTest, ChainedAndMultiChannelOggSongsPlayEveryStreamWithItsChannels) {
+  struct Stream {
+    std::vector<double> tones;  // one tone per channel, Vorbis order
+    std::vector<double> left, right;  // tones heard on each side
+  };
+  struct Case {
+    const char* name;
+    std::vector<Stream> streams;
+  } cases[] = {
+      {"stereo then mono", {{{440, 880}, {440}, {880}}, {{660}, {660}, {660}}}},
+      {"mono then three", {{{660}, {660}, {660}}, {{440, 660, 880}, {440, 660}, {880, 660}}}},
+      {"three channels", {{{440, 660, 880}, {440, 660}, {880, 660}}}},
+      {"five then stereo", {{{440, 660, 880, 550, 990}, {440, 660, 550}, {880, 660, 990}}, {{440, 880}, {440}, {880}}}},
+  };
+  ASSERT_EQ(Init(), 1);
+  constexpr int kStreamFrames = platform::kMixRate;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file;
+    int serial = 1;
+    for (const Stream& st : c.streams) {
+      std::vector<std::vector<float>> channels;
+      for (double hz : st.tones) channels.push_back(Tone(hz, kStreamFrames, platform::kMixRate, 0.4f));
+      file += EncodeOgg(channels, platform::kMixRate, serial++);
+    }
+    WriteNativeFile(dir_.path() + "/chain.ogg", file);
+    music_.SetSong(0, "chain.ogg", 100);
+    ASSERT_EQ(music_.Play(0, 0, 0, 0, 1), 1);
+    const int total = kStreamFrames * static_cast<int>(c.streams.size());
+    const std::vector<float> out = Render(total + 4096);
+    EXPECT_FALSE(Ogg().playing);  // played to its end
+    EXPECT_NEAR(static_cast<double>(Ogg().framesPlayed), total, 64);
+    for (size_t k = 0; k < c.streams.size(); ++k) {
+      const Stream& st = c.streams[k];
+      const int from = static_cast<int>(k) * kStreamFrames + 4000, to = from + kStreamFrames - 8000;
+      for (int side = 0; side < 2; ++side) {
+        const std::vector<double>& heard = side == 0 ? st.left : st.right;
+        for (double hz : st.tones) {
+          const double level = ToneLevel(out, side, hz, from, to);
+          const bool expected = std::find(heard.begin(), heard.end(), hz) != heard.end();
+          SCOPED_TRACE(testing::Message() << "stream " << k << " side " << side << " tone " << hz);
+          if (expected) {
+            EXPECT_GT(level, 0.08);
+          } else {
+            EXPECT_LT(level, 0.01);
+          }
+        }
+      }
+    }
+  }
+}
+
+// A song at another rate is converted to the mixing rate with a
+// band-limited filter: a tone keeps its pitch and length and gains no images
+// (straight-line interpolation leaves them 17-25 dB down); a chained song
+// whose streams change rate plays each at its own.
+TEST_F(MusicTest, OggSongsAtOtherRatesKeepTheirToneAndLength) {
+  struct Case {
+    std::vector<int> rates;  // one stream each, a second
+    double hz;
+  } cases[] = {{{22050}, 5000}, {{32000}, 9000}, {{48000}, 10000}, {{22050, 48000}, 5000}};
+  ASSERT_EQ(Init(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rates[0] << " Hz, tone " << c.hz);
+    std::string file;
+    int serial = 1;
+    for (int rate : c.rates) file += EncodeOgg({Tone(c.hz, rate, rate)}, rate, serial++, 1.0f);
+    WriteNativeFile(dir_.path() + "/rate.ogg", file);
+    music_.SetSong(0, "rate.ogg", 100);
+    ASSERT_EQ(music_.Play(0, 0, 0, 0, 1), 1);
+    const int total = platform::kMixRate * static_cast<int>(c.rates.size());
+    const std::vector<float> out = Render(total + 4096);
+    EXPECT_FALSE(Ogg().playing);
+    EXPECT_NEAR(static_cast<double>(Ogg().framesPlayed), total, 64);
+    for (size_t k = 0; k < c.rates.size(); ++k) {
+      const int from = static_cast<int>(k) * platform::kMixRate + 4000;
+      const double snr = ToneSnrDb(out, 0, c.hz, from, from + platform::kMixRate - 8000);
+      EXPECT_GT(snr, 32.0) << "stream " << k;  // the codec's own noise is the bound here
+    }
+  }
+}
+
+// Without its sound font the MIDI device takes the songs and sounds
+// nothing; the report log says so once, however often music starts again.
+TEST_F(MusicTest, AMissingSoundFontIsLoggedOnceAndMidiPlaysSilent) {
+  platform::ForgetAudioNotices();
+  platform::SetSoundFontPath(dir_.path() + "/none.sf2");
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    ASSERT_EQ(Init(), 1);
+    EXPECT_FALSE(platform::SynthHasSoundFont());
+    music_.SetSong(0, "song.mid", 100);
+    ASSERT_EQ(music_.Play(0, 0, 1, 0, 1), 1);
+    const std::vector<float> out = Render(8192);
+    float loudest = 0;
+    for (float v : out) loudest = std::max(loudest, std::fabs(v));
+    EXPECT_LT(loudest, 1e-4f);  // the synthesizer's dither at most
+    music_.Release();
+  }
+  platform::SetSoundFontPath("");
+  const std::string line = "サウンドフォント "_sj + dir_.path() + "/none.sf2 を読み込めません。MIDIの曲は音なしになります\n"_sj;
+  const std::string log = ReadNativeFile(dir_.path() + "/Report_Game.txt");
+  const size_t at = log.find(line);
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, at + 1), std::string::npos);  // once
+}
+
 TEST_F(MusicTest, OggPlayerThatCannotStartShowsItsErrorAndRequestsStaySilent) {
   platform::SetAudioFailure(true);
   EXPECT_EQ(Init(), 0);
   platform::SetAudioFailure(false);
   const auto boxes = platform::TakeShownBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "oggの初期化に失敗！");
+  EXPECT_EQ(boxes[0].text, "oggの初期化に失敗！"_sj);
   EXPECT_EQ(music_.m_bInit, 1);
   EXPECT_EQ(music_.SetSong(0, "loop.ogg", 100), 0);
   EXPECT_EQ(music_.Play(0, 0, 1, 0, 1), 0);

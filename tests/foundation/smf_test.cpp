@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/log.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/smf.h"
 #include "support/test_support.h"
 
@@ -121,12 +122,12 @@ TEST(SmfFile, RefusedFilesLeaveNoImageAndLogWhy) {
     Bytes file;
     const char* line;
   } cases[] = {
-      {"riff", {'R', 'I', 'F', 'F', 0, 0, 0, 0}, "Midi x.mid Init 標準MIDIでない(4)"},
-      {"length 7", badLength, "Midi x.mid Init 標準MIDIでない(6)"},
-      {"format 2", Smf(2, {{0x00, 0xFF, 0x2F, 0x00}}), "Midi x.mid Init 対応フォーマットが2でない"},
-      {"format 3", Smf(3, {{0x00, 0xFF, 0x2F, 0x00}}), "Midi x.mid Init 対応フォーマットが0または1でない"},
-      {"no MTrk", noTrack, "Midi x.mid Init 標準MIDIでない(4)"},
-      {"short header", {'M', 'T', 'h', 'd', 0, 0}, "Midi x.mid Init 標準MIDIでない(6)"},
+      {"riff", {'R', 'I', 'F', 'F', 0, 0, 0, 0}, "Midi x.mid Init 標準MIDIでない(4)"_sj},
+      {"length 7", badLength, "Midi x.mid Init 標準MIDIでない(6)"_sj},
+      {"format 2", Smf(2, {{0x00, 0xFF, 0x2F, 0x00}}), "Midi x.mid Init 対応フォーマットが2でない"_sj},
+      {"format 3", Smf(3, {{0x00, 0xFF, 0x2F, 0x00}}), "Midi x.mid Init 対応フォーマットが0または1でない"_sj},
+      {"no MTrk", noTrack, "Midi x.mid Init 標準MIDIでない(4)"_sj},
+      {"short header", {'M', 'T', 'h', 'd', 0, 0}, "Midi x.mid Init 標準MIDIでない(6)"_sj},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -141,7 +142,7 @@ TEST(SmfFile, RefusedFilesLeaveNoImageAndLogWhy) {
   ASSERT_EQ(InitLog("Report_Game.txt"), 1);
   cSmfFile missing("none.mid");
   EXPECT_EQ(missing.m_lpImage, nullptr);
-  EXPECT_EQ(ReadNativeFile("Report_Game.txt"), "Midi none.mid Create ファイルが開けません\n");
+  EXPECT_EQ(ReadNativeFile("Report_Game.txt"), "Midi none.mid Create ファイルが開けません\n"_sj);
 }
 
 TEST(SmfFile, ATrackCutByTheFileEndEndsThere) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/log.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/sound.h"
 #include "platform/audio.h"
 #include "platform/mixer.h"
@@ -136,7 +137,7 @@ TEST_F(SoundTest, TableLoadsEachEntryOnceWithTheOptionVolumeOverridingTheFiles) 
   ASSERT_NE(table[1].lpBuffers, nullptr);
   EXPECT_EQ(table[1].lpBuffers[0], nullptr);
   EXPECT_EQ(table[1].nCount, 0);
-  EXPECT_NE(ReadNativeFile("Report_Game.txt").find("missing.wav の読み込みに失敗しました！"), std::string::npos);
+  EXPECT_NE(ReadNativeFile("Report_Game.txt").find("missing.wav の読み込みに失敗しました！"_sj), std::string::npos);
   DSPlay(table[1], 0);  // plays nothing
 
   const int live = platform::LiveSoundBuffers();

@@ -35,7 +35,7 @@ TEST_F(FixedClockTest, FrameGateKeepsWorkingBeyondThirtyTwoBits) {
   EXPECT_TRUE(IsFrameTime(60));
   At(0x100000000ull + 10);  // where a 32-bit clock has wrapped to 10
   EXPECT_TRUE(IsFrameTime(60));
-  At(0x100000000ull + 20);
+  At(0x100000000ull + 16);
   EXPECT_FALSE(IsFrameTime(60));
 }
 
@@ -51,10 +51,43 @@ TEST_F(FixedClockTest, FrameLimiterReleasesOnAFractionalScheduleAndRestartsEachS
   EXPECT_EQ(released[2], 134u);  // 133.33
   EXPECT_EQ(released[3], 150u);
   EXPECT_EQ(released[59], 100u + 984u);  // 983.33
-  // The 60th release restarted the second at its own time.
-  EXPECT_EQ(released[60], released[59]);
-  EXPECT_EQ(released[61], released[59] + 17);
+  // The 60th release began the next second where this one ends.
+  EXPECT_EQ(released[60], 1100u);
+  EXPECT_EQ(released[61], 1117u);  // 1116.67
   EXPECT_TRUE(LimitFrameRate(0));
+}
+
+TEST_F(FixedClockTest, BothGatesReleaseTheRateItselfEachSecondAndNeverInABurst) {
+  struct Gate {
+    const char* name;
+    bool (*open)(int);
+  } gates[] = {{"frame gate", [](int rate) { return IsFrameTime(rate); }},
+               {"frame limiter", [](int rate) { return LimitFrameRate(rate); }}};
+  for (const Gate& gate : gates) {
+    SCOPED_TRACE(gate.name);
+    for (int rate : {60, 50, 30}) {
+      SCOPED_TRACE(rate);
+      ResetTimers();
+      const uint64_t start = 1000;
+      int released = 0;
+      bool twice = false;
+      // Polled every millisecond for three seconds.
+      for (uint64_t t = start; t < start + 3000; ++t) {
+        At(t);
+        int now = 0;
+        while (now < 3 && gate.open(rate)) ++now;
+        released += now;
+        twice = twice || now > 1;
+      }
+      EXPECT_EQ(released, 3 * rate);
+      EXPECT_FALSE(twice);
+      // Half a second without a call (a dialog): one frame, not the missed ones.
+      At(start + 3500);
+      int after = 0;
+      while (after < 3 && gate.open(rate)) ++after;
+      EXPECT_EQ(after, 1);
+    }
+  }
 }
 
 TEST_F(FixedClockTest, StopwatchLapAndFrameCounter) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/log.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/sound.h"
 #include "support/test_support.h"
 
@@ -44,10 +45,10 @@ std::string Wave(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, 
   return file + body;
 }
 
-const char kRefusedFormat[] =
-    "x.wav の読み込みに失敗しました…\n対応していない形式か、不正なwavファイルです。\n本ソフトではPCM形式のみ再生できます。";
-const char kNotPcm[] = "x.wav の読み込みに失敗しました…\nPCM形式以外の形式です。\n本ソフトではPCM形式のみ再生できます。";
-const char kNotRiff[] = "x.wav の読み込みに失敗しました…\n不正なファイルです。";
+const auto& kRefusedFormat =
+    "x.wav の読み込みに失敗しました…\n対応していない形式か、不正なwavファイルです。\n本ソフトではPCM形式のみ再生できます。"_sj;
+const auto& kNotPcm = "x.wav の読み込みに失敗しました…\nPCM形式以外の形式です。\n本ソフトではPCM形式のみ再生できます。"_sj;
+const auto& kNotRiff = "x.wav の読み込みに失敗しました…\n不正なファイルです。"_sj;
 
 }  // namespace
 

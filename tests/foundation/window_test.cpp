@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/log.h"
+#include "foundation/sjis_literal.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -63,7 +64,7 @@ class WindowTest : public testing::Test {
   }
   void Open(TestWindow& w, int width, int height) {
     w.Setup(width, height, 100, 100, width, height, kMainStyle, 0, 0, 0, 0, 0);
-    ASSERT_TRUE(w.Create("テスト"));
+    ASSERT_TRUE(w.Create("テスト"_sj));
     DispatchPosted();
   }
   TestWindow main, other;
@@ -274,7 +275,7 @@ TEST(RealMainWindow, OpensWithTheMainGeometry) {
   platform::SetHeadless(false);
   TestWindow w;
   w.Setup(640, 480, 100, 100, 640, 480, kMainStyle, 0, 0, 0, 0, 0);
-  if (!w.Create("メイン")) {
+  if (!w.Create("メイン"_sj)) {
     platform::SetHeadless(true);
     GTEST_SKIP() << "no window";
   }

@@ -28,8 +28,9 @@
 #include "app/app.h"
 #include "app/scene.h"
 #include "foundation/globals.h"
+#include "foundation/sjis_literal.h"
 #include "frontend/frontend_hooks.h"
-#include "frontend/option_data.h"
+#include "playerdata/option_data.h"
 #include "platform/backend.h"
 #include "platform/dialog.h"
 #include "platform/keyboard.h"
@@ -231,7 +232,7 @@ TEST_F(FreePlayWindow, TheStageChooserOpensOnTheStageFolderAndListsTheDemoStages
   EXPECT_EQ(code, 0);
   ASSERT_TRUE(dialogShown) << failure_;
   EXPECT_TRUE(failure_.empty()) << failure_;
-  EXPECT_EQ(shownCaption, "ステージファイルの読み込み");
+  EXPECT_EQ(shownCaption, "ステージファイルの読み込み"_sj);
   const std::string stageFolder = "\\data\\stg4";
   ASSERT_GE(folder.size(), stageFolder.size()) << folder;
   EXPECT_EQ(folder.substr(folder.size() - stageFolder.size()), stageFolder);

@@ -1,7 +1,7 @@
 // The demo game played headless through the story's world map and its
-// menu and through the challenge's stage select, with scripted keys. The
-// play scene is not part of the program yet: a stage taken on is set up in
-// the progress, the switch to play fails and the window closes.
+// menu and through the challenge's stage select, with scripted keys. A run
+// that takes a stage on sets it up in the progress and ends in the play
+// scene.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,13 +11,14 @@
 #include "app/app.h"
 #include "app/scene.h"
 #include "frontend/frontend_hooks.h"
-#include "frontend/option_data.h"
-#include "frontend/ranking.h"
-#include "frontend/save_data.h"
+#include "playerdata/option_data.h"
+#include "playerdata/ranking.h"
+#include "playerdata/save_data.h"
 #include "platform/files.h"
 #include "platform/local_time.h"
 #include "platform/msgbox.h"
 #include "player_data_fixture.h"
+#include "records/world_map.h"
 #include "support/player_run.h"
 #include "support/test_support.h"
 
@@ -78,9 +79,9 @@ TEST_F(FrontScenesRun, StoryWalksToTheFirstNodeAndTakesItsStageOn) {
   ExpectFrameMatches(100, "world_map_node_menu");
   EXPECT_EQ(g_SceneManager.m_nPlayMode, PLAYMODE_STORY);
   EXPECT_EQ(g_SaveData.m_nSlot, 0);
-  EXPECT_EQ(g_SaveData.m_nMapX, 5);
-  EXPECT_EQ(g_SaveData.m_nMapY, 10);
-  EXPECT_EQ(g_SaveData.m_PrevCell[0], 4);
+  EXPECT_EQ(g_SaveData.m_nMapX, 13);
+  EXPECT_EQ(g_SaveData.m_nMapY, 19);
+  EXPECT_EQ(g_SaveData.m_PrevCell[0], 12);
   EXPECT_EQ(g_SaveData.m_nMapDir, 3);
   EXPECT_EQ(g_SaveData.m_strStageName, "data\\stg4\\c01.");
   EXPECT_EQ(g_SaveData.m_nStage, 1);
@@ -89,6 +90,15 @@ TEST_F(FrontScenesRun, StoryWalksToTheFirstNodeAndTakesItsStageOn) {
   EXPECT_NE(g_SaveData.m_pStageNode, nullptr);
   EXPECT_EQ(g_SceneManager.m_nPrevScene, SCENEID_WORLDMAP);
   EXPECT_TRUE(PlayWasAskedFor());
+}
+
+// The hero is drawn whichever way he faces: up from the start, then left.
+TEST_F(FrontScenesRun, TheMapHeroFacesUpAndLeft) {
+  Play("0\n20 Z\n21\n40 Z\n41\n80 UP\n81\n120 LEFT\n121\n", 160);
+
+  ExpectFrameMatches(110, "world_map_hero_up");
+  ExpectFrameMatches(150, "world_map_hero_left");
+  EXPECT_EQ(g_SaveData.m_nMapDir, 2);
 }
 
 // Cancel on the map opens its menu: save into the first slot (decide on
@@ -109,7 +119,7 @@ TEST_F(FrontScenesRun, MapMenuSavesIntoASlotReturnsToTheMapAndLeavesForTheTitle)
   cSaveData saved;
   ASSERT_EQ(saved.LoadFile("user_data\\story\\Story01.dat"), 1);
   EXPECT_EQ(saved.m_nSlot, 0);
-  EXPECT_EQ(saved.m_nMapX, 3);
+  EXPECT_EQ(saved.m_nMapX, 11);
   EXPECT_EQ(saved.m_SaveTime.year, 2017);
   EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_TITLE);
   EXPECT_EQ(g_SceneManager.m_nPrevScene, SCENEID_WORLDMAPMENU);
@@ -123,10 +133,13 @@ TEST_F(FrontScenesRun, MapMenuSavesIntoASlotReturnsToTheMapAndLeavesForTheTitle)
 // the map opens the menu with the total score.
 TEST_F(FrontScenesRun, ContinueShowsTheClearedNodeWithItsBestScore) {
   for (const char* folder : {"user_data", "user_data\\story"}) platform::MakeFolder(folder);
+  // A save keeps only a cell inside the world map that is loaded: the
+  // demo's own, whatever ran before in this process.
+  ASSERT_EQ(g_WorldMap.LoadFile("default\\WorldMap.dat"), 1);
   cSaveData save;
   save.ResetProgress(3);
-  save.m_nMapX = 5;
-  save.m_nMapY = 10;
+  save.m_nMapX = 13;
+  save.m_nMapY = 19;
   save.m_Flags[1] = 1;
   save.AddBestScore("data\\stg4\\c01.", "data\\stg4\\c01.", 0, 0, 0, 1500);
   save.m_nSlot = 0;
@@ -140,7 +153,7 @@ TEST_F(FrontScenesRun, ContinueShowsTheClearedNodeWithItsBestScore) {
   ExpectFrameMatches(100, "world_map_reentry");
   ExpectFrameMatches(190, "world_map_menu_total");
   EXPECT_EQ(g_SaveData.m_nTotalScore, 1500);
-  EXPECT_EQ(g_SaveData.m_nMapX, 5);
+  EXPECT_EQ(g_SaveData.m_nMapX, 13);
   EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_WORLDMAPMENU);
 }
 

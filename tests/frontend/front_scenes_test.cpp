@@ -10,7 +10,8 @@
 #include "foundation/cursor.h"
 #include "foundation/globals.h"
 #include "foundation/input.h"
-#include "frontend/menu_scene_parts.h"
+#include "app/menu_scene_parts.h"
+#include "foundation/sjis_literal.h"
 #include "frontend/stage_select_scene.h"
 #include "frontend/world_map_menu_scene.h"
 #include "frontend/world_map_scene.h"
@@ -81,7 +82,7 @@ class FrontScenesTest : public PlayerDataTest {
     place(3, 2, NODEKIND_WALL);
     cWorldStageNode& forest = place(2, 3, NODEKIND_STAGE);
     forest.m_nClearFlag = 5;
-    forest.m_strName = "森";
+    forest.m_strName = "森"_sj;
     forest.m_strStageFile = "data\\stg4\\w-1.stg4";
     forest.m_bSuffix = 1;
     forest.m_nSuffix1 = 7;
@@ -253,7 +254,7 @@ TEST_F(FrontScenesTest, AStageThatCannotBeReadLeavesTheNodeMenuClosingOnly) {
   Press(0, 0);
   RunPhase(scene);
   EXPECT_EQ(g_bNodeStageOk, 0);
-  EXPECT_TRUE(BoxShown("ステージファイル data\\stg4\\w-1.stg4 が読み込めません！"));
+  EXPECT_TRUE(BoxShown("ステージファイル data\\stg4\\w-1.stg4 が読み込めません！"_sj));
   Press(DIR_UP, 0);
   RunPhase(scene);
   Press(0, BTN_DECIDE);
@@ -322,7 +323,7 @@ TEST_F(FrontScenesTest, LivesPanelGrowsLeftWithTheDigits) {
   struct Case {
     int lives, x;
     const char* text;
-  } cases[] = {{5, 589, "5"}, {123, 557, "123"}, {999999, 589, "∞"}, {0, 589, "0"}};
+  } cases[] = {{5, 589, "5"}, {123, 557, "123"}, {999999, 589, "∞"_sj}, {0, 589, "0"}};
   for (const Case& c : cases) {
     char buffer[16];
     EXPECT_EQ(LivesPanelX(c.lives), c.x) << c.lives;
@@ -554,7 +555,7 @@ TEST_F(FrontScenesTest, StartingAChallengeStageTakesItsLastVariantAndTheLives) {
   Press(0, BTN_DECIDE);
   RunPhase(select);
   EXPECT_EQ(select.m_nPhase, 1);
-  EXPECT_TRUE(BoxShown("ステージファイル data\\stg4\\c04-1.stg4 が読み込めません！"));
+  EXPECT_TRUE(BoxShown("ステージファイル data\\stg4\\c04-1.stg4 が読み込めません！"_sj));
   EXPECT_EQ(g_SaveData.m_nStage, 3);
   EXPECT_EQ(g_SaveData.m_nLives, 3);
   EXPECT_EQ(g_SaveData.m_nLivesLeft, 2);

@@ -10,10 +10,11 @@
 #include "foundation/cursor.h"
 #include "foundation/globals.h"
 #include "foundation/input.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/sound.h"
 #include "foundation/text.h"
 #include "frontend/entry_dialogs.h"
-#include "frontend/menu_window.h"
+#include "app/menu_window.h"
 #include "frontend/option_scene.h"
 #include "frontend/title_scene.h"
 #include "platform/messages.h"
@@ -21,6 +22,7 @@
 #include "platform/window.h"
 #include "player_data_fixture.h"
 #include "records/stage/stage_load.h"
+#include "world/play_scene.h"
 #include "support/test_support.h"
 
 namespace {
@@ -86,7 +88,7 @@ TEST_F(MenuTest, TitleRowsAreTheEnabledCommandsAndReopenOnTheLastChoice) {
 }
 
 TEST_F(MenuTest, TitleMenuSurfaceFitsTheWidestLabelOrThePicture) {
-  const std::vector<cCmd> cmds = Cmds({{1, "ABCD"}, {1, "ニューゲーム"}, {0, "とても長いラベルです"}});
+  const std::vector<cCmd> cmds = Cmds({{1, "ABCD"}, {1, "ニューゲーム"_sj}, {0, "とても長いラベルです"_sj}});
   int w = 0, h = 0;
   TitleMenuSize(cmds, 2, 0, 0, &w, &h);
   EXPECT_EQ(w, 32 * 6 + 34);
@@ -181,9 +183,9 @@ TEST_F(MenuTest, SlotChoicesOfNewGameAndContinue) {
 
 TEST_F(MenuTest, TextWindowsAreCentredOnTheirWidestLine) {
   g_SystemData.m_Texts.assign(20, std::string());
-  g_SystemData.m_Texts[10] = "はい";
-  g_SystemData.m_Texts[11] = "いいえ";
-  g_SystemData.m_Texts[16] = "保存先が不明です！一度は「セーブ」して下さい！";
+  g_SystemData.m_Texts[10] = "はい"_sj;
+  g_SystemData.m_Texts[11] = "いいえ"_sj;
+  g_SystemData.m_Texts[16] = "保存先が不明です！一度は「セーブ」して下さい！"_sj;
   const int message = CountChars(g_SystemData.m_Texts[16].c_str());
   ASSERT_EQ(message, 23);
   struct Case {
@@ -192,15 +194,15 @@ TEST_F(MenuTest, TextWindowsAreCentredOnTheirWidestLine) {
   for (const Case& c : cases) EXPECT_EQ(GetTextWindowX(320, c.first, c.count, c.cursor), c.x) << c.first;
 
   int cells = 0;
-  EXPECT_EQ(FormatTextWindow(10, 2, 1, &cells), " はい\n いいえ\n");
+  EXPECT_EQ(FormatTextWindow(10, 2, 1, &cells), " はい\n いいえ\n"_sj);
   EXPECT_EQ(cells, 4);
-  EXPECT_EQ(FormatTextWindow(10, 2, 0, &cells), "はい\nいいえ\n");
+  EXPECT_EQ(FormatTextWindow(10, 2, 0, &cells), "はい\nいいえ\n"_sj);
   EXPECT_EQ(cells, 3);
 }
 
 TEST_F(MenuTest, CommandWindowsCentreOnTheEnabledLabels) {
-  EXPECT_EQ(GetCmdWindowX(320, Cmds({{0, "セーブ"}, {0, "タイトルへ"}})), 320);
-  EXPECT_EQ(GetCmdWindowX(320, Cmds({{1, "セーブ"}, {0, "タイトルへ"}, {1, "ABCD"}})), 320 - 16 * 5 / 2);
+  EXPECT_EQ(GetCmdWindowX(320, Cmds({{0, "セーブ"_sj}, {0, "タイトルへ"_sj}})), 320);
+  EXPECT_EQ(GetCmdWindowX(320, Cmds({{1, "セーブ"_sj}, {0, "タイトルへ"_sj}, {1, "ABCD"}})), 320 - 16 * 5 / 2);
   EXPECT_EQ(GetCmdWindowX(320, {}), 320);
 }
 
@@ -250,7 +252,7 @@ TEST_F(MenuTest, NamesAreCutAfterThreeCharacters) {
   struct Case {
     const char* in;
     const char* out;
-  } cases[] = {{"abcd", "abc"}, {"あいうえ", "あいう"}, {"aいb表", "aいb"}, {"ab", "ab"}, {"", ""}};
+  } cases[] = {{"abcd", "abc"}, {"あいうえ"_sj, "あいう"_sj}, {"aいb表"_sj, "aいb"_sj}, {"ab", "ab"}, {"", ""}};
   for (const Case& c : cases) {
     std::string name = c.in;
     LimitNameChars(name, kNameMaxChars);
@@ -266,7 +268,7 @@ TEST_F(MenuTest, NameEntryStoresTheTypedNameOnlyOnOk) {
     int result;
     const char* name;
   } cases[] = {
-      {"abcd", 0, 1, "abc"}, {"あいうえ", 0, 1, "あいう"}, {"", 0, 1, ""}, {"xyz", platform::IDCANCEL, 0, "aaa"},
+      {"abcd", 0, 1, "abc"}, {"あいうえ"_sj, 0, 1, "あいう"_sj}, {"", 0, 1, ""}, {"xyz", platform::IDCANCEL, 0, "aaa"},
   };
   for (const Case& c : cases) {
     g_OptionData.m_strFixedName = "aaa";
@@ -329,9 +331,9 @@ TEST_F(MenuTest, FileDialogsOpenOnTheirFoldersWithTheirFilters) {
     std::string filter;
     const char* extension;
   } cases[] = {
-      {0, 0, "ステージファイルの読み込み", "data\\stg4\\", "StageFile ( *.stg4_*;*.rpl4_* )\0*.stg4_*;*.rpl4_*\0"s, ""},
+      {0, 0, "ステージファイルの読み込み"_sj, "data\\stg4\\", "StageFile ( *.stg4_*;*.rpl4_* )\0*.stg4_*;*.rpl4_*\0"s, ""},
       {1, 1, "load replay file", "user_data\\rpl4", "ReplayFile ( *.rpl4_* )\0*.rpl4_*\0"s, ""},
-      {2, 0, "リプレイファイルの保存", "user_data\\rpl4\\", "ReplayFile ( *.rpl4_881 )\0*.rpl4_881\0"s, "rpl4_881"},
+      {2, 0, "リプレイファイルの保存"_sj, "user_data\\rpl4\\", "ReplayFile ( *.rpl4_881 )\0*.rpl4_881\0"s, "rpl4_881"},
   };
   for (const Case& c : cases) {
     const FileDialogSpec desc = MakeFileDialogSpec(c.mode, c.english);

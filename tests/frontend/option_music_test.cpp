@@ -9,7 +9,7 @@
 #include "app/scene.h"
 #include "foundation/globals.h"
 #include "foundation/music.h"
-#include "frontend/option_data.h"
+#include "playerdata/option_data.h"
 #include "frontend/option_scene.h"
 #include "platform/clock.h"
 #include "platform/messages.h"

@@ -1,10 +1,10 @@
 #pragma once
 #include <string>
 
-#include "frontend/option_data.h"
-#include "frontend/player_files.h"
-#include "frontend/ranking.h"
-#include "frontend/save_data.h"
+#include "playerdata/option_data.h"
+#include "playerdata/player_files.h"
+#include "playerdata/ranking.h"
+#include "playerdata/save_data.h"
 #include "platform/files.h"
 #include "platform/local_time.h"
 #include "records/stage_fixture.h"

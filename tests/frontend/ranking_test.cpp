@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "frontend/format.h"
+#include "playerdata/format.h"
 #include "player_data_fixture.h"
 
 namespace {

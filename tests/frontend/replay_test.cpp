@@ -20,8 +20,9 @@
 #include "foundation/globals.h"
 #include "foundation/input.h"
 #include "foundation/random.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/text.h"
-#include "frontend/replay.h"
+#include "playerdata/replay.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/messages.h"
@@ -522,7 +523,7 @@ TEST_F(ReplayWindowTest, AReplayFileOpensAsAStageOfFreePlay) {
   EXPECT_EQ(LoadStageFile("user_data\\rpl4\\damaged.rpl4_881", 0, &g_StageSnapshot, &g_HeroDef), 0);
   const auto boxes = platform::TakeShownBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "ステージファイル user_data\\rpl4\\damaged.rpl4_881 が破損しています！");
+  EXPECT_EQ(boxes[0].text, "ステージファイル user_data\\rpl4\\damaged.rpl4_881 が破損しています！"_sj);
 }
 
 TEST_F(ReplayTest, EachAttemptKeepsThePreviousOneAndReplayPlayRunsItAgain) {
@@ -593,7 +594,7 @@ TEST_F(ReplayTest, AFailedSaveIsReportedAndAFailedReloadAsksToClose) {
   EXPECT_EQ(g_ShellHooks.saveReplay(0, "no_such_folder\\x.rpl4_881"), 0);
   const auto boxes = platform::TakeShownBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "リプレイファイル no_such_folder\\x.rpl4_881 を保存できませんでした！");
+  EXPECT_EQ(boxes[0].text, "リプレイファイル no_such_folder\\x.rpl4_881 を保存できませんでした！"_sj);
 
   g_SaveData.m_strStageName = "c01.";
   std::string name;

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/save_data.h"
+#include "playerdata/save_data.h"
 #include "records/record_bytes.h"
 
 // Progress fixtures: a populated progress, and files of older versions made

@@ -3,18 +3,23 @@
 // of the world map, then the stage itself.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/scene.h"
 #include "frontend/frontend_hooks.h"
-#include "frontend/option_data.h"
-#include "frontend/save_data.h"
+#include "playerdata/option_data.h"
+#include "playerdata/save_data.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "player_data_fixture.h"
 #include "support/player_run.h"
 #include "support/test_support.h"
+#include "foundation/sjis_literal.h"
 
 namespace {
 
@@ -43,12 +48,23 @@ class StoryPlayRun : public testing::Test {
     sm.m_nSelCursor = sm.m_nSelTop = 0;
     g_OptionData.Reset();
   }
-  // The player for frames frames: the way to the first stage, then keys.
-  static void Play(const std::string& keys, int frames) {
+  // The player for frames frames: the way to the first stage, then keys;
+  // with shots, the frames are written into shots/.
+  static void Play(const std::string& keys, int frames, bool shots = false) {
     WriteNativeFile("keys.txt", std::string(kToTheFirstStage) + keys);
-    ASSERT_EQ(player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input",
-                                     "keys.txt"}),
-              0);
+    std::vector<std::string> args = {"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input",
+                                     "keys.txt"};
+    if (shots) {
+      std::filesystem::create_directory("shots");
+      args.insert(args.end(), {"--shots", "shots"});
+    }
+    ASSERT_EQ(player_run::RunPlayer(args), 0);
+  }
+  static bool SameFrame(const std::string& a, const std::string& b) { return ReadNativeFile(a) == ReadNativeFile(b); }
+  static std::string Shot(int frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "shots/frame_%05d.png", frame);
+    return name;
   }
 
   ScopedTempDir dir_;
@@ -98,8 +114,19 @@ TEST_F(StoryPlayRun, BothPartsClearTheNodeOnTheWorldMap) {
   cSaveData saved;
   ASSERT_EQ(saved.LoadFile("user_data\\story\\Story01.dat"), 1);
   EXPECT_EQ(saved.m_Flags[1], 1);
-  EXPECT_EQ(saved.m_nMapX, 5);
-  EXPECT_EQ(saved.m_nMapY, 10);
+  EXPECT_EQ(saved.m_nMapX, 13);
+  EXPECT_EQ(saved.m_nMapY, 19);
+}
+
+// Space pauses the stage: while the pause menu stands nothing moves, and
+// cancel plays on.
+TEST_F(StoryPlayRun, SpacePausesTheStage) {
+  Play("300 RIGHT X\n340 SPACE\n341\n350 RIGHT\n420 X\n421\n430 RIGHT X\n", 460, true);
+
+  EXPECT_TRUE(SameFrame(Shot(360), Shot(410)));
+  player_run::ExpectFrameMatches(Shot(380), FRONTEND_GOLDEN_DIR, "stage_paused");
+  EXPECT_FALSE(SameFrame(Shot(440), Shot(455)));
+  EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_PLAY);
 }
 
 // F1 in the first part saves the attempt so far as a replay; the title's
@@ -127,6 +154,99 @@ TEST_F(StoryPlayRun, AReplaySavedInPlayIsPlayedBackFromTheTitle) {
   EXPECT_EQ(g_SceneManager.m_nPlayMode, PLAYMODE_REPLAY);
   EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_PLAY);
   EXPECT_EQ(g_SaveData.m_nScore, scoreWhenSaved);
+}
+
+// A stage named on the command line in UTF-8 Japanese, as a terminal types
+// it, is played at once, whether the name on disk is UTF-8 or the raw
+// Shift-JIS of a Windows archive: 草原 (E8 8D 89 E5 8E 9F in UTF-8, 91 90 8C
+// B4 in Shift-JIS).
+TEST_F(StoryPlayRun, AStageNamedInJapaneseOnTheCommandLineIsPlayed) {
+  namespace fs = std::filesystem;
+  fs::copy("default", "data", fs::copy_options::recursive);
+  for (const char* onDisk : {"\xE8\x8D\x89\xE5\x8E\x9F-1.stg4_000", "\x91\x90\x8C\xB4-1.stg4_000"}) {
+    SCOPED_TRACE(onDisk);
+    fs::copy_file("data/stg4/c01-1.stg4_000", std::string("data/stg4/") + onDisk);
+    Reset();
+    ASSERT_EQ(player_run::RunPlayer({"data/stg4/\xE8\x8D\x89\xE5\x8E\x9F-1.stg4", "--headless", "--fixed-clock",
+                                     "--frames", "60"}),
+              0);
+    EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_PLAY);
+    EXPECT_EQ(g_SceneManager.m_nPlayMode, PLAYMODE_FREE);
+    EXPECT_EQ(g_SaveData.m_strStageName, "data\\stg4\\\x91\x90\x8C\xB4.");
+    fs::remove(std::string("data/stg4/") + onDisk);
+  }
+}
+
+// A game folder that cannot be written: the story is played from a new
+// game through the first stage, whose clear auto-saves the progress; the
+// player's files are found in the game's folder under the data home, and a
+// second run continues from the slot saved there.
+TEST_F(StoryPlayRun, AReadOnlyGameFolderKeepsTheProgressUnderTheDataHome) {
+  namespace fs = std::filesystem;
+  const std::string game = dir_.path();
+  ScopedTempDir outside;
+  setenv("XDG_DATA_HOME", (outside.path() + "/share").c_str(), 1);
+  player_run::UseOwnInstanceLock(outside.path());
+  const std::string keys = outside.path() + "/keys.txt";
+  const auto run = [&](const std::string& script, int frames) {
+    WriteNativeFile(keys, script);
+    Reset();
+    return player_run::RunPlayer({game, "--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input",
+                                  keys});
+  };
+  const int first = player_run::RunWithReadOnlyFolder(game, [&] {
+    return run(std::string(kToTheFirstStage) + kFirstPart + kSecondPart, 2700) == 0 &&
+                   g_SceneManager.m_nCurScene == SCENEID_WORLDMAP && g_SaveData.m_Flags[1] == 1
+               ? 0
+               : 1;
+  });
+  unsetenv("XDG_DATA_HOME");
+  if (first == player_run::kNoReadOnlyFolder) GTEST_SKIP() << "no folder can be made read-only here";
+  ASSERT_EQ(first, 0) << "the stage was not cleared";
+
+  setenv("XDG_DATA_HOME", (outside.path() + "/share").c_str(), 1);
+  const std::string files = platform::DataHomeFolderFor(game);
+  EXPECT_EQ(fs::path(files).parent_path(), fs::path(outside.path()) / "share");
+  EXPECT_EQ(fs::path(files).filename().string().rfind(fs::path(game).filename().string() + "-", 0), 0u) << files;
+  // The game folder is as it was; the data folder made from default, the
+  // slot and the log are under the data home.
+  for (const char* written : {"Report_Game.txt", "user_data", "data"}) EXPECT_FALSE(fs::exists(game + "/" + written));
+  EXPECT_TRUE(fs::is_regular_file(files + "/data/System.dat"));
+  EXPECT_NE(ReadNativeFile(files + "/Report_Game.txt").find("(the game folder cannot be written)"), std::string::npos);
+  cSaveData saved;
+  ASSERT_EQ(saved.LoadFile(platform::NativeToGamePath(files + "/user_data/story/Story01.dat").c_str()), 1);
+  EXPECT_EQ(saved.m_Flags[1], 1);
+
+  // Continue, the first slot: the world map with the node cleared.
+  const int second = player_run::RunWithReadOnlyFolder(game, [&] {
+    return run("0\n20 DOWN\n21\n26 Z\n27\n40 Z\n41\n", 90) == 0 && g_SceneManager.m_nCurScene == SCENEID_WORLDMAP &&
+                   g_SaveData.m_Flags[1] == 1 && g_SaveData.m_nMapX == 13 && g_SaveData.m_nMapY == 19
+               ? 0
+               : 1;
+  });
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(second, 0) << "the saved progress was not continued";
+}
+
+// The auto-save after the cleared stage cannot write the slot (its folder
+// is read-only): the player is told so in a box and in the report log, and
+// the folder holds nothing half-written.
+TEST_F(StoryPlayRun, AnAutoSaveThatCannotBeWrittenIsReported) {
+  namespace fs = std::filesystem;
+  fs::create_directories("user_data/story");
+  const std::string story = dir_.path() + "/user_data/story";
+  const std::string told = "Story01.dat」を保存できませんでした！"_sj;
+  const int result = player_run::RunWithReadOnlyFolder(story, [&] {
+    WriteNativeFile("keys.txt", std::string(kToTheFirstStage) + kFirstPart + kSecondPart);
+    const int code = player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", "2700", "--input", "keys.txt"});
+    bool shown = false;
+    for (const auto& box : platform::TakeShownBoxes()) shown = shown || box.text.find(told) != std::string::npos;
+    return (code != 0 ? 1 : 0) | (g_SaveData.m_Flags[1] != 1 ? 2 : 0) | (!shown ? 4 : 0);
+  });
+  if (result == player_run::kNoReadOnlyFolder) GTEST_SKIP() << "no folder can be made read-only here";
+  EXPECT_EQ(result, 0) << "1: the run failed, 2: the stage was not cleared, 4: no box told of the save";
+  EXPECT_NE(ReadNativeFile("Report_Game.txt").find(told), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(story));
 }
 
 }  // namespace

@@ -9,10 +9,11 @@
 
 #include "app/app.h"
 #include "app/scene.h"
+#include "foundation/sjis_literal.h"
 #include "frontend/frontend_hooks.h"
-#include "frontend/option_data.h"
-#include "frontend/replay.h"
-#include "frontend/save_data.h"
+#include "playerdata/option_data.h"
+#include "playerdata/replay.h"
+#include "playerdata/save_data.h"
 #include "platform/display.h"
 #include "platform/image.h"
 #include "platform/msgbox.h"
@@ -94,8 +95,7 @@ TEST_F(TitleRun, TitleFadesInAndTheOptionsChangedAreWrittenOnReturn) {
 
 TEST_F(TitleRun, FreePlayOpensTheStageFolderAndStartsTheChosenStage) {
   // Three presses of Down reach "Free play"; the dialog is answered with
-  // the first stage. The play scene is not part of the program yet, so the
-  // start of play is reported and the window closes.
+  // the first stage, which the run then plays until its last frame.
   WriteNativeFile("keys.txt", "0\n20 DOWN\n21\n26 DOWN\n27\n32 DOWN\n33\n40 Z\n41\n");
   platform::DialogAnswer choice;
   choice.texts = {{1152, "c01-1.stg4_000"}};
@@ -104,7 +104,7 @@ TEST_F(TitleRun, FreePlayOpensTheStageFolderAndStartsTheChosenStage) {
 
   const auto dialogs = platform::TakeShownDialogs();
   ASSERT_EQ(dialogs.size(), 1u);
-  EXPECT_EQ(dialogs[0].caption, "ステージファイルの読み込み");
+  EXPECT_EQ(dialogs[0].caption, "ステージファイルの読み込み"_sj);
   std::string folder, list;
   for (const auto& [id, text] : dialogs[0].texts) {
     if (id == 1088) folder = text;
@@ -139,8 +139,7 @@ TEST_F(TitleRun, TheReplayCommandLoadsTheChosenReplayAndStartsIt) {
   g_SaveData.ResetProgress(0);
 
   // Four presses of Down reach "Replay"; the dialog is answered with the
-  // file. The play scene is not part of the program yet, so the start of
-  // play is reported and the window closes.
+  // file, whose replay the run then plays until its last frame.
   WriteNativeFile("keys.txt", "0\n20 DOWN\n21\n26 DOWN\n27\n32 DOWN\n33\n38 DOWN\n39\n46 Z\n47\n");
   platform::DialogAnswer choice;
   choice.texts = {{1152, "walk.rpl4_881"}};
@@ -149,7 +148,7 @@ TEST_F(TitleRun, TheReplayCommandLoadsTheChosenReplayAndStartsIt) {
 
   const auto dialogs = platform::TakeShownDialogs();
   ASSERT_EQ(dialogs.size(), 1u);
-  EXPECT_EQ(dialogs[0].caption, "リプレイファイルの読み込み");
+  EXPECT_EQ(dialogs[0].caption, "リプレイファイルの読み込み"_sj);
   EXPECT_EQ(g_SceneManager.m_nPlayMode, PLAYMODE_REPLAY);
   EXPECT_EQ(g_SceneManager.m_nTitleCmd, TITLECMD_REPLAY);
   const std::string& path = g_Stage.m_strPath;

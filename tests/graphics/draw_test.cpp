@@ -7,6 +7,7 @@
 
 #include "fixtures.h"
 #include "foundation/log.h"
+#include "foundation/sjis_literal.h"
 
 using fx::GraphicsTest;
 
@@ -509,11 +510,11 @@ TEST_F(Drawing, PageFadesGoThroughEightBitsAndKeepTheFourthByte) {
   }
   ASSERT_TRUE(fx::Start(fx::kModes[2]));
   EXPECT_EQ(DDChangeColor(&g_BackBuffer, 0, 0, 1, 1, 0, 1, 2, 3), 1);
-  EXPECT_TRUE(fx::Contains(fx::ReadLines("RE_Veri.txt"), "DDrawでは DDChangeColor(DDSURFACEDATA *lpDstSD"));
+  EXPECT_TRUE(fx::Contains(fx::ReadLines("RE_Veri.txt"), "DDrawでは DDChangeColor(DDSURFACEDATA *lpDstSD"_sj));
   DDRelease();
   ASSERT_TRUE(fx::Start(fx::kModes[4]));
   EXPECT_TRUE(DDFade_UnPal(&g_BackBuffer, 0, 0, 0, 0, &g_ScreenCopySD));
-  EXPECT_TRUE(fx::Contains(fx::ReadLines("RE_Veri.txt"), "D3DではDDFade_UnPalは未対応"));
+  EXPECT_TRUE(fx::Contains(fx::ReadLines("RE_Veri.txt"), "D3DではDDFade_UnPalは未対応"_sj));
 }
 
 // Cell registrations: a cell's key holds only when it is the first quad of

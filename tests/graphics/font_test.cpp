@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "foundation/sjis_literal.h"
 #include "graphics/font.h"
 #include "platform/display.h"
 
@@ -77,8 +78,8 @@ class Fonts : public fx::GraphicsTest {
   std::vector<std::unique_ptr<Surface>> surfaces_;
 };
 
-const char kGothic[] = "ＭＳ ゴシック";
-const char kPGothic[] = "ＭＳ Ｐゴシック";
+const auto& kGothic = "ＭＳ ゴシック"_sj;
+const auto& kPGothic = "ＭＳ Ｐゴシック"_sj;
 
 // Columns of a surface (as 0x00RRGGBB rows) that hold any pixel other than
 // the background.
@@ -97,7 +98,7 @@ TEST_F(Fonts, TextOfEveryKindInEveryMode) {
     ASSERT_TRUE(StartMode(m));
     DDFill(&g_BackBuffer, 1);
     DDSURFACEDATA* panel = NewSurface(320, 240, 2);
-    const char* text = "日本語テキスト ABC xyz\nｶﾀｶﾅ 0123 (ok) ！？";
+    const char* text = "日本語テキスト ABC xyz\nｶﾀｶﾅ 0123 (ok) ！？"_sj;
     Font& plain = NewFont(kGothic, 16, 16, 16, 241, 0);
     Font& cached = NewFont(kGothic, 16, 16, 16, 241, 1, panel);
     Font& prop = NewFont(kPGothic, 16, 0, 20, 242, 0);
@@ -105,9 +106,9 @@ TEST_F(Fonts, TextOfEveryKindInEveryMode) {
     Font& large = NewFont(kGothic, 30, 32, 32, 242, 0);
     plain.Draw(&g_BackBuffer, 8, 8, text);
     cached.Draw(&g_BackBuffer, 8, 48, text);
-    prop.Draw(&g_BackBuffer, 8, 88, "プロポーショナル Proportional\n二行目 line two");
-    small.Draw(&g_BackBuffer, 8, 136, "SCORE 00123 ﾊｲｽｺｱ 残り");
-    large.Draw(&g_BackBuffer, 260, 130, "大字A");
+    prop.Draw(&g_BackBuffer, 8, 88, "プロポーショナル Proportional\n二行目 line two"_sj);
+    small.Draw(&g_BackBuffer, 8, 136, "SCORE 00123 ﾊｲｽｺｱ 残り"_sj);
+    large.Draw(&g_BackBuffer, 260, 130, "大字A"_sj);
 
     Font* strips[1] = {&cached};
     DDSURFACEDATA* digits = &(surfaces_.emplace_back(std::make_unique<Surface>())->sd);
@@ -120,8 +121,8 @@ TEST_F(Fonts, TextOfEveryKindInEveryMode) {
     EXPECT_EQ(digits->nWidth, 160);
     DDBlt(&g_BackBuffer, 8, 152, 160, 16, digits, 0, 0, 1);
 
-    cached.DrawInBox(&g_BackBuffer, 8, 184, 0, 0, "パネル Panel", 4);
-    cached.DrawInBoxF(&g_BackBuffer, 200, 184, 0, 0, "%d点\n%s", 1234, "ﾃﾞﾝ");
+    cached.DrawInBox(&g_BackBuffer, 8, 184, 0, 0, "パネル Panel"_sj, 4);
+    cached.DrawInBoxF(&g_BackBuffer, 200, 184, 0, 0, "%d点\n%s"_sj, 1234, "ﾃﾞﾝ"_sj);
     fx::ExpectMatchesGolden(std::string("font_") + m.name, Shown(480, 240), 480, 240);
     fonts_.clear();
     surfaces_.clear();
@@ -140,7 +141,7 @@ TEST(FontMeasure, GridExtentsOfLinesOfAnyLength) {
     std::string text;
     int cx, cy;
   } cases[] = {
-      {"A\nBC", 16, 24}, {"", 0, 12}, {"漢字\nｱ", 16, 24}, {"\n", 0, 24}, {std::string(600, 'A'), 4800, 12},
+      {"A\nBC", 16, 24}, {"", 0, 12}, {"漢字\nｱ"_sj, 16, 24}, {"\n", 0, 24}, {std::string(600, 'A'), 4800, 12},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 20));
@@ -161,8 +162,8 @@ TEST_F(Fonts, CachedTextIsTheTextOfTheTextEngine) {
     int cell;
     const char* text;
   } cases[] = {
-      {16, "ABC xyz 0123 {}\n日本語 ｶﾀｶﾅ ！？ 漢字"},
-      {200, "漢字か"},  // a cache of a few cells, filled by the built-in list
+      {16, "ABC xyz 0123 {}\n日本語 ｶﾀｶﾅ ！？ 漢字"_sj},
+      {200, "漢字か"_sj},  // a cache of a few cells, filled by the built-in list
   };
   for (const fx::Mode* m : {&Dd32(), &D3d32()}) {
     for (const auto& c : cases) {
@@ -203,15 +204,15 @@ TEST_F(Fonts, CachesLearnCharactersAndSurviveARestore) {
     EXPECT_EQ(full->nColumns, 32);
     EXPECT_EQ(full->nRows, m.direct3D ? 32 : 30);
     ASSERT_EQ(full->nCount, 258);
-    EXPECT_EQ(std::string(full->Glyphs.front().szChar), "０");
-    EXPECT_EQ(std::string(full->Glyphs.back().szChar), "：");
+    EXPECT_EQ(std::string(full->Glyphs.front().szChar), "０"_sj);
+    EXPECT_EQ(std::string(full->Glyphs.back().szChar), "："_sj);
 
     DDSURFACEDATA* dst = NewSurface(320, 64, 1);
-    font.Draw(dst, 0, 0, "漢字の熟語");
-    font.Draw(dst, 0, 16, "漢字");
+    font.Draw(dst, 0, 0, "漢字の熟語"_sj);
+    font.Draw(dst, 0, 16, "漢字"_sj);
     ASSERT_EQ(full->nCount, 262);
     auto it = std::next(full->Glyphs.begin(), 258);
-    for (const char* ch : {"漢", "字", "熟", "語"}) {
+    for (const char* ch : {"漢"_sj, "字"_sj, "熟"_sj, "語"_sj}) {
       EXPECT_EQ(std::string(it->szChar), ch);
       EXPECT_EQ(it->x, (it->nCell % 32) * 16);
       EXPECT_EQ(it->y, (it->nCell / 32) * 16);
@@ -238,8 +239,8 @@ TEST_F(Fonts, CachesLearnCharactersAndSurviveARestore) {
     EXPECT_EQ(half->Surface.bLost, 0);
     if (!m.direct3D) EXPECT_FALSE(full->Surface.lpDD->lpDDS->lost);
     DDFill(dst, 1);
-    font.Draw(dst, 0, 0, "漢字の熟語");
-    font.Draw(dst, 0, 16, "漢字");
+    font.Draw(dst, 0, 0, "漢字の熟語"_sj);
+    font.Draw(dst, 0, 16, "漢字"_sj);
     EXPECT_EQ(fx::ReadSurface(dst), textBefore);
     fonts_.clear();
     surfaces_.clear();
@@ -259,7 +260,7 @@ TEST_F(Fonts, BracketsOfTheProportionalFaceMoveAQuarterCell) {
     font.Draw(s, 8, 0, text);
     return fx::ReadSurface(s);
   };
-  for (const char* text : {"(", "）", "{"}) {
+  for (const char* text : {"(", "）"_sj, "{"}) {
     SCOPED_TRACE(text);
     const std::vector<uint32_t> moved = draw(kPGothic, 0, text), plain = draw(kGothic, 0, text);
     ASSERT_GT(CountPixelsUnlike(plain, plain[0]), 0);
@@ -282,7 +283,7 @@ TEST_F(Fonts, LettersFromTheLetterImageAndTheFullWidthSpace) {
     ASSERT_EQ(font.m_bLetters, 1);
     DDSURFACEDATA* s = NewSurface(48, 16, 0);
     const uint32_t empty = fx::ReadSurface(s)[0];
-    font.Draw(s, 0, 0, "a　c");
+    font.Draw(s, 0, 0, "a　c"_sj);
     std::vector<uint32_t> px = fx::ReadSurface(s);
     auto rgb = [](int n) { return uint32_t(g_Palette[n].peRed) << 16 | g_Palette[n].peGreen << 8 | g_Palette[n].peBlue; };
     for (int y = 0; y < 16; ++y) {
@@ -358,13 +359,13 @@ TEST_F(Fonts, CachesWithoutSpacingAndTheFontList) {
     EXPECT_EQ(font.m_bFast, 1);
     EXPECT_EQ(font.m_lpFastFont_Half, nullptr);
     EXPECT_EQ(font.m_lpFastFont_FullAdd, nullptr);
-    EXPECT_TRUE(fx::Contains(fx::ReadLines("RE_Veri.txt"), "※フォントクラスで文字間が未設定！"));
+    EXPECT_TRUE(fx::Contains(fx::ReadLines("RE_Veri.txt"), "※フォントクラスで文字間が未設定！"_sj));
     // Its proportional text reaches the surface it is drawn on, and only
     // that one, though the cache setting skips the frame's own set-up.
     DDFill(&g_BackBuffer, 1);
     const std::vector<uint32_t> screen = fx::ReadSurface(&g_BackBuffer);
     DDSURFACEDATA* target = NewSurface(128, 40, 0);
-    font.Draw(target, 0, 0, "二行の\nテキスト");
+    font.Draw(target, 0, 0, "二行の\nテキスト"_sj);
     const std::vector<uint32_t> drawn = fx::ReadSurface(target);
     int second = 0;
     for (size_t i = size_t(20) * 128; i < drawn.size(); ++i) second += drawn[i] != drawn[0];
@@ -378,7 +379,7 @@ TEST_F(Fonts, CachesWithoutSpacingAndTheFontList) {
     EXPECT_EQ(font.m_lpFastFont_FullAdd, nullptr);
     // The text still reaches its surface.
     DDSURFACEDATA* s = NewSurface(64, 16, 0);
-    font.Draw(s, 0, 0, "テスト");
+    font.Draw(s, 0, 0, "テスト"_sj);
     const std::vector<uint32_t> px = fx::ReadSurface(s);
     EXPECT_GT(CountPixelsUnlike(px, px[0]), 10);
   }
@@ -401,7 +402,7 @@ TEST_F(Fonts, TextOnATextureThatIsNoRenderTarget) {
   Font& font = NewFont(kGothic, 16, 16, 16, 241, 0);
   DDFill(&g_BackBuffer, 1);
   const std::vector<uint32_t> screen = fx::ReadSurface(&g_BackBuffer);
-  font.Draw(pic, 0, 0, "文字");
+  font.Draw(pic, 0, 0, "文字"_sj);
   const std::vector<uint32_t> px = fx::ReadSurface(pic);
   const uint32_t text = 0xFFE040;
   int found = 0;
@@ -420,7 +421,7 @@ TEST_F(Fonts, LearnedCentredGlyphsKeepTheirPlaceThroughARestore) {
     Font& font = NewFont(kGothic, 9, 10, 10, 241, 1);
     font.m_bCenter = 1;
     DDSURFACEDATA* dst = NewSurface(64, 10, 0);
-    font.Draw(dst, 0, 0, "漢");
+    font.Draw(dst, 0, 0, "漢"_sj);
     FastFont* full = font.m_lpFastFont_FullAdd;
     ASSERT_EQ(full->nCount, 259);
     const FastFont::Glyph& g = full->Glyphs.back();

@@ -4,6 +4,7 @@
 
 #include "fixtures.h"
 #include "foundation/log.h"
+#include "foundation/sjis_literal.h"
 
 using fx::GraphicsTest;
 
@@ -229,7 +230,7 @@ TEST_F(Palette, TransparentColourFromTheBitmapsTopLeftPixel) {
   EXPECT_EQ(g_dwTransmit, 0x10FF20u);
   EXPECT_EQ(lpDDCon->rgbTransmit.rgbtGreen, 0xFF);
   EXPECT_FALSE(DDSetTransmit("none.bmp"));
-  EXPECT_TRUE(fx::Contains(fx::ReadLines("RE_Veri.txt"), "none.bmp 作成失敗！"));
+  EXPECT_TRUE(fx::Contains(fx::ReadLines("RE_Veri.txt"), "none.bmp 作成失敗！"_sj));
   DDRelease();
 
   ASSERT_TRUE(fx::Start(fx::kModes[1]));

@@ -4,6 +4,7 @@
 
 #include "fixtures.h"
 #include "foundation/log.h"
+#include "foundation/sjis_literal.h"
 #include "platform/msgbox.h"
 
 using fx::GraphicsTest;
@@ -102,7 +103,7 @@ TEST_F(PixelAccess, LockAndWriteBackFailuresAreReportedAndUnlockWhatWasLocked) {
   BYTE* bits = reinterpret_cast<BYTE*>(&desc);
   EXPECT_EQ(DDLock(&tex, &desc, &bits, 32), TRUE);
   EXPECT_EQ(bits, reinterpret_cast<BYTE*>(&desc));  // untouched under this renderer
-  EXPECT_TRUE(fx::Contains(fx::ReadLines("RE_Veri.txt"), "D3DではDDLockは未対応"));
+  EXPECT_TRUE(fx::Contains(fx::ReadLines("RE_Veri.txt"), "D3DではDDLockは未対応"_sj));
   DDReleaseSurface(&tex);
   DDReleaseSurface(&rt);
   DDRelease();

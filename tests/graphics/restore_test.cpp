@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "fixtures.h"
+#include "foundation/sjis_literal.h"
 #include "graphics/dd_composite.h"
 #include "graphics/dd_effects.h"
 #include "graphics/font.h"
@@ -62,7 +63,7 @@ class Slots {
     const int list[kCount] = {0, 1, 2, 3, 4};
     if (!DDLoadSurfaceTable(table, list, kCount)) return ::testing::AssertionFailure() << "table";
     font = std::make_unique<Font>();
-    font->Create("ＭＳ ゴシック", 0, 16, 16, 16, 241, nullptr, 1, 240, nullptr, 1);
+    font->Create("ＭＳ ゴシック"_sj, 0, 16, 16, 16, 241, nullptr, 1, 240, nullptr, 1);
     if (!font->m_lpFastFont_Half || !font->m_lpFastFont_FullAdd) return ::testing::AssertionFailure() << "font";
     DrawOwnSurfaces();
     return ::testing::AssertionSuccess();
@@ -82,7 +83,7 @@ class Slots {
       DDBlt(&g_BackBuffer, 20 + i * 80, 40, w, 32, &table[i], 0, 0, 1);
       DDStretchBlt(&g_BackBuffer, 20 + i * 80, 100, w * 2, 64, &table[i], 0, 0, w, 32, 1);
     }
-    font->Draw(&g_BackBuffer, 20, 200, "漢字の復旧 ABC 123");
+    font->Draw(&g_BackBuffer, 20, 200, "漢字の復旧 ABC 123"_sj);
   }
   // Draws and presents a frame and keeps every slot's pixels; the frame.
   std::vector<uint32_t> Snapshot() {
@@ -195,7 +196,7 @@ TEST_F(Restore, LostSceneDeviceIsResetAndTheNextFrameIsWhole) {
       for (int i : {0, 1, 2}) EXPECT_EQ(s.table[i].lpDT->lpTexture, nullptr) << i;
       for (int i : {3, 4}) EXPECT_NE(s.table[i].lpDT->lpTexture, nullptr) << i;
     }
-    EXPECT_TRUE(fx::Contains(fx::ReadLines("RE_Veri.txt"), "復旧失敗…リセット可能な状態ではありません…"));
+    EXPECT_TRUE(fx::Contains(fx::ReadLines("RE_Veri.txt"), "復旧失敗…リセット可能な状態ではありません…"_sj));
     // The game goes on drawing meanwhile, onto and from released surfaces.
     s.DrawFrame();
     DDBlt(&s.table[2], 0, 0, 32, 32, &s.table[4], 0, 0, 1);
@@ -246,7 +247,7 @@ TEST_F(Restore, FailedResetIsTriedAgain) {
   EXPECT_NE(s.table[0].lpDT->lpTexture, nullptr);
   // The other renderer's restore only logs.
   EXPECT_TRUE(DDRestore());
-  EXPECT_TRUE(fx::Contains(fx::ReadLines("RE_Veri.txt"), "D3DではDDRestoreは未対応"));
+  EXPECT_TRUE(fx::Contains(fx::ReadLines("RE_Veri.txt"), "D3DではDDRestoreは未対応"_sj));
 }
 
 // The page renderer loses its screen and video surfaces in the middle of a

@@ -5,6 +5,7 @@
 #include "fixtures.h"
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 #include "platform/display.h"
 #include "platform/msgbox.h"
 #include "support/test_support.h"
@@ -118,15 +119,15 @@ TEST_F(StartUp, WindowedVSyncOnADesktopStuckAt75HzFallsBackToTheFrameLimiter) {
   auto log = fx::ReadLines("Report_Game.txt");
   EXPECT_TRUE(fx::Contains(log, "ChangeDisplaySettings != DISP_CHANGE_SUCCESSFUL"));
   EXPECT_TRUE(fx::Contains(log, "RefreshRate : 75"));
-  EXPECT_TRUE(fx::Contains(log, "リフレッシュレートの変更に失敗しました！垂直同期が無効になります！"));
-  EXPECT_EQ(g_bVSync, 0);
+  EXPECT_TRUE(fx::Contains(log, "リフレッシュレートの変更に失敗しました！垂直同期が無効になります！"_sj));
+  EXPECT_EQ(g_bVSync.load(), 0);
   EXPECT_EQ(lpDTCon->d3dpp.presentationInterval, int(0x80000000u));
   DDRelease();
 
   // A desktop that may switch answers 60 and keeps vertical sync.
   platform::SetDesktopModeForTest({32, 75, true});
   ASSERT_TRUE(fx::Start({"d3d32w", 1, 32, 1}));
-  EXPECT_EQ(g_bVSync, 1);
+  EXPECT_EQ(g_bVSync.load(), 1);
   EXPECT_TRUE(fx::Contains(fx::ReadLines("Report_Game.txt"), "RefreshRate : 60"));
 }
 
@@ -225,7 +226,7 @@ TEST_F(StartUp, MessageBoxesInAWindowAndInFullScreen) {
   softdev::GetFaults().setDialogBoxMode = 1;
   EXPECT_EQ(DDMesBox("lost", "c", platform::MB_OK), 0);
   EXPECT_TRUE(platform::TakeShownBoxes().empty());
-  EXPECT_TRUE(fx::Contains(fx::ReadLines("RE_Veri.txt"), "DDMesBox 失敗! lost, c"));
+  EXPECT_TRUE(fx::Contains(fx::ReadLines("RE_Veri.txt"), "DDMesBox 失敗! lost, c"_sj));
 }
 
 TEST_F(StartUp, ReleasingWithASurfaceStillAliveReportsTheLeak) {
@@ -235,7 +236,7 @@ TEST_F(StartUp, ReleasingWithASurfaceStillAliveReportsTheLeak) {
   DDRelease();
   auto shown = platform::TakeShownBoxes();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, "解放漏れがあります");
+  EXPECT_EQ(shown[0].text, "解放漏れがあります"_sj);
   EXPECT_EQ(shown[0].caption, "DirectDraw");
   DDReleaseSurface(&leaked);  // still safe after the device is gone
   EXPECT_EQ(leaked.lpDD, nullptr);

@@ -5,6 +5,7 @@
 #include "fixtures.h"
 #include "foundation/globals.h"
 #include "foundation/log.h"
+#include "foundation/sjis_literal.h"
 #include "platform/messages.h"
 #include "platform/msgbox.h"
 
@@ -127,8 +128,8 @@ TEST_F(Surfaces, AMissingSlotStopsTheLoadUnlessItIsOptional) {
     EXPECT_FALSE(DDLoadSurfaceTable(table, list, 3));
     auto shown = platform::TakeShownBoxes();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, "bmp\\Gone.bmp の読み込みに失敗！");
-    EXPECT_EQ(shown[0].caption, "エラー");
+    EXPECT_EQ(shown[0].text, "bmp\\Gone.bmp の読み込みに失敗！"_sj);
+    EXPECT_EQ(shown[0].caption, "エラー"_sj);
     EXPECT_FALSE(table[1].lpDT || table[1].lpDD);  // the load stopped there
     files[0].bOptional = 1;
     EXPECT_TRUE(DDLoadSurfaceTable(table, list, 3));
@@ -160,7 +161,7 @@ TEST_F(Surfaces, TextureSizesFollowTheCardsRules) {
   softdev::GetFaults().maxTextureWidth = 64;
   ASSERT_TRUE(fx::Start(fx::kModes[4]));
   EXPECT_FALSE(DDCheckTextureSize(65, 10));
-  EXPECT_TRUE(fx::Contains(fx::ReadLines("Report_Game.txt"), "このビデオカードでは横幅64を超える画像はサポートされていません！"));
+  EXPECT_TRUE(fx::Contains(fx::ReadLines("Report_Game.txt"), "このビデオカードでは横幅64を超える画像はサポートされていません！"_sj));
 }
 
 TEST_F(Surfaces, EmptySceneSurfacesAndTheirFailures) {
@@ -182,7 +183,7 @@ TEST_F(Surfaces, EmptySceneSurfacesAndTheirFailures) {
   EXPECT_EQ(vram.lpDT->nMemoryType, 1);
   EXPECT_EQ(vram.lpDT->bRenderTarget, 0);
   EXPECT_EQ(vram.lpDT->lpSystemSurface, nullptr);
-  EXPECT_TRUE(fx::Contains(fx::ReadLines("Report_Game.txt"), "VRAM不足のためシステムメモリにテクスチャを作成します。(空)"));
+  EXPECT_TRUE(fx::Contains(fx::ReadLines("Report_Game.txt"), "VRAM不足のためシステムメモリにテクスチャを作成します。(空)"_sj));
   softdev::GetFaults().outOfVideoMemory = false;
   EXPECT_EQ(g_D3DSurfaceList.size(), 5u);
 
@@ -197,12 +198,12 @@ TEST_F(Surfaces, EmptySceneSurfacesAndTheirFailures) {
   platform::WindowHandle w = platform::CreateWindowObject(
       [](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
   g_hWnd = w;
-  lpDTCon->strTextureErr = "テクスチャの作成に失敗しました！";
+  lpDTCon->strTextureErr = "テクスチャの作成に失敗しました！"_sj;
   softdev::GetFaults().textureCreate = 1;
   EXPECT_FALSE(DDCreateSurface(&bad, 8, 8, 0, 0, 1, nullptr, 0));
   auto shown = platform::TakeShownBoxes();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, "テクスチャの作成に失敗しました！");
+  EXPECT_EQ(shown[0].text, "テクスチャの作成に失敗しました！"_sj);
   platform::Message msg;
   ASSERT_TRUE(platform::PeekMessage(msg, true));
   EXPECT_EQ(msg.message, platform::WM_CLOSE);
@@ -241,7 +242,7 @@ TEST_F(Surfaces, FileSurfacesUnderTheSceneRenderer) {
   ASSERT_EQ(DDCreateSurfaceFromFile(&o, "bmp\\Pic24.bmp", 1, 32, 0, 0, nullptr, 0, 0, 0, 0), 0);
   EXPECT_EQ(o.lpDT->nMemoryType, 1);
   EXPECT_TRUE(fx::Contains(fx::ReadLines("Report_Game.txt"),
-                           "VRAM不足のためシステムメモリにテクスチャを作成します。(bmp\\Pic24.bmp)"));
+                           "VRAM不足のためシステムメモリにテクスチャを作成します。(bmp\\Pic24.bmp)"_sj));
   softdev::GetFaults().outOfVideoMemory = false;
 
   EXPECT_EQ(DDCreateSurfaceFromFile(&v, "bmp\\None.bmp", 1, 32, 0, 0, nullptr, 0, 0, 0, 0), 8);

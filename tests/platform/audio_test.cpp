@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/mixer.h"
@@ -14,8 +19,8 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done) {
-  for (int i = 0; i < 400; ++i) {
+bool WaitFor(const std::function<bool()>& done, int ms = 2000) {
+  for (int i = 0; i < ms / 5; ++i) {
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -29,7 +34,75 @@ void PutEvent(std::vector<char>& block, uint32_t delta, uint32_t word) {
   std::memcpy(block.data() + at, rec, 12);
 }
 
+std::mutex g_noticeLock;
+std::vector<platform::AudioNotice> g_notices;
+
+void RecordNotice(platform::AudioNotice notice, const std::string&) {
+  std::lock_guard lk(g_noticeLock);
+  g_notices.push_back(notice);
+}
+
+std::vector<platform::AudioNotice> Notices() {
+  std::lock_guard lk(g_noticeLock);
+  return g_notices;
+}
+
 }  // namespace
+
+// With a real backend the output keeps its device under watch. SDL's dummy
+// driver is the device here; the platform's stand-in pulls it out and puts
+// it back.
+TEST(AudioOutput, WithoutItsDevicePlayGoesOnSilentAndADeviceThatComesIsOpened) {
+  using platform::AudioNotice;
+  const char* driver = std::getenv("SDL_AUDIODRIVER");
+  const std::string oldDriver = driver ? driver : "";
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  platform::SetHeadless(false);
+  platform::ForgetAudioNotices();
+  platform::SetAudioNoticeHandler(RecordNotice);
+  auto mixing = [] {
+    const uint64_t before = platform::MixedFrames();
+    return WaitFor([&] { return platform::MixedFrames() > before + 2048; });
+  };
+
+  // No device at the start: the null sink plays, and that is told once.
+  platform::SetAudioDeviceGone(true);
+  ASSERT_TRUE(platform::AcquireAudio());
+  EXPECT_FALSE(platform::IsAudioRealTime());
+  EXPECT_TRUE(mixing());
+  platform::ReleaseAudio();
+  ASSERT_TRUE(platform::AcquireAudio());
+  EXPECT_EQ(Notices(), std::vector<AudioNotice>{AudioNotice::NoDevice});
+
+  // The device turns up: it is opened and plays.
+  platform::SetAudioDeviceGone(false);
+  EXPECT_TRUE(WaitFor([] { return platform::IsAudioRealTime(); }, 10000));
+  EXPECT_TRUE(mixing());
+
+  // It goes away: the null sink carries on, and the loss is told once.
+  platform::SetAudioDeviceGone(true);
+  EXPECT_TRUE(WaitFor([] { return !platform::IsAudioRealTime(); }));
+  EXPECT_TRUE(platform::IsAudioOpen());
+  EXPECT_TRUE(mixing());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  // It comes back and plays again.
+  platform::SetAudioDeviceGone(false);
+  EXPECT_TRUE(WaitFor([] { return platform::IsAudioRealTime(); }, 10000));
+  EXPECT_TRUE(mixing());
+  EXPECT_EQ(Notices(), (std::vector<AudioNotice>{AudioNotice::NoDevice, AudioNotice::DeviceBack, AudioNotice::DeviceLost,
+                                                 AudioNotice::DeviceBack}));
+  platform::ReleaseAudio();
+  EXPECT_FALSE(platform::IsAudioOpen());
+
+  platform::SetAudioNoticeHandler(nullptr);
+  platform::SetHeadless(true);
+  if (oldDriver.empty()) {
+    unsetenv("SDL_AUDIODRIVER");
+  } else {
+    setenv("SDL_AUDIODRIVER", oldDriver.c_str(), 1);
+  }
+}
 
 TEST(AudioOutput, TheNullSinkMixesAsFarAsTheClockHasMoved) {
   platform::SetFixedClock(1000);
@@ -109,5 +182,48 @@ TEST(MidiStreamDevice, TimesEventsByTimeCodeDivisionAndCallsBackAtMarkedEvents) 
   EXPECT_EQ(platform::RestartMidiStream(nullptr), platform::MMSYSERR_INVALHANDLE);
   EXPECT_FALSE(platform::IsSynthOpen());
   platform::SetMidiLog(false);
+  platform::SetManualAudio(false);
+}
+
+// The instruments a block selects are loaded when the block is queued, on
+// the queuing thread, before the output plays a note of it: the drum
+// channel's from the drum kits, the others' from their selected bank.
+TEST(MidiStreamDevice, ProgramsAreLoadedWhenTheirBlockIsQueued) {
+  platform::SetManualAudio(true);
+  platform::EnsureMessageQueue();
+  platform::MidiStreamHandle h = nullptr;
+  ASSERT_EQ(platform::OpenMidiStream(&h, platform::MIDI_MAPPER, platform::CurrentThreadId()), platform::MMSYSERR_NOERROR);
+  if (!platform::SynthHasSoundFont()) {
+    platform::CloseMidiStream(h);
+    platform::SetManualAudio(false);
+    GTEST_SKIP() << "no General MIDI sound font";
+  }
+  EXPECT_TRUE(platform::IsMidiProgramPrepared(0, 0));  // where every channel starts
+  EXPECT_TRUE(platform::IsMidiProgramPrepared(128, 0));
+  std::vector<char> data;
+  PutEvent(data, 0, 0x000030C0);  // channel 0: program 48
+  PutEvent(data, 0, 0x000800B1);  // channel 1: bank 8
+  PutEvent(data, 10, 0x000004C1);  // then program 4
+  PutEvent(data, 0, 0x000019C9);  // drums: kit 25
+  PutEvent(data, 10, 0x00643C90);
+  struct Case {
+    int bank, program;
+    bool prepared;
+  } cases[] = {{0, 48, true}, {8, 4, true}, {128, 25, true}, {0, 4, false}, {0, 25, false}, {128, 48, false}};
+  for (const Case& c : cases) EXPECT_FALSE(platform::IsMidiProgramPrepared(c.bank, c.program)) << c.bank << ":" << c.program;
+  platform::MidiBlock block;
+  block.lpData = data.data();
+  block.dwBufferLength = block.dwBytesRecorded = static_cast<uint32_t>(data.size());
+  ASSERT_EQ(platform::PrepareMidiBlock(h, &block), platform::MMSYSERR_NOERROR);
+  ASSERT_EQ(platform::QueueMidiBlock(h, &block), platform::MMSYSERR_NOERROR);
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::IsMidiProgramPrepared(c.bank, c.program), c.prepared) << c.bank << ":" << c.program;
+  }
+  EXPECT_EQ(platform::ResetMidiOutput(h), platform::MMSYSERR_NOERROR);
+  platform::Message m;
+  while (platform::PeekMessage(m, true)) {
+  }
+  EXPECT_EQ(platform::UnprepareMidiBlock(h, &block), platform::MMSYSERR_NOERROR);
+  EXPECT_EQ(platform::CloseMidiStream(h), platform::MMSYSERR_NOERROR);
   platform::SetManualAudio(false);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <regex>
 
 #include "platform/files.h"
 #include "support/test_support.h"
@@ -75,4 +77,163 @@ TEST(AtomicFileWriter, FailsCleanlyWhereItCannotWrite) {
   AtomicFileWriter w;
   EXPECT_FALSE(w.Open("no_folder\\file.dat"));
   EXPECT_FALSE(w.Commit());
+}
+
+namespace {
+
+// The player files folder for the life of a test.
+struct ScopedPlayerFiles {
+  explicit ScopedPlayerFiles(const std::string& folder) { SetPlayerFilesFolder(folder); }
+  ~ScopedPlayerFiles() { SetPlayerFilesFolder(""); }
+};
+
+}  // namespace
+
+TEST(PlayerFiles, ThePlayersFilesResolveUnderTheirFolderAndTheGameStaysWhereItIs) {
+  ScopedTempDir dir;
+  namespace fs = std::filesystem;
+  fs::create_directories("game/Data");
+  fs::create_directories("game/bmp");
+  fs::create_directories("home");
+  const std::string home = dir.path() + "/home";
+  fs::current_path("game");
+  ScopedPlayerFiles files(home);
+  struct Case {
+    const char* gamePath;
+    std::string native;
+  };
+  // The game brings its data folder: it is read where it is.
+  const Case brought[] = {
+      {"user_data\\story\\Story01.dat", home + "/user_data/story/Story01.dat"},
+      {"USER_DATA\\Option.dat", home + "/USER_DATA/Option.dat"},
+      {"Report_Game.txt", home + "/Report_Game.txt"},
+      {"data\\System.dat", "Data/System.dat"},
+      {"bmp\\Title.bmp", "bmp/Title.bmp"},
+      {"System.ini", "System.ini"},
+      {"\\tmp\\user_data", "/tmp/user_data"},
+  };
+  for (const Case& c : brought) {
+    std::string native;
+    ASSERT_TRUE(ToNativePath(c.gamePath, native));
+    EXPECT_EQ(native, c.native) << c.gamePath;
+  }
+  EXPECT_EQ(BaseFolderOf("user_data\\x"), home);
+  EXPECT_EQ(BaseFolderOf("bmp\\x"), "");
+  // A data folder made under the player files folder is read there first.
+  fs::create_directories(home + "/data");
+  std::string native;
+  ASSERT_TRUE(ToNativePath("data\\System.dat", native));
+  EXPECT_EQ(native, home + "/data/System.dat");
+  // Without one in either place, the data folder is made there.
+  fs::remove_all(home + "/data");
+  fs::remove_all("Data");
+  ASSERT_TRUE(ToNativePath("data", native));
+  EXPECT_EQ(native, home + "/data");
+  EXPECT_TRUE(MakeFolder("data"));
+  EXPECT_TRUE(fs::is_directory(home + "/data"));
+}
+
+TEST(PlayerFiles, EachGameFolderHasAFolderOfItsOwnUnderTheDataHome) {
+  ScopedTempDir dir;
+  namespace fs = std::filesystem;
+  fs::create_directories("a/game");
+  fs::create_directories("b/game");
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const std::string saved = xdg ? xdg : "";
+  setenv("XDG_DATA_HOME", "/share", 1);
+  const std::string a = DataHomeFolderFor("a/game");
+  const std::string b = DataHomeFolderFor(dir.path() + "/b/game/");
+  EXPECT_TRUE(std::regex_match(a, std::regex("/share/game-[0-9a-f]{8}"))) << a;
+  EXPECT_TRUE(std::regex_match(b, std::regex("/share/game-[0-9a-f]{8}"))) << b;
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a, DataHomeFolderFor(dir.path() + "/a/./game"));
+  const std::string user = std::getenv("HOME") ? std::getenv("HOME") : "";
+  setenv("HOME", "/home/someone", 1);
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(DataHomeFolderFor("a/game").rfind("/home/someone/.local/share/game-", 0), 0u);
+  setenv("HOME", user.c_str(), 1);
+  if (!saved.empty()) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  EXPECT_TRUE(IsWritableFolder("."));
+}
+
+TEST(AtomicFileWriter, TemporaryFilesLeftByAKilledRunAreRemovedAtTheNextStart) {
+  ScopedTempDir dir;
+  namespace fs = std::filesystem;
+  fs::create_directories("user_data/story");
+  fs::create_directories("data/stg4");
+  struct File {
+    const char* name;
+    bool kept;
+  };
+  const File files[] = {
+      {"user_data/story/Story01.dat", true},
+      {"user_data/story/Story01.dat.tmp-a1B2c3", false},
+      {"user_data/Option.dat.tmp-ZZZZZZ", false},
+      {"data/stg4/c01-1.stg4.tmp-000000", false},
+      // Not the writer's names, or not in the player's folders.
+      {"user_data/notes.tmp-1", true},
+      {"user_data/a.tmp-abc-ef", true},
+      {"bmp.tmp-abcdef", true},
+  };
+  for (const File& f : files) WriteNativeFile(f.name, "x");
+  EXPECT_EQ(RemoveLeftoverTempFiles(), 3);
+  for (const File& f : files) EXPECT_EQ(fs::exists(f.name), f.kept) << f.name;
+  EXPECT_EQ(RemoveLeftoverTempFiles(), 0);
+}
+
+// Names on disk as a plain unzip of a Windows archive leaves them (raw
+// Shift-JIS bytes) and as converted to UTF-8 are both found from the
+// game's Shift-JIS path, case-insensitively; a trail byte is never folded.
+TEST(PathLayer, FindsRawShiftJisAndUtf8NamesOnDisk) {
+  ScopedTempDir dir;
+  namespace fs = std::filesystem;
+  // 草原 (91 90 8C B4 / E8 8D 89 E5 8E 9F), 表 (95 5C / E8 A1 A8),
+  // ア (83 41) and ャ (83 61).
+  fs::create_directories("data/stg4");
+  fs::create_directories("\x95\x5C");
+  WriteNativeFile("data/stg4/\x91\x90\x8C\xB4-1.stg4_000", "raw");
+  WriteNativeFile("data/stg4/\xE8\x8D\x89\xE5\x8E\x9F-2.stg4_000", "utf8");
+  WriteNativeFile("data/\x95\x5C.txt", "raw 5C");
+  WriteNativeFile("\x95\x5C/Inner.TXT", "raw folder");
+  WriteNativeFile("data/Stage\xE8\xA1\xA8.TXT", "utf8 upper");
+  WriteNativeFile("data/\x83\x61.txt", "small ya");
+  struct Case {
+    const char* gamePath;
+    const char* native;
+  };
+  const Case cases[] = {
+      {"data\\stg4\\\x91\x90\x8C\xB4-1.stg4_000", "data/stg4/\x91\x90\x8C\xB4-1.stg4_000"},
+      {"DATA\\STG4\\\x91\x90\x8C\xB4-1.STG4_000", "data/stg4/\x91\x90\x8C\xB4-1.stg4_000"},
+      {"data\\stg4\\\x91\x90\x8C\xB4-2.stg4_000", "data/stg4/\xE8\x8D\x89\xE5\x8E\x9F-2.stg4_000"},
+      {"data\\\x95\x5C.txt", "data/\x95\x5C.txt"},
+      {"data\\\x95\x5C.TXT", "data/\x95\x5C.txt"},
+      {"\x95\x5C\\inner.txt", "\x95\x5C/Inner.TXT"},
+      {"data\\stage\x95\x5C.txt", "data/Stage\xE8\xA1\xA8.TXT"},
+      // ア is not ャ: its trail byte 0x41 is no letter to fold. The
+      // missing name is made in UTF-8.
+      {"data\\\x83\x41.txt", "data/\xE3\x82\xA2.txt"},
+  };
+  for (const Case& c : cases) {
+    std::string native;
+    ASSERT_TRUE(ToNativePath(c.gamePath, native)) << c.native;
+    EXPECT_EQ(native, c.native);
+  }
+  EXPECT_TRUE(FileExists("data\\stg4\\\x91\x90\x8C\xB4-1.stg4_000"));
+  std::FILE* f = OpenFile("data\\\x95\x5C.txt", "rb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+
+  // Back to the game's form: UTF-8 converted, raw Shift-JIS kept, the rest
+  // lossy; a command-line path in UTF-8 becomes the game's path.
+  struct Back {
+    std::string native;
+    std::string game;
+  };
+  const Back back[] = {
+      {"data/stg4/\xE8\x8D\x89\xE5\x8E\x9F-1.stg4", "data\\stg4\\\x91\x90\x8C\xB4-1.stg4"},
+      {"/tmp/\x91\x90\x8C\xB4/a", "\\tmp\\\x91\x90\x8C\xB4\\a"},
+      {"\x95\x5C/x", "\x95\x5C\\x"},
+      {"caf\xC3\xA9", "caf??"},
+  };
+  for (const Back& b : back) EXPECT_EQ(NativeToGamePath(b.native), b.game) << b.native;
 }

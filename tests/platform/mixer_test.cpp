@@ -6,6 +6,7 @@
 
 #include "platform/audio.h"
 #include "platform/mixer.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -97,4 +98,38 @@ TEST_F(MixerTest, SourcesAreMixedUntilRemoved) {
   out = Render(64);
   EXPECT_EQ(c.frames, 64);
   EXPECT_FLOAT_EQ(out[5], 0.0f);
+}
+
+// A sound at another rate is converted with a band-limited filter: a tone
+// comes out as that tone alone. Straight-line interpolation between the
+// samples leaves images of it at 21-27 dB below.
+TEST_F(MixerTest, SoundsAtOtherRatesKeepAPureTone) {
+  struct Case {
+    uint32_t rate;
+    double hz;
+    uint16_t channels;
+  } cases[] = {{22050, 5000, 1}, {22050, 1000, 2}, {11025, 3000, 1}, {8000, 2500, 1}, {48000, 7000, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz, tone " << c.hz);
+    const int frames = static_cast<int>(c.rate);  // a second
+    std::vector<int16_t> pcm;
+    for (int i = 0; i < frames; ++i) {
+      const auto v = static_cast<int16_t>(std::lround(16000 * std::sin(2 * M_PI * c.hz * i / c.rate)));
+      for (int ch = 0; ch < c.channels; ++ch) pcm.push_back(v);
+    }
+    platform::SoundBuffer* b = platform::CreateSoundBuffer({c.rate, c.channels, 16}, pcm.data(), pcm.size() * 2);
+    ASSERT_NE(b, nullptr);
+    platform::PlaySoundBuffer(b, false);
+    const std::vector<float> out = Render(platform::kMixRate + 1000);
+    EXPECT_FALSE(platform::GetSoundBufferState(b).playing);
+    EXPECT_EQ(platform::GetSoundBufferState(b).frame, static_cast<uint32_t>(frames));
+    // A second at its own rate is a second at the mixing rate.
+    int last = 0;
+    for (int i = 0; i < platform::kMixRate + 1000; ++i) {
+      if (out[i * 2] != 0.0f) last = i;
+    }
+    EXPECT_NEAR(last, platform::kMixRate, 2);
+    for (int side = 0; side < 2; ++side) EXPECT_GT(ToneSnrDb(out, side, c.hz, 2000, platform::kMixRate - 2000), 60.0) << side;
+    platform::ReleaseSoundBuffer(b);
+  }
 }

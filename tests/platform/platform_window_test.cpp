@@ -13,6 +13,7 @@
 #include "platform/backend.h"
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
+#include "platform/dialog.h"
 #include "platform/window.h"
 #include "platform/window_sdl.h"
 #include "support/test_support.h"
@@ -303,6 +304,43 @@ TEST_F(RealWindow, OpensAtTheClientSizeWithItsLimits) {
   Rect work;
   ASSERT_TRUE(platform::GetWorkArea(work));
   EXPECT_GT(work.Width(), 0);
+}
+
+TEST_F(RealWindow, TextInputIsOnOnlyWhileAnEditOfADialogHasTheFocus) {
+  EXPECT_FALSE(platform::IsTextInputOn()) << "in play the keys are the game's";
+  platform::DialogTemplate desc;
+  desc.caption = "text input";
+  desc.width = 120;
+  desc.height = 60;
+  desc.items = {{10, platform::ItemKind::Edit, "", 8, 8, 100, 14}, {11, platform::ItemKind::Button, "OK", 8, 30, 50, 14}};
+  const WindowHandle dialog =
+      platform::OpenModelessDialog(desc, hwnd, [](WindowHandle, uint32_t, uintptr_t, intptr_t) { return intptr_t{0}; }, 0);
+  ASSERT_TRUE(platform::IsDialog(dialog));
+  const WindowHandle edit = platform::GetDlgItem(dialog, 10), button = platform::GetDlgItem(dialog, 11);
+  ASSERT_EQ(platform::GetFocusItem(dialog), edit);
+  EXPECT_TRUE(platform::IsTextInputOn());
+  platform::SetFocusItem(button);
+  EXPECT_FALSE(platform::IsTextInputOn());
+  platform::SetFocusItem(edit);
+  EXPECT_TRUE(platform::IsTextInputOn());
+  platform::DestroyDialog(dialog);
+  EXPECT_FALSE(platform::IsTextInputOn());
+}
+
+// The desktop sees the program's class (the desktop entry's
+// StartupWMClass) and its icon on the window.
+TEST_F(RealWindow, ShowsTheProgramsClassAndIcon) {
+  if (!HaveTool("xdotool") || !HaveTool("xprop")) GTEST_SKIP() << "xdotool or xprop is not installed";
+  ASSERT_TRUE(PumpUntil([&] { return r.Has(platform::WM_SHOWWINDOW); }));
+  std::string id;
+  ASSERT_TRUE(PumpUntil([&] {
+    id = RunCommand("xdotool search --name '" + caption + "' 2>/dev/null | head -1");
+    return !id.empty();
+  }));
+  id.erase(id.find_last_not_of(" \n") + 1);
+  const std::string props = RunCommand("xprop -id " + id + " WM_CLASS _NET_WM_ICON");
+  EXPECT_NE(props.find("WM_CLASS(STRING) = \"tobimaru\", \"tobimaru\""), std::string::npos) << props;
+  EXPECT_NE(props.find("Icon (32 x 32)"), std::string::npos) << props.substr(0, 200);
 }
 
 TEST_F(RealWindow, TypedKeysReachAnotherThreadAndClosingPostsClose) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/sjis_literal.h"
 #include "record_bytes.h"
 #include "records/anime.h"
 
@@ -91,8 +92,8 @@ TEST_F(AnimationRecords, OldSetsAreBroughtToFourAnimations) {
     if (!c.renamed) continue;
     EXPECT_EQ(set.m_Animes[0].m_strName, "a0");
     EXPECT_EQ(set.m_Animes[1].m_strName, "a1");
-    EXPECT_EQ(set.m_Animes[2].m_strName, "飛行");
-    EXPECT_EQ(set.m_Animes[3].m_strName, "飛行移動");
+    EXPECT_EQ(set.m_Animes[2].m_strName, "飛行"_sj);
+    EXPECT_EQ(set.m_Animes[3].m_strName, "飛行移動"_sj);
     if (c.stored == 2) {  // appended entries are default animations
       ASSERT_EQ(set.m_Animes[3].m_Frames.size(), 1u);
       EXPECT_EQ(set.m_Animes[3].m_Frames[0].m_nCell, 0);
@@ -114,8 +115,8 @@ TEST_F(AnimationRecords, DefaultSetSavesAndLoadsAsItself) {
   ASSERT_EQ(LoadBytes(back, bytes), 1);
   EXPECT_EQ(back.m_nCellOffset1, 4);
   ASSERT_EQ(back.m_Animes.size(), 4u);
-  EXPECT_EQ(back.m_Animes[0].m_strName, "立ち");
-  EXPECT_EQ(back.m_Animes[1].m_strName, "立ち移動");
+  EXPECT_EQ(back.m_Animes[0].m_strName, "立ち"_sj);
+  EXPECT_EQ(back.m_Animes[1].m_strName, "立ち移動"_sj);
   EXPECT_EQ(Saved(back), bytes);
 }
 

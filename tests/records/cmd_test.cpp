@@ -4,6 +4,7 @@
 
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 #include "record_bytes.h"
 #include "records/cmd.h"
 
@@ -21,9 +22,9 @@ TEST_F(MenuCommand, SavesAsOneFieldAndOneString) {
 
   cCmd back;
   back.m_bEnabled = 0;
-  ASSERT_EQ(LoadBytes(back, Bytes().i32(12).i32(1).i32(1).i32(1).str("メニュー").s), 1);
+  ASSERT_EQ(LoadBytes(back, Bytes().i32(12).i32(1).i32(1).i32(1).str("メニュー"_sj).s), 1);
   EXPECT_EQ(back.m_bEnabled, 1);
-  EXPECT_EQ(back.m_Label, "メニュー");
+  EXPECT_EQ(back.m_Label, "メニュー"_sj);
 }
 
 TEST_F(MenuCommand, EnabledEntriesAreCountedAndNumberedInListOrder) {
@@ -40,7 +41,7 @@ TEST_F(MenuCommand, EnabledEntriesAreCountedAndNumberedInListOrder) {
   SetDebugLog(0, "RE_Veri.txt");
   auto shown = platform::TakeShownBoxes();
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0].text, "cCmd::GetCmdNum 番号が不正です！");
+  EXPECT_EQ(shown[0].text, "cCmd::GetCmdNum 番号が不正です！"_sj);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/sjis_literal.h"
 #include "record_bytes.h"
 #include "records/bgm.h"
 #include "records/picture.h"
@@ -15,7 +16,7 @@ using DatabaseEntries = RecordTest;
 TEST_F(DatabaseEntries, VersionGatesOfTheNamedEntries) {
   {  // music: the volume came with 814
     cBgmDef v813;
-    ASSERT_EQ(LoadBytes(v813, Bytes().i32(813).i32(1).i32(4).i32(2).str("曲").str("a.mid").s), 1);
+    ASSERT_EQ(LoadBytes(v813, Bytes().i32(813).i32(1).i32(4).i32(2).str("曲"_sj).str("a.mid").s), 1);
     EXPECT_EQ(v813.m_nVolume, 100);
     EXPECT_EQ(v813.m_nExtra, 4);
     EXPECT_EQ(v813.m_strFile, "a.mid");
@@ -27,7 +28,7 @@ TEST_F(DatabaseEntries, VersionGatesOfTheNamedEntries) {
     EXPECT_EQ(v150.m_strFile, "c.mid");
   }
   {  // sounds: the extra value is read from 151 and cleared below 153
-    const std::string entry = Bytes().i32(1).i32(5).i32(2).str("音").str("se.wav").s;
+    const std::string entry = Bytes().i32(1).i32(5).i32(2).str("音"_sj).str("se.wav").s;
     cSoundDef v152, v153;
     ASSERT_EQ(LoadBytes(v152, Bytes().i32(152).raw(entry).s), 1);
     ASSERT_EQ(LoadBytes(v153, Bytes().i32(153).raw(entry).s), 1);
@@ -58,7 +59,7 @@ TEST_F(DatabaseEntries, VersionGatesOfTheNamedEntries) {
   }
   {  // pictures
     cPictureDef picture;
-    ASSERT_EQ(LoadBytes(picture, Bytes().i32(881).i32(1).i32(2).i32(2).str("絵").str("p.bmp").s), 1);
+    ASSERT_EQ(LoadBytes(picture, Bytes().i32(881).i32(1).i32(2).i32(2).str("絵"_sj).str("p.bmp").s), 1);
     EXPECT_EQ(picture.m_nExtra, 2);
     EXPECT_EQ(picture.m_strImage, "p.bmp");
   }
@@ -96,7 +97,7 @@ TEST_F(DatabaseEntries, SwordFramesAndTheirFlipFlags) {
 
   // Version 137: eight fields per frame; the flip flags keep their defaults.
   Bytes old;
-  old.i32(137).i32(0).i32(3).str("剣").str("l.bmp").str("r.bmp").i32(2);
+  old.i32(137).i32(0).i32(3).str("剣"_sj).str("l.bmp").str("r.bmp").i32(2);
   for (int f = 0; f < 2; ++f) {
     old.i32(8);
     for (int v = 1; v <= 8; ++v) old.i32(v + 10 * f);

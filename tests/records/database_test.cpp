@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "foundation/sjis_literal.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "record_bytes.h"
@@ -98,10 +99,10 @@ TEST_F(DatabaseLoad, FilesWithoutEntriesGiveTheDefaultLists) {
   EXPECT_EQ(defaults.m_AnimeSets[0].m_nCellOffset1, 4);
   EXPECT_EQ(defaults.m_AnimeSets[0].m_nCellOffset2, 8);
   ASSERT_EQ(defaults.m_AnimeSets[0].m_Animes.size(), 4u);
-  EXPECT_EQ(defaults.m_AnimeSets[0].m_Animes[3].m_strName, "飛行移動");
+  EXPECT_EQ(defaults.m_AnimeSets[0].m_Animes[3].m_strName, "飛行移動"_sj);
   ASSERT_EQ(defaults.m_Animes.size(), 2u);
-  EXPECT_EQ(defaults.m_Animes[0].m_strName, "なし");
-  EXPECT_EQ(defaults.m_Animes[1].m_strName, "アクションA");
+  EXPECT_EQ(defaults.m_Animes[0].m_strName, "なし"_sj);
+  EXPECT_EQ(defaults.m_Animes[1].m_strName, "アクションA"_sj);
   EXPECT_EQ(defaults.m_BmpCharaExcs.size(), 2u);
   ASSERT_EQ(defaults.m_SwordTypes.size(), 1u);
   EXPECT_EQ(defaults.m_SwordTypes[0].m_Frames[0].m_nDuration, 1);
@@ -130,16 +131,16 @@ TEST_F(DatabaseLoad, EntryZeroOfTheEffectListsHasNoEffect) {
 
 TEST_F(DatabaseLoad, MissingFileStopsTheLoadAndIsNamed) {
   WriteAllEmpty();
-  WriteList(1, Bytes().i32(1).raw(Bytes().i32(3).i16(0).i8(1).i16(0).i32(1).str("走る").i32(0).s).s);
+  WriteList(1, Bytes().i32(1).raw(Bytes().i32(3).i16(0).i8(1).i16(0).i32(1).str("走る"_sj).i32(0).s).s);
   std::remove("data/database/Picture.dat");
   // Sound.dat would load fine, but is never opened.
   WriteList(8, Bytes().i32(1).raw(SoundEntry("loaded")).s);
 
   EXPECT_EQ(db_.Load(), 0);
-  EXPECT_EQ(ShownText(), "data\\database\\Picture.dat の読み込みに失敗しました！");
+  EXPECT_EQ(ShownText(), "data\\database\\Picture.dat の読み込みに失敗しました！"_sj);
   EXPECT_NE(ReportLog().find("data\\database\\Picture.dat"), std::string::npos);
   ASSERT_EQ(db_.m_Animes.size(), 1u);  // loaded before the failure
-  EXPECT_EQ(db_.m_Animes[0].m_strName, "走る");
+  EXPECT_EQ(db_.m_Animes[0].m_strName, "走る"_sj);
   ASSERT_EQ(db_.m_Sounds.size(), 2u);  // still the defaults
   EXPECT_EQ(db_.m_Sounds[0].m_strName, "");
   EXPECT_EQ(db_.m_CharaEffects[0].m_nKind, 1);  // the last step did not run
@@ -150,8 +151,8 @@ TEST_F(DatabaseLoad, NewerFileGetsTheHigherVersionWording) {
   WriteList(1, Bytes().i32(0).s, 882);
   EXPECT_EQ(db_.Load(), 0);
   EXPECT_EQ(ShownText(),
-            "data\\database\\Anime.dat の読み込みに失敗しました！\n"
-            "実行ファイル(.exe)より上位のバージョンのファイルは使用できません。");
+            "data\\database\\Anime.dat の読み込みに失敗しました！\n"_sj
+            "実行ファイル(.exe)より上位のバージョンのファイルは使用できません。"_sj);
 }
 
 TEST_F(DatabaseLoad, ShortOrCorruptFileFailsAndKeepsItsList) {
@@ -170,9 +171,9 @@ TEST_F(DatabaseLoad, ShortOrCorruptFileFailsAndKeepsItsList) {
     cDatabase db;
     WriteAllEmpty();
     WriteList(8, c.body);
-    WriteList(9, Bytes().i32(1).raw(Bytes().i32(2).i32(0).i32(50).i32(2).str("曲").str("a.mid").s).s);
+    WriteList(9, Bytes().i32(1).raw(Bytes().i32(2).i32(0).i32(50).i32(2).str("曲"_sj).str("a.mid").s).s);
     EXPECT_EQ(db.Load(), 0);
-    EXPECT_EQ(ShownText(), "data\\database\\Sound.dat の読み込みに失敗しました！");
+    EXPECT_EQ(ShownText(), "data\\database\\Sound.dat の読み込みに失敗しました！"_sj);
     ASSERT_EQ(db.m_Sounds.size(), 2u);
     EXPECT_EQ(db.m_Sounds[0].m_strName, "");
     EXPECT_EQ(db.m_Bgms.size(), 2u);  // never opened

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/sjis_literal.h"
 #include "record_bytes.h"
 #include "records/effect_def.h"
 #include "records/effect_forms.h"
@@ -70,7 +71,7 @@ TEST_F(EffectRecords, EffectExtraValueCameWith151AndIsClearedBelow153) {
   // Version 150: three fields (no extra value), the name, the image, frames.
   cEffectDef old;
   old.m_nExtra = 9;
-  ASSERT_EQ(LoadBytes(old, Bytes().i32(150).i32(3).i32(16).i32(24).i32(1).i32(2).str("光").str("e.bmp").i32(2)
+  ASSERT_EQ(LoadBytes(old, Bytes().i32(150).i32(3).i32(16).i32(24).i32(1).i32(2).str("光"_sj).str("e.bmp").i32(2)
                                .i32(2).i32(3).i32(4).i32(0).i32(2).i32(5).i32(6).i32(0).s),
             1);
   EXPECT_EQ(old.m_nExtra, 0);
@@ -111,20 +112,32 @@ TEST_F(EffectRecords, DefaultEffectSavesAndLoadsAsItself) {
 
 TEST_F(EffectRecords, KindTablesHoldTheDefaultsTheMigrationsUse) {
   EXPECT_STREQ(CharaEffectKinds[0].label, "");
-  EXPECT_STREQ(CharaEffectKinds[4].label, "波（横）");
-  EXPECT_STREQ(CharaEffectKinds[16].label, "ぼかし");
-  EXPECT_EQ(CharaEffectKinds[4].params[4].label, "波の粗さ(dot)");
+  EXPECT_STREQ(CharaEffectKinds[4].label, "波（横）"_sj);
+  EXPECT_STREQ(CharaEffectKinds[16].label, "ぼかし"_sj);
+  EXPECT_EQ(CharaEffectKinds[4].params[4].label, "波の粗さ(dot)"_sj);
   EXPECT_EQ(CharaEffectKinds[12].params[3].minimum, -16);
   EXPECT_EQ(CharaEffectKinds[14].params[1].defaultValue, 9999);
   EXPECT_EQ(CharaEffectKinds[6].params[2].label, "");
-  EXPECT_STREQ(ScreenEffectKinds[13].label, "モザイク");
+  EXPECT_STREQ(ScreenEffectKinds[13].label, "モザイク"_sj);
   EXPECT_EQ(ScreenEffectKinds[11].params[2].maximum, 6400);
   EXPECT_EQ(ScreenEffectKinds[1].params[3].defaultValue, 640);
   for (const auto& kind : CharaEffectKinds) {
     if (*kind.label) {
-      EXPECT_EQ(kind.params[0].label, "実行時間(1/10s)");
+      EXPECT_EQ(kind.params[0].label, "実行時間(1/10s)"_sj);
     }
   }
+}
+
+// Every kind has its speed note, the scene renderer's line first and the
+// page renderer's after a line break.
+TEST_F(EffectRecords, KindTablesHoldTheSpeedNotes) {
+  EXPECT_STREQ(CharaEffectSpeedNotes[8], "Direct3D有効時：回転Aと回転Bは同じ\nDirect3D無効時：やや遅い。巨大キャラには描画精度重視"_sj);
+  EXPECT_STREQ(CharaEffectSpeedNotes[1], "Direct3D有効時：\nDirect3D無効時："_sj);
+  EXPECT_STREQ(CharaEffectSpeedNotes[16], "Direct3D有効時：やや遅い\nDirect3D無効時：画面が16bit色以上でのみ有効。遅い"_sj);
+  EXPECT_STREQ(ScreenEffectSpeedNotes[12], "Direct3D有効時：遅過ぎ\nDirect3D無効時：遅過ぎ"_sj);
+  EXPECT_STREQ(ScreenEffectSpeedNotes[13], "Direct3D有効時：遅過ぎ\nDirect3D無効時：画面が16bit色以上だと遅過ぎ"_sj);
+  EXPECT_STREQ(CharaEffectSpeedNotes[0], "");
+  EXPECT_STREQ(ScreenEffectSpeedNotes[0], "");
 }
 
 }  // namespace

@@ -136,14 +136,18 @@ TEST_F(RunTimeForms, CharaEffectFormsForwardAndReversed) {
   EXPECT_EQ(g_CharaEffectFormsFwd[1].nEnd, 10);
   EXPECT_DOUBLE_EQ(g_CharaEffectFormsFwd[1].dStep, 1.0 / 6.0);
   EXPECT_EQ(g_CharaEffectFormsRev[1].nEnd, 10);
-  EXPECT_EQ(g_Database.m_CharaEffectsRev[1].m_Params[1], 0);  // every kind 1-16 exchanges 2 and 3
-  EXPECT_EQ(g_Database.m_CharaEffectsRev[1].m_Params[2], 2);
+  // Blink keeps its interval (parameter 2) in the reversed copy: it has no
+  // start and end to exchange.
+  EXPECT_EQ(g_Database.m_CharaEffectsRev[1].m_Params[1], 2);
+  EXPECT_EQ(g_Database.m_CharaEffectsRev[1].m_Params[2], 0);
   EXPECT_EQ(g_CharaEffectFormsFwd[3].nStart, g_CharaEffectFormsFwd[3].nEnd);
   EXPECT_DOUBLE_EQ(g_CharaEffectFormsFwd[3].dStep, 1.0 / 6.0);
-  // Kind 0 and kinds outside the table change nothing and exchange nothing.
+  // Kind 0 and kinds outside the table change nothing and exchange nothing;
+  // they count their time like a form whose start equals its end.
   for (int i : {0, 4}) {
     EXPECT_EQ(g_CharaEffectFormsRev[i].nNumber, i);
-    EXPECT_DOUBLE_EQ(g_CharaEffectFormsRev[i].dStep, 0.0);
+    EXPECT_DOUBLE_EQ(g_CharaEffectFormsRev[i].dStep, 1.0 / 6.0);
+    EXPECT_EQ(g_CharaEffectFormsRev[i].nStart, 0);
     EXPECT_EQ(g_CharaEffectFormsRev[i].nEnd, 0);
   }
   EXPECT_EQ(g_Database.m_CharaEffectsRev[4].m_Params[1], 0);

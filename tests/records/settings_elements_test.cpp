@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/sjis_literal.h"
 #include "record_bytes.h"
 #include "records/settings_elements.h"
 
@@ -141,9 +142,9 @@ TEST_F(SettingsElementsTest, RankingKindsCount) {
 
 TEST_F(SettingsElementsTest, FontFaceTable) {
   EXPECT_EQ(g_FontFaceNames[0], "System");
-  EXPECT_EQ(g_FontFaceNames[59], "ＭＳ ゴシック");
-  EXPECT_EQ(g_FontFaceNames[60], "ＭＳ Ｐゴシック");
-  EXPECT_EQ(g_FontFaceNames[100], "メイリオ");
+  EXPECT_EQ(g_FontFaceNames[59], "ＭＳ ゴシック"_sj);
+  EXPECT_EQ(g_FontFaceNames[60], "ＭＳ Ｐゴシック"_sj);
+  EXPECT_EQ(g_FontFaceNames[100], "メイリオ"_sj);
   EXPECT_EQ(g_FontFaceNames[121], "Sydnie");
   EXPECT_EQ(g_FontFaceNames[122], "");
   // Half-width katakana stay single bytes.

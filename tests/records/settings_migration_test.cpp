@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/sjis_literal.h"
 #include "record_bytes.h"
 #include "records/system_data.h"
 #include "settings_bytes.h"
@@ -188,11 +189,11 @@ TEST_F(SettingsMigrationTest, TextsOfAVersion160FileEndInTheCurrentPlaces) {
   SettingsFile file(160);
   file.texts = TextList({"t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8", "t9", "t10", "t11"});
   cSystemData settings = Load(file);
-  const std::string message = "保存先が不明です！一度は「セーブ」して下さい！";
+  const std::string message = "保存先が不明です！一度は「セーブ」して下さい！"_sj;
   const cVector<std::string> expected = {
-      "t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7", "残りHP", "残りSP", "t8", "t9", "t10", "t11",
-      "オートセーブＯＮ", "オートセーブＯＦＦ", message, "", "", "", "", "",
-      "マップへ戻る", "リトライ", "マップへ戻る", "", "", "", ""};
+      "t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7", "残りHP"_sj, "残りSP"_sj, "t8", "t9", "t10", "t11",
+      "オートセーブＯＮ"_sj, "オートセーブＯＦＦ"_sj, message, "", "", "", "", "",
+      "マップへ戻る"_sj, "リトライ"_sj, "マップへ戻る"_sj, "", "", "", ""};
   EXPECT_EQ(settings.m_Texts, expected);
 }
 
@@ -203,7 +204,7 @@ TEST_F(SettingsMigrationTest, TextsOfAVersion190FileWithTooManyTexts) {
   file.texts = TextList(texts);
   cSystemData settings = Load(file);
   cVector<std::string> expected(texts.begin(), texts.begin() + 22);
-  for (const char* t : {"マップへ戻る", "リトライ", "マップへ戻る", "t22", "t23", "t24", "t25"}) expected.push_back(t);
+  for (const char* t : {"マップへ戻る"_sj, "リトライ"_sj, "マップへ戻る"_sj, "t22", "t23", "t24", "t25"}) expected.push_back(t);
   EXPECT_EQ(settings.m_Texts, expected);
 }
 
@@ -215,8 +216,8 @@ TEST_F(SettingsMigrationTest, TextStepsAtTheirBoundaries) {
   };
   // A file of 29 texts "x": the text a step inserts is there for the last
   // version before the step and not for the first after it.
-  for (Case c : {Case{168, 14, "オートセーブＯＮ"}, Case{180, 8, "残りHP"}, Case{192, 23, "リトライ"},
-                 Case{755, 22, "マップへ戻る"}}) {
+  for (Case c : {Case{168, 14, "オートセーブＯＮ"_sj}, Case{180, 8, "残りHP"_sj}, Case{192, 23, "リトライ"_sj},
+                 Case{755, 22, "マップへ戻る"_sj}}) {
     SettingsFile file(c.version);
     file.texts = TextList(std::vector<std::string>(29, "x"));
     EXPECT_EQ(Load(file).m_Texts[c.index], c.text) << "version " << c.version;
@@ -232,7 +233,7 @@ TEST_F(SettingsMigrationTest, WorldMapMenuOfFilesOlderThan169GetsAutoSave) {
   file.worldMap = Bytes().i32(3).i32(1).i32(1).i32(1).str("A").i32(1).i32(0).i32(1).str("B").i32(1).i32(1).i32(1).str("C").s;
   cSystemData settings = Load(file);
   ASSERT_EQ(settings.m_WorldMapMenu.size(), 4u);
-  const char* labels[] = {"A", "オートセーブ", "B", "C"};
+  const char* labels[] = {"A", "オートセーブ"_sj, "B", "C"};
   const int enabled[] = {1, 1, 0, 1};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(settings.m_WorldMapMenu[i].m_Label, labels[i]);

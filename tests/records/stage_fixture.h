@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "behaviour/flow_refs.h"
+#include "records/flow_refs.h"
 #include "record_bytes.h"
 #include "records/database.h"
 #include "records/stage/palette.h"

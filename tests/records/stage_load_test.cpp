@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "foundation/globals.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/thread.h"
 #include "platform/messages.h"
 #include "platform/msgbox.h"
@@ -84,7 +85,7 @@ TEST_F(StageLoadTest, TheTrailerIsTestedFromVersion174) {
   WriteStage("bad.stg4", 174, 32, false);
   EXPECT_EQ(LoadStageFile("bad.stg4", 0, nullptr, nullptr), 0);
   EXPECT_EQ(g_Stage.m_nWidth, 31);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"ステージファイル bad.stg4 が破損しています！"});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"ステージファイル bad.stg4 が破損しています！"_sj});
   EXPECT_TRUE(CloseRequested());
 }
 
@@ -92,14 +93,14 @@ TEST_F(StageLoadTest, AMissingFileFailsToLoadAndKeepsItsPath) {
   EXPECT_EQ(CheckStageFileTrailer("none.stg4"), 1);
   EXPECT_EQ(LoadStageFile("none.stg4", 0, nullptr, nullptr), 0);
   EXPECT_EQ(g_Stage.m_strPath, "none.stg4");
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"ステージファイル none.stg4 の読み込みに失敗しました！"});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"ステージファイル none.stg4 の読み込みに失敗しました！"_sj});
   EXPECT_FALSE(CloseRequested());
 }
 
 TEST_F(StageLoadTest, AStageWithoutAHeroIsRefused) {
   WriteStage("nohero.stg4", 881, 20, true, false);
   EXPECT_EQ(LoadStageFile("nohero.stg4", 0, nullptr, &g_HeroDef), 0);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"主人公が配置されていないのでプレイできません！"});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"主人公が配置されていないのでプレイできません！"_sj});
   EXPECT_TRUE(CloseRequested());
   EXPECT_EQ(g_Stage.FindHeroIndex(), -1);
   g_Stage.m_PlacedCharas[1].m_Operator = 0;

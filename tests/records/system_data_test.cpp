@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/sjis_literal.h"
 #include "platform/msgbox.h"
 #include "record_bytes.h"
 #include "records/database.h"
@@ -46,31 +47,31 @@ std::string DefaultFile() {
   b.raw(ByteList({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   b.i32(5);
   for (auto [label, digits] : std::vector<std::pair<const char*, int>>{
-           {"スコア", 4}, {"スコア", 3}, {"HP", 0}, {"SP", 0}, {"人", 2}})
+           {"スコア"_sj, 4}, {"スコア"_sj, 3}, {"HP", 0}, {"SP", 0}, {"人"_sj, 2}})
     b.i32(6).i32(1).i32(1).i32(digits).i32(0).i32(0).i32(0).i32(1).str(label);
   b.i32(4).i32(5).i32(5).i32(5).i32(99);
   b.i32(4).i32(1).i32(1).i32(1).i32(1);
   b.i32(4);
   for (int on : {1, 1, 1, 0}) b.i32(1).i32(on).i32(0).raw(ByteList({on, on, on, on, on}));
-  b.raw(TextList({"ワールド", "ステージ", "スコア", "ハイスコア", "トータルスコア", "スコア", "残り時間",
-                  "クリア時間", "残りHP", "残りSP", "ステージに挑む", "やっぱりやめる", "セーブする",
-                  "やっぱりやめる", "オートセーブＯＮ", "オートセーブＯＦＦ",
-                  "保存先が不明です！一度は「セーブ」して下さい！", "タイトルへ戻る", "やっぱりやめる",
-                  "しゅうりょう", "つづける", "リトライ", "", "リトライ", "マップへ戻る",
-                  "Vキーでジャンルの切り替え", "スペースキーでタイトルへ戻る", "スペースキーで終了",
-                  "F3キーでランキングへ登録"}));
+  b.raw(TextList({"ワールド"_sj, "ステージ"_sj, "スコア"_sj, "ハイスコア"_sj, "トータルスコア"_sj, "スコア"_sj, "残り時間"_sj,
+                  "クリア時間"_sj, "残りHP"_sj, "残りSP"_sj, "ステージに挑む"_sj, "やっぱりやめる"_sj, "セーブする"_sj,
+                  "やっぱりやめる"_sj, "オートセーブＯＮ"_sj, "オートセーブＯＦＦ"_sj,
+                  "保存先が不明です！一度は「セーブ」して下さい！"_sj, "タイトルへ戻る"_sj, "やっぱりやめる"_sj,
+                  "しゅうりょう"_sj, "つづける"_sj, "リトライ"_sj, "", "リトライ"_sj, "マップへ戻る"_sj,
+                  "Vキーでジャンルの切り替え"_sj, "スペースキーでタイトルへ戻る"_sj, "スペースキーで終了"_sj,
+                  "F3キーでランキングへ登録"_sj}));
   b.raw(TextList(std::vector<std::string>(17)));
   b.i32(4).i32(0).i32(0).i32(0).i32(0);
   b.raw(ByteList({1, 1, 1, 1}));
   b.i32(7);
-  for (const char* l : {"はじめから", "つづきから", "チャレンジ", "フリー", "リプレイ", "オプション", "しゅうりょう"})
+  for (const char* l : {"はじめから"_sj, "つづきから"_sj, "チャレンジ"_sj, "フリー"_sj, "リプレイ"_sj, "オプション"_sj, "しゅうりょう"_sj})
     b.raw(Cmd(l).s);
   b.i32(4);
-  for (const char* l : {"セーブ", "オートセーブ", "もどる", "タイトルへ"}) b.raw(Cmd(l).s);
+  for (const char* l : {"セーブ"_sj, "オートセーブ"_sj, "もどる"_sj, "タイトルへ"_sj}) b.raw(Cmd(l).s);
   b.i32(6);
-  for (const char* l : {"BGM", "SE", "ランキング登録", "ランキング登録名", "もどる", ""}) b.raw(Cmd(l).s);
-  b.raw(TextList({"手動登録（登録名入力）", "手動登録（登録名固定）", "自動登録（登録名入力）",
-                  "自動登録（登録名固定）"}));
+  for (const char* l : {"BGM", "SE", "ランキング登録"_sj, "ランキング登録名"_sj, "もどる"_sj, ""}) b.raw(Cmd(l).s);
+  b.raw(TextList({"手動登録（登録名入力）"_sj, "手動登録（登録名固定）"_sj, "自動登録（登録名入力）"_sj,
+                  "自動登録（登録名固定）"_sj}));
   b.i32(11);
   struct Key {
     const char* name;
@@ -252,8 +253,8 @@ TEST_F(SystemDataTest, StartUpReportsASettingsFileItCannotRead) {
   EXPECT_EQ(LoadSystemData("System.dat"), 0);
   auto boxes = platform::TakeShownBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "System.dat の読み込みに失敗…");
-  EXPECT_NE(ReportLog().find("System.dat の読み込みに失敗…"), std::string::npos);
+  EXPECT_EQ(boxes[0].text, "System.dat の読み込みに失敗…"_sj);
+  EXPECT_NE(ReportLog().find("System.dat の読み込みに失敗…"_sj), std::string::npos);
 
   WriteNativeFile("System.dat", bytes);
   EXPECT_EQ(LoadSystemData("System.dat"), 1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "foundation/sjis_literal.h"
 #include "record_bytes.h"
 #include "records/record_list.h"
 #include "records/world_map.h"
@@ -33,13 +34,13 @@ TEST_F(WorldMapTest, DefaultMapSavesItsFields) {
   expected.i32(2).raw(std::string("\x09\x00\x00\x00\x83\x8f\x81\x5b\x83\x8b\x83\x68\x00", 13)).i32(1);
   expected.i32(0).i32(480);
   EXPECT_EQ(Hex(saved.substr(0, expected.s.size())), Hex(expected.s));
-  EXPECT_EQ(map.m_strName, "ワールド");
+  EXPECT_EQ(map.m_strName, "ワールド"_sj);
   // After the cells: no objects, one palette object "デフォルト" with one node.
   const size_t after = expected.s.size() + 480 * 4;
   EXPECT_EQ(Int32At(saved, after), 0);
   EXPECT_EQ(Int32At(saved, after + 4), 1);
   ASSERT_EQ(map.m_ObjectPalette.size(), 1u);
-  EXPECT_EQ(map.m_ObjectPalette[0].m_strName, "デフォルト");
+  EXPECT_EQ(map.m_ObjectPalette[0].m_strName, "デフォルト"_sj);
   ASSERT_EQ(map.m_ObjectPalette[0].m_Nodes.size(), 1u);
   EXPECT_EQ(map.m_ObjectPalette[0].m_Nodes[0].m_nSuffix1, 1);
 }
@@ -88,7 +89,7 @@ TEST_F(WorldMapTest, OldFilesGetTheTenTileKindsAndLoadsAreValidated) {
   for (int i = 0; i < 10; ++i) {
     EXPECT_EQ(map.m_TileKinds[i].m_bBlocked, i < 5 ? 1 : 0);
     EXPECT_EQ(map.m_TileKinds[i].m_nGraphic, i);
-    EXPECT_EQ(map.m_TileKinds[i].m_strName, i < 5 ? "移動不可" : "移動可");
+    EXPECT_EQ(map.m_TileKinds[i].m_strName, i < 5 ? "移動不可"_sj : "移動可"_sj);
   }
   // A current file: cell values naming no kind and objects outside go.
   map.m_Cells[map.CellIndex(3, 2)] = 12;

@@ -3,8 +3,14 @@
 // instance lock, a copy of the demo game to play in, and what the run left.
 // For test programs that link the app library.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,8 +43,36 @@ inline bool CopyDemoGame(const std::string& demoDir, const std::string& dir) {
   namespace fs = std::filesystem;
   if (!fs::exists(fs::path(demoDir) / "System.ini")) return false;
   fs::copy(demoDir, dir, fs::copy_options::recursive);
-  for (const char* written : {"Report_Game.txt", "user_data"}) fs::remove_all(written);
+  for (const char* written : {"Report_Game.txt", "user_data", "data"}) fs::remove_all(written);
   return true;
+}
+
+// What RunWithReadOnlyFolder gives back when the folder cannot be made
+// read-only here.
+constexpr int kNoReadOnlyFolder = 77;
+
+// Runs body in a child process in which folder cannot be written, and
+// returns its exit status (body's result). As root the folder is mounted
+// read-only in a mount namespace of the child's own (no permission stops
+// root); otherwise its permissions are taken away for the run.
+inline int RunWithReadOnlyFolder(const std::string& folder, const std::function<int()>& body) {
+  const bool root = ::geteuid() == 0;
+  struct stat before {};
+  if (::stat(folder.c_str(), &before) != 0) return kNoReadOnlyFolder;
+  if (!root && ::chmod(folder.c_str(), 0555) != 0) return kNoReadOnlyFolder;
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (root && (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                 ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                 ::mount("none", folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0))
+      ::_exit(kNoReadOnlyFolder);
+    ::_exit(body());
+  }
+  int status = 0;
+  const bool waited = child > 0 && ::waitpid(child, &status, 0) == child;
+  if (!root) ::chmod(folder.c_str(), before.st_mode & 07777);
+  return waited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 inline bool HasBox(const std::vector<platform::ShownBox>& boxes, const std::string& text) {

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <vector>
+
+#include "platform/mixer.h"
 
 ScopedTempDir::ScopedTempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "player-test-XXXXXX").string();
@@ -90,4 +94,24 @@ ScopedXDisplay::~ScopedXDisplay() {
     unsetenv("DISPLAY");
   else
     setenv("DISPLAY", previous_.c_str(), 1);
+}
+
+double ToneSnrDb(const std::vector<float>& stereo, int side, double hz, int from, int to) {
+  double ss = 0, sc = 0, cc = 0, ys = 0, yc = 0;
+  for (int i = from; i < to; ++i) {
+    const double w = 2 * M_PI * hz * i / platform::kMixRate;
+    const double s = std::sin(w), c = std::cos(w), y = stereo[i * 2 + side];
+    ss += s * s, sc += s * c, cc += c * c, ys += y * s, yc += y * c;
+  }
+  const double det = ss * cc - sc * sc;
+  const double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
+  double signal = 0, noise = 0;
+  for (int i = from; i < to; ++i) {
+    const double w = 2 * M_PI * hz * i / platform::kMixRate;
+    const double fit = a * std::sin(w) + b * std::cos(w);
+    const double rest = stereo[i * 2 + side] - fit;
+    signal += fit * fit;
+    noise += rest * rest;
+  }
+  return 10 * std::log10(signal / std::max(noise, 1e-30));
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 // A fresh temporary folder that is the current folder while the object
 // lives; removed with everything in it afterwards.
@@ -42,3 +43,8 @@ class ScopedXDisplay {
   int server_ = -1;
   std::string previous_;
 };
+
+// Signal to noise in dB of a pure tone in frames [from, to) of one side of
+// stereo output at the mixing rate: the tone of frequency hz that fits best
+// (least squares, any phase) against what is left.
+double ToneSnrDb(const std::vector<float>& stereo, int side, double hz, int from, int to);

@@ -70,7 +70,7 @@ std::string FormatSlot(int slot, const std::string& file, const std::string& err
 
 TEST_F(DemoGame, RecordFilesLoadWithoutAReportAndSaveToTheSameBytes) {
   // Each file is loaded by its own loader into a fresh global, in the order
-  // of the player's start, and written again beside the original.
+  // of the player's start, and written again beside the file it was read from.
   g_Database.ResetToDefaults();
   ASSERT_TRUE(g_Database.Load());
   ASSERT_TRUE(demo::SaveDatabaseFiles(g_Database, "resaved"));
@@ -193,6 +193,20 @@ TEST_F(DemoGame, SheetsHaveTheSizesThePlayerCutsThemBy) {
                      g_SystemData.m_TransparentRGB[2]);
 }
 
+// The world map draws its hero from the accessory sheet, two cells for
+// each way he faces (down, up, left, right): none of them is empty.
+TEST_F(DemoGame, TheMapHeroHasCellsForEveryFacing) {
+  platform::BitmapImage sheet;
+  ASSERT_TRUE(platform::LoadBitmapFile("bmp\\Accessory.bmp", sheet));
+  for (int y : {64, 96})
+    for (int x = 0; x < 128; x += 32) {
+      int drawn = 0;
+      for (int j = 0; j < 32; ++j)
+        for (int i = 0; i < 32; ++i) drawn += sheet.indices[static_cast<size_t>((y + j) * sheet.width + x + i)] != 0;
+      EXPECT_GT(drawn, 100) << x << ", " << y;
+    }
+}
+
 TEST_F(DemoGame, BlendTablesMixThePaletteColours) {
   platform::BitmapImage palette;
   ASSERT_TRUE(platform::LoadBitmapFile("bmp\\plt\\Palette.bmp", palette));
@@ -293,16 +307,21 @@ TEST_F(DemoGame, SongsAreMidiAndOneOggThatDecode) {
 TEST_F(DemoGame, SettingsFileEndsWithExitAndAWriteStartsAfresh) {
   const std::string ini = ReadNativeFile("System.ini");
   EXPECT_TRUE(ini.ends_with("Exit\n"));
-  // A second run replaces the generated trees and keeps the player's own.
+  // A second run replaces the generated trees and keeps the player's own;
+  // the data folder a start of the player made is made anew from the new
+  // default folder, so the player asks no question and plays the new demo.
   std::filesystem::create_directories("user_data");
   WriteNativeFile("user_data/Option.dat", "mine");
   WriteNativeFile("bmp/stale.bmp", "old");
+  ASSERT_TRUE(NativeFileExists("data"));
+  WriteNativeFile("data/System.dat", "stale");
+  WriteNativeFile("data/stale.dat", "old");
   ASSERT_TRUE(demo::WriteGame());
   EXPECT_FALSE(NativeFileExists("bmp/stale.bmp"));
-  EXPECT_FALSE(NativeFileExists("data"));
+  EXPECT_FALSE(NativeFileExists("data/stale.dat"));
+  EXPECT_EQ(ReadNativeFile("data/System.dat"), ReadNativeFile("default/System.dat"));
   EXPECT_EQ(ReadNativeFile("user_data/Option.dat"), "mine");
   EXPECT_EQ(std::set<std::string>(demo::WrittenFiles().begin(), demo::WrittenFiles().end()), *firstWritten_);
-  std::filesystem::copy("default", "data", std::filesystem::copy_options::recursive);
 }
 
 }  // namespace

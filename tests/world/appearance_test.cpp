@@ -62,6 +62,20 @@ TEST_F(FloorTest, JumpFloorLaunchesAWalkingCharaButNotAFlyingOne) {
   EXPECT_EQ(flyer.m_bJumping, 0);
 }
 
+// A jump floor of 4 half blocks sets the jump-hold counter to the updates
+// of the jump up to its apex, in whole tenths of a second as a jump command
+// counts them: with gravity 1 per frame, 3 tenths.
+TEST_F(FloorTest, JumpFloorSetsTheJumpHoldCounterToTheUpdatesUntilTheApex) {
+  for (const auto& [hitLevel, updates] : {std::pair{1, 18}, std::pair{2, 36}}) {
+    MakeStage(20, 15, hitLevel);
+    TestChara& walker = MakeChara(StagePixel(5) + 8, StagePixel(9) + 8);
+    Floor(walker, FLOORKIND_JUMP, 4);
+    world.ApplyFloorEffect(&walker);
+    EXPECT_EQ(walker.m_nFloorJumpTime, updates) << "hit level " << hitLevel;
+    charas.clear();
+  }
+}
+
 TEST_F(FloorTest, NoJumpFloorMarksTheCharaUntilAnotherFloorIsRead) {
   TestChara& chara = MakeChara(StagePixel(5) + 8, StagePixel(9) + 8);
   cBlockCell& cell = Floor(chara, FLOORKIND_NOJUMP, 0);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "behaviour/flow_vocab.h"
+#include "records/flow_vocab.h"
 #include "world/hero.h"
 #include "world_fixture.h"
 

@@ -1,5 +1,6 @@
 #include "chara_fixture.h"
-#include "frontend/save_data.h"
+#include "playerdata/save_data.h"
+#include "records/database.h"
 
 namespace {
 
@@ -12,6 +13,12 @@ class CharaCombatTest : public CharaTest {
       raised.push_back({chara, kind});
     };
     fired.clear();
+    // The hit effects the tests name are in the Effect list.
+    g_Database.m_Effects.resize(10);
+  }
+  void TearDown() override {
+    g_Database.ResetToDefaults();
+    CharaTest::TearDown();
   }
 
   struct Fired {

@@ -1,5 +1,5 @@
 #pragma once
-#include "behaviour/flow_vocab.h"
+#include "records/flow_vocab.h"
 #include "world_fixture.h"
 
 // A world test with the play scene's world lists: a hero in g_Heroes and

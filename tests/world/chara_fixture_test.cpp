@@ -1,6 +1,6 @@
 #include "chara_fixture.h"
 
-#include "frontend/save_data.h"
+#include "playerdata/save_data.h"
 #include "records/database.h"
 #include "world/aiming.h"
 

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "app/app.h"
-#include "behaviour/arrange_params.h"
+#include "records/arrange_params.h"
 #include "behaviour/flow_cmds.h"
-#include "behaviour/flow_state.h"
-#include "behaviour/flow_vocab.h"
+#include "world/flow_state.h"
+#include "records/flow_vocab.h"
 #include "chara_fixture.h"
 #include "flow_builders.h"
-#include "frontend/save_data.h"
+#include "playerdata/save_data.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "records/database.h"

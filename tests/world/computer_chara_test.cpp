@@ -245,14 +245,22 @@ TEST_F(ComputerCharaTest, CarriedItemIsCopiedAndIsTheDefeatItem) {
   cItem item;
   item.m_nSerial = 77;
   item.m_nGraphic = 5;
-  item.m_Def.m_ItemValueA = 1;
   item.m_Def.m_Sound = 3;
   cComputerChara& carrier = MakeComputer(Def(), 4, 5, &item);
   EXPECT_EQ(carrier.GetDefeatItem(), &carrier.m_DropItem);
   EXPECT_EQ(carrier.m_DropItem.m_nSerial, 77);
   EXPECT_EQ(carrier.m_DropItem.m_nGraphic, 5);
   EXPECT_EQ(carrier.m_DropItem.m_Def.m_Sound, 3);
-  EXPECT_EQ(carrier.m_bShowDropIcon, 1);
+  EXPECT_EQ(carrier.m_bShowDropIcon, 1);  // the pop-up flag is on by default
+
+  // The item's icon over its carrier follows the item's pop-up flag, not its
+  // pixel offset.
+  item.m_Def.m_ItemValueA = 12;
+  item.m_Def.m_Popup = 0;
+  EXPECT_EQ(MakeComputer(Def(), 5, 5, &item).m_bShowDropIcon, 0);
+  item.m_Def.m_ItemValueA = 0;
+  item.m_Def.m_Popup = 1;
+  EXPECT_EQ(MakeComputer(Def(), 7, 5, &item).m_bShowDropIcon, 1);
 
   cComputerChara& empty = MakeComputer(Def(), 6, 5);
   EXPECT_EQ(empty.m_DropItem.m_nGraphic, 0);

@@ -8,7 +8,7 @@
 
 #include "app/app.h"
 #include "app/scene.h"
-#include "behaviour/flow_vocab.h"
+#include "records/flow_vocab.h"
 #include "foundation/cursor.h"
 #include "foundation/globals.h"
 #include "foundation/timer.h"

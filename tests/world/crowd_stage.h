@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "behaviour/flow.h"
-#include "behaviour/flow_vocab.h"
+#include "records/flow.h"
+#include "records/flow_vocab.h"
 #include "records/stage/stage.h"
 
 namespace crowd {

@@ -6,8 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "behaviour/flow_cmds.h"
 #include "crowd_stage.h"
-#include "frontend/save_data.h"
+#include "playerdata/save_data.h"
 #include "platform/clock.h"
 #include "world/play_scene.h"
 
@@ -46,6 +47,8 @@ Played Play(bool broadPhase) {
   spec.blockCharaEvery = 25;
   spec.items = 40;
   spec.hitLevel = 1;  // the plain walk is slow
+  // The charas' commands join the world as they do in the program.
+  InstallFlowCommands();
   crowd::MakeStage(spec);
   platform::SetFixedClock(1000);  // the same random seed for both plays
   g_SaveData.m_nScore = 0;

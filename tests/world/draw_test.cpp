@@ -11,12 +11,13 @@
 
 #include "app/slots.h"
 #include "foundation/random.h"
-#include "frontend/save_data.h"
+#include "playerdata/save_data.h"
 #include "graphics/dd.h"
 #include "records/database.h"
 #include "records/sequences.h"
 #include "support/test_support.h"
 #include "world/play_scene.h"
+#include "world/world_options.h"
 #include "draw_fixture.h"
 #include "world_fixture.h"
 
@@ -180,6 +181,72 @@ TEST_P(DrawTest, BlinkShowsTheCharaEveryOtherIntervalAndEndsTheEffect) {
   g_Database.ResetToDefaults();
 }
 
+// Blink (kind 6) and translucency (kind 14) keep the author's interval when
+// run reversed and through both halves of there and back: shown (blink) or
+// drawn translucent (translucency) two frames in four, not every other
+// frame.
+TEST_P(DrawTest, BlinkAndTranslucencyKeepTheirIntervalReversedAndThereAndBack) {
+  MakeCharaSheet(40);
+  for (int kind : {6, 14}) {
+    MakeCharaEffect(kind, 1, 2, 0);  // 1 tenth, interval 2 frames
+    for (int mode : {1, 2}) {
+      TestChara c;
+      c.Setup(1, 1, 0, 1, 1, nullptr, 0, 0, 0, 32, 32, 32, 32, 0, MOVEMODE_FLY_PASS, 0);
+      c.m_rcScreen[0] = 100;
+      c.m_rcScreen[1] = 100;
+      c.m_CharaEffect.Start(1, mode, 0);
+      std::vector<int> shown;
+      int ended = 0;
+      for (int frame = 0; frame < 14 && !ended; ++frame) {
+        DDFill(&g_BackBuffer, 16);
+        cGraphicSource src;
+        src.Resolve(1, 1, 0, 0, &c, 0);
+        ended = g_CharaEffectHandlers[kind](&c, &g_BackBuffer, &src, 0, 1);
+        shown.push_back(Pixel(110, 110) != Colour(16));
+      }
+      // Translucency draws while the blink flag is clear, blink while it is
+      // set; each half of there and back starts the pattern afresh.
+      const std::vector<int> half = kind == 6 ? std::vector<int>{0, 0, 1, 1, 0, 0, 1}
+                                              : std::vector<int>{1, 1, 0, 0, 1, 1, 0};
+      std::vector<int> want = half;
+      if (mode == 2) want.insert(want.end(), half.begin(), half.end());
+      EXPECT_EQ(shown, want) << "kind " << kind << " mode " << mode;
+      EXPECT_EQ(ended, 1) << "kind " << kind << " mode " << mode;
+    }
+  }
+  g_Database.ResetToDefaults();
+}
+
+// Under the scene renderer a pixel effect copies the cell into the effect
+// work surface first; with the option that sends burst and kinds 12-16 the
+// page renderer's way it reads the copy sheet and leaves the work surface
+// alone. The page renderer reads the copy sheet either way.
+TEST_P(DrawTest, TheWorkSurfaceOptionSendsTheSceneRenderersEffectsThePageWay) {
+  MakeCharaSheet(40);
+  MakeCharaEffect(15, 10, 1, 1);  // mosaic of block size 1: the cell as it is
+  for (int option : {0, 1}) {
+    g_WorldOptions.bEffectsViaWorkSurface = option;
+    MakeSlot(69, 256, 256, 77);
+    MakeSlot(68, 256, 256, 77);
+    TestChara c;
+    c.Setup(1, 1, 0, 1, 1, nullptr, 0, 0, 0, 32, 32, 32, 32, 0, MOVEMODE_FLY_PASS, 0);
+    c.m_rcScreen[0] = 100;
+    c.m_rcScreen[1] = 100;
+    c.m_CharaEffect.Start(1, 0, 0);
+    DDFill(&g_BackBuffer, 16);
+    cGraphicSource src;
+    src.Resolve(1, 1, 0, 0, &c, 0);
+    g_CharaEffectHandlers[15](&c, &g_BackBuffer, &src, 1, 1);
+    EXPECT_EQ(Pixel(110, 110), Colour(40)) << option;
+    // The work surface's corner, shown on the screen.
+    DDBlt(&g_BackBuffer, 0, 0, 8, 8, &g_BitmapSurfaces[69], 0, 0, 0);
+    const bool copied = lpDTCon && !option;
+    EXPECT_EQ(Pixel(2, 2), Colour(copied ? 40 : 77)) << option;
+  }
+  g_WorldOptions = WorldOptions();
+  g_Database.ResetToDefaults();
+}
+
 TEST_P(DrawTest, BurstMovesTheQuartersApartAndAnUndrawnEffectStillRunsOut) {
   MakeCharaSheet(40);
   MakeCharaEffect(1, 1, 8, 8);  // start = end: the value stays 8 for a tenth
@@ -278,6 +345,33 @@ TEST(DyingDisplay, HeroWithoutDeathEffectEndsAfterOneSecondAndAComputerCharaAtOn
   computer.m_nOperator = 1;
   computer.m_bDead = 1;
   EXPECT_EQ(computer.DrawDying(nullptr, 0), 1);
+}
+
+// A death effect of a kind this program does not know runs its time and
+// ends: the hero's dying then takes its second, and a computer chara leaves.
+TEST(DyingDisplay, ADeathEffectOfAnUnknownKindEnds) {
+  g_Stage.m_nFrameRate = 60;
+  for (int kind : {0, 17, 99}) {
+    MakeCharaEffect(kind, 1, 0, 0);
+    TestChara hero;
+    hero.m_nOperator = 0;
+    hero.m_bDead = 1;
+    hero.m_CharaEffect.Start(1, 0, 0);
+    int calls = 1;
+    while (!hero.DrawDying(nullptr, 0) && calls < 1000) ++calls;
+    EXPECT_EQ(calls, 7 + 61) << kind;  // 7 steps of 1/6 pass a tenth, then a second
+
+    TestChara computer;
+    computer.m_nOperator = 1;
+    computer.m_bDead = 1;
+    computer.m_CharaEffect.Start(1, 0, 0);
+    calls = 1;
+    while (!computer.DrawDying(nullptr, 0) && calls < 1000) ++calls;
+    EXPECT_EQ(calls, 7) << kind;
+  }
+  g_Database.ResetToDefaults();
+  g_CharaEffectFormsFwd.clear();
+  g_CharaEffectFormsRev.clear();
 }
 
 // ---- texts ---------------------------------------------------------------------------
@@ -381,6 +475,26 @@ TEST(DisplayObjects, HitEffectIsCentredOnTheOverlapWithJitter) {
   e.PlaceAtOverlap(1, a, b, 1);
   EXPECT_EQ(e.dX, 108 + jx);
   EXPECT_EQ(e.dY, 100 + jy);
+}
+
+// An effect number outside the Effect list is reported and entry 0 runs in
+// its place.
+TEST(DisplayObjects, ABadEffectNumberRunsEntryZero) {
+  g_Database.ResetToDefaults();
+  g_Database.m_Effects[0].m_Frames.resize(3);
+  for (cEffectFrame& f : g_Database.m_Effects[0].m_Frames) f.m_nDuration = 1;
+  BuildEffectSequences(g_EffectSequences);
+  cEffect created;
+  created.Create(9, 0, 0, 32, 32, 0);
+  cEffect hit;
+  hit.PlaceAtOverlap(-3, cHitRect{0, 0, 31, 31}, cHitRect{0, 0, 31, 31}, 1);
+  for (cEffect* e : {&created, &hit}) {
+    EXPECT_EQ(e->nNumber, 0);
+    ASSERT_EQ(e->anime.m_Anims.size(), 1u);  // entry 0's frames run
+    EXPECT_EQ(e->Draw(nullptr, 0), 0);
+  }
+  g_Database.ResetToDefaults();
+  BuildEffectSequences(g_EffectSequences);
 }
 
 // ---- vision ------------------------------------------------------------------------------

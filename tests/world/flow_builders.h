@@ -1,8 +1,8 @@
 #pragma once
 #include <initializer_list>
 
-#include "behaviour/flow.h"
-#include "behaviour/flow_vocab.h"
+#include "records/flow.h"
+#include "records/flow_vocab.h"
 
 // Commands and flows built in code for the world tests.
 

@@ -4,8 +4,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "behaviour/flow_state.h"
-#include "behaviour/flow_vocab.h"
+#include "world/flow_state.h"
+#include "records/flow_vocab.h"
 #include "chara_fixture.h"
 #include "flow_builders.h"
 #include "foundation/input.h"
@@ -742,6 +742,37 @@ TEST_F(FlowTest, AShotCommandFiresEveryTenthOfASecondAndASwordSwingsOnce) {
   EXPECT_EQ(shotsMade(TRIGGER_HIT_CHARA), 1);
   world.m_Shots.clear();
   for (auto& group : world.m_GroupShots) group.clear();
+  g_Database.m_SwordTypes.resize(swordTypes);
+}
+
+// Sword types are numbered 0-255: type 130 swings its sword of its own size;
+// a type without frames leaves the swing out and the flow runs on.
+TEST_F(FlowTest, SwordTypesFrom128OnSwingAndATypeWithoutFramesSkipsTheSwing) {
+  MakeStage(20, 15, 2);
+  for (int bx = 0; bx < 20; ++bx) PutBlock(bx, 10);
+  const size_t swordTypes = g_Database.m_SwordTypes.size();
+  g_Database.m_SwordTypes.resize(131);
+  g_Database.m_SwordTypes[129].m_Frames.clear();
+  cSwordType& type = g_Database.m_SwordTypes[130];
+  type.m_Frames.resize(1);
+  type.m_Frames[0].m_nWidth = 20;
+  type.m_Frames[0].m_nHeight = 8;
+  type.m_Frames[0].m_nDuration = 1;
+  for (const auto& [number, swings] : {std::pair{130, 1}, std::pair{129, 0}}) {
+    cFlowItem sword = Cmd(FLOWCMD_SWORD, 10);
+    sword.m_spShot.Create().m_nMoveType = static_cast<int8_t>(number);
+    cComputerChara& c = Chara({Flow(TRIGGER_HIT_CHARA, {sword})});
+    Frame(c);
+    const int serial = world.m_nShotSerial;
+    ClearFlowFrameFlags(&c);
+    FireTrigger(&c, TRIGGER_HIT_CHARA);
+    for (int i = 0; i < 1000 && c.m_FlowStates[0].m_bRunning; ++i) c.RunFlows(0);
+    EXPECT_EQ(c.m_FlowStates[0].m_bRunning, 0) << number;
+    EXPECT_EQ(world.m_nShotSerial - serial, swings) << number;
+    if (swings) EXPECT_EQ(world.m_Shots.back().m_nBaseWidth, 20);
+    world.m_Shots.clear();
+    for (auto& group : world.m_GroupShots) group.clear();
+  }
   g_Database.m_SwordTypes.resize(swordTypes);
 }
 

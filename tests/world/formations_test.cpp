@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "behaviour/flow.h"
-#include "behaviour/flow_state.h"
+#include "records/flow.h"
+#include "world/flow_state.h"
 #include "foundation/random.h"
 #include "records/stage/palette.h"
 #include "records/system_data.h"

@@ -10,10 +10,12 @@
 #include "draw_fixture.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "frontend/save_data.h"
+#include "playerdata/save_data.h"
 #include "records/database.h"
 #include "records/sequences.h"
 #include "records/system_data.h"
+#include "world/item.h"
+#include "world/world_options.h"
 
 namespace {
 
@@ -166,6 +168,29 @@ TEST_P(PlayDrawTest, StatusItemsAreSpreadWithEqualGaps) {
   EXPECT_EQ(Pixel(52, 3), Colour(50));
 }
 
+// The stage's status-bar flag, taken by the set-up of each attempt, decides
+// whether the status bar is drawn.
+TEST_P(PlayDrawTest, TheStagesStatusBarFlagDecidesTheStatusBar) {
+  MakeSlot(47, 640, 20, 240);
+  auto& items = g_SystemData.m_StatusItems;
+  items.resize(5);
+  for (auto& item : items) item.m_bShow = 0;
+  items[0].m_bShow = 1;
+  g_Stage.m_PlacedCharas.assign(1, cCharaDef());  // a stage of nothing but its hero
+  g_Stage.m_PlacedCharas[0].m_GraphicNumber = 1;
+  for (int shown : {1, 0}) {
+    g_Stage.m_bFloorOption = shown;
+    scene->SetStage(0, 0);
+    DDFill(&g_BackBuffer, 50);
+    scene->DrawStatus(&g_BackBuffer);
+    EXPECT_EQ(Pixel(2, 1), Colour(shown ? 240 : 50)) << shown;
+  }
+  g_Stage.m_PlacedCharas.clear();
+  g_Stage.m_bFloorOption = 1;
+  g_Charas.clear();
+  g_Heroes.clear();
+}
+
 TEST_P(PlayDrawTest, DepthPassesDrawByZOnlyWhenTheStageAsks) {
   MakeCharaSheet(0);
   DDFillRect(&g_BitmapSurfaces[4], 0, 32, 32, 32, 90);   // row 1: graphic 1
@@ -181,6 +206,7 @@ TEST_P(PlayDrawTest, DepthPassesDrawByZOnlyWhenTheStageAsks) {
     cComputerChara& c = g_Charas.emplace_back();
     c.cGameObject::Setup(1, 1, 0, 1, 1 + k, nullptr, 0, 0, 0, 32, 32, 32, 32, 0, MOVEMODE_FLY_PASS, 0);
     c.m_Def.m_Z = static_cast<int8_t>(k == 0 ? 4 : 2);
+    c.m_bPresent = 1;
     c.m_Def.m_GraphicKind = 1;
     c.m_rcBody.left = x;
     c.m_rcBody.top = y;
@@ -196,6 +222,41 @@ TEST_P(PlayDrawTest, DepthPassesDrawByZOnlyWhenTheStageAsks) {
   g_Charas.clear();
 }
 
+
+// A chara or an item whose appearance conditions fail is absent: the frame
+// does not show it.
+TEST_P(PlayDrawTest, AbsentCharasAndItemsAreNotDrawn) {
+  MakeCharaSheet(0);
+  DDFillRect(&g_BitmapSurfaces[4], 0, 32, 32, 32, 90);  // graphic 1
+  if (!lpDTCon) DDFillRect(&g_BitmapSurfaces[22], 0, 32, 32, 32, 90);
+  for (int slot : {40, 41}) {  // item 16 at (64, 32) of the item sheets
+    MakeSlot(slot, 128, 480, 0);
+    DDFillRect(&g_BitmapSurfaces[slot], 64, 32, 32, 32, 30);
+  }
+  g_Stage.m_nItemW = g_Stage.m_nItemH = 16;
+  scene->m_ScrollX.m_dPos = scene->m_ScrollY.m_dPos = 320;
+  cComputerChara& chara = g_Charas.emplace_back();
+  chara.cGameObject::Setup(1, 1, 0, 1, 1, nullptr, 0, 0, 0, 32, 32, 32, 32, 0, MOVEMODE_FLY_PASS, 0);
+  chara.m_Def.m_GraphicKind = 1;
+  chara.m_rcBody.left = chara.m_rcBody.top = 320 + 100;
+  chara.UpdateBodyExtents();
+  cItemDef def;
+  def.m_GraphicKind = 2;
+  def.m_GraphicNumber = 16;
+  cItem& item = g_Items.emplace_back();
+  item.Setup(2, def, 0);
+  item.m_rcBody.left = 320 + 200 + item.m_nFrameX;
+  item.m_rcBody.top = 320 + 100 + item.m_nFrameY;
+  item.UpdateBodyExtents();
+  for (int present : {1, 0}) {
+    chara.m_bPresent = item.m_bPresent = present;
+    scene->DrawFrame(0, 1, 0, 0);
+    EXPECT_EQ(Pixel(110, 110), Colour(present ? 90 : 16)) << present;
+    EXPECT_EQ(Pixel(220, 120), Colour(present ? 30 : 16)) << present;
+  }
+  g_Charas.clear();
+  g_Items.clear();
+}
 
 TEST_P(PlayDrawTest, ADeadCharaWhoseDeathDisplayIsOverLeavesEvenInAFrozenFrame) {
   cComputerChara& dead = g_Charas.emplace_back();
@@ -378,11 +439,13 @@ TEST_P(PlayDrawTest, SortedCharaBatchDrawsOverlappingCharasAsDrawnOneByOne) {
   for (int i = 0; i < 3; ++i) {
     cComputerChara& c = g_Charas.emplace_back();
     c.cGameObject::Setup(i + 1, 1, 0, 1, graphics[i], nullptr, 0, 0, 0, 32, 32, 32, 32, 0, MOVEMODE_FLY_PASS, 0);
+    c.m_bPresent = 1;
     const double x = 320 + 100 + 16 * i, y = 320 + 200;
     c.m_rcBody = {x, y, x + 31, y + 31};
   }
   auto frame = [&](int compat) {
     g_SystemData.m_bCompat855 = compat;
+    TakeWorldOptions(g_SystemData);
     scene->DrawFrame(0, 1, 0, 0);
     std::vector<uint32_t> pixels;
     for (int y = 190; y < 250; ++y)
@@ -392,6 +455,7 @@ TEST_P(PlayDrawTest, SortedCharaBatchDrawsOverlappingCharasAsDrawnOneByOne) {
   const std::vector<uint32_t> oneByOne = frame(1);
   const std::vector<uint32_t> batched = frame(0);
   g_SystemData.m_bCompat855 = 0;
+  g_WorldOptions = WorldOptions();
   EXPECT_EQ(Pixel(110, 210), Colour(40));
   EXPECT_EQ(Pixel(125, 210), Colour(60));  // the second over the first
   EXPECT_EQ(Pixel(140, 210), Colour(40));  // the third over the second

@@ -3,18 +3,30 @@
 // in the settings file is run through to its goal, ranked and played again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/scene.h"
 #include "frontend/frontend_hooks.h"
-#include "frontend/option_data.h"
+#include "playerdata/option_data.h"
 #include "frontend/player_data_fixture.h"
-#include "frontend/ranking.h"
-#include "frontend/save_data.h"
+#include "playerdata/ranking.h"
+#include "playerdata/save_data.h"
 #include "platform/files.h"
+#include "platform/image.h"
+#include "records/database.h"
+#include "records/record_list.h"
+#include "records/stage/palette.h"
+#include "records/stage/stage.h"
+#include "records/system_data.h"
 #include "support/player_run.h"
 #include "support/test_support.h"
+#include "world/world_options.h"
+#include "flow_builders.h"
 
 namespace {
 
@@ -30,6 +42,7 @@ class PlayRun : public testing::Test {
   void TearDown() override {
     platform::ClearFixedLocalTime();
     Reset();
+    g_WorldOptions = WorldOptions();
   }
   static void Reset() {
     cSceneManager& sm = g_SceneManager;
@@ -54,11 +67,12 @@ class PlayRun : public testing::Test {
 
 // New game, the first node of the map taken on; on the stage the hero runs
 // right into the first pit. The story's retry menu follows the miss with a
-// life fewer; decide tries the stage again.
+// life fewer; decide tries the stage again, and the new attempt plays on
+// with that one life fewer (one miss costs one life).
 TEST_F(PlayRun, StoryMissOffersTheRetryMenuAndTheStageStartsAgain) {
   Play("0\n20 Z\n21\n40 Z\n41\n80 RIGHT\n81\n90 RIGHT\n91\n110 UP\n111\n120 Z\n121\n"
        "300 RIGHT\n420 RIGHT Z\n430 RIGHT\n500\n640 Z\n641\n",
-       700);
+       1000);
   EXPECT_EQ(g_SceneManager.m_nPlayMode, PLAYMODE_STORY);
   EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_PLAY);
   EXPECT_EQ(g_SaveData.m_nLives, 3);
@@ -87,6 +101,117 @@ TEST_F(PlayRun, TrainingStageIsClearedRankedAndPlayedAgain) {
   EXPECT_EQ(g_SceneManager.m_nTitleCmd, TITLECMD_FREE);
   EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_PLAY);
   EXPECT_EQ(g_SceneManager.m_nPrevScene, SCENEID_PLAY);  // the stage came round again
+}
+
+// A stage of the demo's project made anew with its own record classes: the
+// training ground with only the hero and, three blocks ahead of it, a chara
+// whose flow takes away all its HP two seconds into play and whose death
+// effect blinks for two seconds. The project settings are saved with the
+// defeat switch as given.
+void MakeDefeatStage(int keepDefeated) {
+  const char* const lists[] = {"AnimeSet", "Anime",     "Bmp_CharaExc", "SwordType", "Effect",
+                               "CharaEffect", "ScrEffect", "Picture",   "Sound",     "Bgm"};
+  std::string paths[10];
+  for (int i = 0; i < 10; ++i) paths[i] = std::string("default\\database\\") + lists[i] + ".dat";
+  cDatabase& db = g_Database;
+  ASSERT_EQ(LoadDatabaseFile(db.m_AnimeSets, paths[0].c_str()) && LoadDatabaseFile(db.m_Animes, paths[1].c_str()) &&
+                LoadDatabaseFile(db.m_BmpCharaExcs, paths[2].c_str()) &&
+                LoadDatabaseFile(db.m_SwordTypes, paths[3].c_str()) && LoadDatabaseFile(db.m_Effects, paths[4].c_str()) &&
+                LoadDatabaseFile(db.m_CharaEffects, paths[5].c_str()) &&
+                LoadDatabaseFile(db.m_ScrEffects, paths[6].c_str()) && LoadDatabaseFile(db.m_Pictures, paths[7].c_str()) &&
+                LoadDatabaseFile(db.m_Sounds, paths[8].c_str()) && LoadDatabaseFile(db.m_Bgms, paths[9].c_str()),
+            1);
+  // Chara effect 1: a blink of 2 seconds.
+  db.m_CharaEffects[1].m_nKind = 1;
+  db.m_CharaEffects[1].m_Params[0] = 20;
+  std::FILE* file = OpenSaveFile(paths[5].c_str());
+  ASSERT_NE(file, nullptr);
+  SaveRecordList(db.m_CharaEffects, file);
+  ASSERT_EQ(CloseFile(file), 1);
+
+  ASSERT_EQ(g_CommonPalette.LoadFile("default\\CommonPalette.cplt4"), 1);
+  ASSERT_EQ(g_Stage.LoadFile("default\\stg4\\Training.stg4_000"), 1);
+  const int heroIndex = g_Stage.FindHeroIndex();
+  ASSERT_GE(heroIndex, 0);
+  const cCharaDef hero = g_Stage.m_PlacedCharas[heroIndex];
+  cCharaDef victim = g_CommonPalette.m_Charas[2];
+  victim.m_X = static_cast<int16_t>(hero.m_X + 3);
+  victim.m_Y = hero.m_Y;
+  victim.m_CarriedItem = -1;
+  victim.m_DeathEffect = 1;
+  // Status operation: HP (1) of itself (0) plus -10.
+  cFlowItem selfDefeat = Cmd(FLOWCMD_STATUS_OPERATION);
+  selfDefeat.m_vParam[4] = 1;
+  selfDefeat.m_vParam[5] = 1;
+  selfDefeat.m_vParam[7] = -10;
+  victim.m_Flows.clear();
+  victim.m_Flows.push_back(MakeFlow(TRIGGER_ALWAYS, {Cmd(FLOWCMD_WAIT, 20), selfDefeat}));
+  g_Stage.m_PlacedCharas.clear();
+  g_Stage.m_PlacedCharas.push_back(hero);
+  g_Stage.m_PlacedCharas.push_back(victim);
+  ASSERT_EQ(g_Stage.SaveFile("default\\stg4\\Defeat.stg4_000"), 1);
+
+  ASSERT_EQ(g_SystemData.LoadFile("default\\System.dat"), 1);
+  g_SystemData.m_bOption272 = keepDefeated;
+  ASSERT_EQ(g_SystemData.SaveFile("default\\System.dat"), 1);
+
+  std::string ini = ReadNativeFile("System.ini");
+  const size_t exit = ini.find("Exit");
+  ASSERT_NE(exit, std::string::npos);
+  ini.insert(exit, "FreeStage=data\\stg4\\Defeat.stg4\n");
+  WriteNativeFile("System.ini", ini);
+}
+
+// The frames of a run of the defeat stage (the game's data made afresh from
+// its default data).
+std::vector<std::vector<uint32_t>> DefeatFrames(const std::string& dir) {
+  std::filesystem::remove_all("data");
+  std::filesystem::copy("default", "data", std::filesystem::copy_options::recursive);
+  platform::MakeFolder(dir);
+  WriteNativeFile("keys.txt", "0\n");
+  EXPECT_EQ(player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", "520", "--input", "keys.txt", "--shots",
+                                   dir, "--shot-every", "2"}),
+            0);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().string());
+  std::sort(names.begin(), names.end());
+  std::vector<std::vector<uint32_t>> frames;
+  for (const std::string& name : names) {
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    EXPECT_TRUE(platform::LoadPng(name, pixels, w, h)) << name;
+    frames.push_back(std::move(pixels));
+  }
+  return frames;
+}
+
+// A project saved with the defeat switch on keeps a chara that its own flow
+// defeated on the stage, blinking, until its death effect ends; without it
+// the chara goes at once. The two runs show the same frames before the
+// defeat and after the effect, and differ while it blinks.
+TEST_F(PlayRun, DefeatSwitchKeepsTheDefeatedCharaUntilItsDeathEffectEnds) {
+  MakeDefeatStage(0);
+  const auto plain = DefeatFrames("plain");
+  Reset();
+  MakeDefeatStage(1);
+  const auto kept = DefeatFrames("kept");
+  // A run may show a frame or two more at its end; the frames of both runs
+  // are compared as far as both go.
+  const size_t n = std::min(plain.size(), kept.size());
+  ASSERT_GT(n, 200u);
+  int firstDiffer = -1, lastDiffer = -1;
+  for (size_t i = 0; i < n; ++i)
+    if (plain[i] != kept[i]) {
+      if (firstDiffer < 0) firstDiffer = static_cast<int>(i);
+      lastDiffer = static_cast<int>(i);
+    }
+  // The same stage until the defeat, two seconds into play; the kept chara
+  // then blinks through the two seconds of its death effect (a frame in two
+  // is written) and is gone.
+  EXPECT_GT(firstDiffer, 100);
+  EXPECT_GE(lastDiffer - firstDiffer, 50);
+  EXPECT_LT(lastDiffer, static_cast<int>(n) - 20);
+  EXPECT_EQ(g_WorldOptions.bKeepDefeatedCharas, 1);  // the settings of the last run
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // switches a cell once per command, and the refusal to cover the hero.
 #include "world_fixture.h"
 
-#include "behaviour/ed_shot.h"
+#include "records/ed_shot.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <list>
 #include <vector>
 
-#include "behaviour/flow_state.h"
+#include "world/flow_state.h"
 #include "records/stage/stage.h"
 #include "world/play_scene.h"
 #include "world/world_options.h"

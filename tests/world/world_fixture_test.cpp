@@ -1,10 +1,13 @@
 #include "world_fixture.h"
 
+#include "behaviour/flow_cmds.h"
 #include "world/display.h"
 
 std::vector<RaisedTrigger> WorldTest::raised;
 
 void WorldTest::SetUp() {
+  // The commands join the world's executor tables as they do in the program.
+  InstallFlowCommands();
   g_WorldOptions = WorldOptions();
   g_lpPlayWorld = &world;
   raised.clear();

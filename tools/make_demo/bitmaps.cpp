@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/sjis_literal.h"
 #include "make_demo/canvas.h"
 #include "make_demo/demo.h"
 #include "make_demo/sheets.h"
@@ -15,18 +16,19 @@ namespace demo {
 
 const std::vector<BlockKind>& BlockKinds() {
   static const std::vector<BlockKind> kinds = {
-      {kBlockGrass, 1, "草地"},   {kBlockDirt, 1, "土"},     {kBlockBrick, 1, "レンガ"},
-      {kBlockBonus, 1, "？ブロック"}, {kBlockStone, 1, "岩"},   {kBlockCastle, 1, "城壁"},
-      {kBlockBridge, 1, "橋"},    {kBlockSpikes, 2, "トゲ"},  {kBlockLava, 2, "溶岩"},
-      {kBlockBush, 0, "草むら"},  {kBlockFlowers, 0, "花"},
+      {kBlockGrass, 1, "苔の地面"_sj}, {kBlockDirt, 1, "地層"_sj},   {kBlockBrick, 1, "砂岩"_sj},
+      {kBlockBonus, 1, "ルーン石"_sj}, {kBlockStone, 1, "岩"_sj},     {kBlockCastle, 1, "塔の壁"_sj},
+      {kBlockBridge, 1, "吊り橋"_sj}, {kBlockSpikes, 2, "水晶トゲ"_sj}, {kBlockLava, 2, "溶岩"_sj},
+      {kBlockBush, 0, "シダ"_sj},     {kBlockFlowers, 0, "光る花"_sj},
   };
   return kinds;
 }
 
 const std::vector<WorldTile>& WorldTiles() {
   static const std::vector<WorldTile> tiles = {
-      {'~', 0, 1, "海"}, {'.', 1, 0, "草原"}, {'=', 2, 0, "道"}, {':', 3, 0, "砂浜"},
-      {'^', 4, 1, "山"}, {'t', 5, 1, "森"},   {'o', 6, 0, "洞窟の前"}, {'#', 7, 0, "城の前"},
+      {'~', 0, 1, "海"_sj}, {'.', 1, 0, "草原"_sj}, {'=', 2, 0, "道"_sj}, {':', 3, 0, "砂浜"_sj},
+      {'^', 4, 1, "山"_sj}, {'t', 5, 1, "森"_sj},   {'o', 6, 0, "洞窟の前"_sj}, {'#', 7, 0, "城の前"_sj},
+      {'u', 8, 0, "雲の塔"_sj},
   };
   return tiles;
 }
@@ -38,23 +40,41 @@ int WorldTileAt(char symbol) {
   return 0;
 }
 
+// The island sits in the middle of a wider sea: the map view is centred
+// on the hero, so every cell he can reach has sea enough around it to fill
+// the screen.
 const std::vector<std::string>& WorldRows() {
   static const std::vector<std::string> rows = {
-      "~~~~~~~~~~~~~~~~~~~~",
-      "~~~~~~~~~~~~^^^~~~~~",
-      "~~~~~~~~~~~^^^^^~~~~",
-      "~~~~~~~~~tt^^==#^~~~",
-      "~~~~~~~~tt...=^^^~~~",
-      "~~~~~~~^^...==.^~~~~",
-      "~~~~~~^^..=o..tt~~~~",
-      "~~~~~::..==..ttt~~~~",
-      "~~~~::..==....t~~~~~",
-      "~~~::..==......~~~~~",
-      "~~~:.===..tt..~~~~~~",
-      "~~~::....ttt.~~~~~~~",
-      "~~~~::::....~~~~~~~~",
-      "~~~~~~~~::::~~~~~~~~",
-      "~~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~^^~~~~",
+      "~~~:^:~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~^^^~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~^^^#^^~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~tt^^^.=.^^~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~ttt^^..=..^~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~tt....t.=..t~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~^^^.....tt=.tt~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~^^^^.===u==..t~~~~t~~~~~~~",
+      "~~~~~~~~~~~~~~^^...=.^^....~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~::...==.^^.tt..~~~~~~~~~~~~",
+      "~~~~~~~~~~~~::...=o=....t=o~~~~~~~~~~~~~",
+      "~~~~~~~~~~~::....=......==..~~~~~~~~~~~~",
+      "~~~~~~~~~~::...tt=..tt..::~~~~~~~~~~~~~~",
+      "~~~~~~~~~~:.===.=....ttt::~~~~~~~~~~~~~~",
+      "~~~~~~~~~~::...===:.....::~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~::::::::::::::~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+      "~~~~::~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~:t:~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
   };
   return rows;
 }
@@ -87,6 +107,20 @@ struct CharaArt {
   std::vector<Rows> frames;  // cells 0-7
 };
 
+// A picture written as text, one row a line (a raw string that opens with
+// a line break).
+Rows Art(const std::string& text) {
+  Rows rows;
+  size_t start = !text.empty() && text[0] == '\n' ? 1 : 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    rows.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return rows;
+}
+
 Rows WithLegs(Rows body, const Rows& legs) {
   for (size_t i = 0; i < legs.size(); ++i) body[body.size() - legs.size() + i] = legs[i];
   return body;
@@ -99,111 +133,405 @@ Rows ShiftDown(const Rows& art, int n) {
 }
 
 CharaArt HeroArt() {
-  const Rows body = {
-      "......kkkk......", ".....kYYYYk.....", "....kYYYYYYk....", "....kkkkkkkk....",
-      "....kskssssk....", "....kssssssk....", ".....kssssk.....", "...kkbbbbbbkk...",
-      "..kssbbYYbbbsk..", "..kssbbbbbbbsk..", "...kkbbbbbbkk...", "....kNNNNNNk....",
-      "....kBBkkBBk....", "....kBBk.kBBk...", "...kkkk..kkkk...", "................",
-  };
-  const Rows stride = {"...kBBk...kBBk..", "..kBBk.....kBBk.", "..kkk......kkkk."};
-  const Rows together = {"....kBBBBBk.....", ".....kBBBk......", "....kkkkkk......"};
-  Rows jump = WithLegs(body, {"...kBBk..kBBk...", "...kkk....kkk...", "................"});
-  jump[8] = "kskbbbYYbbbbksk.";
-  jump[9] = ".k.bbbbbbbbb.k..";
+  const Rows body = Art(R"(
+................
+.....kkkkk......
+....kccccck.....
+...kccccccck....
+..kcQQQQcccek...
+..kQwQQwQccek...
+..kQQQQQQceek...
+...kooooooooook.
+..kcccoocccekook
+.kccccccccceek..
+.kccjjccccceek..
+..kcjjccccek....
+...kkcccceek....
+....kNNkkNNk....
+....kNNk.kNNk...
+...kkkk..kkkk...
+)");
+  const Rows stride = Art(R"(
+...kNNk...kNNk..
+..kNNk.....kNNk.
+..kkk......kkkk.
+)");
+  const Rows together = Art(R"(
+.....kNNNNk.....
+.....kNNNk......
+....kkkkk.......
+)");
+  const Rows jump = Art(R"(
+................
+.....kkkkk......
+....kccccck.....
+...kccccccck....
+..kcQQQQcccek...
+..kQwQQwQccek...
+..kQQQQQQceek...
+...koooooooooook
+.kkcccoocccekkok
+kjjcccccccceek..
+kjjccccccccek...
+.kkcccccccek....
+...kcccceek.....
+...kNNk.kNNk....
+...kkk...kkk....
+................
+)");
   Rows attack = body;
-  attack[8] = "ccccbbbYYbbbsk..";
-  attack[9] = "kddkbbbbbbbbsk..";
+  attack[8] = "kkkkccoocccekook";
+  attack[9] = "jjjjcccccccceek.";
+  attack[10] = "kkkkccccccccek..";
+  attack[11] = "...kccccccccek..";
   Rows hurt = body;
   for (std::string& row : hurt)
     for (char& ch : row)
-      if (ch == 'b') ch = 'r';
+      if (ch == 'c') ch = 'h';
   return {{body, ShiftDown(body, 1), WithLegs(body, stride), WithLegs(body, together), jump, attack, hurt, body}};
 }
 
-CharaArt SlimeArt() {
-  const Rows a = {
-      "................", "................", "................", "................",
-      "................", "................", "......kkkk......", "....kkLLLLkk....",
-      "...kLLwLLLLLk...", "..kLLwwLLLLLLk..", "..kLkwkLkwkLLk..", ".kLLkkkLkkkLLLk.",
-      ".kGLLLLLLLLLLGk.", ".kGGLLLLLLLLGGk.", "..kkGGGGGGGGkk..", "....kkkkkkkk....",
-  };
-  const Rows b = {
-      "................", "................", "................", "................",
-      "................", "................", "................", "......kkkk......",
-      "....kkLLLLkk....", "..kkLwwLLLLLkk..", ".kLLkwkLkwkLLLk.", "kLLLkkkLkkkLLLLk",
-      "kGLLLLLLLLLLLLGk", "kGGLLLLLLLLLLGGk", ".kkGGGGGGGGGGkk.", "...kkkkkkkkkk...",
-  };
-  Rows squash = b;
-  return {{a, b, a, b, ShiftDown(a, 0), b, a, a}};
+
+// The hero as the world map shows him: from the front, from the back and
+// from the side (facing left), two steps each.
+struct MapHeroArt {
+  Rows front[2], back[2], side[2];
+};
+
+MapHeroArt MapHeroFrames() {
+  const CharaArt walk = HeroArt();
+  MapHeroArt art;
+  const Rows front = Art(R"(
+................
+.....kkkkkk.....
+....kcccccck....
+...kccccccccck..
+...kcQQQQQQck...
+...kQwQQQQwQk...
+...kQQQQQQQQk...
+....kooooook....
+...kcccoocccck..
+..kccccoocccck..
+..kcjjcccccck...
+..kcjjcccccck...
+...kkcccccck....
+....kNNkkNNk....
+)");
+  const Rows back = Art(R"(
+................
+.....kkkkkk.....
+....kcccccck....
+...kccccccccck..
+...kcccccccck...
+...kcccccccck...
+...kceccccceck..
+....kooooook....
+...kccccooocck..
+..kcccccoocck...
+..kcccccccccck..
+..kcccccccccck..
+...kkcccccck....
+....kNNkkNNk....
+)");
+  const char* const legs[2][2] = {{"....kNNk.kNNk...", "...kkkk..kkkk..."}, {"...kNNk..kNNk...", "...kkkk..kkk...."}};
+  for (int f = 0; f < 2; ++f) {
+    Rows steps = {legs[f][0], legs[f][1]};
+    art.front[f] = front;
+    art.back[f] = back;
+    art.front[f].insert(art.front[f].end(), steps.begin(), steps.end());
+    art.back[f].insert(art.back[f].end(), steps.begin(), steps.end());
+    art.side[f] = walk.frames[static_cast<size_t>(2 + f)];
+  }
+  return art;
 }
 
-CharaArt FrogArt() {
-  const Rows sit = {
-      "................", "................", "................", "................",
-      "...kkk..kkk.....", "..kwwwkkwwwk....", "..kwkwkkwkwk....", "..kGGGGGGGGGk...",
-      ".kGGGGGGGGGGGk..", ".kkkkkkGGGGGGk..", ".kiiiiikGGGGGk..", "..kkkkkGGGGGGk..",
-      "..kLLLLLLLLGGk..", ".kGGkLLLLLkGGk..", "kGGGk.kkkk.kGGk.", "kkkkk......kkkk.",
-  };
-  const Rows leap = {
-      "...kkk..kkk.....", "..kwwwkkwwwk....", "..kwkwkkwkwk....", "..kGGGGGGGGGk...",
-      ".kGGGGGGGGGGGk..", ".kkkkkkGGGGGGk..", ".kiiiiikGGGGGk..", "..kkkkkGGGGGGk..",
-      "..kLLLLLLLLGGk..", "..kLLLLLLLLGGk..", "...kLLLLLLGGk...", "....kkkkGGGk....",
-      ".......kGGk.....", "......kGGk......", ".....kGGk.......", ".....kkk........",
-  };
+CharaArt InkArt() {
+  const Rows a = Art(R"(
+................
+................
+................
+................
+.......kk.......
+......kPPk......
+.....kPppPk.....
+....kPpppppk....
+...kPpwwwppPk...
+...kppwkkwpppk..
+..kPpwwkkwppPk..
+..kPppwwwwpppk..
+..kPpppppppppk..
+..kPPpppppppPk..
+...kPPPPPPPPk...
+....kkkkkkkk....
+)");
+  const Rows b = Art(R"(
+................
+................
+................
+................
+.......kk.......
+......kPPk......
+....kkPppPkk....
+...kPppppppPk...
+..kPpwwwpppppk..
+..kppwkkwppppk..
+.kPpwwkkwpppPPk.
+.kPppwwwwppppPk.
+.kPppppppppppPk.
+.kPPpppppppppPk.
+..kkPPPPPPPPkk..
+....kkkkkkkk....
+)");
+  return {{a, b, a, b, a, b, a, a}};
+}
+
+CharaArt BeetleArt() {
+  const Rows sit = Art(R"(
+................
+................
+................
+................
+................
+......kkkkk.....
+....kkYYYYYkk...
+...kYjYYYYYOYk..
+..kYjYYYOYYYOk..
+..kYYYYYOYYYOk..
+.kqkYYYYOYYOk...
+kwqqkkkkkkkkk...
+kqqqqqqqqqqk....
+.kkqkkqkkqk.....
+..kNk.kNk.kNk...
+.kNk..kNk..kNk..
+)");
+  // In the air: the shell two rows higher on long legs.
+  Rows leap(16, std::string(16, '.'));
+  for (int i = 0; i < 9; ++i) leap[3 + i] = sit[5 + i];
+  for (int i = 12; i < 15; ++i) leap[i] = "..kNk.kNk.kNk...";
+  leap[15] = "..kkk.kkk.kkk...";
   return {{sit, ShiftDown(sit, 1), sit, ShiftDown(sit, 1), leap, leap, sit, sit}};
 }
 
-CharaArt TurretArt() {
-  const Rows a = {
-      "................", "................", "................", "................",
-      "................", "......kkkkk.....", ".....kxxxxxk....", "kkkkkkzzzzzzk...",
-      "kddddddzzzzzzk..", "kkkkkkzzrzzzk...", ".....kzzzzzzk...", "....kZZZZZZZZk..",
-      "...kZZzZZzZZZZk.", "...kZZZZZZZZZZk.", "..kkkkkkkkkkkkkk", "................",
-  };
+CharaArt BulbArt() {
+  const Rows a = Art(R"(
+................
+.......k........
+......kLk.......
+.....kGLGk......
+....kGGGGGk.....
+...kGDkkkDGk....
+kkkkGkqqqkGGk...
+kDDDDkqqqkGGk...
+kkkkGkqqqkGGk...
+...kGDkkkDGk....
+....kGGGGGk.....
+...kDkGGGkDk....
+..kDk.kNk.kDk...
+.kkkkkkNkkkkkk..
+.kNNNNNNNNNNNk..
+..kkkkkkkkkkk...
+)");
   Rows b = a;
-  b[9] = "kkkkkkzzyzzzk...";
+  b[7] = "kDDDDkqjqkGGk...";
   Rows fire = a;
-  fire[7] = "okkkkkzzzzzzk...";
-  fire[8] = "yoddddzzzzzzzk..";
-  fire[9] = "okkkkkzzyzzzk...";
+  fire[5] = "..jkGDkkkDGk....";
+  fire[6] = "jjjjGkjjjkGGk...";
+  fire[7] = "jojjjkjojkGGk...";
+  fire[8] = "jjjjGkjjjkGGk...";
+  fire[9] = "..jkGDkkkDGk....";
   return {{a, b, a, b, a, fire, a, a}};
 }
 
-CharaArt BatArt() {
-  const Rows up = {
-      "................", "kk..........kk..", "kpk........kpk..", "kppk..kk..kppk..",
-      "kpppkkppkkpppk..", ".kpppkppkpppk...", "..kkpwpwppkk....", "....kwkwpk......",
-      "....kppppk......", ".....kiik.......", "......kk........", "................",
-      "................", "................", "................", "................",
-  };
-  const Rows down = {
-      "................", "................", "................", "......kk........",
-      "....kkppkk......", "...kpwpwppk.....", "..kppwkwpppk....", ".kpppppppppk....",
-      "kppkkppppkkppk..", "kpk..kiik..kpk..", "kk....kk....kk..", "................",
-      "................", "................", "................", "................",
-  };
+CharaArt MothArt() {
+  const Rows up = Art(R"(
+................
+................
+................
+.kk.........kk..
+kaak.......kaak.
+kaoak.kk..kaoak.
+kaqoakjjkkaoqak.
+kaooakjjkaooaak.
+.kaaakjjkaaak...
+..kkkkjjkkkk....
+.....kjjk.......
+....kkjjkk......
+...k.kkkk.k.....
+................
+................
+................
+)");
+  const Rows down = Art(R"(
+................
+................
+................
+................
+......kk........
+.....kjjk.......
+..kkkkjjkkkk....
+.kaaakjjkaaak...
+kaooakjjkaooak..
+kaqoak.kkaoqak..
+kaoak...kaoak...
+kaak.....kaak...
+.kk.......kk....
+................
+................
+................
+)");
   return {{up, down, up, down, up, down, up, down}};
 }
 
-CharaArt DragonArt() {
-  const Rows a = {
-      "....kk..........", "...krrk.kk......", "..krrrrkrrk.....", ".krwkrrrrrrk....",
-      "krrrrrrrrrrk....", "kyykrrrrrrrk.k..", ".kkkkrrrrrrrkrk.", "...kyyrrrrrrrrk.",
-      "...kyyyrrrrrrk..", "..kkyyyrrrRRRk..", "..krkyyrrrRRRRk.", "...kkrrrrkRRRRk.",
-      "....krrrrkkRRk..", "...krrkkrrk.kk..", "...kkk.kkkk.....", "................",
-  };
-  Rows b = ShiftDown(a, 1);
+CharaArt OwlArt() {
+  const Rows a = Art(R"(
+...k........k...
+..kZk......kZk..
+..kZZkkkkkkZZk..
+..kZZZZZZZZZZk..
+.kZwwwZZZZwwwZk.
+.kwwkjwZZwjkwwk.
+.kwwkkwZZwkkwwk.
+.kZwwwZooZwwwZk.
+.kZZZZZooZZZZZk.
+kZZxZxZZZZxZxZZk
+kZxZxZxZZxZxZxZk
+kZZxZxZZZZxZxZZk
+.kZZZZZZZZZZZZk.
+..kZZZZZZZZZZk..
+...kYYkkkkYYk...
+..kYkYk..kYkYk..
+)");
   Rows open = a;
-  open[4] = "oorrrrrrrrrk....";
-  open[5] = "yoykrrrrrrrk.k..";
+  open[8] = "kkZZZZkjjkZZZZkk";
+  open[9] = "kZZxZxkjjkZxZxZk";
+  open[10] = "ZZxZxZxkkxZxZxZZ";
+  const Rows b = ShiftDown(a, 1);
   return {{a, b, a, b, a, open, a, a}};
+}
+
+// A lift (one plank along the top of its cell), a crusher, a sky wisp, the
+// owl's imp and the tower door.
+CharaArt LiftArt() {
+  const Rows plank = Art(R"(
+kk............kk
+kjk..........kjk
+kkkkkkkkkkkkkkkk
+knntnntnnnntnnnk
+kNNNNNNNNNNNNNNk
+.kkkkkkkkkkkkkk.
+................
+................
+................
+................
+................
+................
+................
+................
+................
+................
+)");
+  return {{plank, plank, plank, plank, plank, plank, plank, plank}};
+}
+
+CharaArt CrusherArt() {
+  const Rows weight = Art(R"(
+................
+................
+......kkkk......
+......kzzk......
+kkkkkkkzzkkkkkkk
+kxxxxxxxxxxxxxxk
+kxzzzzzzzzzzzzZk
+kxzqqzzzzzzqqzZk
+kxzqjqzzzzqjqzZk
+kxzzqzzkkzzqzzZk
+kxzzzzkkkkzzzzZk
+kxzzzzzzzzzzzzZk
+kZZZZZZZZZZZZZZk
+kkZkkZkkZkkZkkZk
+.kZk.kZk.kZk.kZk
+.kk..kk..kk..kk.
+)");
+  return {{weight, weight, weight, weight, weight, weight, weight, weight}};
+}
+
+CharaArt WispArt() {
+  const Rows a = Art(R"(
+................
+................
+................
+......k.........
+.....kjk........
+....kjjjk.......
+...kjwjjjk......
+kk.kjwjjojk.kk..
+kCkkjjjoojkkCk..
+kCCkjjooojkCCk..
+.kCkkjoookkCk...
+..kk.kkkkk.kk...
+................
+................
+................
+................
+)");
+  Rows b = a;
+  b[7] = "...kjwjjojk.....";
+  b[8] = "kkkkjjjoojkkkk..";
+  b[10] = "kCCkkjoookkCCk..";
+  b[11] = ".kk..kkkkk..kk..";
+  return {{a, b, a, b, a, b, a, b}};
+}
+
+CharaArt ImpArt() {
+  const Rows a = Art(R"(
+................
+................
+................
+................
+................
+....k.....k.....
+...kZk...kZk....
+...kZZkkkZZk....
+..kZZZZZZZZZk...
+..kZwjZZZjwZk...
+..kZZZZZZZZZk...
+...kZZoooZZk....
+..kZkZZZZZkZk...
+.kZk.kZZZk.kZk..
+.kk..kZ.Zk..kk..
+.....kk.kk......
+)");
+  return {{a, ShiftDown(a, 1), a, ShiftDown(a, 1), a, a, a, a}};
+}
+
+CharaArt DoorArt() {
+  const Rows door = Art(R"(
+..kkkkkkkkkkkk..
+.kNNNNNNNNNNNNk.
+kNnnnnnnnnnnnnNk
+kNnkkkkkkkkkknNk
+kNnkYYYYYYYYknNk
+kNnkYkkkkkkYknNk
+kNnkYkjjjjkYknNk
+kNnkYkjjjjkYknNk
+kNnkYkkkkkkYknNk
+kNnkYYYYYYYYknNk
+kNnkkkkkkkkkknNk
+kNnnnnnnnnnnnnNk
+kNnnnnnnnnnnnnNk
+kNnnnnnnnnnnnnNk
+kNNNNNNNNNNNNNNk
+kkkkkkkkkkkkkkkk
+)");
+  return {{door, door, door, door, door, door, door, door}};
 }
 
 Canvas CharacterSheet() {
   Canvas sheet(512, 480, KEY);
   const std::vector<std::pair<int, CharaArt>> rows = {
-      {kCharaHero, HeroArt()}, {kCharaSlime, SlimeArt()}, {kCharaFrog, FrogArt()},
-      {kCharaTurret, TurretArt()}, {kCharaBat, BatArt()}, {kCharaBoss, DragonArt()},
+      {kCharaHero, HeroArt()},   {kCharaInk, InkArt()},     {kCharaBeetle, BeetleArt()}, {kCharaBulb, BulbArt()},
+      {kCharaMoth, MothArt()},   {kCharaOwl, OwlArt()},     {kCharaLift, LiftArt()},     {kCharaCrusher, CrusherArt()},
+      {kCharaWisp, WispArt()},   {kCharaImp, ImpArt()},     {kCharaDoor, DoorArt()},
   };
   // Row 0 repeats the hero so a graphic number of 0 still shows someone.
   std::vector<std::pair<int, CharaArt>> all = rows;
@@ -215,13 +543,13 @@ Canvas CharacterSheet() {
       Flash(sheet, (f + kFlashCellOffset) * 32, row * 32, 32, 32);
     }
   }
-  // Rows 7-14: recoloured copies of the others for more enemies.
-  for (int row = 7; row < 15; ++row) {
-    const int from = 2 + (row - 7) % 5;
+  // The rows after the cast: recoloured foes for more kinds of enemy.
+  for (int row = kCharaCount; row < 15; ++row) {
+    const int from = kCharaInk + (row - kCharaCount) % 5;
     sheet.Blit(sheet, 0, from * 32, 512, 32, 0, row * 32, false);
     Recolour(sheet, 0, row * 32, 512, 32, [row](uint8_t p) -> uint8_t {
-      if (p == GREEN || p == LGREEN || p == RED || p == PURPLE) return row % 2 ? BLUE : ORANGE;
-      if (p == DGREEN || p == DRED || p == DPURPLE) return row % 2 ? DBLUE : DGOLD;
+      if (p == GREEN || p == GOLD || p == PURPLE || p == SAND) return row % 2 ? BLUE : ORANGE;
+      if (p == DGREEN || p == DGOLD || p == DPURPLE) return row % 2 ? DBLUE : DRED;
       return p;
     });
   }
@@ -250,106 +578,106 @@ Canvas CharacterVariantSheet(const Canvas& charas, int n) {
 
 void Speckle(Canvas& c, int x, int y, int w, int h, uint8_t colour, int n, uint32_t seed) {
   Noise noise(seed);
-  for (int i = 0; i < n; ++i) c.Set(x + noise.Range(w), y + noise.Range(h), colour);
+  // One draw per statement: the order of calls within one argument list is
+  // unspecified, and every compiler must write the same picture.
+  for (int i = 0; i < n; ++i) {
+    const int dy = noise.Range(h);
+    const int dx = noise.Range(w);
+    c.Set(x + dx, y + dy, colour);
+  }
 }
 
-// One course of bricks 16 wide (15 and a joint) from the cell's left edge
-// shifted by off, cut at the cell's edges.
-void BrickCourse(Canvas& c, int x, int top, int off, int h, uint8_t colour) {
-  for (int b = -1; b < 2; ++b) {
-    const int left = std::max(x, x + off + b * 16 + 1), right = std::min(x + 32, x + off + b * 16 + 15);
-    if (right > left) c.Fill(left, top, right - left, h, colour);
+// Earth in bands: the island's ground is laid in strata.
+void Strata(Canvas& c, int x, int y, int top, uint32_t seed) {
+  static const uint8_t bands[] = {BROWN, TAN, BROWN, DBROWN};
+  for (int j = top; j < 32; ++j) {
+    const int band = ((j - top) / 6) % 4;
+    for (int i = 0; i < 32; ++i) {
+      const int wobble = ((i * 5 + j * 3 + static_cast<int>(seed)) % 11 == 0) ? 1 : 0;
+      c.Set(x + i, y + j, bands[(band + wobble) % 4]);
+    }
   }
 }
 
 void DrawBlock(Canvas& c, int graphic, int x, int y) {
   switch (graphic) {
-    case kBlockGrass:
-      c.Fill(x, y, 32, 32, BROWN);
-      Speckle(c, x, y + 8, 32, 24, DBROWN, 40, 7);
-      Speckle(c, x, y + 8, 32, 24, TAN, 20, 8);
-      c.Fill(x, y, 32, 8, GREEN);
+    case kBlockGrass:  // teal moss over the strata, hanging in tufts
+      Strata(c, x, y, 0, 7);
+      c.Fill(x, y, 32, 6, GREEN);
       c.Fill(x, y, 32, 2, LGREEN);
-      for (int i = 0; i < 32; i += 4) c.Fill(x + i + 1, y + 8, 2, 2 + (i * 7) % 4, GREEN);
+      for (int i = 0; i < 32; i += 5) c.Fill(x + i + 1, y + 6, 3, 2 + (i * 3) % 5, GREEN);
+      for (int i = 2; i < 32; i += 7) c.Set(x + i, y + 1, CYAN);
       break;
     case kBlockDirt:
-      c.Fill(x, y, 32, 32, BROWN);
-      Speckle(c, x, y, 32, 32, DBROWN, 50, 11);
-      Speckle(c, x, y, 32, 32, TAN, 25, 12);
+      Strata(c, x, y, 0, 11);
       break;
-    case kBlockBrick:
-      c.Fill(x, y, 32, 32, DRED);
-      for (int r = 0; r < 4; ++r) BrickCourse(c, x, y + r * 8 + 1, r % 2 ? 8 : 0, 6, RED);
+    case kBlockBrick: {  // carved sandstone, one block with a spiral cut in it
+      c.Fill(x, y, 32, 32, DGOLD);
+      c.Fill(x + 1, y + 1, 30, 30, SAND);
+      c.Fill(x + 1, y + 1, 30, 2, LYELLOW);
+      c.Fill(x + 1, y + 29, 30, 2, TAN);
+      for (int r = 10; r > 2; r -= 4) c.Frame(x + 16 - r, y + 16 - r, 2 * r, 2 * r, TAN);
+      c.Fill(x + 15, y + 15, 3, 3, DGOLD);
       break;
-    case kBlockBonus:
-      c.Fill(x, y, 32, 32, GOLD);
-      c.Frame(x, y, 32, 32, DGOLD);
-      c.Frame(x + 1, y + 1, 30, 30, YELLOW);
-      c.Text(x + 11, y + 8, "?", 2, WHITE, DGOLD);
-      for (int i : {3, 28})
-        for (int j : {3, 28}) c.Set(x + i, y + j, DGOLD);
+    }
+    case kBlockBonus:  // a rune stone whose ring glows: it holds a spark
+      c.Fill(x, y, 32, 32, NIGHT);
+      c.Fill(x + 1, y + 1, 30, 30, NIGHT2);
+      c.Disc(x + 16, y + 16, 10, DCYAN);
+      c.Disc(x + 16, y + 16, 8, NIGHT2);
+      c.Disc(x + 16, y + 16, 3, CYAN);
+      for (int k = 0; k < 4; ++k) c.Fill(x + 15 + (k % 2 ? (k == 1 ? 10 : -10) : 0), y + 15 + (k % 2 ? 0 : (k == 0 ? -10 : 10)), 3, 3, CYAN);
+      c.Frame(x, y, 32, 32, BLACK);
       break;
     case kBlockStone:
       c.Fill(x, y, 32, 32, DSTONE);
       c.Fill(x + 1, y + 1, 30, 30, STONE);
-      Speckle(c, x + 1, y + 1, 30, 30, LSTONE, 25, 21);
-      Speckle(c, x + 1, y + 1, 30, 30, DSTONE, 25, 22);
-      c.Line(x + 4, y + 20, x + 12, y + 14, DSTONE);
+      for (int j = 0; j < 30; j += 6) c.Fill(x + 1, y + 1 + j, 30, 1, LSTONE);
+      c.Line(x + 6, y + 24, x + 14, y + 14, DSTONE);
+      c.Line(x + 14, y + 14, x + 20, y + 18, DSTONE);
       break;
-    case kBlockCastle:
+    case kBlockCastle:  // the storm tower's slate, laid in long courses
       c.Fill(x, y, 32, 32, NIGHT);
-      for (int r = 0; r < 2; ++r) BrickCourse(c, x, y + r * 16 + 1, r ? 8 : 0, 14, NIGHT2);
-      c.Frame(x, y, 32, 32, NIGHT);
-      Speckle(c, x, y, 32, 32, DPURPLE, 20, 31);
+      for (int r = 0; r < 4; ++r) {
+        const int off = r % 2 ? 12 : 0;
+        c.Fill(x, y + r * 8 + 1, 32, 6, NIGHT2);
+        c.Fill(x + off, y + r * 8, 1, 8, NIGHT);
+        c.Fill(x + off + 20, y + r * 8, 1, 8, NIGHT);
+      }
+      c.Fill(x, y + 1, 32, 1, DPURPLE);
       break;
-    case kBlockBridge:
-      c.Fill(x, y, 32, 10, BROWN);
-      c.Fill(x, y, 32, 2, TAN);
-      c.Fill(x, y + 10, 32, 2, DBROWN);
-      for (int i = 0; i < 32; i += 8) c.Fill(x + i, y, 1, 10, DBROWN);
-      c.Fill(x + 3, y + 12, 2, 8, DBROWN);
-      c.Fill(x + 27, y + 12, 2, 8, DBROWN);
+    case kBlockBridge:  // a rope bridge: slats on two ropes
+      c.Fill(x, y + 1, 32, 2, TAN);
+      for (int i = 0; i < 32; i += 6) c.Fill(x + i + 1, y + 2, 4, 8, BROWN), c.Fill(x + i + 1, y + 2, 4, 1, TAN);
+      c.Fill(x, y + 9, 32, 1, DBROWN);
       break;
-    case kBlockSpikes:
+    case kBlockSpikes:  // crystal thorns
       for (int s = 0; s < 4; ++s)
-        for (int j = 0; j < 16; ++j) {
-          const int half = j / 2;
-          c.Fill(x + s * 8 + 4 - half / 2, y + 16 + j, half + 1, 1, j < 3 ? WHITE : LGREY);
-          c.Set(x + s * 8 + 4 - half / 2, y + 16 + j, GREY);
+        for (int j = 0; j < 18; ++j) {
+          const int w = j / 3 + 1;
+          c.Fill(x + s * 8 + 4 - w / 2, y + 14 + j, w, 1, j < 4 ? WHITE : (s % 2 ? PINK : CYAN));
         }
-      c.Fill(x, y + 30, 32, 2, DGREY);
+      c.Fill(x, y + 30, 32, 2, NIGHT2);
       break;
-    case kBlockLava:
+    case kBlockLava:  // glowing embers under a crust that breathes
       c.Fill(x, y, 32, 32, LAVA);
       for (int i = 0; i < 32; ++i) {
-        const int wave = static_cast<int>(2.0 + 2.0 * std::sin(i * 3.14159 / 8.0));
-        c.Fill(x + i, y, 1, wave + 2, KEY);
-        c.Set(x + i, y + wave + 2, LAVA2);
-        c.Set(x + i, y + wave + 3, YELLOW);
+        const int wave = static_cast<int>(3.0 + 2.0 * std::sin(i * 3.14159 / 6.0));
+        c.Fill(x + i, y, 1, wave, KEY);
+        c.Set(x + i, y + wave, YELLOW);
       }
-      Speckle(c, x, y + 8, 32, 24, RED, 30, 41);
-      Speckle(c, x, y + 8, 32, 24, LAVA2, 20, 42);
+      for (int k = 0; k < 5; ++k) c.Disc(x + 4 + k * 6, y + 18 + (k % 2) * 6, 2, LAVA2);
       break;
-    case kBlockBush:
-      c.Disc(x + 10, y + 22, 9, DGREEN);
-      c.Disc(x + 22, y + 22, 9, DGREEN);
-      c.Disc(x + 16, y + 16, 10, DGREEN);
-      c.Disc(x + 10, y + 22, 7, GREEN);
-      c.Disc(x + 22, y + 22, 7, GREEN);
-      c.Disc(x + 16, y + 16, 8, GREEN);
-      Speckle(c, x + 8, y + 10, 16, 14, LGREEN, 12, 51);
-      c.Fill(x, y + 30, 32, 2, KEY);
+    case kBlockBush:  // a fern
+      for (int k = -3; k <= 3; ++k) c.Line(x + 16, y + 31, x + 16 + k * 4, y + 14 + std::abs(k) * 3, k % 2 ? DGREEN : GREEN);
+      for (int k = -2; k <= 2; ++k) c.Line(x + 16, y + 31, x + 16 + k * 3, y + 10 + std::abs(k) * 3, LGREEN);
       break;
-    case kBlockFlowers:
-      for (int i = 0; i < 4; ++i) {
-        const int fx = x + 4 + i * 8, fy = y + 18 + (i % 2) * 4;
+    case kBlockFlowers:  // glow flowers: round heads on tall stalks
+      for (int i = 0; i < 3; ++i) {
+        const int fx = x + 6 + i * 10, fy = y + 12 + (i % 2) * 6;
         c.Fill(fx, fy, 1, 32 - (fy - y), DGREEN);
-        const uint8_t petal = i % 2 ? PINK : YELLOW;
-        c.Set(fx - 1, fy, petal);
-        c.Set(fx + 1, fy, petal);
-        c.Set(fx, fy - 1, petal);
-        c.Set(fx, fy + 1, petal);
-        c.Set(fx, fy, i % 2 ? YELLOW : ORANGE);
+        c.Disc(fx, fy, 3, i % 2 ? CYAN : LYELLOW);
+        c.Set(fx, fy, WHITE);
       }
       break;
     default:
@@ -378,78 +706,80 @@ Canvas BlockSheet() {
 
 void DrawShot(Canvas& c, int kind, int x, int y) {
   switch (kind % 4) {
-    case kShotHero:
-      c.Disc(x + 8, y + 8, 5, DCYAN);
-      c.Disc(x + 8, y + 8, 3, CYAN);
+    case kShotHero:  // a spark from the lantern
+      c.Disc(x + 8, y + 8, 5, DGOLD);
+      c.Disc(x + 8, y + 8, 3, YELLOW);
       c.Disc(x + 8, y + 8, 1, WHITE);
+      c.Set(x + 2, y + 8, ORANGE);
+      c.Set(x + 14, y + 8, ORANGE);
       break;
-    case kShotEnemy:
-      c.Disc(x + 8, y + 8, 5, DRED);
-      c.Disc(x + 8, y + 8, 4, RED);
-      c.Disc(x + 7, y + 7, 1, LPINK);
+    case kShotEnemy:  // a thorn seed
+      c.Disc(x + 8, y + 8, 4, DGREEN);
+      c.Disc(x + 8, y + 8, 2, LGREEN);
+      for (int k = 0; k < 4; ++k) c.Set(x + 8 + (k < 2 ? (k ? 5 : -5) : 0), y + 8 + (k >= 2 ? (k == 2 ? 5 : -5) : 0), BLACK);
       break;
-    case kShotFire:
-      c.Disc(x + 9, y + 8, 6, RED);
-      c.Disc(x + 8, y + 8, 4, ORANGE);
-      c.Disc(x + 7, y + 8, 2, YELLOW);
-      c.Set(x + 14, y + 4, ORANGE);
-      c.Set(x + 15, y + 11, RED);
+    case kShotFire:  // a storm feather, crackling
+      c.Line(x + 2, y + 12, x + 14, y + 4, LBLUE);
+      c.Line(x + 2, y + 13, x + 14, y + 5, WHITE);
+      c.Line(x + 4, y + 12, x + 6, y + 7, CYAN);
+      c.Line(x + 8, y + 10, x + 10, y + 5, CYAN);
       break;
     default:
-      c.Disc(x + 8, y + 8, 4, GOLD);
+      c.Disc(x + 8, y + 8, 4, PINK);
       c.Disc(x + 8, y + 8, 2, WHITE);
       break;
   }
 }
 
+// Shot graphic g has its two frames side by side in row g % 30, in the
+// column pair g / 30; the second frame is the first a pixel higher.
 Canvas ShotSheet() {
   Canvas sheet(128, 480, KEY);
-  for (int n = 0; n < 240; ++n) DrawShot(sheet, n, (n % 8) * 16, (n / 8) * 16);
+  for (int g = 0; g < 120; ++g)
+    for (int k = 0; k < 2; ++k) DrawShot(sheet, g, (g / 30 * 2 + k) * 16, (g % 30) * 16 - k);
   return sheet;
 }
 
 // One item picture in a 32 x 32 cell; frame 1 is the second look.
 void DrawItem(Canvas& c, int item, int frame, int x, int y) {
   switch (item) {
-    case kItemCoin: {
-      const int w = frame ? 5 : 10;
-      for (int j = -11; j <= 11; ++j) {
-        const int half = static_cast<int>(w * std::sqrt(1.0 - (j * j) / 144.0));
-        c.Fill(x + 16 - half, y + 16 + j, half * 2 + 1, 1, DGOLD);
-        if (half > 1) c.Fill(x + 17 - half, y + 16 + j, half * 2 - 1, 1, GOLD);
+    case kItemSpark: {  // a spark of lantern light: a turning crystal
+      const int w = frame ? 4 : 8;
+      for (int j = -10; j <= 10; ++j) {
+        const int half = w * (10 - std::abs(j)) / 10;
+        c.Fill(x + 16 - half - 1, y + 16 + j, half * 2 + 3, 1, DCYAN);
+        if (half > 0) c.Fill(x + 16 - half, y + 16 + j, half * 2 + 1, 1, j < 0 ? CYAN : LYELLOW);
       }
-      c.Fill(x + 15, y + 9, 2, 14, frame ? YELLOW : DGOLD);
-      c.Set(x + 13, y + 8, WHITE);
+      c.Fill(x + 15, y + 9, 2, 4, WHITE);
       break;
     }
-    case kItemHeart: {
-      const int s = frame ? 1 : 0;
-      c.Disc(x + 11, y + 12 + s, 6, DRED);
-      c.Disc(x + 21, y + 12 + s, 6, DRED);
-      for (int j = 0; j < 12; ++j) c.Fill(x + 5 + j, y + 14 + s + j, 22 - 2 * j, 1, DRED);
-      c.Disc(x + 11, y + 12 + s, 4, RED);
-      c.Disc(x + 21, y + 12 + s, 4, RED);
-      for (int j = 0; j < 10; ++j) c.Fill(x + 7 + j, y + 14 + s + j, 18 - 2 * j, 1, RED);
-      c.Fill(x + 9, y + 10 + s, 2, 2, WHITE);
+    case kItemHeart: {  // a little oil lantern: it heals
+      const int glow = frame ? LYELLOW : YELLOW;
+      c.Fill(x + 14, y + 4, 4, 3, BLACK);
+      c.Fill(x + 10, y + 7, 12, 3, DGOLD);
+      c.Fill(x + 9, y + 10, 14, 14, BLACK);
+      c.Fill(x + 10, y + 11, 12, 12, static_cast<uint8_t>(glow));
+      c.Disc(x + 16, y + 18, 3, frame ? WHITE : ORANGE);
+      c.Fill(x + 9, y + 24, 14, 3, DGOLD);
       break;
     }
-    case kItemLife:
-      c.Disc(x + 16, y + 13, 10, DGREEN);
-      c.Disc(x + 16, y + 13, 8, GREEN);
-      c.Disc(x + 11, y + 10, 2, WHITE);
-      c.Disc(x + 21, y + 10, 2, WHITE);
-      c.Fill(x + 10, y + 19, 12, 9, SKIN);
-      c.Frame(x + 10, y + 19, 12, 9, BLACK);
-      c.Fill(x + 13, y + 21, 2, 3, BLACK);
-      c.Fill(x + 18, y + 21, 2, 3, BLACK);
-      if (frame) c.Text(x + 2, y + 0, "1UP", 1, WHITE, BLACK);
+    case kItemLife: {  // a hood doll of the hero: one more try
+      c.Disc(x + 16, y + 14, 10, BLACK);
+      c.Disc(x + 16, y + 14, 9, CYAN);
+      c.Disc(x + 16, y + 16, 6, NIGHT2);
+      c.Fill(x + 13, y + 15, 2, 2, WHITE);
+      c.Fill(x + 18, y + 15, 2, 2, WHITE);
+      c.Fill(x + 8, y + 24, 16, 4, ORANGE);
+      if (frame) c.Text(x + 4, y + 0, "UP", 1, WHITE, BLACK);
       break;
-    case kItemGoal: {
-      c.Fill(x + 6, y + 2, 2, 30, LGREY);
-      c.Disc(x + 7, y + 2, 2, GOLD);
-      const int wave = frame ? 2 : 0;
-      for (int j = 0; j < 12; ++j) c.Fill(x + 8, y + 4 + j + (j > 5 ? wave : 0), 18 - (j > 5 ? wave : 0), 1, j % 4 < 2 ? RED : WHITE);
-      c.Fill(x + 2, y + 30, 12, 2, DGREY);
+    }
+    case kItemGoal: {  // the lamp post to light: the end of a part
+      c.Fill(x + 14, y + 8, 4, 24, DGREY);
+      c.Fill(x + 15, y + 8, 1, 24, GREY);
+      c.Fill(x + 8, y + 0, 16, 3, DGREY);
+      c.Fill(x + 9, y + 3, 14, 8, BLACK);
+      c.Fill(x + 10, y + 4, 12, 6, frame ? LYELLOW : YELLOW);
+      c.Fill(x + 10, y + 29, 12, 3, DGREY);
       break;
     }
     default:
@@ -511,34 +841,21 @@ void Cloud(Canvas& c, int x, int y, int s) {
   c.Disc(x + 17 * s - 1, y - 1, 5 * s, WHITE);
 }
 
-void Mountains(Canvas& c, int base, int height, uint8_t colour, uint8_t snow, uint32_t seed) {
-  Noise noise(seed);
-  int x = -40;
-  while (x < c.Width() + 40) {
-    const int w = 80 + noise.Range(120), h = height / 2 + noise.Range(height / 2);
-    for (int i = 0; i < w; ++i) {
-      const int top = base - h + std::abs(i - w / 2) * 2 * h / w;
-      c.Fill(x + i, top, 1, c.Height() - top, colour);
-      if (snow && top < base - h + h / 4) c.Fill(x + i, top, 1, 3, snow);
-    }
-    x += w * 2 / 3;
+// The lighthouse on its cliff: a tower in bands with a burning lamp.
+void Lighthouse(Canvas& c, int x, int base, int s) {
+  for (int j = 0; j < 60 * s; ++j) {
+    const int half = 8 * s - j / 12;
+    c.Fill(x - half, base - j, 2 * half, 1, (j / (10 * s)) % 2 ? WHITE : RED);
   }
-}
-
-void Castle(Canvas& c, int x, int base, int s, uint8_t wall, uint8_t window) {
-  auto tower = [&](int tx, int w, int h) {
-    c.Fill(tx, base - h, w, h, wall);
-    for (int i = 0; i < w; i += 2 * s) c.Fill(tx + i, base - h - s, s, s, wall);
-    c.Fill(tx + w / 2 - s / 2, base - h + 3 * s, s, 2 * s, window);
-  };
-  tower(x, 8 * s, 30 * s);
-  tower(x + 26 * s, 8 * s, 30 * s);
-  tower(x + 11 * s, 12 * s, 42 * s);
-  c.Fill(x + 6 * s, base - 20 * s, 22 * s, 20 * s, wall);
-  for (int i = 0; i < 22 * s; i += 2 * s) c.Fill(x + 6 * s + i, base - 21 * s, s, s, wall);
-  c.Fill(x + 14 * s, base - 8 * s, 6 * s, 8 * s, BLACK);
-  c.Fill(x + 16 * s, base - 50 * s, s / 2 + 1, 8 * s, wall);
-  c.Fill(x + 16 * s, base - 50 * s, 5 * s, 3 * s, RED);
+  c.Fill(x - 6 * s, base - 60 * s, 12 * s, 2 * s, NIGHT);
+  c.Fill(x - 4 * s, base - 68 * s, 8 * s, 8 * s, LYELLOW);
+  c.Fill(x - 5 * s, base - 70 * s, 10 * s, 2 * s, NIGHT);
+  c.Fill(x - s, base - 73 * s, 2 * s, 3 * s, NIGHT);
+  // The beam, a fan of pale light over the sea.
+  for (int k = 1; k < 200; ++k) {
+    const int spread = k / 6;
+    for (int j = -spread; j <= spread; j += 3) c.Set(x - 4 * s - k, base - 64 * s + j, LYELLOW);
+  }
 }
 
 Canvas TitlePicture(const Canvas& charas) {
@@ -546,19 +863,27 @@ Canvas TitlePicture(const Canvas& charas) {
   Gradient(c, 0, 480, RAMP_DUSK, 0, 63);
   for (int i = 0; i < 60; ++i) {
     Noise n(static_cast<uint32_t>(i * 977 + 5));
-    c.Set(n.Range(640), n.Range(180), n.Range(3) ? WHITE : LYELLOW);
+    const uint8_t colour = n.Range(3) ? WHITE : LYELLOW;
+    const int y = n.Range(200);
+    const int x = n.Range(640);
+    c.Set(x, y, colour);
   }
-  c.Disc(500, 110, 36, LYELLOW);
-  c.Disc(510, 102, 34, static_cast<uint8_t>(RAMP_DUSK + 18));
-  Mountains(c, 360, 150, DPURPLE, 0, 3);
-  Mountains(c, 400, 110, NIGHT2, 0, 9);
-  Castle(c, 400, 330, 4, NIGHT, LYELLOW);
-  // A hill in front with the hero and the dragon above the castle.
-  for (int x = 0; x < 640; ++x) {
-    const int top = 400 - static_cast<int>(24 * std::sin(x / 120.0));
-    c.Fill(x, top, 1, 480 - top, DGREEN);
-    c.Fill(x, top, 1, 3, GREEN);
+  // The sea, and the island's cliff to the right with the lighthouse.
+  c.Fill(0, 330, 640, 150, SEA);
+  for (int i = 0; i < 90; ++i) {
+    Noise n(static_cast<uint32_t>(i * 131 + 17));
+    // One draw after the other, so every compiler takes them in this order.
+    const int w = 10 + n.Range(14);
+    const int y = 334 + n.Range(140);
+    const int x = n.Range(640);
+    c.Fill(x, y, w, 1, i % 3 ? WATER : LWATER);
   }
+  for (int x = 380; x < 640; ++x) {
+    const int top = 300 - static_cast<int>(50 * std::sqrt((x - 380) / 260.0));
+    c.Fill(x, top, 1, 480 - top, NIGHT2);
+    c.Fill(x, top, 1, 4, DGREEN);
+  }
+  Lighthouse(c, 560, 252, 2);
   auto big = [&](int row, int cell, int x, int y, int scale, bool flip) {
     for (int j = 0; j < 32; ++j)
       for (int i = 0; i < 32; ++i) {
@@ -566,11 +891,11 @@ Canvas TitlePicture(const Canvas& charas) {
         if (p != KEY) c.Fill(x + i * scale / 2, y + j * scale / 2, scale / 2, scale / 2, p);
       }
   };
-  big(kCharaHero, 5, 120, 296, 6, true);
-  big(kCharaBoss, 5, 430, 150, 8, false);
-  c.Text(320 - Canvas::TextWidth("DRAGON", 9) / 2, 40, "DRAGON", 9, GOLD, BLACK);
-  c.Text(320 - Canvas::TextWidth("CASTLE", 9) / 2, 120, "CASTLE", 9, GOLD, BLACK);
-  c.Text(320 - Canvas::TextWidth("A LITTLE ACTION GAME", 2) / 2, 196, "A LITTLE ACTION GAME", 2, WHITE, BLACK);
+  big(kCharaHero, 0, 440, 186, 6, true);
+  big(kCharaOwl, 5, 24, 24, 6, true);
+  c.Text(320 - Canvas::TextWidth("LUMEN", 10) / 2, 36, "LUMEN", 10, LYELLOW, NIGHT);
+  c.Text(320 - Canvas::TextWidth("ISLE", 10) / 2, 120, "ISLE", 10, LYELLOW, NIGHT);
+  c.Text(320 - Canvas::TextWidth("LIGHT THE LAMPS", 2) / 2, 200, "LIGHT THE LAMPS", 2, WHITE, NIGHT);
   return c;
 }
 
@@ -639,9 +964,15 @@ Canvas AccessorySheet(const Canvas& charas) {
     }
   c.Disc(24, 56, 6, DGOLD);
   c.Disc(24, 56, 4, GOLD);
-  // The hero on the map: two frames, a second pair 32 below.
-  for (int f = 0; f < 2; ++f)
-    for (int k = 0; k < 2; ++k) c.Blit(charas, (2 + f + k) % 4 * 32, kCharaHero * 32, 32, 32, f * 32, 64 + k * 32);
+  // The hero on the map, two walking frames for each way he faces: down at
+  // (0, 64), up at (64, 64), left at (64, 96) and right at (0, 96).
+  const MapHeroArt hero = MapHeroFrames();
+  for (int f = 0; f < 2; ++f) {
+    c.Sprite(f * 32, 64, hero.front[f], 2);
+    c.Sprite(64 + f * 32, 64, hero.back[f], 2);
+    c.Sprite(64 + f * 32, 96, hero.side[f], 2);
+    c.Sprite(f * 32, 96, hero.side[f], 2, true);
+  }
   // Gauges: frame and fills (50 x 16).
   c.Frame(0, 128, 50, 16, WHITE);
   c.Fill(1, 129, 48, 14, BLACK);
@@ -700,8 +1031,8 @@ Canvas WordSheet() {
 void DrawWorldTile(Canvas& c, int graphic, int x, int y) {
   switch (graphic) {
     case 0:
-      c.Fill(x, y, 32, 32, WATER);
-      for (int i = 0; i < 3; ++i) c.Fill(x + 4 + i * 9, y + 8 + (i % 2) * 12, 6, 1, LWATER);
+      c.Fill(x, y, 32, 32, SEA);
+      for (int i = 0; i < 3; ++i) c.Fill(x + 4 + i * 9, y + 8 + (i % 2) * 12, 6, 1, WATER);
       break;
     case 1:
       c.Fill(x, y, 32, 32, GREEN);
@@ -733,6 +1064,11 @@ void DrawWorldTile(Canvas& c, int graphic, int x, int y) {
       c.Disc(x + 16, y + 20, 12, DSTONE);
       c.Disc(x + 16, y + 22, 6, BLACK);
       break;
+    case 8:  // the foot of the cloud tower: a road under drifting steps
+      c.Fill(x, y, 32, 32, TAN);
+      Speckle(c, x, y, 32, 32, BROWN, 16, 66);
+      Cloud(c, x + 7, y + 12, 1);
+      break;
     default:
       c.Fill(x, y, 32, 32, STONE);
       Speckle(c, x, y, 32, 32, DSTONE, 20, 64);
@@ -746,38 +1082,48 @@ Canvas WorldChips() {
   return c;
 }
 
+// The stage nodes of the map: a lamp on a stone for each land (the rows:
+// meadow, cave, sky tower, puzzle hall, storm tower), dark while the stage
+// waits (left) and lit once it is cleared (right).
 Canvas WorldEvents() {
-  Canvas c(128, 128, KEY);
-  for (int row = 0; row < 4; ++row)
+  Canvas c(128, 192, KEY);
+  for (int row = 0; row < 6; ++row)
     for (int col = 0; col < 2; ++col) {
       const int x = col * 32, y = row * 32;
-      const uint8_t ring = col ? GOLD : RED;
-      c.Disc(x + 16, y + 16, 13, BLACK);
-      c.Disc(x + 16, y + 16, 12, ring);
-      c.Disc(x + 16, y + 16, 9, WHITE);
-      if (row == 0) c.Fill(x + 12, y + 9, 2, 14, BROWN), c.Fill(x + 14, y + 9, 8, 6, GREEN);
-      if (row == 1) c.Disc(x + 16, y + 18, 6, DSTONE), c.Disc(x + 16, y + 19, 3, BLACK);
-      if (row >= 2) {
-        // A small castle: two towers and a gate.
-        c.Fill(x + 9, y + 12, 14, 10, NIGHT);
-        c.Fill(x + 8, y + 8, 4, 14, NIGHT);
-        c.Fill(x + 20, y + 8, 4, 14, NIGHT);
-        c.Fill(x + 8, y + 7, 1, 1, NIGHT);
-        c.Fill(x + 11, y + 7, 1, 1, NIGHT);
-        c.Fill(x + 20, y + 7, 1, 1, NIGHT);
-        c.Fill(x + 23, y + 7, 1, 1, NIGHT);
-        c.Fill(x + 15, y + 16, 3, 6, BLACK);
-        c.Fill(x + 15, y + 6, 1, 6, NIGHT);
-        c.Fill(x + 16, y + 6, 3, 2, RED);
+      c.Disc(x + 16, y + 22, 9, BLACK);
+      c.Disc(x + 16, y + 22, 8, STONE);
+      c.Fill(x + 9, y + 22, 14, 1, LSTONE);
+      // The emblem of the land on the stone.
+      switch (row) {
+        case 0: c.Line(x + 16, y + 28, x + 12, y + 22, GREEN), c.Line(x + 16, y + 28, x + 20, y + 22, GREEN); break;
+        case 1: c.Disc(x + 16, y + 26, 3, NIGHT); break;
+        case 2: c.Disc(x + 14, y + 26, 2, WHITE), c.Disc(x + 18, y + 26, 2, WHITE); break;
+        case 3: c.Frame(x + 13, y + 23, 7, 6, DCYAN); break;
+        default: c.Fill(x + 14, y + 23, 5, 6, NIGHT2), c.Fill(x + 14, y + 22, 1, 1, NIGHT2), c.Fill(x + 18, y + 22, 1, 1, NIGHT2); break;
+      }
+      // The lamp above it.
+      c.Fill(x + 15, y + 4, 2, 12, DGREY);
+      c.Fill(x + 11, y + 2, 10, 8, BLACK);
+      c.Fill(x + 12, y + 3, 8, 6, col ? LYELLOW : DGREY);
+      if (col) {
+        c.Set(x + 9, y + 5, YELLOW);
+        c.Set(x + 22, y + 5, YELLOW);
+        c.Set(x + 16, y + 0, YELLOW);
       }
     }
   return c;
 }
 
+// The sea under the whole map (one pixel of the picture per pixel of the
+// map), in the front end's field colour.
 Canvas WorldBackPicture() {
-  Canvas c(640, 480, WATER);
+  Canvas c(32 * kWorldWidth, 32 * kWorldHeight, SEA);
   Noise noise(71);
-  for (int i = 0; i < 400; ++i) c.Fill(noise.Range(640), noise.Range(480), 6, 1, i % 3 ? LWATER : WHITE);
+  for (int i = 0; i < 1600; ++i) {
+    const int y = noise.Range(c.Height());
+    const int x = noise.Range(c.Width());
+    c.Fill(x, y, 6, 1, i % 3 ? WATER : LWATER);
+  }
   return c;
 }
 
@@ -821,7 +1167,11 @@ Canvas CaveBack() {
     const int x = noise.Range(640), len = 20 + noise.Range(50);
     for (int j = 0; j < len; ++j) c.Fill(x - (len - j) / 8, j, (len - j) / 4 + 1, 1, DSTONE);
   }
-  for (int i = 0; i < 30; ++i) c.Set(noise.Range(640), noise.Range(480), DCYAN);
+  for (int i = 0; i < 30; ++i) {
+    const int y = noise.Range(480);
+    const int x = noise.Range(640);
+    c.Set(x, y, DCYAN);
+  }
   return c;
 }
 
@@ -846,13 +1196,13 @@ Canvas CastleBack() {
 
 // ---- Database pictures ------------------------------------------------------------
 
-Canvas DragonOwnSheet(const Canvas& charas) {
+Canvas OwlOwnSheet(const Canvas& charas) {
   Canvas c(512, 128, KEY);
   for (int f = 0; f < 16; ++f) {
     const int src = f % 8;
     for (int j = 0; j < 64; ++j)
       for (int i = 0; i < 64; ++i) {
-        const uint8_t p = charas.Get(src * 32 + i / 2, kCharaBoss * 32 + j / 2);
+        const uint8_t p = charas.Get(src * 32 + i / 2, kCharaOwl * 32 + j / 2);
         if (p != KEY) c.Set((f % 8) * 64 + i, (f / 8) * 64 + j, f >= 8 && p != BLACK ? static_cast<uint8_t>(WHITE) : p);
       }
   }
@@ -905,7 +1255,7 @@ Canvas EffectSheet(int kind, int frames) {
 
 Canvas LogoPicture() {
   Canvas c(320, 64, KEY);
-  c.Text(160 - Canvas::TextWidth("DRAGON CASTLE", 4) / 2, 18, "DRAGON CASTLE", 4, GOLD, BLACK);
+  c.Text(160 - Canvas::TextWidth("LUMEN ISLE", 4) / 2, 18, "LUMEN ISLE", 4, LYELLOW, NIGHT);
   return c;
 }
 
@@ -916,7 +1266,7 @@ Canvas WarningPicture() {
     c.Fill(x, 8, 8, 6, YELLOW);
     c.Fill(x + 8, 50, 8, 6, YELLOW);
   }
-  c.Text(160 - Canvas::TextWidth("WARNING!", 4) / 2, 18, "WARNING!", 4, RED, BLACK);
+  c.Text(160 - Canvas::TextWidth("STORM!", 4) / 2, 18, "STORM!", 4, LBLUE, BLACK);
   return c;
 }
 
@@ -1002,7 +1352,7 @@ int WriteBitmaps() {
       {"bmp\\back\\Hills.bmp", HillsBack()},
       {"bmp\\back\\Cave.bmp", CaveBack()},
       {"bmp\\back\\Castle.bmp", CastleBack()},
-      {"bmp\\chara_sp\\Dragon.bmp", DragonOwnSheet(charas)},
+      {"bmp\\chara_sp\\Owl.bmp", OwlOwnSheet(charas)},
       {"bmp\\sword\\SwordL.bmp", SwordSheet(false)},
       {"bmp\\sword\\SwordR.bmp", SwordSheet(true)},
       {"bmp\\effect\\Blast.bmp", EffectSheet(0, 6)},

@@ -19,17 +19,19 @@ uint32_t Mix(uint32_t a, uint32_t b, int t, int n) {
 struct PaletteTable {
   uint32_t c[256] = {};
   PaletteTable() {
+    // Dusk colours: plum-black outlines, warm whites, teal greens, amber
+    // lights.
     const uint32_t named[] = {
-        0xFF00FF, 0x000000, 0xFFFFFF, 0x404040, 0x808080, 0xC0C0C0, 0xDC2828, 0x8C1414, 0xFF8C00, 0xFFDC28,
-        0x3CB43C, 0x1E6E28, 0x8CE65A, 0x2850DC, 0x142882, 0x50DCFF, 0x68A8FF, 0xFFCCA0, 0xDC966E, 0x965A28,
-        0x5A3214, 0xD2AA6E, 0x963CC8, 0x501E78, 0xFF8CC8, 0xAAD2FF, 0xC8DCF5, 0xFFBE1E, 0xBE780A, 0x9696A5,
-        0x5F5F6E, 0xC8C8D2, 0xFF5A14, 0xFFC83C, 0x1E143C, 0x3C2864, 0x2878DC, 0x78BEFF, 0xEBD28C, 0x8C6E50};
+        0xFF00FF, 0x1C1424, 0xF6F0E2, 0x4A4454, 0x867E8E, 0xC6BECA, 0xD8484A, 0x8A2438, 0xF0883A, 0xF8D66A,
+        0x3FA27A, 0x22604E, 0x9AD890, 0x4468C4, 0x26387A, 0x5CD8C6, 0x2A5A8A, 0xF2CCA4, 0xC48E6E, 0x8E5C3E,
+        0x4E3026, 0xD6AC7C, 0x8C4EB6, 0x4A2468, 0xF08CB4, 0x9ECAF0, 0xD6D2EE, 0xF2B23C, 0xAE702A, 0x8E8CA2,
+        0x5A566E, 0xC4C2D6, 0xF05A28, 0xF8C250, 0x221A3A, 0x3A2C5C, 0x3A7AB2, 0x8EC2EA, 0xE8CE98, 0x8A7A90};
     for (int i = 0; i < 40; ++i) c[i] = named[i];
-    for (int i = 0; i < 64; ++i) c[RAMP_SKY + i] = i < 32 ? Mix(0x0A0A30, 0x3060C0, i, 31) : Mix(0x3060C0, 0xC8E6FF, i - 32, 31);
+    for (int i = 0; i < 64; ++i) c[RAMP_SKY + i] = i < 32 ? Mix(0x141030, 0x2E5C8C, i, 31) : Mix(0x2E5C8C, 0xD2ECE2, i - 32, 31);
     for (int i = 0; i < 64; ++i) c[RAMP_DUSK + i] = i < 32 ? Mix(0x28104A, 0xC83C78, i, 31) : Mix(0xC83C78, 0xFFC850, i - 32, 31);
     for (int i = 0; i < 32; ++i) c[RAMP_GREY + i] = Mix(0x000000, 0xFFFFFF, i, 31);
-    for (int i = 0; i < 40; ++i) c[RAMP_GREEN + i] = Mix(0x0A2814, 0xA0F078, i, 39);
-    const uint32_t tail[] = {0x141E50, 0xFFFFFF, 0x7896E6, 0x283C8C, 0x1E8CB4, 0xFFC8E6, 0xFFF5A0,
+    for (int i = 0; i < 40; ++i) c[RAMP_GREEN + i] = Mix(0x0C2420, 0x9CE0A8, i, 39);
+    const uint32_t tail[] = {0x2A1E44, 0xFFFFFF, 0xE8B45A, 0x3C2C5E, 0x2A8C8C, 0xFFC8E6, 0xFFF5A0,
                              0x646464, 0x6E4628, 0x327832, 0x46A0F0, 0xF0F0F0, 0xE6AA28, 0xAA2828, 0x28283C, 0x0A0A0A};
     for (int i = 0; i < 16; ++i) c[240 + i] = tail[i];
   }
@@ -75,6 +77,8 @@ uint8_t SpriteColour(char c) {
     case 'p': return PURPLE;  case 'P': return DPURPLE; case 'i': return PINK;  case 'u': return LBLUE;
     case 'Y': return GOLD;    case 'O': return DGOLD;  case 'z': return STONE;  case 'Z': return DSTONE;
     case 'x': return LSTONE;  case 'v': return LAVA;   case 'V': return LAVA2;  case 'e': return DCYAN;
+    case 'q': return NIGHT;   case 'Q': return NIGHT2; case 'a': return SAND;   case 'j': return LYELLOW;
+    case 'C': return CLOUD2;  case 'W': return WATER;  case 'X': return LWATER; case 'h': return LPINK;
     default: return KEY;
   }
 }

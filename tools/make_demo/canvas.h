@@ -54,7 +54,7 @@ class Noise {
 // Palette entries by name.
 enum Colour : uint8_t {
   KEY = 0, BLACK = 1, WHITE = 2, DGREY = 3, GREY = 4, LGREY = 5, RED = 6, DRED = 7, ORANGE = 8, YELLOW = 9,
-  GREEN = 10, DGREEN = 11, LGREEN = 12, BLUE = 13, DBLUE = 14, CYAN = 15, SKY = 16, SKIN = 17, SKIN2 = 18,
+  GREEN = 10, DGREEN = 11, LGREEN = 12, BLUE = 13, DBLUE = 14, CYAN = 15, SEA = 16, SKIN = 17, SKIN2 = 18,
   BROWN = 19, DBROWN = 20, TAN = 21, PURPLE = 22, DPURPLE = 23, PINK = 24, LBLUE = 25, CLOUD2 = 26, GOLD = 27,
   DGOLD = 28, STONE = 29, DSTONE = 30, LSTONE = 31, LAVA = 32, LAVA2 = 33, NIGHT = 34, NIGHT2 = 35, WATER = 36,
   LWATER = 37, SAND = 38, MOUNT = 39,

@@ -35,8 +35,23 @@ const char* const kFolders[] = {
     "bgm",
 };
 
-// The generated trees; user_data and the player's log stay.
-const char* const kGeneratedTrees[] = {"default", "data", "bmp", "wave", "bgm"};
+// The generated trees; user_data, the data folder and the player's log stay.
+const char* const kGeneratedTrees[] = {"default", "bmp", "wave", "bgm"};
+
+// A data folder that a start of the player made from the default folder is
+// made again from the new one: the game played is the demo as written now,
+// and the player does not ask again for the data folder.
+int RefreshDataFolder() {
+  std::error_code error;
+  if (!std::filesystem::is_directory("data", error)) return 1;
+  std::filesystem::remove_all("data", error);
+  if (!error) std::filesystem::copy("default", "data", std::filesystem::copy_options::recursive, error);
+  if (error) {
+    std::fprintf(stderr, "make_demo: cannot make the data folder anew: %s\n", error.message().c_str());
+    return 0;
+  }
+  return 1;
+}
 
 int WriteSystemIni() {
   // Direct3D renderer in a window at the desktop's depth, no start-up
@@ -91,7 +106,8 @@ int WriteGame() {
       return 0;
     }
   }
-  return WriteSystemIni() && WriteBitmaps() && WriteSounds() && WriteSongs() && WriteProjectData();
+  return WriteSystemIni() && WriteBitmaps() && WriteSounds() && WriteSongs() && WriteProjectData() &&
+         RefreshDataFolder();
 }
 
 }  // namespace demo

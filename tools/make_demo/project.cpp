@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "behaviour/flow.h"
+#include "foundation/sjis_literal.h"
+#include "records/flow.h"
 #include "make_demo/demo.h"
 #include "make_demo/sheets.h"
 #include "platform/files.h"
@@ -21,7 +22,7 @@ namespace {
 
 // ---- Database numbers ------------------------------------------------------
 
-enum AnimeSetNo { SET_HERO = 1, SET_SLIME, SET_FROG, SET_TURRET, SET_BAT, SET_BOSS };
+enum AnimeSetNo { SET_HERO = 1, SET_INK, SET_BEETLE, SET_BULB, SET_MOTH, SET_OWL };
 enum AnimeNo { ANIME_JUMP = 2, ANIME_ATTACK = 3 };
 enum SoundNo { SE_JUMP = 1, SE_SHOT, SE_COIN, SE_POWER, SE_DEFEAT, SE_BOSSHIT, SE_SWING, SE_BLAST };
 enum BgmNo { BGM_TITLE = 1, BGM_FIELD, BGM_CAVE, BGM_BOSS, BGM_MAP, BGM_SELECT };
@@ -29,8 +30,8 @@ enum EffectNo { EFFECT_BLAST = 1, EFFECT_SPARK, EFFECT_SMOKE };
 enum PictureNo { PICTURE_LOGO = 1, PICTURE_WARNING };
 
 // Common palette entries.
-enum CharaNo { CH_HERO = 1, CH_SLIME, CH_FROG, CH_TURRET, CH_BAT, CH_BOSS };
-enum ItemNo { IT_COIN = 1, IT_HEART, IT_LIFE, IT_GOAL };
+enum CharaNo { CH_HERO = 1, CH_INK, CH_BEETLE, CH_BULB, CH_MOTH, CH_OWL };
+enum ItemNo { IT_SPARK = 1, IT_HEART, IT_LIFE, IT_GOAL };
 
 template <class T>
 void Refill(cVector<T>& list, int n) {
@@ -60,14 +61,14 @@ cAnimeSet MakeAnimeSet(const char* name, bool flier) {
   set.m_nCellOffset2 = 0;
   set.m_nCellOffset3 = 0;
   set.m_Animes.clear();
-  set.m_Animes.push_back(MakeAnime("立ち", {{0, 5}, {1, 5}}));
-  set.m_Animes.push_back(MakeAnime("立ち移動", {{2, 2}, {3, 2}}));
+  set.m_Animes.push_back(MakeAnime("立ち"_sj, {{0, 5}, {1, 5}}));
+  set.m_Animes.push_back(MakeAnime("立ち移動"_sj, {{2, 2}, {3, 2}}));
   if (flier) {
-    set.m_Animes.push_back(MakeAnime("飛行", {{4, 1}, {5, 1}}));
-    set.m_Animes.push_back(MakeAnime("飛行移動", {{4, 1}, {5, 1}}));
+    set.m_Animes.push_back(MakeAnime("飛行"_sj, {{4, 1}, {5, 1}}));
+    set.m_Animes.push_back(MakeAnime("飛行移動"_sj, {{4, 1}, {5, 1}}));
   } else {
-    set.m_Animes.push_back(MakeAnime("飛行", {{4, 1}}));
-    set.m_Animes.push_back(MakeAnime("飛行移動", {{4, 1}}));
+    set.m_Animes.push_back(MakeAnime("飛行"_sj, {{4, 1}}));
+    set.m_Animes.push_back(MakeAnime("飛行移動"_sj, {{4, 1}}));
   }
   return set;
 }
@@ -78,31 +79,31 @@ void BuildDatabase(cDatabase& db) {
   db.ResetToDefaults();
 
   Refill(db.m_AnimeSets, 7);
-  db.m_AnimeSets[SET_HERO] = MakeAnimeSet("勇者", false);
-  db.m_AnimeSets[SET_SLIME] = MakeAnimeSet("スライム", false);
-  db.m_AnimeSets[SET_FROG] = MakeAnimeSet("カエル", false);
-  db.m_AnimeSets[SET_TURRET] = MakeAnimeSet("砲台", false);
-  db.m_AnimeSets[SET_BAT] = MakeAnimeSet("コウモリ", true);
-  db.m_AnimeSets[SET_BOSS] = MakeAnimeSet("ドラゴン", false);
+  db.m_AnimeSets[SET_HERO] = MakeAnimeSet("勇者"_sj, false);
+  db.m_AnimeSets[SET_INK] = MakeAnimeSet("インク"_sj, false);
+  db.m_AnimeSets[SET_BEETLE] = MakeAnimeSet("バネムシ"_sj, false);
+  db.m_AnimeSets[SET_BULB] = MakeAnimeSet("トゲ球根"_sj, false);
+  db.m_AnimeSets[SET_MOTH] = MakeAnimeSet("ヨルガ"_sj, true);
+  db.m_AnimeSets[SET_OWL] = MakeAnimeSet("嵐のフクロウ"_sj, false);
 
   Refill(db.m_Animes, 4);
-  db.m_Animes[0].m_strName = "なし";
-  db.m_Animes[1] = MakeAnime("アクションA", {{0, 1}});
-  db.m_Animes[ANIME_JUMP] = MakeAnime("ジャンプ", {{4, 3}});
-  db.m_Animes[ANIME_ATTACK] = MakeAnime("攻撃", {{5, 3}});
+  db.m_Animes[0].m_strName = "なし"_sj;
+  db.m_Animes[1] = MakeAnime("アクションA"_sj, {{0, 1}});
+  db.m_Animes[ANIME_JUMP] = MakeAnime("ジャンプ"_sj, {{4, 3}});
+  db.m_Animes[ANIME_ATTACK] = MakeAnime("攻撃"_sj, {{5, 3}});
 
   Refill(db.m_BmpCharaExcs, 2);
-  db.m_BmpCharaExcs[0].m_strName = "なし";
-  db.m_BmpCharaExcs[1].m_strName = "ドラゴン（大）";
-  db.m_BmpCharaExcs[1].m_strImage = "bmp\\chara_sp\\Dragon.bmp";
+  db.m_BmpCharaExcs[0].m_strName = "なし"_sj;
+  db.m_BmpCharaExcs[1].m_strName = "嵐のフクロウ（大）"_sj;
+  db.m_BmpCharaExcs[1].m_strImage = "bmp\\chara_sp\\Owl.bmp";
   db.m_BmpCharaExcs[1].m_bWideCells = 1;
   db.m_BmpCharaExcs[1].m_nCellUnits = 2;
 
   Refill(db.m_SwordTypes, 2);
-  db.m_SwordTypes[0].m_strName = "なし";
+  db.m_SwordTypes[0].m_strName = "なし"_sj;
   {
     cSwordType& sword = db.m_SwordTypes[1];
-    sword.m_strName = "ショートソード";
+    sword.m_strName = "ショートソード"_sj;
     sword.m_strImageLeft = "bmp\\sword\\SwordL.bmp";
     sword.m_strImageRight = "bmp\\sword\\SwordR.bmp";
     sword.m_Frames.clear();
@@ -123,13 +124,13 @@ void BuildDatabase(cDatabase& db) {
   }
 
   Refill(db.m_Effects, 4);
-  db.m_Effects[0].m_strName = "なし";
+  db.m_Effects[0].m_strName = "なし"_sj;
   const struct {
     const char* name;
     const char* image;
     int frames;
-  } effects[] = {{"爆発", "bmp\\effect\\Blast.bmp", 6}, {"ヒット", "bmp\\effect\\Spark.bmp", 4},
-                 {"けむり", "bmp\\effect\\Smoke.bmp", 5}};
+  } effects[] = {{"爆発"_sj, "bmp\\effect\\Blast.bmp", 6}, {"ヒット"_sj, "bmp\\effect\\Spark.bmp", 4},
+                 {"けむり"_sj, "bmp\\effect\\Smoke.bmp", 5}};
   for (int i = 0; i < 3; ++i) {
     cEffectDef& e = db.m_Effects[i + 1];
     e.m_strName = effects[i].name;
@@ -149,28 +150,28 @@ void BuildDatabase(cDatabase& db) {
   // Chara and screen effects keep the two built-in entries, named; entry 0
   // is "none" (the loader makes it so).
   db.FixFirstEffectEntries();
-  db.m_CharaEffects[0].m_strName = "なし";
-  db.m_CharaEffects[1].m_strName = "点滅";
-  db.m_ScrEffects[0].m_strName = "なし";
-  db.m_ScrEffects[1].m_strName = "ゆれ";
+  db.m_CharaEffects[0].m_strName = "なし"_sj;
+  db.m_CharaEffects[1].m_strName = "点滅"_sj;
+  db.m_ScrEffects[0].m_strName = "なし"_sj;
+  db.m_ScrEffects[1].m_strName = "ゆれ"_sj;
 
   Refill(db.m_Pictures, 3);
-  db.m_Pictures[0].m_strName = "なし";
-  db.m_Pictures[PICTURE_LOGO].m_strName = "ロゴ";
+  db.m_Pictures[0].m_strName = "なし"_sj;
+  db.m_Pictures[PICTURE_LOGO].m_strName = "ロゴ"_sj;
   db.m_Pictures[PICTURE_LOGO].m_strImage = "bmp\\picture\\Logo.bmp";
-  db.m_Pictures[PICTURE_WARNING].m_strName = "ボス登場";
+  db.m_Pictures[PICTURE_WARNING].m_strName = "ボス登場"_sj;
   db.m_Pictures[PICTURE_WARNING].m_strImage = "bmp\\picture\\Warning.bmp";
 
   const char* const sounds[][2] = {
-      {"なし", ""},
-      {"ジャンプ", "wave\\jump.wav"},
-      {"ショット", "wave\\shot.wav"},
-      {"コイン", "wave\\coin.wav"},
-      {"パワーアップ", "wave\\powerup.wav"},
-      {"撃破", "wave\\defeat.wav"},
-      {"ボスダメージ", "wave\\bosshit.wav"},
-      {"剣", "wave\\swing.wav"},
-      {"大爆発", "wave\\blast.wav"},
+      {"なし"_sj, ""},
+      {"ジャンプ"_sj, "wave\\jump.wav"},
+      {"ショット"_sj, "wave\\shot.wav"},
+      {"コイン"_sj, "wave\\coin.wav"},
+      {"パワーアップ"_sj, "wave\\powerup.wav"},
+      {"撃破"_sj, "wave\\defeat.wav"},
+      {"ボスダメージ"_sj, "wave\\bosshit.wav"},
+      {"剣"_sj, "wave\\swing.wav"},
+      {"大爆発"_sj, "wave\\blast.wav"},
   };
   Refill(db.m_Sounds, 9);
   for (int i = 0; i < 9; ++i) {
@@ -179,13 +180,13 @@ void BuildDatabase(cDatabase& db) {
   }
 
   const char* const songs[][2] = {
-      {"なし", ""},
-      {"タイトル", "bgm\\title.ogg"},
-      {"草原", "bgm\\field.mid"},
-      {"洞窟", "bgm\\cave.mid"},
-      {"ボス", "bgm\\boss.mid"},
-      {"ワールドマップ", "bgm\\map.mid"},
-      {"ステージ選択", "bgm\\select.mid"},
+      {"なし"_sj, ""},
+      {"タイトル"_sj, "bgm\\title.ogg"},
+      {"草原"_sj, "bgm\\field.mid"},
+      {"洞窟"_sj, "bgm\\cave.mid"},
+      {"ボス"_sj, "bgm\\boss.mid"},
+      {"ワールドマップ"_sj, "bgm\\map.mid"},
+      {"ステージ選択"_sj, "bgm\\select.mid"},
   };
   Refill(db.m_Bgms, 7);
   for (int i = 0; i < 7; ++i) {
@@ -442,7 +443,7 @@ cCharaDef BaseChara(int graphic, int animeSet, int hp, int power, int score) {
 
 cCharaDef Hero() {
   cCharaDef def = BaseChara(kCharaHero, SET_HERO, 6, 0, 0);
-  def.m_Text = "勇者";
+  def.m_Text = "勇者"_sj;
   def.m_Operator = 0;
   def.m_Faction = 0;
   def.m_Facing = 1;
@@ -468,9 +469,9 @@ cCharaDef Hero() {
 }
 
 // Walks along the ground, turning at walls and ledges.
-cCharaDef Slime() {
-  cCharaDef def = BaseChara(kCharaSlime, SET_SLIME, 2, 1, 100);
-  def.m_Text = "スライム";
+cCharaDef InkDrop() {
+  cCharaDef def = BaseChara(kCharaInk, SET_INK, 2, 1, 100);
+  def.m_Text = "インク"_sj;
   def.m_Flows.push_back(Flow(TRIGGER_ALWAYS, {GroundWalk(8, 50)}));
   def.m_Flows.push_back(Flow(TRIGGER_BLOCK_SIDE, {Turn(11)}));
   def.m_Flows.push_back(Flow(TRIGGER_DEATH, {SoundCmd(SE_DEFEAT), Effect(EFFECT_SMOKE)}));
@@ -478,9 +479,9 @@ cCharaDef Slime() {
 }
 
 // Hops towards the hero.
-cCharaDef Frog() {
-  cCharaDef def = BaseChara(kCharaFrog, SET_FROG, 3, 1, 200);
-  def.m_Text = "カエル";
+cCharaDef Beetle() {
+  cCharaDef def = BaseChara(kCharaBeetle, SET_BEETLE, 3, 1, 200);
+  def.m_Text = "バネムシ"_sj;
   cFlowItem hop = Move(0, 20, 6);
   hop.m_bParallel = 1;
   def.m_Flows.push_back(
@@ -491,9 +492,9 @@ cCharaDef Frog() {
 }
 
 // Stands still and fires at the hero.
-cCharaDef Turret() {
-  cCharaDef def = BaseChara(kCharaTurret, SET_TURRET, 4, 1, 300);
-  def.m_Text = "砲台";
+cCharaDef ThornBulb() {
+  cCharaDef def = BaseChara(kCharaBulb, SET_BULB, 4, 1, 300);
+  def.m_Text = "トゲ球根"_sj;
   def.m_Stop = 200;
   // Bolted down: shots do not knock it back into the hero's way.
   def.m_ImpactResist = 20;
@@ -508,9 +509,9 @@ cCharaDef Turret() {
 }
 
 // Flies after the hero, slowly.
-cCharaDef Bat() {
-  cCharaDef def = BaseChara(kCharaBat, SET_BAT, 1, 1, 150);
-  def.m_Text = "コウモリ";
+cCharaDef Moth() {
+  cCharaDef def = BaseChara(kCharaMoth, SET_MOTH, 1, 1, 150);
+  def.m_Text = "ヨルガ"_sj;
   def.m_MoveMode = 1;
   def.m_FixedFacing = 0;
   def.m_Flows.push_back(Flow(TRIGGER_ALWAYS, {TargetHero(), Homing(14, 4, 30), Wait(5)}));
@@ -520,9 +521,9 @@ cCharaDef Bat() {
 
 // The boss: twice the size, jumps, fires fans of fire and clears the stage
 // when beaten.
-cCharaDef Boss() {
-  cCharaDef def = BaseChara(kCharaBoss, SET_BOSS, 24, 2, 5000);
-  def.m_Text = "ドラゴン";
+cCharaDef StormOwl() {
+  cCharaDef def = BaseChara(kCharaOwl, SET_OWL, 24, 2, 5000);
+  def.m_Text = "嵐のフクロウ"_sj;
   def.m_Giant = 2;
   def.m_Stop = 200;
   def.m_ImpactResist = 20;
@@ -545,7 +546,7 @@ cCharaDef Boss() {
   roar.m_bParallel = warning.m_bParallel = 1;
   def.m_Flows.push_back(Flow(TRIGGER_BEFORE_START, {roar, warning}));
   def.m_Flows.push_back(Flow(TRIGGER_DAMAGED, {SoundCmd(SE_BOSSHIT)}));
-  // Beating the dragon ends the world.
+  // Beating the owl ends the world.
   def.m_Flows.push_back(Flow(TRIGGER_DEATH, {SoundCmd(SE_BLAST), Effect(EFFECT_BLAST, 300), StageClear(true)}));
   return def;
 }
@@ -566,13 +567,13 @@ cFlowItem ItemStatus(int object, int status, int value) {
   return item;
 }
 
-cItemDef Coin() { return Item(kItemCoin, "コイン", SE_COIN, {ItemStatus(5, 3, 100)}); }
-cItemDef Heart() { return Item(kItemHeart, "ハート", SE_POWER, {ItemStatus(0, 1, 2)}); }
-cItemDef OneUp() { return Item(kItemLife, "1UP", SE_POWER, {ItemStatus(5, 4, 1)}); }
+cItemDef Spark() { return Item(kItemSpark, "火の粉"_sj, SE_COIN, {ItemStatus(5, 3, 100)}); }
+cItemDef Heart() { return Item(kItemHeart, "ランタン"_sj, SE_POWER, {ItemStatus(0, 1, 2)}); }
+cItemDef OneUp() { return Item(kItemLife, "お守り"_sj, SE_POWER, {ItemStatus(5, 4, 1)}); }
 cItemDef Goal() {
   cFlowItem clear = ItemCommand(ITEMCMD_STAGE_CLEAR);
   clear.m_vParam[8] = 2;
-  cItemDef def = Item(kItemGoal, "ゴール", SE_POWER, {ItemStatus(5, 3, 1000), clear});
+  cItemDef def = Item(kItemGoal, "街灯"_sj, SE_POWER, {ItemStatus(5, 3, 1000), clear});
   def.m_Popup = 0;
   return def;
 }
@@ -595,10 +596,10 @@ void BuildCommonPalette(cPalette& palette) {
   }
   palette.m_Charas.clear();
   palette.m_Charas.resize(1, cCharaDef());
-  for (const cCharaDef& def : {Hero(), Slime(), Frog(), Turret(), Bat(), Boss()}) palette.m_Charas.push_back(def);
+  for (const cCharaDef& def : {Hero(), InkDrop(), Beetle(), ThornBulb(), Moth(), StormOwl()}) palette.m_Charas.push_back(def);
   palette.m_Items.clear();
   palette.m_Items.resize(1, cItemDef());
-  for (const cItemDef& def : {Coin(), Heart(), OneUp(), Goal()}) palette.m_Items.push_back(def);
+  for (const cItemDef& def : {Spark(), Heart(), OneUp(), Goal()}) palette.m_Items.push_back(def);
 }
 
 // ---- Stages ------------------------------------------------------------------
@@ -616,10 +617,10 @@ struct StageSpec {
 // Map legend: '#' ground (grass on top), 'B' brick, '?' bonus block, 'S'
 // stone, 'C' castle wall, '=' bridge, '^' spikes, '~' lava, 'b' bush, 'F'
 // flowers, 'c' coin, 'h' heart, '1' extra life, 'G' goal, 'P' hero, 'w'
-// slime, 'j' frog, 't' turret, 'v' bat, 'K' dragon.
+// ink drop, 'j' spring beetle, 't' thorn bulb, 'v' moth, 'K' storm owl.
 const std::vector<StageSpec>& Stages() {
   static const std::vector<StageSpec> stages = {
-      {"stg4\\c01-1.stg4_000", "はじまりの草原", BGM_FIELD, 300, 2, {"bmp\\back\\Sky.bmp", "bmp\\back\\Hills.bmp"},
+      {"stg4\\c01-1.stg4_000", "はじまりの草原"_sj, BGM_FIELD, 300, 2, {"bmp\\back\\Sky.bmp", "bmp\\back\\Hills.bmp"},
        {
            "................................................................................",
            "................................................................................",
@@ -637,7 +638,7 @@ const std::vector<StageSpec>& Stages() {
            "###############..#####################~~~############.....######################",
            "###############..####################################.....######################",
        }},
-      {"stg4\\c01-2.stg4_000", "草原の奥", BGM_FIELD, 300, 0, {"bmp\\back\\Sky.bmp", "bmp\\back\\Hills.bmp"},
+      {"stg4\\c01-2.stg4_000", "草原の奥"_sj, BGM_FIELD, 300, 0, {"bmp\\back\\Sky.bmp", "bmp\\back\\Hills.bmp"},
        {
            "................................................................................",
            "................................................................................",
@@ -655,7 +656,7 @@ const std::vector<StageSpec>& Stages() {
            "############........##############......####################......##############",
            "############........##############......####################......##############",
        }},
-      {"stg4\\c02-1.stg4_000", "コウモリの洞窟", BGM_CAVE, 240, 0, {"bmp\\back\\Cave.bmp"},
+      {"stg4\\c02-1.stg4_000", "ヨルガの洞窟"_sj, BGM_CAVE, 240, 0, {"bmp\\back\\Cave.bmp"},
        {
            "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS",
            "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS",
@@ -673,7 +674,7 @@ const std::vector<StageSpec>& Stages() {
            "SSSSSSSSS~~SSSSSSSSSSSSS~~~~SSSSSSSSSSSSSSSSSSSSSSSS~~~~~SSSSSSSSSSSSSSSSSSSSSSS",
            "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS",
        }},
-      {"stg4\\c03-1.stg4_000", "ドラゴンの城", BGM_BOSS, 0, 0, {"bmp\\back\\Castle.bmp"},
+      {"stg4\\c03-1.stg4_000", "嵐の塔"_sj, BGM_BOSS, 0, 0, {"bmp\\back\\Castle.bmp"},
        {
            "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC",
            "CC....................................CC",
@@ -691,7 +692,7 @@ const std::vector<StageSpec>& Stages() {
            "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC",
            "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC",
        }},
-      {"stg4\\Training.stg4_000", "練習場", BGM_SELECT, 0, 0, {"bmp\\back\\Sky.bmp"},
+      {"stg4\\Training.stg4_000", "練習場"_sj, BGM_SELECT, 0, 0, {"bmp\\back\\Sky.bmp"},
        {
            "....................",
            "....................",
@@ -804,12 +805,12 @@ int BuildStage(const StageSpec& desc, const cPalette& common, cStageData& stage)
       int chara = 0, item = 0;
       switch (c) {
         case 'P': chara = CH_HERO; ++heroes; break;
-        case 'w': chara = CH_SLIME; break;
-        case 'j': chara = CH_FROG; break;
-        case 't': chara = CH_TURRET; break;
-        case 'v': chara = CH_BAT; break;
-        case 'K': chara = CH_BOSS; break;
-        case 'c': item = IT_COIN; break;
+        case 'w': chara = CH_INK; break;
+        case 'j': chara = CH_BEETLE; break;
+        case 't': chara = CH_BULB; break;
+        case 'v': chara = CH_MOTH; break;
+        case 'K': chara = CH_OWL; break;
+        case 'c': item = IT_SPARK; break;
         case 'h': item = IT_HEART; break;
         case '1': item = IT_LIFE; break;
         case 'G': item = IT_GOAL; break;
@@ -839,7 +840,7 @@ int BuildStage(const StageSpec& desc, const cPalette& common, cStageData& stage)
 
 void BuildSettings(cSystemData& s) {
   s.ResetToDefaults();
-  s.m_Caption = "ドラゴンの城 - Dragon Castle";
+  s.m_Caption = "ともしび島 - Lumen Isle"_sj;
   s.m_nStageCount = 3;
   s.m_bAllStagesOpen = 0;
   s.m_nImageMode = 0;
@@ -848,6 +849,8 @@ void BuildSettings(cSystemData& s) {
   s.m_TransparentRGB[2] = 255;
   s.m_StartLives = {3, 3, 3, 99};
   s.m_UnlimitedLives = {0, 0, 1, 1};
+  // Space pauses a stage (the README's controls).
+  s.m_bSpacePause = 1;
   s.m_bExtraLifeByScore = 1;
   s.m_nExtraLifeScore = 5000;
   s.m_SystemSounds.clear();
@@ -857,7 +860,7 @@ void BuildSettings(cSystemData& s) {
   // The option list by option id: palette level (only an 8-bit screen has
   // one, so the demo leaves it out), music, sound volume, ranking mode,
   // ranking name, back to the title.
-  const char* const options[] = {"パレット", "BGM", "SE", "ランキング登録", "ランキング登録名", "もどる"};
+  const char* const options[] = {"パレット"_sj, "BGM", "SE", "ランキング登録"_sj, "ランキング登録名"_sj, "もどる"_sj};
   s.m_OptionMenu.clear();
   for (const char* label : options) {
     cCmd entry;
@@ -870,7 +873,7 @@ void BuildSettings(cSystemData& s) {
 // Three stages on a path across an island, the castle at its end.
 void BuildWorldMap(cWorldMap& map) {
   map.ResetToDefaults();
-  map.m_strName = "ドラゴン島";
+  map.m_strName = "ともしび島"_sj;
   map.m_nBackColor = 16;
   map.m_bBackPicture = 1;
   map.m_strBackPicture = "bmp\\WorldBack.bmp";
@@ -886,19 +889,20 @@ void BuildWorldMap(cWorldMap& map) {
   const std::vector<std::string>& rows = WorldRows();
   for (int y = 0; y < kWorldHeight; ++y)
     for (int x = 0; x < kWorldWidth; ++x) map.m_Cells[map.CellIndex(x, y)] = WorldTileAt(rows[y][x]);
-  map.m_nStartX = 3;
-  map.m_nStartY = 10;
+  map.m_nStartX = 11;
+  map.m_nStartY = 19;
 
+  // The icon is the node's row of bmp\WorldEvent.bmp.
   struct Node {
     int x, y;
     const char* name;
     const char* file;
-    int flag, need;
+    int flag, need, icon;
   };
   const Node nodes[] = {
-      {5, 10, "はじまりの草原", "data\\stg4\\c01-1.stg4", 1, 0},
-      {11, 6, "コウモリの洞窟", "data\\stg4\\c02-1.stg4", 2, 1},
-      {15, 3, "ドラゴンの城", "data\\stg4\\c03-1.stg4", 3, 2},
+      {13, 19, "はじまりの草原"_sj, "data\\stg4\\c01-1.stg4", 1, 0, 0},
+      {18, 16, "ヨルガの洞窟"_sj, "data\\stg4\\c02-1.stg4", 2, 1, 1},
+      {25, 8, "嵐の塔"_sj, "data\\stg4\\c03-1.stg4", 3, 2, 4},
   };
   map.m_Objects.clear();
   for (int i = 0; i < 3; ++i) {
@@ -908,7 +912,7 @@ void BuildWorldMap(cWorldMap& map) {
     object.m_strName = nodes[i].name;
     cWorldStageNode& node = object.m_Nodes[0];
     node.m_nKind = 0;
-    node.m_nSetting1 = i;
+    node.m_nSetting1 = nodes[i].icon;
     // A cleared stage can be played again; clearing the castle, the last
     // one, ends the story at the title.
     node.m_nSetting2 = 1;

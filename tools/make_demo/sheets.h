@@ -7,7 +7,10 @@
 namespace demo {
 
 // Rows of bmp\Character1.bmp (graphic numbers of kind 1).
-enum CharaGraphic { kCharaHero = 1, kCharaSlime, kCharaFrog, kCharaTurret, kCharaBat, kCharaBoss };
+enum CharaGraphic {
+  kCharaHero = 1, kCharaInk, kCharaBeetle, kCharaBulb, kCharaMoth, kCharaOwl, kCharaLift, kCharaCrusher, kCharaWisp,
+  kCharaImp, kCharaDoor, kCharaCount
+};
 // Cells 8 on in a row are the blinking copies of cells 0-7.
 constexpr int kFlashCellOffset = 8;
 
@@ -15,7 +18,7 @@ constexpr int kFlashCellOffset = 8;
 enum ShotGraphic { kShotHero = 1, kShotEnemy = 2, kShotFire = 3 };
 
 // Cells of bmp\Item.bmp.
-enum ItemGraphic { kItemCoin = 1, kItemHeart, kItemLife, kItemGoal };
+enum ItemGraphic { kItemSpark = 1, kItemHeart, kItemLife, kItemGoal };
 
 // Cells of bmp\Block.bmp.
 enum BlockGraphic {
@@ -39,7 +42,7 @@ struct WorldTile {
 };
 const std::vector<WorldTile>& WorldTiles();
 int WorldTileAt(char symbol);
-constexpr int kWorldWidth = 20, kWorldHeight = 15;
+constexpr int kWorldWidth = 40, kWorldHeight = 30;
 const std::vector<std::string>& WorldRows();
 
 // The 17 system sound files, in system sound order.

@@ -1,5 +1,6 @@
 #include "records/stage/block_def.h"
 
+#include "foundation/sjis_literal.h"
 #include "records/record_list.h"
 #include "records/stage/palette.h"
 #include "records/stage/stage.h"
@@ -9,25 +10,25 @@ BlockDrawer g_BlockDrawer = nullptr;
 
 const char* const g_OnOffLabels[] = {"OFF", "ON", ""};
 const char* const g_OnOffLabels2[] = {"OFF", "ON", ""};
-const char* const g_TemplateKindLabels[] = {"継承しない", "コモンパレット", "ステージパレット", ""};
-const char* const g_TemplateKindCommonLabels[] = {"継承しない", "コモンパレット", ""};
-const char* const g_TemplateKindStageLabels[] = {"継承しない", "ステージパレット", ""};
-const char* const g_TemplateKindNoneLabels[] = {"継承しない", ""};
-const char* const g_PaletteLabels[] = {"ステージパレット", "コモンパレット", ""};
-const char* const g_GraphicKindLabels[] = {"ブロック", "キャラ", "アイテム", "ショット", "専用bmp", ""};
-const char* const g_GraphicKindLabels2[] = {"ブロック", "キャラ", "アイテム", "ショット", "専用bmp", ""};
-const char* const g_MarkLabels[] = {"表示しない", "表示する", "エディターでのみ表示", ""};
-const char* const g_BlockHitLabels[] = {"当たらない", "当たる", "主人公が当たると即死", ""};
-const char* const g_PassGroupLabels[] = {"なし", "0", "1", "2", "3", "4", "5", "6", "7", ""};
-const char* const g_FloorKindLabels[] = {"なし",
-                                         "ジャンプ X=高さ(hbl)",
-                                         "ジャンプ禁止",
-                                         "移動速度変更 X=％",
-                                         "左移動 X=移動速度",
-                                         "右移動 X=移動速度",
+const char* const g_TemplateKindLabels[] = {"継承しない"_sj, "コモンパレット"_sj, "ステージパレット"_sj, ""};
+const char* const g_TemplateKindCommonLabels[] = {"継承しない"_sj, "コモンパレット"_sj, ""};
+const char* const g_TemplateKindStageLabels[] = {"継承しない"_sj, "ステージパレット"_sj, ""};
+const char* const g_TemplateKindNoneLabels[] = {"継承しない"_sj, ""};
+const char* const g_PaletteLabels[] = {"ステージパレット"_sj, "コモンパレット"_sj, ""};
+const char* const g_GraphicKindLabels[] = {"ブロック"_sj, "キャラ"_sj, "アイテム"_sj, "ショット"_sj, "専用bmp"_sj, ""};
+const char* const g_GraphicKindLabels2[] = {"ブロック"_sj, "キャラ"_sj, "アイテム"_sj, "ショット"_sj, "専用bmp"_sj, ""};
+const char* const g_MarkLabels[] = {"表示しない"_sj, "表示する"_sj, "エディターでのみ表示"_sj, ""};
+const char* const g_BlockHitLabels[] = {"当たらない"_sj, "当たる"_sj, "主人公が当たると即死"_sj, ""};
+const char* const g_PassGroupLabels[] = {"なし"_sj, "0", "1", "2", "3", "4", "5", "6", "7", ""};
+const char* const g_FloorKindLabels[] = {"なし"_sj,
+                                         "ジャンプ X=高さ(hbl)"_sj,
+                                         "ジャンプ禁止"_sj,
+                                         "移動速度変更 X=％"_sj,
+                                         "左移動 X=移動速度"_sj,
+                                         "右移動 X=移動速度"_sj,
                                          ""};
-const char* const g_ItemPaletteLabels[] = {"なし", "コモンパレット", "ステージパレット", ""};
-const char* const g_ItemPaletteCommonLabels[] = {"なし", "コモンパレット", ""};
+const char* const g_ItemPaletteLabels[] = {"なし"_sj, "コモンパレット"_sj, "ステージパレット"_sj, ""};
+const char* const g_ItemPaletteCommonLabels[] = {"なし"_sj, "コモンパレット"_sj, ""};
 
 void MigrateShotGraphic(int8_t kind, int16_t& number) {
   if (g_nFileVersion < 219 && kind == 3) {

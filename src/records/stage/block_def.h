@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "behaviour/cond.h"
+#include "records/cond.h"
 #include "foundation/containers.h"
 #include "records/record.h"
 

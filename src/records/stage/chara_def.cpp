@@ -1,27 +1,28 @@
 #include "records/stage/chara_def.h"
 
-#include "behaviour/flow_refs.h"
+#include "foundation/sjis_literal.h"
+#include "records/flow_refs.h"
 #include "records/record_list.h"
 #include "records/stage/block_def.h"
 #include "records/stage/palette.h"
 #include "records/stage/stage.h"
 
-const char* const g_OperatorLabels[] = {"プレイヤー", "コンピューター", ""};
+const char* const g_OperatorLabels[] = {"プレイヤー"_sj, "コンピューター"_sj, ""};
 const char* const g_OneLabels[] = {"1", ""};
-const char* const g_MoveModeLabels[] = {"OFF", "ON (ブロックをすり抜ける)", "ON (ブロックに当たる)",
-                                        "ON (ブロックに当たると即死)", ""};
-const char* const g_InvincibleLabels[] = {"OFF", "ON (ショットが当たる)", "ON (ショットがすり抜ける)", ""};
+const char* const g_MoveModeLabels[] = {"OFF", "ON (ブロックをすり抜ける)"_sj, "ON (ブロックに当たる)"_sj,
+                                        "ON (ブロックに当たると即死)"_sj, ""};
+const char* const g_InvincibleLabels[] = {"OFF", "ON (ショットが当たる)"_sj, "ON (ショットがすり抜ける)"_sj, ""};
 const char* const g_CharaOnOffLabels[] = {"OFF", "ON", ""};
-const char* const g_GiantLabels[] = {"しない", "×4", "×9", "×16", "×25", "×36", "×49", "×64", "×81", "×100", ""};
-const char* const g_GiantScaleLabels[] = {"×4", "×9", "×16", "×25", "×36", "×49", "×64", "×81", "×100", ""};
-const char* const g_VisionKindLabels[] = {"画面内全て",       "キャラを中心とした円形",   "キャラの前方に円形",
-                                          "キャラを中心とした正方形", "キャラの前方に正方形", ""};
-const char* const g_BodyBoxLabels[] = {"キャラ対キャラの当たり判定範囲（推奨）", "キャラ対ショットの当たり判定範囲",
-                                       "ショット対キャラの当たり判定範囲", "32×32", ""};
-const char* const g_ActiveRangeLabels[] = {"画面内", "X座標のみ画面内", "Y座標のみ画面内", "全範囲", ""};
-const char* const g_AppearRuleLabels[] = {"範囲かグループが真なら成立",
-                                          "一度範囲かグループが真になると、以後無条件で成立",
-                                          "範囲とグループが偽なら成立", ""};
+const char* const g_GiantLabels[] = {"しない"_sj, "×4"_sj, "×9"_sj, "×16"_sj, "×25"_sj, "×36"_sj, "×49"_sj, "×64"_sj, "×81"_sj, "×100"_sj, ""};
+const char* const g_GiantScaleLabels[] = {"×4"_sj, "×9"_sj, "×16"_sj, "×25"_sj, "×36"_sj, "×49"_sj, "×64"_sj, "×81"_sj, "×100"_sj, ""};
+const char* const g_VisionKindLabels[] = {"画面内全て"_sj,       "キャラを中心とした円形"_sj,   "キャラの前方に円形"_sj,
+                                          "キャラを中心とした正方形"_sj, "キャラの前方に正方形"_sj, ""};
+const char* const g_BodyBoxLabels[] = {"キャラ対キャラの当たり判定範囲（推奨）"_sj, "キャラ対ショットの当たり判定範囲"_sj,
+                                       "ショット対キャラの当たり判定範囲"_sj, "32×32"_sj, ""};
+const char* const g_ActiveRangeLabels[] = {"画面内"_sj, "X座標のみ画面内"_sj, "Y座標のみ画面内"_sj, "全範囲"_sj, ""};
+const char* const g_AppearRuleLabels[] = {"範囲かグループが真なら成立"_sj,
+                                          "一度範囲かグループが真になると、以後無条件で成立"_sj,
+                                          "範囲とグループが偽なら成立"_sj, ""};
 
 cCharaDef::cCharaDef() { Reset(); }
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "behaviour/cond.h"
-#include "behaviour/flow.h"
+#include "records/cond.h"
+#include "records/flow.h"
 #include "foundation/containers.h"
 #include "records/record.h"
 

@@ -1,12 +1,13 @@
 #include "records/stage/item_def.h"
 
-#include "behaviour/flow_refs.h"
+#include "foundation/sjis_literal.h"
+#include "records/flow_refs.h"
 #include "records/record_list.h"
 #include "records/stage/block_def.h"
 #include "records/stage/palette.h"
 #include "records/stage/stage.h"
 
-const char* const g_PickupKindLabels[] = {"1回だけ取れる", "何回でも取れる", "取れない", ""};
+const char* const g_PickupKindLabels[] = {"1回だけ取れる"_sj, "何回でも取れる"_sj, "取れない"_sj, ""};
 
 cItemDef::cItemDef() { Reset(); }
 

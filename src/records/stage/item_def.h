@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "behaviour/cond.h"
-#include "behaviour/flow.h"
+#include "records/cond.h"
+#include "records/flow.h"
 #include "foundation/containers.h"
 #include "records/record.h"
 
@@ -53,8 +53,8 @@ class cItemDef : public cRecord {
   cVector<cCondItem> m_Conds;
   int8_t m_CondMode = 0;
   int8_t m_CondOnce = 0;
-  int16_t m_ItemValueA = 0;
-  int16_t m_ItemValueB = 0;
+  int16_t m_ItemValueA = 0;  // pixel offset x of a placed item
+  int16_t m_ItemValueB = 0;  // pixel offset y
   int16_t m_GraphicNumber = 0;
   int8_t m_GraphicKind = 2;
   int16_t m_GraphicSub = 0;

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdio>
 
-#include "behaviour/flow_refs.h"
+#include "records/flow_refs.h"
 #include "foundation/containers.h"
 #include "records/record.h"
 #include "records/stage/block_def.h"

@@ -2,30 +2,31 @@
 
 #include <algorithm>
 
-#include "behaviour/flow_refs.h"
+#include "foundation/sjis_literal.h"
+#include "records/flow_refs.h"
 #include "records/record_list.h"
 #include "records/stage/palette.h"
 
 cStageData g_Stage;
 cStageData g_StageSnapshot;
 
-const char* const g_ScrollKindLabels[] = {"主人公の位置に合わせてスクロール", "オートスクロール", ""};
-const char* const g_ExtendXLabels[] = {"右方向へ拡張（または右を削除）", "左方向へ拡張（または左を削除）", ""};
-const char* const g_ExtendYLabels[] = {"下方向へ拡張（または下を削除）", "上方向へ拡張（または上を削除）", ""};
+const char* const g_ScrollKindLabels[] = {"主人公の位置に合わせてスクロール"_sj, "オートスクロール"_sj, ""};
+const char* const g_ExtendXLabels[] = {"右方向へ拡張（または右を削除）"_sj, "左方向へ拡張（または左を削除）"_sj, ""};
+const char* const g_ExtendYLabels[] = {"下方向へ拡張（または下を削除）"_sj, "上方向へ拡張（または上を削除）"_sj, ""};
 const char* const g_HitLevelLabels[] = {
-    "レベル1 (速度制限=60)",   "レベル2 (速度制限=120)",  "レベル3 (速度制限=180)",  "レベル4 (速度制限=240)",
-    "レベル5 (速度制限=300)",  "レベル6 (速度制限=360)",  "レベル7 (速度制限=420)",  "レベル8 (速度制限=480)",
-    "レベル9 (速度制限=540)",  "レベル10 (速度制限=600)", "レベル1 (速度制限=600)",  "レベル2 (速度制限=600)",
-    "レベル3 (速度制限=600)",  "レベル4 (速度制限=600)",  "レベル5 (速度制限=600)",  "レベル6 (速度制限=600)",
-    "レベル7 (速度制限=600)",  "レベル8 (速度制限=600)",  "レベル9 (速度制限=600)",  ""};
-const char* const g_ContactLevelLabels[] = {"最大 (当たり判定レベルと同じ)", "1 (対応速度=60)",     "2 (対応速度=最大120)",
-                                            "3 (対応速度=最大180)",           "4 (対応速度=最大240)", "5 (対応速度=最大300)",
+    "レベル1 (速度制限=60)"_sj,   "レベル2 (速度制限=120)"_sj,  "レベル3 (速度制限=180)"_sj,  "レベル4 (速度制限=240)"_sj,
+    "レベル5 (速度制限=300)"_sj,  "レベル6 (速度制限=360)"_sj,  "レベル7 (速度制限=420)"_sj,  "レベル8 (速度制限=480)"_sj,
+    "レベル9 (速度制限=540)"_sj,  "レベル10 (速度制限=600)"_sj, "レベル1 (速度制限=600)"_sj,  "レベル2 (速度制限=600)"_sj,
+    "レベル3 (速度制限=600)"_sj,  "レベル4 (速度制限=600)"_sj,  "レベル5 (速度制限=600)"_sj,  "レベル6 (速度制限=600)"_sj,
+    "レベル7 (速度制限=600)"_sj,  "レベル8 (速度制限=600)"_sj,  "レベル9 (速度制限=600)"_sj,  ""};
+const char* const g_ContactLevelLabels[] = {"最大 (当たり判定レベルと同じ)"_sj, "1 (対応速度=60)"_sj,     "2 (対応速度=最大120)"_sj,
+                                            "3 (対応速度=最大180)"_sj,           "4 (対応速度=最大240)"_sj, "5 (対応速度=最大300)"_sj,
                                             ""};
-const char* const g_PositionLabels[] = {"中央", "下", ""};
-const char* const g_PositionLabels2[] = {"中", "下", ""};
-const char* const g_DisplayModeLabels[] = {"表示しない", "表示する", "枠のみ表示", ""};
-const char* const g_ColourLabels[] = {"赤", "緑", "青", "黄", "赤紫", "青紫", "黒", "虹", ""};
-const char* const g_DirectionLabels[] = {"水平方向", "垂直方向", ""};
+const char* const g_PositionLabels[] = {"中央"_sj, "下"_sj, ""};
+const char* const g_PositionLabels2[] = {"中"_sj, "下"_sj, ""};
+const char* const g_DisplayModeLabels[] = {"表示しない"_sj, "表示する"_sj, "枠のみ表示"_sj, ""};
+const char* const g_ColourLabels[] = {"赤"_sj, "緑"_sj, "青"_sj, "黄"_sj, "赤紫"_sj, "青紫"_sj, "黒"_sj, "虹"_sj, ""};
+const char* const g_DirectionLabels[] = {"水平方向"_sj, "垂直方向"_sj, ""};
 
 cStageData::cStageData() {
   for (cIntRecord8& rule : m_OffScreenRules) rule.Clear();

@@ -101,7 +101,7 @@ class cStageData : public cRecord {
   int32_t m_bDrawByLayer = 1;
   int32_t m_bApplyCarriedStatus = 0;
   int32_t m_bStoreCarriedStatus = 0;
-  int32_t m_bFloorOption = 1;
+  int32_t m_bFloorOption = 1;  // the stage shows the status bar (taken by the play scene's set-up)
   int32_t m_bClearAutoAdvance = 0;
   int32_t m_bStartBanner = 0;
   int32_t m_bReadyBanner = 1;

@@ -5,6 +5,7 @@
 #include "foundation/globals.h"
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/text.h"
 #include "foundation/thread.h"
 #include "platform/messages.h"
@@ -77,7 +78,7 @@ int CheckStageFileTrailer(const char* path) {
   }
   CloseFile(file);
   if (whole) return 1;
-  ErrBoxF("ステージファイル %s が破損しています！", path);
+  ErrBoxF("ステージファイル %s が破損しています！"_sj, path);
   PostCloseToMainWindow();
   return 0;
 }
@@ -129,11 +130,11 @@ int LoadStageFile(const char* name, int bNumbered, cStageData* pSnapshot, cChara
   }
 
   if (!g_Stage.m_bLoaded) {
-    ErrBoxF("ステージファイル %s の読み込みに失敗しました！", g_Stage.m_strPath.c_str());
+    ErrBoxF("ステージファイル %s の読み込みに失敗しました！"_sj, g_Stage.m_strPath.c_str());
     return 0;
   }
   if (!g_Stage.HasHero()) {
-    ErrBox("主人公が配置されていないのでプレイできません！");
+    ErrBox("主人公が配置されていないのでプレイできません！"_sj);
     PostCloseToMainWindow();
     return 0;
   }

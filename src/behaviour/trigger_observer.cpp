@@ -1,3 +1,0 @@
-#include "behaviour/flow_state.h"
-
-TriggerObserver g_TriggerObserver = nullptr;

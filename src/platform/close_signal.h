@@ -1,0 +1,19 @@
+#pragma once
+// The signals that ask the program to end: SIGTERM (the session closing, a
+// kill), SIGINT (Ctrl+C in the terminal) and SIGHUP (the terminal going
+// away). The first one is only noted: the window thread sees it and closes
+// the program in order, as its close box would after the quit question was
+// answered yes, so the player's files are written whole. A second one ends
+// the process at once (the signal's own default action).
+namespace platform {
+
+// Installs the handlers and forgets earlier signals (a program run starts
+// with none). SDL is told to leave these signals alone.
+void InstallCloseSignals();
+// True once a close signal has arrived in this run.
+bool CloseSignalled();
+// The signal that arrived first (0 when none); true only the first time it
+// is asked after the signal came: the window thread acts on it once.
+bool TakeCloseSignal(int* signal = nullptr);
+
+}  // namespace platform

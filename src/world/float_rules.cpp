@@ -1,0 +1,7 @@
+#include "world/float_rules.h"
+
+#include "foundation/float_rules.h"
+
+double WorldProductThenSum(double a, double b, double c) { return a * b + c; }
+
+double WorldSumInOrder(double a, double b) { return (a + b) - b; }

@@ -1,0 +1,3 @@
+#include "world/flow_state.h"
+
+TriggerObserver g_TriggerObserver = nullptr;

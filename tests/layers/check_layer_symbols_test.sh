@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The symbol check on two small archives: a lower one that needs only its
+# own symbols passes; one that needs a function only the higher archive
+# defines fails, and the report names the function.
+#   check_layer_symbols_test.sh <path of scripts/check_layer_symbols> <C++ compiler>
+set -uo pipefail
+check=$1
+cxx=$2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "FAILED: $*"; exit 1; }
+build() {  # build <archive> <source text>
+  printf '%s\n' "$2" > "$dir/$1.cpp"
+  "$cxx" -c "$dir/$1.cpp" -o "$dir/$1.o" && ar rcs "$dir/$1.a" "$dir/$1.o" || fail "cannot build $1"
+}
+build low 'int Low() { return 1; }'
+build high 'int Low(); int High() { return Low() + 1; }'
+out=$("$check" "$dir/low.a" "$dir/high.a" 2>&1) || fail "a lower archive that needs nothing above was refused: $out"
+build low 'int High(); int Low() { return High() - 1; }'
+out=$("$check" "$dir/low.a" "$dir/high.a" 2>&1) && fail "a lower archive that calls the higher one passed"
+[[ "$out" == *"low.a needs High(), defined only above it in "*"high.a"* ]] || fail "the report does not name the call: $out"
+echo "passed"
