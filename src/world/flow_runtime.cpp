@@ -128,7 +128,6 @@ void BuildFlowState(cChara* chara, int index) {
   state.m_nIndex = index;
   state.m_nSerial = chara->m_nNextFlowSerial++;
   state.m_lpFlow = &flow;
-  state.m_cTrigger = flow.m_cTrigger;
   chara->m_nFlowTriggerKinds |= TriggerKindBit(flow.m_cTrigger);
   for (cKeyCond& k : flow.m_vKeyCond) state.m_KeyConds.push_back(&k);
   state.m_ItemStates.resize(flow.m_vItem.size());
@@ -318,11 +317,8 @@ void ClearFlowFrameFlags(cChara* chara) {
 
 void RefreshFlowTriggerKinds(cChara* chara) {
   uint32_t kinds = 0;
-  for (cFlowState& state : chara->m_FlowStates) {
-    if (!state.m_lpFlow) continue;
-    state.m_cTrigger = state.m_lpFlow->m_cTrigger;
-    kinds |= TriggerKindBit(state.m_cTrigger);
-  }
+  for (const cFlowState& state : chara->m_FlowStates)
+    if (state.m_lpFlow) kinds |= TriggerKindBit(state.m_lpFlow->m_cTrigger);
   chara->m_nFlowTriggerKinds = kinds;
 }
 
@@ -346,9 +342,8 @@ void FireTriggerFrom(cChara* chara, int kind, cChara* source, int id) {
   world->m_lpCurChara = chara;
   for (int i = 0; i < static_cast<int>(chara->m_FlowStates.size()); ++i) {
     cFlowState& state = chara->m_FlowStates[i];
-    if (state.m_cTrigger != kind) continue;
     cFlow* flow = state.m_lpFlow;
-    if (!flow) continue;
+    if (!flow || flow->m_cTrigger != kind) continue;
     // A flow that ran commands at once (trigger 21) may have raised triggers
     // of its own, which leave the current chara empty.
     world->m_lpCurChara = chara;

@@ -92,7 +92,6 @@ class cFlowState {
   int32_t m_nSerial = 0;         // from the chara's m_nNextFlowSerial; keys its animations
   cFlow* m_lpFlow = nullptr;     // the chara's own copy of the flow
   int32_t m_bLatched = 0;        // the conditions held once
-  int8_t m_cTrigger = 0;         // m_lpFlow's trigger kind, kept beside it for the trigger walk
   std::vector<cKeyCond*> m_KeyConds;  // the flow's key conditions, in order
   int32_t m_bKeyHeld = 0;        // a continuous key flow matched at its previous check
   int32_t m_bKeyEdge = 0;        // the keys matched at the previous check
@@ -138,8 +137,7 @@ void RelinkFlowStates(cChara* chara);
 // Once per frame before the sub-steps: clears the examined and started
 // marks of every flow state and the group-started flags.
 void ClearFlowFrameFlags(cChara* chara);
-// Makes m_nFlowTriggerKinds and each state's m_cTrigger anew from the flows
-// of the chara's flow states.
+// Makes m_nFlowTriggerKinds anew from the chara's flow states.
 void RefreshFlowTriggerKinds(cChara* chara);
 // Raises a trigger kind (TriggerKind) on a chara without a source.
 void FireTrigger(cChara* chara, int kind);
