@@ -264,11 +264,6 @@ class cChara : public cGameObject {
   cCharaDef m_Def;                     // own copy of the definition; its flows are the chara's flows
   int32_t m_nNextFlowSerial = 0;
   cVector<cFlowState> m_FlowStates;    // one per flow
-  // Bit k set when a flow state's flow has trigger kind k (0-31); bit 31 also
-  // stands for every kind outside 0-30. Kept by the flow runtime wherever the
-  // states or the flows behind them change, so a trigger no flow listens to
-  // is passed over without a walk of the states.
-  uint32_t m_nFlowTriggerKinds = 0;
   cVector<uint8_t> m_GroupBusy;        // 27: a flow of the group runs
   cVector<uint8_t> m_GroupRelease;     // 27: release the busy flag at the end of the update
   cVector<uint8_t> m_GroupStarted;     // 27: a flow of the group started this frame

@@ -147,8 +147,6 @@ void cChara::Reset(const cCharaDef* def, double startX, double startY, int16_t s
     m_Def = *def;
     m_nHP = m_Def.m_MaxHP;
     m_nSP = m_Def.m_MaxSP;
-    // The flow states may point into the flows just replaced.
-    RefreshFlowTriggerKinds(this);
   }
 
   m_bVanish = 0;

@@ -21,9 +21,6 @@
 
 namespace {
 
-// The bit of m_nFlowTriggerKinds that stands for a trigger kind.
-uint32_t TriggerKindBit(int kind) { return kind >= 0 && kind < 31 ? uint32_t{1} << kind : uint32_t{1} << 31; }
-
 constexpr int kFlowGroups = 27;
 constexpr int kHistoryLast = 31;  // the oldest of the 32 states of a key history
 // A loop that would make a command list longer than this is cut down to
@@ -128,7 +125,6 @@ void BuildFlowState(cChara* chara, int index) {
   state.m_nIndex = index;
   state.m_nSerial = chara->m_nNextFlowSerial++;
   state.m_lpFlow = &flow;
-  chara->m_nFlowTriggerKinds |= TriggerKindBit(flow.m_cTrigger);
   for (cKeyCond& k : flow.m_vKeyCond) state.m_KeyConds.push_back(&k);
   state.m_ItemStates.resize(flow.m_vItem.size());
   for (int i = 0; i < static_cast<int>(flow.m_vItem.size()); ++i) BuildItemState(state.m_ItemStates[i], flow.m_vItem[i], chara);
@@ -242,7 +238,6 @@ int InstallFlows(cChara* chara, cVector<cFlow>& flows, int add, int position) {
     RelinkFlowStates(chara);
   }
   for (int j = 0; j < count; ++j) BuildAnimCues(chara->m_FlowStates[base + j]);
-  RefreshFlowTriggerKinds(chara);
   return count;
 }
 
@@ -263,7 +258,6 @@ int RemoveFlowsById(cChara* chara, int id) {
     chara->m_FlowStates.clear();
     chara->m_Def.m_Flows.clear();
     chara->m_Animes.clear();
-    RefreshFlowTriggerKinds(chara);
     return 0;
   }
   int first = -1;
@@ -301,7 +295,6 @@ void RelinkFlowStates(cChara* chara) {
     const int items = std::min(static_cast<int>(state.m_ItemStates.size()), static_cast<int>(flow.m_vItem.size()));
     for (int k = 0; k < items; ++k) state.m_ItemStates[k].m_lpItem = &flow.m_vItem[k];
   }
-  RefreshFlowTriggerKinds(chara);
 }
 
 // --- triggers -------------------------------------------------------------------------------
@@ -315,13 +308,6 @@ void ClearFlowFrameFlags(cChara* chara) {
   chara->m_GroupStarted.assign(kFlowGroups, 0);
 }
 
-void RefreshFlowTriggerKinds(cChara* chara) {
-  uint32_t kinds = 0;
-  for (const cFlowState& state : chara->m_FlowStates)
-    if (state.m_lpFlow) kinds |= TriggerKindBit(state.m_lpFlow->m_cTrigger);
-  chara->m_nFlowTriggerKinds = kinds;
-}
-
 void FireTrigger(cChara* chara, int kind) { FireTriggerFrom(chara, kind, nullptr, 0); }
 
 void FireTriggerFrom(cChara* chara, int kind, cChara* source, int id) {
@@ -331,14 +317,6 @@ void FireTriggerFrom(cChara* chara, int kind, cChara* source, int id) {
   const bool c525 = g_SystemData.m_bCompat525 != 0;
   const bool c744 = g_SystemData.m_bCompat744 != 0;
   const bool c861 = g_SystemData.m_bCompat861 != 0;
-  // No flow of this kind: the walk below would start nothing and leave the
-  // current chara, flow and item empty.
-  if (!(chara->m_nFlowTriggerKinds & TriggerKindBit(kind))) {
-    world->m_lpCurChara = nullptr;
-    world->m_lpCurFlowState = nullptr;
-    world->m_lpCurItemState = nullptr;
-    return;
-  }
   world->m_lpCurChara = chara;
   for (int i = 0; i < static_cast<int>(chara->m_FlowStates.size()); ++i) {
     cFlowState& state = chara->m_FlowStates[i];

@@ -137,8 +137,6 @@ void RelinkFlowStates(cChara* chara);
 // Once per frame before the sub-steps: clears the examined and started
 // marks of every flow state and the group-started flags.
 void ClearFlowFrameFlags(cChara* chara);
-// Makes m_nFlowTriggerKinds anew from the chara's flow states.
-void RefreshFlowTriggerKinds(cChara* chara);
 // Raises a trigger kind (TriggerKind) on a chara without a source.
 void FireTrigger(cChara* chara, int kind);
 // Raises a trigger kind on a chara from a source chara (may be null); id 1+
