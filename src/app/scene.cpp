@@ -168,7 +168,7 @@ void cSceneManager::WatchPresentPacing() {
     m_nPacingFrames = 0;
     return;
   }
-  constexpr int kStretch = 60;
+  constexpr int kStretch = 120;
   const uint64_t now = platform::NowMs();
   if (m_nPacingFrames == 0) m_nPacingStartMs = now;
   if (++m_nPacingFrames <= kStretch) return;
@@ -176,7 +176,10 @@ void cSceneManager::WatchPresentPacing() {
   const uint64_t expected = static_cast<uint64_t>(kStretch) * 1000 / static_cast<uint64_t>(fps);
   const uint64_t took = now - m_nPacingStartMs;
   m_nPacingFrames = 0;
-  if (took * 10 >= expected * 9) return;
+  // 2 % faster than the frame rate is more than a display's own drift (a
+  // 59.94 Hz display is slower, not faster) and than the clock's
+  // millisecond steps over two seconds.
+  if (took * 100 >= expected * 98) return;
   if (lpDTCon)
     g_bVSync = 0;
   else

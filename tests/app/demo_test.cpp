@@ -212,7 +212,9 @@ TEST_F(DemoGame, RealWindowRunsAtTheStageFrameRateWhateverVSyncAndRenderer) {
     // The run is bounded: a box left open would hold it. Its leaks are not
     // looked for here: with v-sync asked of the virtual display, the GL
     // driver's compiled code keeps two small blocks to the end.
-    const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 timeout 60 '") + PLAYER_PROGRAM +
+    // The test command asks for headless runs; this one is in a window.
+    const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 timeout 60 env -u PLAYER_HEADLESS '") +
+                                PLAYER_PROGRAM +
                                 "' --frames 350 --shots shots --shot-every 50 >/dev/null 2>run.err";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
@@ -230,7 +232,10 @@ TEST_F(DemoGame, RealWindowRunsAtTheStageFrameRateWhateverVSyncAndRenderer) {
       decided = decided || line.rfind("Present : ", 0) == 0;
     EXPECT_TRUE(decided) << "the pacing decision is logged";
     EXPECT_TRUE(Logged("Video : x11")) << "the report names the window's driver";
-    std::printf("%s: 300 frames in %.3f s\n", c.name, seconds);
+    std::string decision;
+    for (const std::string& line : appfx::Lines("Report_Game.txt"))
+      if (line.rfind("Present : ", 0) == 0) decision += " [" + line + "]";
+    std::printf("%s: 300 frames in %.3f s;%s\n", c.name, seconds, decision.c_str());
   }
 }
 
