@@ -29,11 +29,11 @@ namespace fs = std::filesystem;
 
 // A play scene on a generated stage, stepped without drawing.
 struct CrowdWorld {
-  explicit CrowdWorld(const crowd::StageSpec& spec) {
+  explicit CrowdWorld(const crowd::CrowdPlan& plan) {
     platform::SetHeadless(true);
     // The commands join the world's executor tables as in the program.
     InstallFlowCommands();
-    crowd::MakeStage(spec);
+    crowd::MakeStage(plan);
     scene = std::make_unique<cPlayScene>();
     scene->SetStage(0, 0);
   }
@@ -49,24 +49,24 @@ struct CrowdWorld {
 
 // World update per frame at hit level 10 with every chara taking part.
 void BM_WorldUpdate(benchmark::State& state) {
-  crowd::StageSpec spec;
-  spec.charas = int(state.range(0));
-  CrowdWorld world(spec);
+  crowd::CrowdPlan plan;
+  plan.charas = int(state.range(0));
+  CrowdWorld world(plan);
   for (int i = 0; i < 5; ++i) world.Frame();
   for (auto _ : state) world.Frame();
   state.counters["charas"] = double(g_Charas.size());
   state.counters["shots_fired"] = world.scene->m_nShotSerial;
-  if (spec.charas == 2000) state.SetLabel("goal: <= 8 ms per frame");
-  if (spec.charas == 500) state.SetLabel("goal: 2000 costs <= 4.5x this");
+  if (plan.charas == 2000) state.SetLabel("goal: <= 8 ms per frame");
+  if (plan.charas == 500) state.SetLabel("goal: 2000 costs <= 4.5x this");
 }
 BENCHMARK(BM_WorldUpdate)->Arg(10)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 // The same 2000 placed, only those on the screen taking part.
 void BM_WorldUpdateOnScreen(benchmark::State& state) {
-  crowd::StageSpec spec;
-  spec.charas = 2000;
-  spec.allActive = false;
-  CrowdWorld world(spec);
+  crowd::CrowdPlan plan;
+  plan.charas = 2000;
+  plan.allActive = false;
+  CrowdWorld world(plan);
   for (int i = 0; i < 5; ++i) world.Frame();
   int active = 0;
   for (auto _ : state) world.Frame();
@@ -86,9 +86,9 @@ double Seconds() {
 // The growth of the update from 500 to 2000 charas, measured in one run.
 void BM_WorldUpdateGrowth(benchmark::State& state) {
   auto perFrame = [](int n) {
-    crowd::StageSpec spec;
-    spec.charas = n;
-    CrowdWorld world(spec);
+    crowd::CrowdPlan plan;
+    plan.charas = n;
+    CrowdWorld world(plan);
     for (int i = 0; i < 3; ++i) world.Frame();
     const int frames = 5;
     const double t0 = Seconds();
@@ -117,11 +117,11 @@ void BM_StageLoad(benchmark::State& state) {
   const fs::path dir = fs::temp_directory_path() / ("bench_stage_" + std::to_string(getpid()));
   fs::create_directories(dir);
   const std::string path = (dir / "big.stg4_000").string();
-  crowd::StageSpec spec;
-  spec.charas = 2000;
-  spec.width = 500;
-  spec.height = 100;
-  crowd::MakeStage(spec);
+  crowd::CrowdPlan plan;
+  plan.charas = 2000;
+  plan.width = 500;
+  plan.height = 100;
+  crowd::MakeStage(plan);
   if (g_Stage.SaveFile(path.c_str()) != 1) return state.SkipWithError("stage not saved");
   g_Stage.Reset();
   double cpu = 0, peakMiB = 0;

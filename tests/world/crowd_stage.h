@@ -13,7 +13,7 @@
 
 namespace crowd {
 
-struct StageSpec {
+struct CrowdPlan {
   int charas = 100;           // computer charas placed
   bool allActive = true;      // every chara takes part, on screen or not
   int width = 0;              // blocks; 0: as many as half the charas (at least 60)
@@ -93,12 +93,12 @@ inline int FloorRow(int floor) { return kFloorGap * (floor + 1); }
 inline int FloorsHeight() { return FloorRow(kFloors - 1) + 2; }
 
 // Fills g_Stage with the generated stage.
-inline void MakeStage(const StageSpec& spec) {
+inline void MakeStage(const CrowdPlan& plan) {
   g_Stage.Reset();
-  const int width = spec.width > 0 ? spec.width : std::max(60, spec.charas / 2);
+  const int width = plan.width > 0 ? plan.width : std::max(60, plan.charas / 2);
   g_Stage.m_nWidth = width;
-  g_Stage.m_nHeight = spec.height > FloorsHeight() ? spec.height : FloorsHeight();
-  g_Stage.m_nHitLevel = spec.hitLevel;
+  g_Stage.m_nHeight = plan.height > FloorsHeight() ? plan.height : FloorsHeight();
+  g_Stage.m_nHitLevel = plan.hitLevel;
   g_Stage.m_Backgrounds.resize(2);
 
   cBlockDef block;
@@ -124,23 +124,23 @@ inline void MakeStage(const StageSpec& spec) {
   hero.m_Y = static_cast<int16_t>(FloorRow(kFloors - 1) - 1);
   g_Stage.m_PlacedCharas.push_back(hero);
 
-  for (int i = 0; i < spec.charas; ++i) {
+  for (int i = 0; i < plan.charas; ++i) {
     cCharaDef def;
     def.m_Operator = 1;
     def.m_GraphicNumber = 2;
     def.m_Faction = static_cast<int8_t>(1 + i % 2);
     def.m_Facing = static_cast<int8_t>(i / 2 % 2);
-    def.m_MaxHP = spec.hp;
+    def.m_MaxHP = plan.hp;
     def.m_Power = 1;
     def.m_Impact = 1;
-    def.m_ActiveRange = static_cast<int8_t>(spec.allActive ? 3 : 0);  // the whole stage, or the screen
+    def.m_ActiveRange = static_cast<int8_t>(plan.allActive ? 3 : 0);  // the whole stage, or the screen
     def.m_CarriedItem = -1;
     const int floor = i % kFloors;
     int x = 3 + (i / kFloors * 7) % (width - 4);
     if (x % kWallEvery == 0) ++x;
     def.m_X = static_cast<int16_t>(x);
     def.m_Y = static_cast<int16_t>(FloorRow(floor) - 1);
-    const bool blockChara = spec.blockCharaEvery && i % spec.blockCharaEvery == spec.blockCharaEvery - 1;
+    const bool blockChara = plan.blockCharaEvery && i % plan.blockCharaEvery == plan.blockCharaEvery - 1;
     if (blockChara) {
       def.m_BlockChara = 1;
       def.m_MoveMode = 1;  // flies: rises and falls through its floor gap
@@ -148,14 +148,14 @@ inline void MakeStage(const StageSpec& spec) {
       def.m_Flows.push_back(Flow(TRIGGER_ALWAYS, {Vertical(true, 10, 10), Vertical(false, 10, 10)}));
     } else {
       std::vector<cFlowItem> walk{Walk(8 + i % 5, 30)};
-      if (spec.shooterEvery && i % spec.shooterEvery == 0) walk.push_back(Fire());
+      if (plan.shooterEvery && i % plan.shooterEvery == 0) walk.push_back(Fire());
       def.m_Flows.push_back(Flow(TRIGGER_ALWAYS, walk));
       def.m_Flows.push_back(Flow(TRIGGER_BLOCK_SIDE, {Turn(11)}));
     }
     g_Stage.m_PlacedCharas.push_back(def);
   }
 
-  for (int i = 0; i < spec.items; ++i) {
+  for (int i = 0; i < plan.items; ++i) {
     cItemDef item;
     item.m_GraphicKind = 2;
     item.m_GraphicNumber = 1;
@@ -163,7 +163,7 @@ inline void MakeStage(const StageSpec& spec) {
     item.m_Y = static_cast<int16_t>(FloorRow(kFloors - 1) - 1);
     g_Stage.m_PlacedItems.push_back(item);
   }
-  g_Stage.SetHitLevel(spec.hitLevel);
+  g_Stage.SetHitLevel(plan.hitLevel);
 }
 
 }  // namespace crowd

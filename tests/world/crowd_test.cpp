@@ -40,16 +40,16 @@ struct Played {
 
 // Plays the crowd stage for 600 frames.
 Played Play(bool broadPhase) {
-  crowd::StageSpec spec;
-  spec.charas = 500;
-  spec.hp = 3;
-  spec.shooterEvery = 7;
-  spec.blockCharaEvery = 25;
-  spec.items = 40;
-  spec.hitLevel = 1;  // the plain walk is slow
+  crowd::CrowdPlan plan;
+  plan.charas = 500;
+  plan.hp = 3;
+  plan.shooterEvery = 7;
+  plan.blockCharaEvery = 25;
+  plan.items = 40;
+  plan.hitLevel = 1;  // the plain walk is slow
   // The charas' commands join the world as they do in the program.
   InstallFlowCommands();
-  crowd::MakeStage(spec);
+  crowd::MakeStage(plan);
   platform::SetFixedClock(1000);  // the same random seed for both plays
   g_SaveData.m_nScore = 0;
   auto scene = std::make_unique<cPlayScene>();
