@@ -29,6 +29,7 @@
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "support/player_run.h"
+#include "support/run_waiting.h"
 #include "support/test_support.h"
 #include "x_screen.h"
 #include "foundation/sjis_literal.h"
@@ -36,12 +37,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-double SecondsNow() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
-}
 
 class PlainScene : public cScene {
  public:
@@ -82,7 +77,7 @@ std::vector<uint32_t> Reference(const std::string& sjis, int width, int height) 
   return pixels;
 }
 
-class RealBoxes : public testing::Test {
+class RealBoxes : public testing::Test, protected RunWaiting {
  protected:
   void SetUp() override {
     const char* display = std::getenv("DISPLAY");
@@ -94,18 +89,6 @@ class RealBoxes : public testing::Test {
   }
   void TearDown() override { platform::SetHeadless(true); }
 
-  bool Until(const std::string& what, const std::function<bool()>& done) {
-    while (!done()) {
-      if (ended_) return Fail("the run ended before " + what);
-      if (SecondsNow() >= deadline_) return Fail("gave up waiting for " + what);
-      usleep(20000);
-    }
-    return true;
-  }
-  bool Fail(const std::string& why) {
-    if (failure_.empty()) failure_ = why;
-    return false;
-  }
   // The box now open, once it is another than `before`.
   platform::WindowHandle WaitBox(platform::WindowHandle before, const std::string& what) {
     platform::WindowHandle box;
@@ -146,9 +129,6 @@ class RealBoxes : public testing::Test {
 
   ScopedXDisplay display_;
   ScopedTempDir dir_;
-  double deadline_ = 0;
-  std::atomic<bool> ended_{false};
-  std::string failure_;
 };
 
 }  // namespace

@@ -36,19 +36,14 @@
 #include "platform/keyboard.h"
 #include "platform/messages.h"
 #include "support/player_run.h"
+#include "support/run_waiting.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-double SecondsNow() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
-}
-
-class FreePlayWindow : public testing::Test {
+class FreePlayWindow : public testing::Test, protected RunWaiting {
  protected:
   void SetUp() override {
     const char* display = std::getenv("DISPLAY");
@@ -75,19 +70,6 @@ class FreePlayWindow : public testing::Test {
     platform::SetHeadless(true);
   }
 
-  // Fails the run with the reason unless done() holds before the deadline.
-  bool Until(const std::string& what, const std::function<bool()>& done) {
-    while (!done()) {
-      if (ended_) return Fail("the run ended before " + what);
-      if (SecondsNow() >= deadline_) return Fail("gave up waiting for " + what);
-      usleep(10000);
-    }
-    return true;
-  }
-  bool Fail(const std::string& why) {
-    if (failure_.empty()) failure_ = why;
-    return false;
-  }
   // Frames presented so far: the highest number of a frame file (frames
   // are numbered from 1; other files in the folder do not count).
   static int Frames() {
@@ -140,9 +122,6 @@ class FreePlayWindow : public testing::Test {
 
   ScopedXDisplay display_;
   ScopedTempDir dir_;
-  double deadline_ = 0;
-  std::atomic<bool> ended_{false};
-  std::string failure_;
 };
 
 }  // namespace
