@@ -162,8 +162,18 @@ TEST_F(RealBoxes, TheFirstStartQuestionAndAnErrorAreReadableAndAnsweredByKeys) {
     // Enter presses its Start button.
     const platform::WindowHandle start = failure_.empty() ? WaitBox(error, "the start-up dialog") : platform::WindowHandle{};
     if (failure_.empty()) startDialog = platform::IsDialog(start);
-    if (failure_.empty()) Key("Return");
-    if (failure_.empty()) Until("the game to run", [] { return g_bRunning.load() != 0; });
+    // A key typed while the dialog is still taking the focus can be lost on
+    // a slow run: Enter again while the dialog stands.
+    double typed = 0;
+    if (failure_.empty())
+      Until("the game to run", [&] {
+        if (g_bRunning.load() != 0) return true;
+        if (platform::IsDialog(start) && SecondsNow() >= typed + 2) {
+          typed = SecondsNow();
+          Key("Return");
+        }
+        return false;
+      });
     // Whatever happened, the run is ended from here: a box still open
     // ends unanswered when the program is asked to end.
     if (!failure_.empty()) kill(getpid(), SIGTERM);
