@@ -121,7 +121,8 @@ TEST_F(DemoGame, StagesAreFoundByTheNamesThePlayerForms) {
   names.push_back("data\\stg4\\c01-2.");
   ASSERT_GE(g_WorldMap.m_Objects.size(), 3u);
   for (const cWorldMapObject& object : g_WorldMap.m_Objects)
-    for (const cWorldStageNode& node : object.m_Nodes) names.push_back(node.m_strStageFile);
+    for (const cWorldStageNode& node : object.m_Nodes)
+      if (node.m_nKind == 0) names.push_back(node.m_strStageFile);
   for (const std::string& name : names) {
     std::string found;
     EXPECT_TRUE(FindLastNumberedFile(found, name, "stg4")) << name;

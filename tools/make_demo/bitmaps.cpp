@@ -42,7 +42,9 @@ int WorldTileAt(char symbol) {
 
 // The island sits in the middle of a wider sea: the map view is centred
 // on the hero, so every cell he can reach has sea enough around it to fill
-// the screen.
+// the screen. Mountains, forest and sea close each land off: the road goes
+// on only through a stage that is cleared (the meadow, the mine, the cloud
+// tower) or through the gate before the storm tower, at (25, 10).
 const std::vector<std::string>& WorldRows() {
   static const std::vector<std::string> rows = {
       "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
@@ -55,18 +57,18 @@ const std::vector<std::string>& WorldRows() {
       "~~~~~~~~~~~~~~~~~~~~~~~~^^^~~~~~~~~~~~~~",
       "~~~~~~~~~~~~~~~~~~~~~~^^^#^^~~~~~~~~~~~~",
       "~~~~~~~~~~~~~~~~~~~tt^^^.=.^^~~~~~~~~~~~",
-      "~~~~~~~~~~~~~~~~~~ttt^^..=..^~~~~~~~~~~~",
-      "~~~~~~~~~~~~~~~~~tt....t.=..t~~~~~~~~~~~",
-      "~~~~~~~~~~~~~~~^^^.....tt=.tt~~~~~~~~~~~",
-      "~~~~~~~~~~~~~~^^^^.===u==..t~~~~t~~~~~~~",
-      "~~~~~~~~~~~~~~^^...=.^^....~~~~~~~~~~~~~",
-      "~~~~~~~~~~~~~::...==.^^.tt..~~~~~~~~~~~~",
-      "~~~~~~~~~~~~::...=o=....t=o~~~~~~~~~~~~~",
-      "~~~~~~~~~~~::....=......==..~~~~~~~~~~~~",
-      "~~~~~~~~~~::...tt=..tt..::~~~~~~~~~~~~~~",
-      "~~~~~~~~~~:.===.=....ttt::~~~~~~~~~~~~~~",
-      "~~~~~~~~~~::...===:.....::~~~~~~~~~~~~~~",
-      "~~~~~~~~~~~::::::::::::::~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~ttt^^^^=^^^~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~tt...^t.=..t~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~^^^....^t.=.tt~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~^^^^====u===..t~~~~t~~~~~~",
+      "~~~~~~~~~~~~~~^^..=..^^..=..~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~:..t=.t^^t.=t~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~^^^^^^o^^^^^^=o~~~~~~~~~~~~~",
+      "~~~~~~~~~~::.t....=..t~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~::.t....=ttt~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~:.========..t~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~::.t.....::~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~::t::::::~~~~~~~~~~~~~~~~~~~~",
       "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
       "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
       "~~~~::~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
@@ -1112,12 +1114,41 @@ Canvas WorldChips() {
   return c;
 }
 
+// The gate on the road to the storm tower: two stone posts with a barred
+// door of dark wood and the storm's sign between them, or, open, the doors
+// folded back against the posts.
+void DrawWorldGate(Canvas& c, int x, int y, bool open) {
+  for (int side = 0; side < 2; ++side) {
+    const int px = x + (side ? 24 : 2);
+    c.Fill(px, y + 6, 6, 24, BLACK);
+    c.Fill(px + 1, y + 7, 4, 22, STONE);
+    c.Fill(px + 1, y + 7, 4, 2, LSTONE);
+    c.Fill(px, y + 4, 6, 3, DSTONE);
+  }
+  if (open) {
+    c.Fill(x + 8, y + 10, 3, 18, DBROWN);
+    c.Fill(x + 21, y + 10, 3, 18, DBROWN);
+    return;
+  }
+  c.Fill(x + 8, y + 9, 16, 20, BLACK);
+  c.Fill(x + 9, y + 10, 14, 18, DBROWN);
+  for (int i = 0; i < 3; ++i) c.Fill(x + 9, y + 13 + 6 * i, 14, 1, BROWN);
+  c.Line(x + 17, y + 12, x + 14, y + 18, YELLOW);
+  c.Line(x + 14, y + 18, x + 18, y + 18, YELLOW);
+  c.Line(x + 18, y + 18, x + 15, y + 25, YELLOW);
+}
+
 // The stage nodes of the map: a lamp on a stone for each land (the rows:
 // meadow, cave, sky tower, puzzle hall, storm tower), dark while the stage
-// waits (left) and lit once it is cleared (right).
+// waits (left) and lit once it is cleared (right); then the gate, open and
+// closed.
 Canvas WorldEvents() {
-  Canvas c(128, 192, KEY);
-  for (int row = 0; row < 6; ++row)
+  Canvas c(128, 224, KEY);
+  for (int col = 0; col < 2; ++col) {
+    DrawWorldGate(c, col * 32, kWorldGateOpenIcon * 32, true);
+    DrawWorldGate(c, col * 32, kWorldGateClosedIcon * 32, false);
+  }
+  for (int row = 0; row < kWorldGateOpenIcon; ++row)
     for (int col = 0; col < 2; ++col) {
       const int x = col * 32, y = row * 32;
       c.Disc(x + 16, y + 22, 9, BLACK);

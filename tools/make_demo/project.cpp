@@ -1176,6 +1176,9 @@ void BuildSettings(cSystemData& s) {
   s.m_OptionMenu[0].m_bEnabled = 0;
 }
 
+// The best scores of the stages that open the gate to the storm tower.
+constexpr int kStormGateScore = 6000;
+
 // Five stages on a road across the island, the storm tower at its end.
 void BuildWorldMap(cWorldMap& map) {
   map.ResetToDefaults();
@@ -1198,7 +1201,8 @@ void BuildWorldMap(cWorldMap& map) {
   map.m_nStartX = 11;
   map.m_nStartY = 19;
 
-  // The icon is the node's row of bmp\WorldEvent.bmp.
+  // The icon is the node's row of bmp\WorldEvent.bmp. Each stage shows
+  // once the one before it is cleared.
   struct Node {
     int x, y;
     const char* name;
@@ -1232,6 +1236,27 @@ void BuildWorldMap(cWorldMap& map) {
     node.m_strStageFile = nodes[i].file;
     map.m_Objects.push_back(object);
   }
+
+  // The gate on the road to the storm tower: a wall until the rune hall is
+  // cleared and the best scores of the stages add up to kStormGateScore.
+  // Its first node is the open gate (no stage: the hero walks through),
+  // the closed gate after it the wall.
+  cWorldMapObject gate;
+  gate.m_nX = 25;
+  gate.m_nY = 10;
+  gate.m_strName = "嵐の門"_sj;
+  gate.m_Nodes.resize(2);
+  cWorldStageNode& open = gate.m_Nodes[0];
+  open.m_nKind = 1;
+  open.m_nSetting1 = kWorldGateOpenIcon;
+  open.m_nNeedFlag = 4;
+  open.m_nNeedScore = kStormGateScore;
+  open.m_strName = "開いた門"_sj;
+  cWorldStageNode& closed = gate.m_Nodes[1];
+  closed.m_nKind = 2;
+  closed.m_nSetting1 = kWorldGateClosedIcon;
+  closed.m_strName = "閉じた門"_sj;
+  map.m_Objects.push_back(gate);
 }
 
 }  // namespace

@@ -43,6 +43,9 @@ struct WorldTile {
 const std::vector<WorldTile>& WorldTiles();
 int WorldTileAt(char symbol);
 constexpr int kWorldWidth = 40, kWorldHeight = 30;
+// Rows of bmp\WorldEvent.bmp after the five stages' lamps: the gate open,
+// the gate closed (the same in both columns: a gate is never cleared).
+constexpr int kWorldGateOpenIcon = 5, kWorldGateClosedIcon = 6;
 const std::vector<std::string>& WorldRows();
 
 // The 17 system sound files, in system sound order.
