@@ -49,6 +49,36 @@ class StageTourRun : public DemoGameRun {
   }
 };
 
+// The rune hall played for its place in the rankings: the lamp post reached,
+// F3 on the clear screen asks for a name and enters the score between the
+// two already ranked; the ranking shows in play until decide, and decide
+// again goes back to the list, where C shows the stage's ranking with the
+// new name in second place.
+TEST_F(StageTourRun, AChallengeClearIsRankedAndShownInTheList) {
+  cRanking ranking;
+  ranking.m_Tables[0].Insert("ann", 12000);
+  ranking.m_Tables[0].Insert("bob", 950);
+  platform::MakeFolder("user_data");
+  platform::MakeFolder("user_data\\challenge");
+  ASSERT_EQ(SaveRanking(ranking, PLAYMODE_CHALLENGE, "data\\stg4\\c04.", 0, 0, 0), 1);
+  platform::DialogAnswer name;
+  name.texts = {{1003, "rin"}};
+  platform::PushDialogAnswer(name);
+  PlayChallenge(4, "300 RIGHT\n740 F3\n741\n800 Z\n801\n840 Z\n841\n920 C\n921\n", 1000);
+
+  // The frames of the ranking shown in play are written too: the list with
+  // the ranking is the 1040th written.
+  ExpectFrameMatches(1040, "stage_select_ranking_entered");
+  EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_STAGESELECT);
+  ASSERT_EQ(LoadRanking(ranking, PLAYMODE_CHALLENGE, "data\\stg4\\c04.", 0, 0, 0), 1);
+  const cVector<cRankingEntry>& scores = ranking.m_Tables[0].m_Entries;
+  EXPECT_EQ(scores[0].m_strName, "ann");
+  EXPECT_EQ(scores[1].m_strName, "rin");
+  EXPECT_EQ(scores[1].m_nScore, 1000);
+  EXPECT_EQ(scores[2].m_strName, "bob");
+  EXPECT_EQ(scores[3].m_bUsed, 0);
+}
+
 // The mine, lit only round the hero: he stops under the crusher, which
 // comes down on him (a life goes); on the next try he passes under it on
 // its way up, waits at the lava for the lift, rides it across (the sparks
