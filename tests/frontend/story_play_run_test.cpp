@@ -1,6 +1,6 @@
-// The demo game's first story stage played through the whole program,
-// headless, with scripted keys: title, new game, the walk to the first node
-// of the world map, then the stage itself.
+// The demo game's story played through the whole program, headless, with
+// scripted keys: title, new game, the walk to the first node of the world
+// map, the first stage itself, and the whole story on to its end.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -95,6 +95,77 @@ TEST_F(StoryPlayRun, BothPartsClearTheNodeOnTheWorldMap) {
   EXPECT_EQ(saved.m_Flags[1], 1);
   EXPECT_EQ(saved.m_nMapX, 13);
   EXPECT_EQ(saved.m_nMapY, 19);
+}
+
+// On the world map from frame t: one step every 8 frames by steps (R, L, U,
+// D), the last onto a node not cleared yet, whose menu opens at once; up to
+// "take the stage on" and decide, at frame decide.
+std::string TakeNodeOn(int t, const std::string& steps, int& decide) {
+  std::string keys;
+  for (char step : steps) {
+    const char* key = step == 'R' ? "RIGHT" : step == 'L' ? "LEFT" : step == 'U' ? "UP" : "DOWN";
+    keys += std::to_string(t) + " " + key + "\n" + std::to_string(t + 1) + "\n";
+    t += 8;
+  }
+  t += 20;
+  keys += std::to_string(t) + " UP\n" + std::to_string(t + 1) + "\n";
+  decide = t + 10;
+  return keys + std::to_string(decide) + " Z\n" + std::to_string(decide + 1) + "\n";
+}
+
+// Keys of a stage written for the challenge list, whose decide is at frame
+// 80: a stage starts as long after the decide of the world map's node menu.
+std::string FromTheNodeMenu(const std::string& challengeKeys, int decide) {
+  std::string keys, line;
+  for (size_t at = 0; at < challengeKeys.size(); at = challengeKeys.find('\n', at) + 1) {
+    line = challengeKeys.substr(at, challengeKeys.find('\n', at) - at);
+    const size_t space = line.find(' ');
+    keys += std::to_string(std::stoi(line.substr(0, space)) - 80 + decide) +
+            (space == std::string::npos ? "" : line.substr(space)) + "\n";
+  }
+  return keys;
+}
+
+// The whole story from a new game: the meadow as above, then along the
+// roads to each node in turn, each stage played through without a miss,
+// through the gate to the storm tower (the best scores are enough by then),
+// whose owl ends the story at the title. Every node is cleared and has its
+// best score; the slot holds the progress auto-saved on the way back from
+// the rune hall, the last return to the map.
+TEST_F(StoryPlayRun, TheStoryIsPlayedThroughEveryNodeToTheEnd) {
+  // The stages after the meadow, each with the way to it from the node
+  // before (the keys of the mine pass under its crusher at the first try).
+  struct Leg {
+    int walkFrom;
+    const char* steps;
+    const char* keys;
+  };
+  const Leg legs[] = {
+      {2800, "RRRRRUUU", "299 RIGHT\n478\n580 RIGHT\n592\n736 RIGHT\n1104 Z\n1105\n"},
+      {4100, "UUURRRR", "290 X\n1250 RIGHT X\n1480\n1500 Z\n1501\n"},
+      {5750, "RRRDDDR", "300 RIGHT\n760 Z\n761\n"},
+      {6650, "LUUUUUUUU", "290 RIGHT X\n500 X\n1040\n1060 Z\n1061\n"},
+  };
+  std::string keys = std::string(kFirstPart) + kSecondPart;
+  for (const Leg& leg : legs) {
+    int decide = 0;
+    keys += TakeNodeOn(leg.walkFrom, leg.steps, decide);
+    keys += FromTheNodeMenu(leg.keys, decide);
+  }
+  Play(keys, 7850);
+
+  EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_TITLE);
+  for (int node = 1; node <= 5; ++node) {
+    SCOPED_TRACE(node);
+    EXPECT_EQ(g_SaveData.m_Flags[node], 1);
+    EXPECT_GT(g_SaveData.GetBestScore("data\\stg4\\c0" + std::to_string(node) + "."), 0);
+  }
+  cSaveData saved;
+  ASSERT_EQ(saved.LoadFile("user_data\\story\\Story01.dat"), 1);
+  EXPECT_EQ(saved.m_Flags[4], 1);
+  EXPECT_EQ(saved.m_Flags[5], 0);
+  EXPECT_EQ(saved.m_nMapX, 26);
+  EXPECT_EQ(saved.m_nMapY, 16);
 }
 
 // Space pauses the stage: while the pause menu stands nothing moves, and
