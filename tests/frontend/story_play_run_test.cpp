@@ -126,6 +126,9 @@ std::string FromTheNodeMenu(const std::string& challengeKeys, int decide) {
   return keys;
 }
 
+// The frame of the last line of keys.
+int LastFrame(const std::string& keys) { return std::stoi(keys.substr(keys.rfind('\n', keys.size() - 2) + 1)); }
+
 // The whole story from a new game: the meadow as above, then along the
 // roads to each node in turn, each stage played through without a miss,
 // through the gate to the storm tower (the best scores are enough by then),
@@ -135,24 +138,25 @@ std::string FromTheNodeMenu(const std::string& challengeKeys, int decide) {
 TEST_F(StoryPlayRun, TheStoryIsPlayedThroughEveryNodeToTheEnd) {
   // The stages after the meadow, each with the way to it from the node
   // before (the keys of the mine pass under its crusher at the first try).
+  // Each walk begins 150 frames after the last key of the stage before, on
+  // the map again by then.
   struct Leg {
-    int walkFrom;
     const char* steps;
     const char* keys;
   };
   const Leg legs[] = {
-      {2800, "RRRRRUUU", "299 RIGHT\n478\n580 RIGHT\n592\n736 RIGHT\n1104 Z\n1105\n"},
-      {4100, "UUURRRR", "290 X\n1250 RIGHT X\n1480\n1500 Z\n1501\n"},
-      {5750, "RRRDDDR", "300 RIGHT\n760 Z\n761\n"},
-      {6650, "LUUUUUUUU", "290 RIGHT X\n500 X\n1040\n1060 Z\n1061\n"},
+      {"RRRRRUUU", "299 RIGHT\n478\n580 RIGHT\n592\n736 RIGHT\n1104 Z\n1105\n"},
+      {"UUURRRR", "290 X\n1250 RIGHT X\n1480\n1500 Z\n1501\n"},
+      {"RRRDDDR", "300 RIGHT\n760 Z\n761\n"},
+      {"LUUUUUUUU", "290 RIGHT X\n500 X\n1040\n1060 Z\n1061\n"},
   };
   std::string keys = std::string(kFirstPart) + kSecondPart;
   for (const Leg& leg : legs) {
     int decide = 0;
-    keys += TakeNodeOn(leg.walkFrom, leg.steps, decide);
+    keys += TakeNodeOn(LastFrame(keys) + 150, leg.steps, decide);
     keys += FromTheNodeMenu(leg.keys, decide);
   }
-  Play(keys, 7850);
+  Play(keys, LastFrame(keys) + 150);
 
   EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_TITLE);
   for (int node = 1; node <= 5; ++node) {
