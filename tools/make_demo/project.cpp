@@ -792,7 +792,7 @@ cItemDef Goal() {
 cItemDef Rune() {
   cFlowItem count = ItemCommand(FLOWCMD_CODE - ITEMCMD_FLOW_OFFSET);
   count.m_strText = "S1 = S1 + 1";
-  cFlowItem say = MessageParams(ItemCommand(FLOWCMD_MESSAGE - ITEMCMD_FLOW_OFFSET), "ともしたルーン#S1.　"_sj, 12, false);
+  cFlowItem say = MessageParams(ItemCommand(FLOWCMD_MESSAGE - ITEMCMD_FLOW_OFFSET), "ともしたルーン#S1."_sj, 12, false);
   return Item(kItemRune, "ルーン"_sj, SE_POWER, {count, say});
 }
 
