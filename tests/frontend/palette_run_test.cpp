@@ -35,6 +35,8 @@ TEST_F(PaletteRun, TheTitleAtEightBitsTakesThePaletteLevelOfTheOptions) {
   const std::string report = ReadNativeFile("Report_Game.txt");
   EXPECT_NE(report.find("Mode : Fullscreen"), std::string::npos);
   EXPECT_NE(report.find("Bpp : 8"), std::string::npos);
+  // The title fades in through its palette, then stands.
+  ExpectFrameMatches(5, "title_8bit_fading");
   ExpectFrameMatches(20, "title_8bit");
   // The sea's glints and the stars turn through their palette entries
   // while the title stands.
