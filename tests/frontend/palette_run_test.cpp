@@ -46,4 +46,16 @@ TEST_F(PaletteRun, TheTitleAtEightBitsTakesThePaletteLevelOfTheOptions) {
   EXPECT_EQ(g_OptionData.m_nPaletteLevel, 3);
 }
 
+// A stage named on the command line, played at 8 bits: its pictures, the
+// sprites' transparent colour and the status bar's letters.
+TEST_F(PaletteRun, TheMeadowPlaysAtEightBits) {
+  WriteNativeFile("System.ini", "Direct3D=0\nWindowMode=0\nBpp=8\nVSync=0\nShowFps=0\nExit\n");
+  std::filesystem::create_directory("shots");
+  ASSERT_EQ(player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", "150", "--shots", "shots",
+                                   "--shot-every", "50", "data\\stg4\\c01-1.stg4"}),
+            0);
+  EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_PLAY);
+  ExpectFrameMatches(150, "meadow_8bit");
+}
+
 }  // namespace
