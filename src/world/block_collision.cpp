@@ -44,7 +44,24 @@ void FireBlockTriggers(cChara* c, int third) {
 
 int8_t cPlayWorld::CellHit(int index, int group) {
   if (index < 0 || index >= static_cast<int>(g_BlockMap.size())) return 0;
-  return g_BlockMap[index].GetHit(group);
+  if (g_BlockHits.size() != g_BlockMap.size()) return g_BlockMap[index].GetHit(group);
+  const BlockHitEntry entry = g_BlockHits[index];
+  if (entry.conditions) return g_BlockMap[index].GetHit(group);
+  return entry.passGroup == group ? 0 : entry.kind;
+}
+
+void SyncBlockHit(int index) {
+  if (g_BlockHits.size() != g_BlockMap.size() || index < 0 || index >= static_cast<int>(g_BlockMap.size())) return;
+  const cBlockCell& cell = g_BlockMap[index];
+  BlockHitEntry& entry = g_BlockHits[index];
+  entry.kind = cell.m_HitKind;
+  entry.passGroup = cell.m_PassGroup;
+  entry.conditions = cell.m_Conds.empty() ? 0 : 1;
+}
+
+void SyncBlockHits() {
+  g_BlockHits.resize(g_BlockMap.size());
+  for (int i = 0; i < static_cast<int>(g_BlockMap.size()); ++i) SyncBlockHit(i);
 }
 
 namespace {
@@ -104,6 +121,7 @@ int cPlayWorld::BuildBlockMap() {
   const int rows = g_Stage.m_nHeight + 2 * kMapMargin;
   if (rows <= 0 || m_ScrollX.m_nPitch <= 0) {
     g_BlockMap.clear();
+    g_BlockHits.clear();
     return 1;
   }
   try {
@@ -126,6 +144,11 @@ int cPlayWorld::BuildBlockMap() {
     const int index = CellIndex(col, row);
     static_cast<cBlockDef&>(g_BlockMap[index]) = block;
     g_BlockMap[index].m_CondMet = 0;
+  }
+  try {
+    SyncBlockHits();
+  } catch (const std::bad_alloc&) {
+    g_BlockHits.clear();  // the records answer
   }
   return 1;
 }
