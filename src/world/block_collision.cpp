@@ -43,20 +43,22 @@ void FireBlockTriggers(cChara* c, int third) {
 }  // namespace
 
 int8_t cPlayWorld::CellHit(int index, int group) {
-  if (index < 0 || index >= static_cast<int>(g_BlockMap.size())) return 0;
-  if (g_BlockHits.size() != g_BlockMap.size()) return g_BlockMap[index].GetHit(group);
-  const BlockHitEntry entry = g_BlockHits[index];
-  if (entry.conditions) return g_BlockMap[index].GetHit(group);
-  return entry.passGroup == group ? 0 : entry.kind;
+  if (index < 0 || index >= static_cast<int>(g_BlockHits.size()) || g_BlockHits.size() != g_BlockMap.size()) {
+    if (index < 0 || index >= static_cast<int>(g_BlockMap.size())) return 0;
+    return g_BlockMap[index].GetHit(group);
+  }
+  const uint8_t entry = g_BlockHits[index];
+  if (entry == kBlockHitAskCell) return g_BlockMap[index].GetHit(group);
+  if ((entry >> 4) - 1 == group) return 0;
+  return static_cast<int8_t>(entry & 15);
 }
 
 void SyncBlockHit(int index) {
   if (g_BlockHits.size() != g_BlockMap.size() || index < 0 || index >= static_cast<int>(g_BlockMap.size())) return;
   const cBlockCell& cell = g_BlockMap[index];
-  BlockHitEntry& entry = g_BlockHits[index];
-  entry.kind = cell.m_HitKind;
-  entry.passGroup = cell.m_PassGroup;
-  entry.conditions = cell.m_Conds.empty() ? 0 : 1;
+  const int kind = cell.m_HitKind, pass = cell.m_PassGroup + 1;
+  const bool fits = cell.m_Conds.empty() && kind >= 0 && kind < 16 && pass >= 0 && pass < 15;
+  g_BlockHits[index] = fits ? static_cast<uint8_t>(kind | pass << 4) : kBlockHitAskCell;
 }
 
 void SyncBlockHits() {

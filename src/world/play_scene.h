@@ -504,19 +504,15 @@ extern cList<cHero> g_Heroes;            // exactly one hero while a stage runs
 extern cList<cComputerChara> g_Charas;   // computer charas, in creation order
 extern cList<cItem> g_Items;             // free items, in creation order
 extern cVector<cBlockCell> g_BlockMap;   // the block map (play_scene.h: geometry in block_collision.cpp)
-// What the block tests read of every map cell, one word a cell beside
-// g_BlockMap, so that they do not visit the cells' records: the hit kind,
-// the pass group, and whether the cell has appearance conditions (then its
-// record answers, its conditions tested). Every write to g_BlockMap is
-// followed by SyncBlockHit of the cell (or SyncBlockHits of the whole map);
-// while the sizes differ the records answer.
-struct BlockHitEntry {
-  int8_t kind = 0;
-  int8_t passGroup = -1;
-  int8_t conditions = 0;
-  int8_t unused = 0;
-};
-extern cVector<BlockHitEntry> g_BlockHits;
+// What the block tests read of every map cell, one byte a cell beside
+// g_BlockMap, so that they do not visit the cells' records: the hit kind
+// (low four bits) and the pass group + 1 (high four bits), or
+// kBlockHitAskCell for a cell whose record must answer (it has appearance
+// conditions, to be tested, or values that do not fit). Every write to
+// g_BlockMap is followed by SyncBlockHit of the cell (or SyncBlockHits of
+// the whole map); while the sizes differ the records answer.
+constexpr uint8_t kBlockHitAskCell = 0xFF;
+extern cVector<uint8_t> g_BlockHits;
 void SyncBlockHit(int index);
 void SyncBlockHits();
 

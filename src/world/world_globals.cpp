@@ -10,7 +10,7 @@ cList<cHero> g_Heroes;
 cList<cComputerChara> g_Charas;
 cList<cItem> g_Items;
 cVector<cBlockCell> g_BlockMap;
-cVector<BlockHitEntry> g_BlockHits;
+cVector<uint8_t> g_BlockHits;
 
 WorldOptions g_WorldOptions;
 
