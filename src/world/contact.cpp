@@ -512,8 +512,7 @@ cPlayWorld::BlockCharaList cPlayWorld::BlockCharasOf(cList<cComputerChara>& list
 
 void cPlayWorld::KeepBlockCharas() {
   m_bBlockCharasKept = 1;
-  const CharaListKey now{g_Charas.size(), g_Charas.empty() ? nullptr : &g_Charas.front(),
-                         g_Charas.empty() ? nullptr : &g_Charas.back(), m_nCharaListChanges};
+  const CharaListKey now = CurrentCharaListKey();
   if (now == m_BlockCharasOf) return;
   m_BlockCharasOf = now;
   m_BlockCharas.clear();

@@ -330,8 +330,20 @@ class cPlayWorld {
     uint32_t changes = 0;
     bool operator==(const CharaListKey&) const = default;
   } m_BlockCharasOf;
+  CharaListKey CurrentCharaListKey() const;
   // Counts the erasures and clears of g_Charas (a sweep, a new stage).
   uint32_t m_nCharaListChanges = 0;
+  // Our own: the charas of g_Charas that UpdateAppearance left present and
+  // active, in list order, and the last chara of g_Charas then (end() for
+  // none). Only UpdateAppearance sets those two flags, so until it runs
+  // again a chara outside the list is either in it or added after that last
+  // one: the sub-step's step loops walk the list and then the charas added
+  // since, instead of every chara. Valid while m_ActiveCharasOf matches
+  // g_Charas (ActiveCharasCurrent).
+  std::vector<cComputerChara*> m_ActiveCharas;
+  cList<cComputerChara>::iterator m_ActiveCharasLast;
+  CharaListKey m_ActiveCharasOf;
+  bool ActiveCharasCurrent() const;
   // Our own: objects marked removed since the last sweep (the sweep has
   // nothing to do without them).
   int32_t m_nRemovalsPending = 0;
