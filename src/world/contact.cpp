@@ -147,8 +147,21 @@ class ContactGrids {
   uint32_t Generation() const { return generation_; }
   bool On() const { return on_; }
 
+  // The group's charas that a walk can meet. With the broad phase on, only
+  // those in contact range: every test of a walked chara asks for it, and
+  // only UpdateAppearance sets the on-screen mark it reads (a chara made
+  // while the check runs starts without it), so no chara outside the range
+  // enters it before the check ends.
   const std::vector<cChara*>& Charas(int group) {
-    return Take(store_.charas[group], world_.m_GroupCharas[group], charaTaken_[group]);
+    if (!on_ || !g_Stage.m_bContactOption)
+      return Take(store_.charas[group], world_.m_GroupCharas[group], charaTaken_[group]);
+    std::vector<cChara*>& copy = store_.charas[group];
+    if (charaTaken_[group] == generation_ + 1) return copy;
+    charaTaken_[group] = generation_ + 1;
+    copy.clear();
+    for (cChara* c : world_.m_GroupCharas[group])
+      if (InContactRange(*c)) copy.push_back(c);
+    return copy;
   }
   const std::vector<cShot*>& Shots(int group) {
     return Take(store_.shots[group], world_.m_GroupShots[group], shotTaken_[group]);
