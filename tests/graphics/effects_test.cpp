@@ -2,6 +2,7 @@
 // the cases at their edges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -707,6 +708,65 @@ TEST_F(Effects, BlurEdgesAndEmptyBoxes) {
   ASSERT_TRUE(DDBltBlur(&dst, 0, 0, 8, 8, 2, 2, &src, 4, 0, 0, nullptr));
   EXPECT_EQ(Raw(&dst, 3, 3), 0x00204060u);
   EXPECT_EQ(Raw(&dst, 4, 3), kMarker);
+}
+
+TEST_F(Effects, BlurClipsItsRectangleToBothSurfacesAtOddPlaces) {
+  // Rectangles reaching past every side of the destination and of the
+  // source, at odd sizes: every cell is the definition's average of the
+  // rectangle's cells whose source point lies in the source; cells outside
+  // either surface are neither read nor written.
+  std::mt19937 rng(5);
+  struct Place {
+    int x, y, w, h, sx, sy, rx, ry;
+  } places[] = {{-5, -3, 31, 17, 0, 0, 3, 2},  {20, 9, 19, 13, 0, 0, 2, 4},   {3, 2, 21, 15, -4, -6, 2, 2},
+                {1, 1, 23, 19, 9, 5, 5, 1},    {-7, 4, 45, 9, 3, -2, 1, 3},   {0, 0, 1, 1, 0, 0, 1, 1},
+                {6, 5, 7, 3, 15, 11, 2, 2}};
+  for (int mode : {1, 2, 3, 4}) {
+    const fx::Mode& m = fx::kModes[mode];
+    ASSERT_TRUE(StartMode(m));
+    const int sw = 19, sh = 14, dw = 29, dh = 17;
+    Surface src(sw, sh, 1), dst(dw, dh);
+    std::vector<uint32_t> px(size_t(sw) * sh);
+    for (uint32_t& p : px) p = rng() % 7 == 0 ? PixelOf(0) : PixelOf(1 + int(rng() % 255));
+    Paint(&src, [&](int x, int y) { return px[size_t(y) * sw + x]; });
+    for (const Place& c : places)
+      for (int flag : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << m.name << " at " << c.x << "," << c.y << " " << c.w << "x" << c.h
+                                        << " from " << c.sx << "," << c.sy << " flag " << flag);
+        const uint32_t marker = PixelOf(3);
+        Paint(&dst, [&](int, int) { return marker; });
+        ASSERT_TRUE(DDBltBlur(&dst, c.x, c.y, c.w, c.h, c.rx, c.ry, &src, c.sx, c.sy, flag, nullptr));
+        auto inSource = [&](int i, int j) {
+          const int u = c.sx + i, v = c.sy + j;
+          return u >= 0 && v >= 0 && u < sw && v < sh;
+        };
+        auto source = [&](int i, int j) { return px[size_t(c.sy + j) * sw + size_t(c.sx + i)]; };
+        int wrong = 0;
+        for (int y = 0; y < dh; ++y)
+          for (int x = 0; x < dw; ++x) {
+            const int i = x - c.x, j = y - c.y;
+            uint32_t expect = marker;
+            if (i >= 0 && j >= 0 && i < c.w && j < c.h && inSource(i, j) &&
+                !(flag && DDIsTransparentPixel(source(i, j)))) {
+              int64_t sr = 0, sg = 0, sb = 0, n = 0;
+              for (int b = std::max(j - c.ry, 0); b < std::min(j + c.ry, c.h); ++b)
+                for (int a = std::max(i - c.rx, 0); a < std::min(i + c.rx, c.w); ++a) {
+                  if (!inSource(a, b) || (flag && DDIsTransparentPixel(source(a, b)))) continue;
+                  const fxpix::Rgb k = fxpix::Split(source(a, b), g_SurfaceMask);
+                  sr += k.r, sg += k.g, sb += k.b, ++n;
+                }
+              if (n > 0) {
+                expect = fxpix::Pack(fxpix::Rgb{int(sr / n), int(sg / n), int(sb / n)}, g_SurfaceMask);
+                if (m.direct3D) expect |= m.bpp == 16 ? 0x8000u : 0xFF000000u;
+                if (!m.direct3D && m.bpp == 32) expect |= marker & 0xFF000000u;
+              }
+            }
+            wrong += Raw(&dst, x, y) != expect;
+          }
+        EXPECT_EQ(wrong, 0);
+      }
+    DDRelease();
+  }
 }
 
 // ---- the full-screen 16-bit back buffer of the scene renderer ---------------------
