@@ -282,12 +282,16 @@ inline void Write(uint8_t* row, int x, uint32_t argb) {
   }
 }
 
+// Source-over by the source's alpha a, every channel (alpha too)
+// (s * a + d * (255 - a) + 127) / 255, two channels at a time in the 16-bit
+// halves of a word: x / 255 is (x + 1 + (x >> 8)) >> 8 for every x up to
+// 65534, and the sums stay below 65408, so no half carries into the other.
 inline uint32_t BlendArgb(uint32_t s, uint32_t d) {
   const uint32_t a = s >> 24, ia = 255 - a;
-  uint32_t out = 0;
-  for (int sh = 0; sh <= 24; sh += 8)
-    out |= ((((s >> sh) & 255) * a + ((d >> sh) & 255) * ia + 127) / 255) << sh;
-  return out;
+  auto div255 = [](uint32_t x) { return ((x + 0x00010001u + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu; };
+  const uint32_t rb = (s & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * ia + 0x007F007Fu;
+  const uint32_t ag = ((s >> 8) & 0x00FF00FFu) * a + ((d >> 8) & 0x00FF00FFu) * ia + 0x007F007Fu;
+  return div255(rb) | (div255(ag) << 8);
 }
 
 template <Format DF>
