@@ -14,6 +14,8 @@
 namespace {
 
 using fxpix::Rgb;
+using fxpix::Load;
+using fxpix::Store;
 using fxpix::View;
 
 // Transparency of a source pixel as one masked compare: (p & mask) == key.
@@ -34,29 +36,6 @@ struct KeyTest {
   }
   bool operator()(DWORD p) const { return (p & mask) == key; }
 };
-
-template <int Bytes>
-inline DWORD Load(const BYTE* row, int x) {
-  if constexpr (Bytes == 2) {
-    uint16_t v;
-    std::memcpy(&v, row + size_t(x) * 2, 2);
-    return v;
-  } else {
-    uint32_t v;
-    std::memcpy(&v, row + size_t(x) * 4, 4);
-    return v;
-  }
-}
-
-template <int Bytes>
-inline void Store(BYTE* row, int x, DWORD v) {
-  if constexpr (Bytes == 2) {
-    const uint16_t w = uint16_t(v);
-    std::memcpy(row + size_t(x) * 2, &w, 2);
-  } else {
-    std::memcpy(row + size_t(x) * 4, &v, 4);
-  }
-}
 
 // Quotients by the pixel count of a box. 32-bit sums divide by a multiply
 // with the count's 64-bit reciprocal (exact for every 32-bit numerator and

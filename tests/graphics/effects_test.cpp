@@ -585,6 +585,56 @@ TEST_F(Effects, TranslucencyMixesHalfAndHalfOffTheCardAndByAlphaOnIt) {
   EXPECT_EQ(Raw(&dst, 2, 0), 75u);
 }
 
+TEST_F(Effects, PageTranslucencyMixesEveryCellInsideBothSurfaces) {
+  // Random pictures with transparent pixels on both sides, rectangles
+  // reaching past every side of both surfaces: each cell against the mix
+  // of one pair of pixels, cells outside either surface left alone.
+  std::mt19937 rng(8);
+  struct Place {
+    int x, y, w, h, sx, sy;
+  } places[] = {{-3, -2, 17, 9, 0, 0}, {9, 5, 13, 11, 1, 2}, {2, 1, 11, 7, -5, -3}, {0, 0, 23, 13, 4, 6}, {4, 3, 1, 1, 2, 2}};
+  for (int mode : {0, 1, 2}) {
+    ASSERT_TRUE(StartMode(fx::kModes[mode]));
+    const DDPIXELMASK& m = g_SurfaceMask;
+    const int sw = 13, sh = 9, dw = 19, dh = 12;
+    Surface src(sw, sh), dst(dw, dh);
+    std::vector<uint32_t> sp(size_t(sw) * sh), dp(size_t(dw) * dh);
+    for (uint32_t& p : sp) p = rng() % 6 == 0 ? PixelOf(0) : PixelOf(1 + int(rng() % 255));
+    for (uint32_t& p : dp) p = rng() % 6 == 0 ? PixelOf(0) : PixelOf(1 + int(rng() % 255)) | (mode == 2 ? rng() & 0xFF000000u : 0);
+    Paint(&src, [&](int x, int y) { return sp[size_t(y) * sw + x]; });
+    auto mix = [&](uint32_t p, uint32_t q) -> uint32_t {
+      if (mode == 0) return q == 0 ? p : g_BlendTable[q * 256 + p];
+      if (DDIsTransparentPixel(q)) return mode == 2 ? (p & 0xFFFFFFu) | (q & 0xFF000000u) : p;
+      const fxpix::Rgb a = fxpix::Split(p, m), o = fxpix::Split(q, m);
+      if (mode == 2) return fxpix::Pack(fxpix::Rgb{(a.r + o.r) >> 1, (a.g + o.g) >> 1, (a.b + o.b) >> 1}, m) | (q & 0xFF000000u);
+      auto half = [](int u, int v, int max) { return ((u * 255 / max + v * 255 / max) >> 1) * max / 255; };
+      return fxpix::Pack(fxpix::Rgb{half(a.r, o.r, m.nRedMax), half(a.g, o.g, m.nGreenMax), half(a.b, o.b, m.nBlueMax)}, m);
+    };
+    for (const Place& c : places)
+      for (int flag : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << fx::kModes[mode].name << " at " << c.x << "," << c.y << " from " << c.sx
+                                        << "," << c.sy << " flag " << flag);
+        Paint(&dst, [&](int x, int y) { return dp[size_t(y) * dw + x]; });
+        ASSERT_TRUE(DDBltHalf(&dst, c.x, c.y, c.w, c.h, &src, c.sx, c.sy, flag, g_BlendTable));
+        int wrong = 0;
+        for (int y = 0; y < dh; ++y)
+          for (int x = 0; x < dw; ++x) {
+            const int i = x - c.x, j = y - c.y, u = c.sx + i, v = c.sy + j;
+            const uint32_t q = dp[size_t(y) * dw + x];
+            uint32_t expect = q;
+            if (i >= 0 && j >= 0 && i < c.w && j < c.h && u >= 0 && v >= 0 && u < sw && v < sh) {
+              const uint32_t p = sp[size_t(v) * sw + u];
+              const bool skip = flag && (mode == 0 ? p == 0 : DDIsTransparentPixel(p));
+              if (!skip) expect = mix(p, q);
+            }
+            wrong += Raw(&dst, x, y) != expect;
+          }
+        EXPECT_EQ(wrong, 0);
+      }
+    DDRelease();
+  }
+}
+
 TEST_F(Effects, AFailedSourceLockUnlocksTheDestination) {
   ASSERT_TRUE(StartMode(fx::kModes[2]));
   Surface dst(4, 4);
