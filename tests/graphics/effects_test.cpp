@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -266,6 +267,72 @@ TEST_F(Effects, TheCardsQuadAtZeroDegreesIsThePlainBlitAndANullSurfaceDrawsNothi
     EXPECT_TRUE(DDBltRotate(&turned, 0, 0, 8, 8, 4, 4, 45, nullptr, 0, 0, 1));
     EXPECT_TRUE(DDBltRotate(nullptr, 0, 0, 8, 8, 4, 4, 45, &src, 0, 0, 1));
     EXPECT_EQ(fx::ReadSurface(&turned), fx::ReadSurface(&plain));
+    DDRelease();
+  }
+}
+
+TEST_F(Effects, TheCardsTurnedQuadCoversAndPicksAsItsCornersGive) {
+  // The turned quad by its definition: the corners turned by the angle in
+  // float, a pixel covered when its centre lies in the parallelogram, its
+  // texel the point sample of the interpolated coordinates. Every pixel of
+  // the destination at many angles, pivots and places partly off the
+  // destination, against opaque texels.
+  struct Case {
+    int x, y, w, h, cx, cy, angle, sx, sy;
+  } cases[] = {{60, 45, 48, 40, 24, 20, 30, 0, 0},   {60, 45, 48, 40, 24, 20, -60, 0, 0},  {10, 8, 48, 40, 24, 20, 45, 0, 0},
+               {115, 85, 37, 29, 3, 25, 117, 5, 7}, {60, 45, 48, 40, 0, 0, 200, 0, 0},    {-4, 50, 41, 33, 20, 16, 333, 3, 2},
+               {60, 45, 48, 40, 24, 20, 90, 0, 0},  {60, 45, 31, 17, 15, 8, 7, 9, 11},    {60, 45, 48, 40, 24, 20, 180, 0, 0}};
+  for (int mode : {3, 4}) {
+    const fx::Mode& m = fx::kModes[mode];
+    ASSERT_TRUE(StartMode(m));
+    Surface src(48, 40), dst(120, 90);
+    std::mt19937 rng(3);
+    Paint(&src, [&](int, int) { return PixelOf(1 + int(rng() % 255)); });
+    const int dw = 120, dh = 90;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << m.name << " angle " << c.angle << " at " << c.x << "," << c.y);
+      Paint(&dst, [](int, int) { return PixelOf(5); });
+      ASSERT_TRUE(DDBltRotate(&dst, c.x, c.y, c.w, c.h, c.cx, c.cy, c.angle, &src, c.sx, c.sy, 1));
+      // The quad's corners: top left, bottom left, top right, bottom right.
+      const float theta = float(double(c.angle) * 3.14159265358979323846 / 180.0);
+      const float sn = std::sin(theta), cs = std::cos(theta);
+      const float corners[4][2] = {{float(-c.cx), float(-c.cy)}, {float(-c.cx), float(c.h - c.cy)},
+                                   {float(c.w - c.cx), float(-c.cy)}, {float(c.w - c.cx), float(c.h - c.cy)}};
+      float vx[4], vy[4];
+      for (int k = 0; k < 4; ++k) {
+        const float ddx = corners[k][0], ddy = corners[k][1];
+        vx[k] = float(c.x) - 0.5f + (ddx * cs - ddy * sn);
+        vy[k] = float(c.y) - 0.5f + (ddx * sn + ddy * cs);
+      }
+      const softdev::PixelSurface& tex = src.sd.lpDT->lpTexture->Level0()->Pixels();
+      const float tw = float(std::max(src.sd.nTexWidth, 1)), th = float(std::max(src.sd.nTexHeight, 1));
+      const int s0 = int(std::lround(double(float(c.sx) / tw) * tex.Width()));
+      const int s1 = int(std::lround(double(float(c.sx + c.w) / tw) * tex.Width()));
+      const int t0 = int(std::lround(double(float(c.sy) / th) * tex.Height()));
+      const int t1 = int(std::lround(double(float(c.sy + c.h) / th) * tex.Height()));
+      const double ox = vx[0], oy = vy[0];
+      const double ax = double(vx[2]) - ox, ay = double(vy[2]) - oy, bx = double(vx[1]) - ox, by = double(vy[1]) - oy;
+      const double det = ax * by - ay * bx;
+      auto wrap = [](int v, int size) { return ((v % size) + size) % size; };
+      int wrong = 0, covered = 0;
+      for (int y = 0; y < dh; ++y)
+        for (int x = 0; x < dw; ++x) {
+          const double ddx = double(x) - ox, ddy = double(y) - oy;
+          const double a = (ddx * by - ddy * bx) / det, b = (ax * ddy - ay * ddx) / det;
+          uint32_t expect = PixelOf(5);
+          if (a >= 0 && a < 1 && b >= 0 && b < 1) {
+            const int col = wrap(s0 + int(std::floor(a * (s1 - s0) + 1e-7)), tex.Width());
+            const int row = wrap(t0 + int(std::floor(b * (t1 - t0) + 1e-7)), tex.Height());
+            const int bytes = m.bpp / 8;
+            ++covered;
+            expect = 0;
+            std::memcpy(&expect, tex.Bits() + size_t(row) * tex.Pitch() + size_t(col) * bytes, size_t(bytes));
+          }
+          wrong += Raw(&dst, x, y) != expect;
+        }
+      EXPECT_EQ(wrong, 0);
+      EXPECT_GT(covered, 50);
+    }
     DDRelease();
   }
 }
