@@ -39,16 +39,27 @@ struct KeyTest {
 
 // Quotients by the pixel count of a box. 32-bit sums divide by a multiply
 // with the count's 64-bit reciprocal (exact for every 32-bit numerator and
-// divisor); the reciprocal is kept while the count stays the same, as it
-// does over the inside of the rectangle. A count of 1 (whose reciprocal
-// does not fit) passes the numerator through.
+// divisor), made once per count: kept in a table for the counts a box of
+// the radii can hold (up to a bound), else while the count stays the same.
+// A count of 1 (whose reciprocal does not fit) passes the numerator
+// through.
 template <class Sum>
 class Divider {
  public:
+  explicit Divider(int64_t maxCount) {
+    if constexpr (sizeof(Sum) == 4) table_.assign(size_t(std::clamp<int64_t>(maxCount + 1, 2, kTable)), 0);
+  }
   void Set(Sum n) {
-    if (n == n_) return;
+    if constexpr (sizeof(Sum) == 4) {
+      if (n < table_.size()) {
+        uint64_t& m = table_[n];
+        if (m == 0 && n > 1) m = Reciprocal(n);
+        m_ = m;
+        return;
+      }
+      if (n != n_) m_ = Reciprocal(n);
+    }
     n_ = n;
-    if constexpr (sizeof(Sum) == 4) m_ = n == 1 ? 0 : ~uint64_t(0) / n + 1;
   }
   Sum operator()(Sum a) const {
     if constexpr (sizeof(Sum) == 4)
@@ -58,6 +69,9 @@ class Divider {
   }
 
  private:
+  static constexpr int64_t kTable = 1 << 16;
+  static uint64_t Reciprocal(Sum n) { return n == 1 ? 0 : ~uint64_t(0) / n + 1; }
+  std::vector<uint64_t> table_;
   Sum n_ = 0;
   uint64_t m_ = 0;
 };
@@ -118,52 +132,31 @@ void AccumulateRow(const BYTE* row, int n, KeyTest key, Sum* cr, Sum* cg, Sum* c
   }
 }
 
-// Running totals of red, green, blue and the count: per column over the
-// rows of the current box (rows enter and leave as the box moves down),
-// and per row the prefix sums of those column totals. Sum is wide enough
-// for the whole rectangle (unsigned, so the differences come out right).
+// Running totals of red, green, blue and the count per column over the
+// rows of the current box (rows enter and leave as the box moves down).
+// Sum is wide enough for the whole rectangle (unsigned, so the differences
+// come out right).
 template <class Sum, int Bytes>
 class BoxSums {
  public:
   BoxSums(const View& s, int sx, int sy, int w, KeyTest key)
-      : s_(s), sy_(sy), w_(w), key_(key), columns_(size_t(w) * 4, 0), prefix_(size_t(w + 1) * 4, 0) {
+      : s_(s), sy_(sy), w_(w), key_(key), columns_(size_t(w) * 4, 0) {
     // The columns whose source points lie inside the source.
     i0_ = std::clamp(-sx, 0, w);
     i1_ = std::clamp(s.width - sx, i0_, w);
     sx_ = sx;
   }
 
-  // Moves the box's rows to [r0, r1) (both never decrease) and makes the
-  // row's prefix sums.
+  // Moves the box's rows to [r0, r1) (both never decrease).
   void SetRows(int r0, int r1) {
     while (top_ < r0 && top_ < bottom_) Row<false>(top_++);
     if (top_ < r0) top_ = bottom_ = r0;
     while (bottom_ < r1) Row<true>(bottom_++);
-    Sum* __restrict red = PrefixOut(0);
-    Sum* __restrict green = PrefixOut(1);
-    Sum* __restrict blue = PrefixOut(2);
-    Sum* __restrict count = PrefixOut(3);
-    const Sum* __restrict cr = Column(0);
-    const Sum* __restrict cg = Column(1);
-    const Sum* __restrict cb = Column(2);
-    const Sum* __restrict cn = Column(3);
-    Sum r = 0, g = 0, b = 0, n = 0;
-    const int w = w_;
-    for (int i = 0; i < w; ++i) {
-      red[i + 1] = r += cr[i];
-      green[i + 1] = g += cg[i];
-      blue[i + 1] = b += cb[i];
-      count[i + 1] = n += cn[i];
-    }
   }
-  // Prefix sums of channel k (red, green, blue, count) of the current rows:
-  // entry c is the sum over columns [0, c).
-  const Sum* Prefix(int k) const { return prefix_.data() + size_t(k) * size_t(w_ + 1); }
-
- private:
-  Sum* PrefixOut(int k) { return prefix_.data() + size_t(k) * size_t(w_ + 1); }
+  // Column totals of channel k (red, green, blue, count).
   Sum* Column(int k) { return columns_.data() + size_t(k) * size_t(w_); }
 
+ private:
   // Adds (Add) or takes away the counted pixels of row r.
   template <bool Add>
   void Row(int r) {
@@ -180,7 +173,6 @@ class BoxSums {
   int i0_ = 0, i1_ = 0;
   int top_ = 0, bottom_ = 0;
   std::vector<Sum> columns_;  // red, green, blue and count, w each
-  std::vector<Sum> prefix_;   // the same, w + 1 each
 };
 
 template <class Sum, int Bytes>
@@ -188,18 +180,18 @@ void Blur(const View& d, const View& s, int x, int y, int w, int h, int rx, int 
           const DDDRAWPARAM* param) {
   const KeyTest key = KeyTest::Of(flag, Bytes);
   BoxSums<Sum, Bytes> sums(s, sx, sy, w, key);
-  const DDPIXELMASK& m = g_SurfaceMask;
+  const DDPIXELMASK m = g_SurfaceMask;  // a copy the stores cannot touch
   const bool scene = lpDTCon != nullptr;
   const fxpix::Addition add = scene ? fxpix::MakeAddition(param) : fxpix::Addition{};
   const bool fullscreenBack = scene && Bytes == 2 && DDIsFullscreenBackBuffer(d.sd);
   // The columns written: inside the destination and with a source point.
   const int i0 = std::max({0, -x, -sx}), i1 = std::min({w, d.width - x, s.width - sx});
   if (i0 >= i1) return;
-  const Sum* red = sums.Prefix(0);
-  const Sum* green = sums.Prefix(1);
-  const Sum* blue = sums.Prefix(2);
-  const Sum* count = sums.Prefix(3);
-  Divider<Sum> divide;
+  const Sum* red = sums.Column(0);
+  const Sum* green = sums.Column(1);
+  const Sum* blue = sums.Column(2);
+  const Sum* count = sums.Column(3);
+  Divider<Sum> divide(int64_t(std::min(2 * rx, w)) * std::min(2 * ry, h));
   for (int j = 0; j < h; ++j) {
     const int row = y + j;
     if (row < 0 || row >= d.height) continue;
@@ -210,13 +202,21 @@ void Blur(const View& d, const View& s, int x, int y, int w, int h, int rx, int 
     sums.SetRows(r0, r1);
     const BYTE* from = s.bits + size_t(py) * size_t(s.pitch) * Bytes;
     BYTE* to = d.bits + size_t(row) * size_t(d.pitch) * Bytes;
+    // The box's columns [c0, c1) slide along the row: a column enters on
+    // the right and one leaves on the left at each step.
+    int c0 = std::max(i0 - rx, 0), c1 = c0;
+    Sum br = 0, bg = 0, bb = 0, bn = 0;
+    for (const int end = std::min(i0 + rx, w); c1 < end; ++c1)
+      br += red[c1], bg += green[c1], bb += blue[c1], bn += count[c1];
     for (int i = i0; i < i1; ++i) {
+      if (i > i0) {
+        if (i + rx <= w) br += red[c1], bg += green[c1], bb += blue[c1], bn += count[c1], ++c1;
+        if (i - rx > 0) br -= red[c0], bg -= green[c0], bb -= blue[c0], bn -= count[c0], ++c0;
+      }
       if (key(Load<Bytes>(from, sx + i))) continue;
-      const int c0 = std::max(i - rx, 0), c1 = std::min(i + rx, w);
-      const Sum n = count[c1] - count[c0];
-      if (n == 0) continue;
-      divide.Set(n);
-      Rgb c{int(divide(red[c1] - red[c0])), int(divide(green[c1] - green[c0])), int(divide(blue[c1] - blue[c0]))};
+      if (bn == 0) continue;
+      divide.Set(bn);
+      Rgb c{int(divide(br)), int(divide(bg)), int(divide(bb))};
       if (!scene) {
         if constexpr (Bytes == 4)
           Store<4>(to, x + i, fxpix::Pack(c, m) | (Load<4>(to, x + i) & 0xFF000000u));
