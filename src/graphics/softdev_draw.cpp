@@ -372,10 +372,11 @@ template <Format DF>
 inline void KeyRow16(uint16_t* d, const uint16_t* s, int n) {
   // Green of five bits g becomes 2g + (g >> 4): what rounding up to eight
   // bits and down to six gives.
+  // Shifting red and green up by one makes green 2g; its top bit lands
+  // again as the lowest green bit.
   auto convert = [](auto t) {
     if constexpr (DF == FMT_R5G6B5) {
-      const auto g = (t >> 5) & 31;
-      return decltype(t)(((t & 0x7C00) << 1) | (((g << 1) + (g >> 4)) << 5) | (t & 31));
+      return decltype(t)(((t & 0x7FE0) << 1) | ((t >> 4) & 0x20) | (t & 31));
     } else {
       return t;
     }
