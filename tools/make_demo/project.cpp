@@ -792,7 +792,7 @@ cItemDef Goal() {
 cItemDef Rune() {
   cFlowItem count = ItemCommand(FLOWCMD_CODE - ITEMCMD_FLOW_OFFSET);
   count.m_strText = "S1 = S1 + 1";
-  cFlowItem say = MessageParams(ItemCommand(FLOWCMD_MESSAGE - ITEMCMD_FLOW_OFFSET), "ともしたルーン#S1.　"_sj, 12, false);
+  cFlowItem say = MessageParams(ItemCommand(FLOWCMD_MESSAGE - ITEMCMD_FLOW_OFFSET), "ともしたルーン#S1."_sj, 12, false);
   return Item(kItemRune, "ルーン"_sj, SE_POWER, {count, say});
 }
 
@@ -1157,15 +1157,23 @@ void BuildSettings(cSystemData& s) {
   s.m_UnlimitedLives = {0, 0, 1, 1};
   // Space pauses a stage (the README's controls).
   s.m_bSpacePause = 1;
+  // The middle font draws the letters a-z from bmp\Symbol.bmp: the status
+  // bar's labels are written in them.
+  s.m_bLetterImage = 1;
+  const char* const labels[] = {"score", "stage", "hp", "sp", "life"};
+  for (size_t i = 0; i < s.m_StatusItems.size() && i < std::size(labels); ++i) {
+    s.m_StatusItems[i].m_bIcon = 0;
+    s.m_StatusItems[i].m_Label = labels[i];
+  }
   s.m_bExtraLifeByScore = 1;
   s.m_nExtraLifeScore = 5000;
   s.m_SystemSounds.clear();
   for (const std::string& name : SystemSoundFiles()) s.m_SystemSounds.push_back(name);
   s.m_ScreenBgm = {BGM_TITLE, BGM_MAP, BGM_SELECT, BGM_SELECT};
   s.m_ScreenBgmKeep = {0, 1, 1, 1};
-  // The option list by option id: palette level (only an 8-bit screen has
-  // one, so the demo leaves it out), music, sound volume, ranking mode,
-  // ranking name, back to the title.
+  // The option list by option id: palette level (it recolours a 256-colour
+  // screen), music, sound volume, ranking mode, ranking name, back to the
+  // title.
   const char* const options[] = {"パレット"_sj, "BGM", "SE", "ランキング登録"_sj, "ランキング登録名"_sj, "もどる"_sj};
   s.m_OptionMenu.clear();
   for (const char* label : options) {
@@ -1173,7 +1181,6 @@ void BuildSettings(cSystemData& s) {
     entry.m_Label = label;
     s.m_OptionMenu.push_back(entry);
   }
-  s.m_OptionMenu[0].m_bEnabled = 0;
 }
 
 // The best scores of the stages that open the gate to the storm tower.
