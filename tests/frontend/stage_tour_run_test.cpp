@@ -3,7 +3,11 @@
 // title, takes one stage on and plays what that stage is about.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <map>
+#include <numbers>
 #include <string>
 
 #include "playerdata/save_data.h"
@@ -12,6 +16,8 @@
 #include "records/system_data.h"
 #include "records/world_map.h"
 #include "support/player_run.h"
+#include "world/play_scene.h"
+#include "world/shot.h"
 
 namespace fs = std::filesystem;
 
@@ -41,7 +47,8 @@ class StageTourRun : public DemoGameRun {
     WriteNativeFile("keys.txt", script);
     fs::create_directory("shots");
     ASSERT_EQ(player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input",
-                                     "keys.txt", "--shots", "shots", "--shot-every", "10"}),
+                                     "keys.txt", "--shots", "shots", "--shot-every", "10", "--world-hash",
+                                     "world.txt"}),
               0);
   }
   static void ExpectFrameMatches(int frame, const std::string& name) {
@@ -82,11 +89,136 @@ TEST_F(StageTourRun, TheRunesCountedByCodeOpenTheDoor) {
   EXPECT_EQ(g_SaveData.m_StageRecords[3].m_nSecond, 1000);
 }
 
+// A storm shot of a thundercloud as the world held it, frame by frame.
+struct ShotTrace {
+  int formation = 0, path = 0, born = 0;
+  struct At {
+    int frame;
+    double x, y, vx, vy;  // position and own velocity
+    double toHeroX, toHeroY;  // from the shot's centre to the hero's
+    bool turned, flying;
+  };
+  std::vector<At> at;
+};
+
+// The angle in degrees between two directions.
+double AngleBetween(double ax, double ay, double bx, double by) {
+  const double d = std::abs(std::atan2(ay, ax) - std::atan2(by, bx)) * 180 / std::numbers::pi;
+  return d > 180 ? 360 - d : d;
+}
+
+// The shots of a formation born in one frame, in their order of creation.
+std::vector<const ShotTrace*> FirstVolley(const std::map<int, ShotTrace>& shots, int formation) {
+  std::vector<const ShotTrace*> volley;
+  for (const auto& [serial, shot] : shots) {
+    if (shot.formation != formation) continue;
+    if (!volley.empty() && shot.born != volley[0]->born) break;
+    volley.push_back(&shot);
+  }
+  return volley;
+}
+
 // The cloud tower scrolls by itself while the hero flies with the blaster
 // held; storm clouds send wisps at him in a line, in a fan and in a ring
-// round him. When the view stops at the end he flies on to the lamp post.
+// round him. Further on thunderclouds fire storm feathers: a fan that turns
+// on him, a waving column, lightning from the top of the screen, a feather
+// that homes on him and two that drop. When the view stops at the end he
+// flies on to the lamp post.
 TEST_F(StageTourRun, TheSkyScrollsAndWispsComeInFormations) {
-  PlayChallenge(3, "290 X\n1250 RIGHT X\n1480\n1500 Z\n1501\n", 1540);
+  std::map<int, ShotTrace> shots;
+  WatchWorld([&](int frame) {
+    const cHero* hero = TheHero();
+    if (!g_lpPlayScene || !hero) return;
+    const double heroX = (hero->m_rcBody.left + hero->m_rcBody.right) / 2;
+    const double heroY = (hero->m_rcBody.top + hero->m_rcBody.bottom) / 2;
+    for (const cShot& shot : g_lpPlayScene->m_Shots) {
+      if (shot.m_bRemoved || shot.m_nOperator != 1) continue;
+      ShotTrace& trace = shots[shot.m_nSerial];
+      if (trace.at.empty()) {
+        trace.formation = shot.m_EdShot.m_nFormation;
+        trace.path = shot.m_EdShot.m_nMoveType;
+        trace.born = frame;
+      }
+      const double x = shot.m_rcBody.left, y = shot.m_rcBody.top;
+      trace.at.push_back({frame, x, y, shot.m_dBaseVX, shot.m_dBaseVY, heroX - (x + 8), heroY - (y + 8),
+                          shot.m_bMoveDone != 0, shot.m_bFlying != 0});
+    }
+  });
+  PlayChallenge(3, "290 X\n1250 RIGHT X\n1300 X\n1325 DOWN X\n1345 X\n1570 LEFT X\n1595 X\n1810 UP X\n1850 X\n2440 DOWN X\n2452 X\n2455 RIGHT X\n2600\n2620 Z\n2621\n", 2700);
+
+  // A fan from one point: three feathers 25 degrees apart, the middle one
+  // straight ahead; each turns on the hero once it has flown five half
+  // blocks, and flies where he was.
+  ExpectFrameMatches(1310, "sky_fan");
+  const std::vector<const ShotTrace*> fan = FirstVolley(shots, 2);
+  ASSERT_EQ(fan.size(), 3u);
+  const ShotTrace::At& f0 = fan[0]->at[0];
+  const ShotTrace::At& f1 = fan[1]->at[0];
+  const ShotTrace::At& f2 = fan[2]->at[0];
+  EXPECT_NEAR(AngleBetween(f0.vx, f0.vy, f1.vx, f1.vy), 25, 0.5);
+  EXPECT_NEAR(AngleBetween(f1.vx, f1.vy, f2.vx, f2.vy), 25, 0.5);
+  EXPECT_EQ(f1.vy, 0);
+  EXPECT_LT(f1.vx, 0);
+  for (const ShotTrace* shot : fan) {
+    EXPECT_EQ(shot->path, 1);
+    auto turn = std::find_if(shot->at.begin(), shot->at.end(), [](const ShotTrace::At& a) { return a.turned; });
+    ASSERT_NE(turn, shot->at.end());
+    EXPECT_LT(AngleBetween(turn->vx, turn->vy, turn->toHeroX, turn->toHeroY), 10) << "frame " << turn->frame;
+  }
+  // A column rising from the cloud's feet, one feather above the other,
+  // each waving up and down as it flies left.
+  const std::vector<const ShotTrace*> column = FirstVolley(shots, 1);
+  ASSERT_EQ(column.size(), 3u);
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_EQ(column[i]->at[0].x, column[0]->at[0].x);
+    EXPECT_EQ(column[i]->at[0].y, column[0]->at[0].y - 32 * i);
+  }
+  const ShotTrace* wave = nullptr;
+  for (const ShotTrace* shot : column)
+    if (!wave || shot->at.size() > wave->at.size()) wave = shot;
+  EXPECT_EQ(wave->path, 8);
+  int swings = 0;
+  for (size_t i = 2; i < wave->at.size(); ++i) {
+    const double before = wave->at[i - 1].y - wave->at[i - 2].y, now = wave->at[i].y - wave->at[i - 1].y;
+    swings += (before < 0) != (now < 0);
+    EXPECT_LT(wave->at[i].x, wave->at[i - 1].x);
+  }
+  EXPECT_GE(swings, 4);
+  // Lightning: three bolts side by side from the top of the screen, the
+  // middle one over the hero.
+  const std::vector<const ShotTrace*> bolts = FirstVolley(shots, 3);
+  ASSERT_EQ(bolts.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    const ShotTrace::At& first = bolts[i]->at[0];
+    EXPECT_EQ(first.x, bolts[0]->at[0].x + 48 * i);
+    EXPECT_LT(first.y - 320, 16);  // the stage's margin is ten blocks
+    EXPECT_GT(first.vy, 0);
+    EXPECT_EQ(first.vx, 0);
+  }
+  EXPECT_NEAR(bolts[1]->at[0].toHeroX, 0, 12);
+  // A feather that homes on the hero: fired to the left, it flies towards
+  // him (above it) all the while it homes; then two that drop once they
+  // have flown three half blocks, faster and faster.
+  const ShotTrace* homing = nullptr;
+  const ShotTrace* drop = nullptr;
+  for (const auto& [serial, shot] : shots) {
+    if (!homing && shot.path == 4) homing = &shot;
+    if (!drop && shot.path == 9) drop = &shot;
+  }
+  ASSERT_TRUE(homing && drop);
+  int homed = 0;
+  for (const ShotTrace::At& a : homing->at) {
+    if (a.turned) break;
+    EXPECT_LT(AngleBetween(a.vx, a.vy, a.toHeroX, a.toHeroY), 10) << "frame " << a.frame;
+    EXPECT_GT(AngleBetween(a.vx, a.vy, -1, 0), 10) << "frame " << a.frame;
+    ++homed;
+  }
+  EXPECT_GT(homed, 30);
+  ASSERT_TRUE(drop->at[0].flying);
+  auto fall = std::find_if(drop->at.begin(), drop->at.end(), [](const ShotTrace::At& a) { return !a.flying; });
+  ASSERT_GE(drop->at.end() - fall, 6);
+  const double firstDrop = fall[1].y - fall[0].y, laterDrop = fall[5].y - fall[4].y;
+  EXPECT_GT(laterDrop, firstDrop + 1);
 
   ExpectFrameMatches(620, "sky_line");
   ExpectFrameMatches(880, "sky_ring");
@@ -97,6 +229,7 @@ TEST_F(StageTourRun, TheSkyScrollsAndWispsComeInFormations) {
   EXPECT_EQ(g_SaveData.m_StageRecords[2].m_nFirst, 1);
   // The lamp post, the sparks on the way and wisps shot down.
   EXPECT_GT(g_SaveData.m_StageRecords[2].m_nSecond, 1400);
+  EXPECT_EQ(g_SaveData.m_nLivesLeft, 2);
 }
 
 // The storm tower: its warning picture as the stage starts; the hero walks
