@@ -875,7 +875,7 @@ cFlowItem AsItemCommand(cFlowItem command) {
 cItemDef Well() {
   cFlowItem count = AsItemCommand(Command(FLOWCMD_CODE));
   count.m_strText = "S2 = S2 + 1";
-  cFlowItem say = MessageParams(AsItemCommand(Command(FLOWCMD_MESSAGE)), "泉の水#S2.杯目"_sj, 10, false);
+  cFlowItem say = MessageParams(AsItemCommand(Command(FLOWCMD_MESSAGE)), "泉の水#S2.杯目　"_sj, 10, false);
   cItemDef def = Item(kItemWell, "泉"_sj, SE_POWER,
                       {count, ItemStatus(5, 3, 10), AsItemCommand(ScreenColour(80, 160, 255, 60, 3, 1)),
                        AsItemCommand(CharaEffect(CHARA_BLINK, 1)), say});
@@ -908,7 +908,7 @@ cItemDef Charm() {
   fire.m_spShot->m_nOffsetX = 0;
   fire.m_spShot->m_nOffsetY = 0;
   gift.m_vFlow.push_back(KeyFlow(Key(KEY_UP), false, {fire, Wait(3)}));
-  cFlowItem say = MessageParams(AsItemCommand(Command(FLOWCMD_MESSAGE)), "扇の護符：↑で三方へ撃てる"_sj, 15, false);
+  cFlowItem say = MessageParams(AsItemCommand(Command(FLOWCMD_MESSAGE)), "扇の護符：↑で三方へ撃てる　"_sj, 15, false);
   cItemDef def = Item(kItemCharm, "扇の護符"_sj, SE_POWER, {gift, say});
   def.m_Popup = 0;
   return def;
