@@ -95,6 +95,7 @@ struct ShotTrace {
   struct At {
     int frame;
     double x, y, vx, vy;  // position and own velocity
+    double headX, headY;  // the velocity against the view (which may be scrolling)
     double toHeroX, toHeroY;  // from the shot's centre to the hero's
     bool turned, flying;
   };
@@ -120,15 +121,17 @@ std::vector<const ShotTrace*> FirstVolley(const std::map<int, ShotTrace>& shots,
 
 // The cloud tower scrolls by itself while the hero flies with the blaster
 // held; storm clouds send wisps at him in a line, in a fan and in a ring
-// round him. Further on thunderclouds fire storm feathers: a fan that turns
-// on him, a waving column, lightning from the top of the screen, a feather
-// that homes on him and two that drop. When the view stops at the end he
-// flies on to the lamp post.
+// round him. Further on thunderclouds fire storm feathers, each cloud two
+// kinds in turn: fans that turn on him, a waving column and one that homes,
+// lightning from the top of the screen, feathers that home on him, two that
+// drop and two that turn on him. When the view stops at the end he flies on
+// to the lamp post.
 TEST_F(StageTourRun, TheSkyScrollsAndWispsComeInFormations) {
   std::map<int, ShotTrace> shots;
   WatchWorld([&](int frame) {
     const cHero* hero = TheHero();
     if (!g_lpPlayScene || !hero) return;
+    const double scroll = g_lpPlayScene->m_ScrollX.IsScrolling() ? g_lpPlayScene->m_ScrollX.m_dSpeed : 0;
     const double heroX = (hero->m_rcBody.left + hero->m_rcBody.right) / 2;
     const double heroY = (hero->m_rcBody.top + hero->m_rcBody.bottom) / 2;
     for (const cShot& shot : g_lpPlayScene->m_Shots) {
@@ -140,15 +143,20 @@ TEST_F(StageTourRun, TheSkyScrollsAndWispsComeInFormations) {
         trace.born = frame;
       }
       const double x = shot.m_rcBody.left, y = shot.m_rcBody.top;
-      trace.at.push_back({frame, x, y, shot.m_dBaseVX, shot.m_dBaseVY, heroX - (x + 8), heroY - (y + 8),
-                          shot.m_bMoveDone != 0, shot.m_bFlying != 0});
+      trace.at.push_back({frame, x, y, shot.m_dBaseVX, shot.m_dBaseVY, shot.m_dBaseVX - scroll, shot.m_dBaseVY,
+                          heroX - (x + 8), heroY - (y + 8), shot.m_bMoveDone != 0, shot.m_bFlying != 0});
     }
   });
-  PlayChallenge(3, "290 X\n1250 RIGHT X\n1300 X\n1325 DOWN X\n1345 X\n1570 LEFT X\n1595 X\n1810 UP X\n1850 X\n2440 DOWN X\n2452 X\n2455 RIGHT X\n2600\n2620 Z\n2621\n", 2700);
+  // Past the ring he dodges the feathers that turn on him and the
+  // lightning, and flies down to the lamp post's height as the view stops.
+  PlayChallenge(3,
+                "290 X\n1250 RIGHT X\n1300 X\n1325 DOWN X\n1345 X\n1570 LEFT X\n1595 X\n1810 UP X\n1850 X\n"
+                "1945 DOWN X\n1965 X\n2045 LEFT X\n2070 X\n2320 UP X\n2340 X\n2440 DOWN X\n2452 X\n"
+                "2455 RIGHT X\n2600\n2620 Z\n2621\n",
+                2700);
 
   // A fan from one point: three feathers 25 degrees apart, the middle one
-  // straight ahead; each turns on the hero once it has flown five half
-  // blocks, and flies where he was.
+  // straight ahead.
   ExpectFrameMatches(1310, "sky_fan");
   const std::vector<const ShotTrace*> fan = FirstVolley(shots, 2);
   ASSERT_EQ(fan.size(), 3u);
@@ -159,12 +167,6 @@ TEST_F(StageTourRun, TheSkyScrollsAndWispsComeInFormations) {
   EXPECT_NEAR(AngleBetween(f1.vx, f1.vy, f2.vx, f2.vy), 25, 0.5);
   EXPECT_EQ(f1.vy, 0);
   EXPECT_LT(f1.vx, 0);
-  for (const ShotTrace* shot : fan) {
-    EXPECT_EQ(shot->path, 1);
-    auto turn = std::find_if(shot->at.begin(), shot->at.end(), [](const ShotTrace::At& a) { return a.turned; });
-    ASSERT_NE(turn, shot->at.end());
-    EXPECT_LT(AngleBetween(turn->vx, turn->vy, turn->toHeroX, turn->toHeroY), 10) << "frame " << turn->frame;
-  }
   // A column rising from the cloud's feet, one feather above the other,
   // each waving up and down as it flies left.
   const std::vector<const ShotTrace*> column = FirstVolley(shots, 1);
@@ -177,13 +179,14 @@ TEST_F(StageTourRun, TheSkyScrollsAndWispsComeInFormations) {
   for (const ShotTrace* shot : column)
     if (!wave || shot->at.size() > wave->at.size()) wave = shot;
   EXPECT_EQ(wave->path, 8);
-  int swings = 0;
+  int swings = 0, backwards = 0;
   for (size_t i = 2; i < wave->at.size(); ++i) {
     const double before = wave->at[i - 1].y - wave->at[i - 2].y, now = wave->at[i].y - wave->at[i - 1].y;
     swings += (before < 0) != (now < 0);
-    EXPECT_LT(wave->at[i].x, wave->at[i - 1].x);
+    backwards += wave->at[i].x >= wave->at[i - 1].x;
   }
   EXPECT_GE(swings, 4);
+  EXPECT_EQ(backwards, 0);
   // Lightning: three bolts side by side from the top of the screen, the
   // middle one over the hero.
   const std::vector<const ShotTrace*> bolts = FirstVolley(shots, 3);
@@ -196,25 +199,42 @@ TEST_F(StageTourRun, TheSkyScrollsAndWispsComeInFormations) {
     EXPECT_EQ(first.vx, 0);
   }
   EXPECT_NEAR(bolts[1]->at[0].toHeroX, 0, 12);
-  // A feather that homes on the hero: fired to the left, it flies towards
-  // him (above it) all the while it homes; then two that drop once they
-  // have flown three half blocks, faster and faster.
-  const ShotTrace* homing = nullptr;
-  const ShotTrace* drop = nullptr;
-  for (const auto& [serial, shot] : shots) {
-    if (!homing && shot.path == 4) homing = &shot;
-    if (!drop && shot.path == 9) drop = &shot;
+  // The first feather of each path as it flew.
+  std::map<int, const ShotTrace*> firstOf;
+  for (const auto& [serial, shot] : shots) firstOf.emplace(shot.path, &shot);
+  // Feathers that turn once, when they have flown five (the fans) or three
+  // half blocks, on the hero, on the nearest of his group or on the cloud's
+  // target (the hero too): at the turn they head for him, as he moves with
+  // the view.
+  for (int path : {1, 2, 3}) {
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(firstOf.count(path));
+    const std::vector<ShotTrace::At>& at = firstOf[path]->at;
+    auto turn = std::find_if(at.begin(), at.end(), [](const ShotTrace::At& a) { return a.turned; });
+    ASSERT_NE(turn, at.end());
+    EXPECT_GT(turn - at.begin(), 3);
+    EXPECT_LT(AngleBetween(turn->headX, turn->headY, turn->toHeroX, turn->toHeroY), 10) << "frame " << turn->frame;
   }
-  ASSERT_TRUE(homing && drop);
-  int homed = 0;
-  for (const ShotTrace::At& a : homing->at) {
-    if (a.turned) break;
-    EXPECT_LT(AngleBetween(a.vx, a.vy, a.toHeroX, a.toHeroY), 10) << "frame " << a.frame;
-    EXPECT_GT(AngleBetween(a.vx, a.vy, -1, 0), 10) << "frame " << a.frame;
-    ++homed;
+  // Feathers that home on the hero, on the nearest of his group or on the
+  // cloud's target: fired to the left, they fly towards him (behind or
+  // above them) all the while they home.
+  for (int path : {4, 5, 6}) {
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(firstOf.count(path));
+    int homed = 0, astray = 0, firstAstray = 0;
+    for (const ShotTrace::At& a : firstOf[path]->at) {
+      if (a.turned) break;
+      ++homed;
+      if (AngleBetween(a.headX, a.headY, a.toHeroX, a.toHeroY) < 10 && AngleBetween(a.vx, a.vy, -1, 0) > 10) continue;
+      if (!astray++) firstAstray = a.frame;
+    }
+    EXPECT_GT(homed, 10);
+    EXPECT_EQ(astray, 0) << "first at frame " << firstAstray;
   }
-  EXPECT_GT(homed, 30);
-  ASSERT_TRUE(drop->at[0].flying);
+  // Two that drop once they have flown three half blocks, faster and
+  // faster.
+  ASSERT_TRUE(firstOf.count(9));
+  const ShotTrace* drop = firstOf[9];  ASSERT_TRUE(drop->at[0].flying);
   auto fall = std::find_if(drop->at.begin(), drop->at.end(), [](const ShotTrace::At& a) { return !a.flying; });
   ASSERT_GE(drop->at.end() - fall, 6);
   const double firstDrop = fall[1].y - fall[0].y, laterDrop = fall[5].y - fall[4].y;

@@ -762,48 +762,61 @@ cCharaDef Nest(int formation, int count, int param) {
 
 // ---- Thunderclouds: shots in formations along paths --------------------------
 
+// The path a storm feather flies (0 straight; 1 turning once at the hero, 2
+// at the nearest chara of a group, 3 at the cloud's target; 4 homing on the
+// hero, 5 on the nearest chara of a group, 6 on the target; 8 a wave; 9
+// falling) with its three values.
+struct Path {
+  int kind;
+  std::array<int, 3> values;
+};
+
 // A thundercloud's volley: the formation (1 a column from its feet, 2 a fan
 // from one point, 3 lightning from the screen's edge onto the hero, 0 a line
 // across the direction) with its three values, fired in a direction (2
-// left, 7 down), each shot flying a path (0 straight, 1 turning once at the
-// hero, 4 homing on him, 8 a wave, 9 falling) with its three values.
+// left, 7 down); the cloud's volleys fly its two paths in turn.
 struct Volley {
   int formation, count;
   std::array<int, 3> form;
   int direction;
-  int path;
-  std::array<int, 3> pathValues;
+  std::array<Path, 2> paths;
   int speed;  // tenths of a pixel per frame
 };
 
-// The thundercloud of the common palette fires a fan that turns on the hero.
-constexpr Volley kFanVolley = {2, 3, {25, 0, 0}, 2, 1, {5, 0, 0}, 40};
+// The thundercloud of the common palette fires a fan that turns on the hero,
+// then one that turns on its target, the hero too.
+constexpr Volley kFanVolley = {2, 3, {25, 0, 0}, 2, {{{1, {5, 0, 0}}, {3, {5, 0, 0}}}}, 40};
 
-// Fires its volley every eight seconds while it is on the screen; shots pass
-// through it, and touching it does no harm.
+// Fires a volley every eight seconds while it is on the screen; shots pass
+// through it, and touching it does no harm. The hero's blaster shoots the
+// feathers down.
 cCharaDef Thundercloud(const Volley& v) {
   cCharaDef def = BaseChara(kCharaThunder, SET_FLIER, 1, 0, 0);
   def.m_Text = "雷雲"_sj;
   def.m_MoveMode = 1;
   def.m_Invincible = 2;
   def.m_ScrollSync = 0;
-  ShotSpec spec;
-  spec.graphic = kShotFire;
-  spec.speed = v.speed;
-  spec.range = 60;
-  cFlowItem fire = Shot(spec, SE_SHOT, 1);
-  cEdShot& shot = *fire.m_spShot;
-  shot.m_nFormation = static_cast<int8_t>(v.formation);
-  shot.m_nCount = static_cast<int8_t>(v.count);
-  shot.m_nFormBase = 1;  // lightning falls round the hero
-  shot.m_nDirMode = static_cast<int8_t>(v.direction);
-  shot.m_nMoveType = static_cast<int8_t>(v.path);
-  shot.m_bCancellable = 1;  // the hero's blaster shoots them down
-  for (size_t i = 0; i < 3; ++i) {
-    shot.m_nFormParam[i] = static_cast<int16_t>(v.form[i]);
-    shot.m_nMoveParam[i] = static_cast<int16_t>(v.pathValues[i]);
+  std::vector<cFlowItem> volleys;
+  for (const Path& path : v.paths) {
+    ShotSpec spec;
+    spec.graphic = kShotFire;
+    spec.speed = v.speed;
+    spec.range = 60;
+    cFlowItem fire = Shot(spec, SE_SHOT, 1);
+    cEdShot& shot = *fire.m_spShot;
+    shot.m_nFormation = static_cast<int8_t>(v.formation);
+    shot.m_nCount = static_cast<int8_t>(v.count);
+    shot.m_nFormBase = 1;  // lightning falls round the hero
+    shot.m_nDirMode = static_cast<int8_t>(v.direction);
+    shot.m_nMoveType = static_cast<int8_t>(path.kind);
+    shot.m_bCancellable = 1;
+    for (size_t i = 0; i < 3; ++i) {
+      shot.m_nFormParam[i] = static_cast<int16_t>(v.form[i]);
+      shot.m_nMoveParam[i] = static_cast<int16_t>(path.values[i]);
+    }
+    volleys.insert(volleys.end(), {TargetHero(), fire, Wait(80)});
   }
-  cFlow send = Flow(TRIGGER_ALWAYS, {TargetHero(), fire, Wait(80)});
+  cFlow send = Flow(TRIGGER_ALWAYS, volleys);
   send.m_vCond.push_back(OnScreen());
   def.m_Flows.push_back(send);
   return def;
@@ -813,10 +826,15 @@ cCharaDef Thundercloud(const Volley& v) {
 const Volley* VolleyFor(char c) {
   static const std::pair<char, Volley> volleys[] = {
       {'A', kFanVolley},
-      {'Y', {1, 3, {1, 0, 0}, 2, 8, {2, 10, 0}, 30}},   // a column that waves
-      {'Z', {3, 1, {0, 3, 3}, 7, 0, {0, 0, 0}, 40}},    // three bolts onto the hero
-      {'H', {0, 1, {0, 0, 0}, 2, 4, {0, 20, 0}, 25}},   // one that homes on him
-      {'V', {0, 2, {1, 0, 0}, 2, 9, {3, 0, 0}, 30}},    // two that drop
+      // A column that waves, then one that homes on the nearest of the
+      // hero's group.
+      {'Y', {1, 3, {1, 0, 0}, 2, {{{8, {2, 10, 0}}, {5, {0, 6, 0}}}}, 30}},
+      // Three bolts straight down round the hero.
+      {'Z', {3, 1, {0, 3, 3}, 7, {{{0, {0, 0, 0}}, {0, {0, 0, 0}}}}, 40}},
+      // One that homes on the hero, then one that homes on the target.
+      {'H', {0, 1, {0, 0, 0}, 2, {{{4, {0, 20, 0}}, {6, {0, 20, 0}}}}, 25}},
+      // Two that drop, then two that turn on the nearest of the hero's group.
+      {'V', {0, 2, {1, 0, 0}, 2, {{{9, {3, 0, 0}}, {2, {3, 0, 0}}}}, 30}},
   };
   for (const auto& [letter, volley] : volleys)
     if (letter == c) return &volley;
@@ -1065,8 +1083,8 @@ const std::vector<StageSpec>& Stages() {
            "......................N.............................A.....................................",
            "....................................................................V.....................",
            "..............................................................c...........................",
-           "...........................................c..............................................",
-           "...P.........c.c.c.....................R...................................c.c.c......G...",
+           "...........................................c...............h.....h........................",
+           "...P.........c.c.c.....................R...................................c.c.c...G......",
            "..........................................................................................",
            "..............................M...........................cc..............................",
            "..........................................................................................",
