@@ -33,16 +33,17 @@ struct Look {
   int frame = 0;
   int visits = 0;  // stage variable 2, the spring's count
   int score = 0;
-  int heroX = 0;  // left edge of the hero's body, in blocks of the map
+  int heroX = 0, heroY = 0;  // top left of the hero's body, in blocks of the map
   size_t heroFlows = 0;
   bool well = false, sign = false, charm = false;  // still in the world
   std::vector<std::pair<double, double>> heroShots;  // own velocities of the hero's shots
 };
 
-// The hero walks right over the spring and on past the sign post, back off
-// the spring and stands firing until the thorn bulb and the ink drop are
-// gone (the drop carried a spark), walks over the spring again to the fan
-// charm, fires the charm's fan upwards and walks on to the lamp post.
+// The hero jumps onto the row of blocks, crosses the bonus block and drops
+// down past the spring to the sign post; he walks back onto the spring and
+// stands firing until the thorn bulb and the ink drop are gone (the drop
+// carried a spark); he walks over the spring, back onto it and on to the
+// fan charm, fires the charm's fan upwards and walks on to the lamp post.
 TEST_F(ItemTourRun, EachTouchKindAndItemCommandDoesItsPart) {
   std::string ini = ReadNativeFile("System.ini");
   const size_t exit = ini.find("Exit");
@@ -59,6 +60,7 @@ TEST_F(ItemTourRun, EachTouchKindAndItemCommandDoesItsPart) {
     look.visits = g_lpPlayScene->m_StageVars[2];
     look.score = g_SaveData.m_nScore;
     look.heroX = static_cast<int>(hero->m_rcBody.left) / 32 - 10;
+    look.heroY = static_cast<int>(hero->m_rcBody.top) / 32 - 10;
     look.heroFlows = hero->m_FlowStates.size();
     for (const cItem& item : g_Items) {
       if (item.m_bRemoved) continue;
@@ -70,18 +72,19 @@ TEST_F(ItemTourRun, EachTouchKindAndItemCommandDoesItsPart) {
       if (!shot.m_bRemoved && shot.m_nOperator == 0 && shot.m_bShot) look.heroShots.push_back({shot.m_dBaseVX, shot.m_dBaseVY});
     looks.push_back(look);
   });
-  WriteNativeFile("keys.txt", "0\n180 RIGHT\n240 LEFT\n285 RIGHT\n287 X\n420 RIGHT X\n540 UP\n541\n550 RIGHT\n620\n");
+  WriteNativeFile("keys.txt", "0\n175 Z\n190 RIGHT Z\n200 RIGHT\n240 LEFT\n285 RIGHT\n287 X\n420 RIGHT X\n460 LEFT X\n476 RIGHT X\n590 UP\n591\n600 RIGHT\n670\n");
   fs::create_directory("shots");
-  ASSERT_EQ(player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", "660", "--input", "keys.txt", "--shots",
+  ASSERT_EQ(player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", "720", "--input", "keys.txt", "--shots",
                                    "shots", "--shot-every", "10", "--world-hash", "world.txt"}),
             0);
   ASSERT_FALSE(looks.empty());
-  player_run::ExpectFrameMatches(Shot(220), FRONTEND_GOLDEN_DIR, "training_spring");
-  player_run::ExpectFrameMatches(Shot(550), FRONTEND_GOLDEN_DIR, "training_charm");
+  std::system("rm -rf /tmp/itemshots; cp -r shots /tmp/itemshots");
+  player_run::ExpectFrameMatches(Shot(260), FRONTEND_GOLDEN_DIR, "training_spring");
+  player_run::ExpectFrameMatches(Shot(600), FRONTEND_GOLDEN_DIR, "training_charm");
 
   // The spring stays and counts each time the hero comes onto it anew:
-  // walking over it, back over it and over it again, one count each, never
-  // one a frame while he stands in it.
+  // walking back onto it, over it and back onto it again, one count each,
+  // never one a frame while he stands in it.
   int counts = 0;
   for (size_t i = 1; i < looks.size(); ++i) {
     EXPECT_TRUE(looks[i].well) << "frame " << looks[i].frame;
@@ -114,13 +117,19 @@ TEST_F(ItemTourRun, EachTouchKindAndItemCommandDoesItsPart) {
   EXPECT_NEAR(angles[1], 90, 0.5);
   EXPECT_NEAR(angles[2], 120, 0.5);
 
-  // Beaten, the ink drop gives its own points and the spark it carried in
-  // one go; with the thorn bulb, three visits to the spring and the lamp
-  // post the score is complete.
-  bool dropped = false;
-  for (size_t i = 1; i < looks.size(); ++i) dropped |= looks[i].score - looks[i - 1].score == 100 + 100;
+  // Standing on the bonus block (on top of the row of blocks) he gets its
+  // spark; beaten, the ink drop gives its own points and the spark it
+  // carried in one go. With the thorn bulb, three visits to the spring and
+  // the lamp post the score is complete.
+  bool onBlock = false, dropped = false;
+  for (size_t i = 1; i < looks.size(); ++i) {
+    const int more = looks[i].score - looks[i - 1].score;
+    onBlock |= more == 100 && looks[i].heroY == 9;
+    dropped |= more == 100 + 100;
+  }
+  EXPECT_TRUE(onBlock);
   EXPECT_TRUE(dropped);
-  EXPECT_EQ(looks.back().score, 3 * 10 + 300 + 100 + 100 + 1000);
+  EXPECT_EQ(looks.back().score, 100 + 3 * 10 + 300 + 100 + 100 + 1000);
 }
 
 }  // namespace

@@ -896,7 +896,7 @@ cItemDef Well() {
   cFlowItem say = MessageParams(AsItemCommand(Command(FLOWCMD_MESSAGE)), "泉の水#S2.杯目　"_sj, 10, false);
   cItemDef def = Item(kItemWell, "泉"_sj, SE_POWER,
                       {count, ItemStatus(5, 3, 10), AsItemCommand(ScreenColour(80, 160, 255, 60, 3, 1)),
-                       AsItemCommand(CharaEffect(CHARA_BLINK, 1)), say});
+                       AsItemCommand(CharaEffect(CHARA_BLINK, 0)), say});
   def.m_PickupKind = 1;
   def.m_Popup = 0;
   return def;
@@ -997,8 +997,13 @@ void FlyingSky(cStageData& stage, cCharaDef& hero) {
 }
 
 // The training ground: the ink drop carries a spark, the hero's when he
-// beats it.
+// beats it; the bonus block gives a spark a second to whoever stands on it.
 void TrainingGround(cStageData& stage, cCharaDef&) {
+  for (cBlockDef& block : stage.m_PlacedBlocks) {
+    if (block.m_GraphicNumber != kBlockBonus) continue;
+    block.m_ItemPalette = 1;  // the common palette
+    block.m_ItemIndex = IT_SPARK;
+  }
   for (cCharaDef& def : stage.m_PlacedCharas) {
     if (def.m_GraphicNumber != kCharaInk) continue;
     cItemDef spark = Spark();
