@@ -78,7 +78,6 @@ TEST_F(ItemTourRun, EachTouchKindAndItemCommandDoesItsPart) {
                                    "shots", "--shot-every", "10", "--world-hash", "world.txt"}),
             0);
   ASSERT_FALSE(looks.empty());
-  std::system("rm -rf /tmp/itemshots; cp -r shots /tmp/itemshots");
   player_run::ExpectFrameMatches(Shot(260), FRONTEND_GOLDEN_DIR, "training_spring");
   player_run::ExpectFrameMatches(Shot(600), FRONTEND_GOLDEN_DIR, "training_charm");
 
