@@ -69,10 +69,13 @@ TEST_F(ItemTourRun, EachTouchKindAndItemCommandDoesItsPart) {
       look.charm |= item.m_nGraphic == kCharm;
     }
     for (const cShot& shot : g_lpPlayScene->m_Shots)
-      if (!shot.m_bRemoved && shot.m_nOperator == 0 && shot.m_bShot) look.heroShots.push_back({shot.m_dBaseVX, shot.m_dBaseVY});
+      if (!shot.m_bRemoved && shot.m_nOperator == 0 && shot.m_bShot)
+        look.heroShots.push_back({shot.m_dBaseVX, shot.m_dBaseVY});
     looks.push_back(look);
   });
-  WriteNativeFile("keys.txt", "0\n175 Z\n190 RIGHT Z\n200 RIGHT\n240 LEFT\n285 RIGHT\n287 X\n420 RIGHT X\n460 LEFT X\n476 RIGHT X\n590 UP\n591\n600 RIGHT\n670\n");
+  WriteNativeFile("keys.txt",
+                  "0\n175 Z\n190 RIGHT Z\n200 RIGHT\n240 LEFT\n285 RIGHT\n287 X\n420 RIGHT X\n460 LEFT X\n"
+                  "476 RIGHT X\n590 UP\n591\n600 RIGHT\n670\n");
   fs::create_directory("shots");
   ASSERT_EQ(player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", "720", "--input", "keys.txt", "--shots",
                                    "shots", "--shot-every", "10", "--world-hash", "world.txt"}),
@@ -84,17 +87,17 @@ TEST_F(ItemTourRun, EachTouchKindAndItemCommandDoesItsPart) {
   // The spring stays and counts each time the hero comes onto it anew:
   // walking back onto it, over it and back onto it again, one count each,
   // never one a frame while he stands in it.
-  int counts = 0;
+  int counts = 0, oddCounts = 0, gone = 0;
   for (size_t i = 1; i < looks.size(); ++i) {
-    EXPECT_TRUE(looks[i].well) << "frame " << looks[i].frame;
-    EXPECT_TRUE(looks[i].sign) << "frame " << looks[i].frame;
     const int more = looks[i].visits - looks[i - 1].visits;
-    EXPECT_GE(more, 0);
-    EXPECT_LE(more, 1);
     counts += more;
+    oddCounts += more < 0 || more > 1;
+    gone += !looks[i].well || !looks[i].sign;
   }
   EXPECT_EQ(counts, 3);
-  // He walked past the sign post, which nobody takes.
+  EXPECT_EQ(oddCounts, 0);
+  EXPECT_EQ(gone, 0);
+  // He walked past the sign post, which nobody takes (it stayed, above).
   EXPECT_TRUE(std::any_of(looks.begin(), looks.end(), [](const Look& l) { return l.heroX == 7; }));
 
   // The charm goes when taken and leaves the hero one more flow; Up then

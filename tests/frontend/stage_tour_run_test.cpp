@@ -123,9 +123,9 @@ std::vector<const ShotTrace*> FirstVolley(const std::map<int, ShotTrace>& shots,
 // held; storm clouds send wisps at him in a line, in a fan and in a ring
 // round him. Further on thunderclouds fire storm feathers, each cloud two
 // kinds in turn: fans that turn on him, a waving column and one that homes,
-// lightning from the top of the screen, feathers that home on him, two that
-// drop and two that turn on him. When the view stops at the end he flies on
-// to the lamp post.
+// lightning from the top of the screen and a burst, feathers that home on
+// him, two that drop and two that turn on him. When the view stops at the
+// end he flies on to the lamp post.
 TEST_F(StageTourRun, TheSkyScrollsAndWispsComeInFormations) {
   std::map<int, ShotTrace> shots;
   WatchWorld([&](int frame) {
@@ -151,9 +151,9 @@ TEST_F(StageTourRun, TheSkyScrollsAndWispsComeInFormations) {
   // lightning, and flies down to the lamp post's height as the view stops.
   PlayChallenge(3,
                 "290 X\n1250 RIGHT X\n1300 X\n1325 DOWN X\n1345 X\n1570 LEFT X\n1595 X\n1810 UP X\n1850 X\n"
-                "1945 DOWN X\n1965 X\n2045 LEFT X\n2070 X\n2320 UP X\n2340 X\n2440 DOWN X\n2452 X\n"
-                "2455 RIGHT X\n2600\n2620 Z\n2621\n",
-                2700);
+                "1945 DOWN X\n1965 X\n2045 LEFT X\n2070 X\n2320 UP X\n2340 X\n2440 DOWN X\n2472 X\n"
+                "2475 RIGHT X\n2640\n2660 Z\n2661\n",
+                2740);
 
   // A fan from one point: three feathers 25 degrees apart, the middle one
   // straight ahead.
@@ -199,6 +199,15 @@ TEST_F(StageTourRun, TheSkyScrollsAndWispsComeInFormations) {
     EXPECT_EQ(first.vx, 0);
   }
   EXPECT_NEAR(bolts[1]->at[0].toHeroX, 0, 12);
+  // A burst: eight feathers from the cloud's middle, 45 degrees apart.
+  const std::vector<const ShotTrace*> burst = FirstVolley(shots, 4);
+  ASSERT_EQ(burst.size(), 8u);
+  for (size_t i = 1; i < 8; ++i) {
+    const ShotTrace::At& a = burst[i - 1]->at[0];
+    const ShotTrace::At& b = burst[i]->at[0];
+    EXPECT_NEAR(AngleBetween(a.vx, a.vy, b.vx, b.vy), 45, 0.5) << i;
+    EXPECT_NEAR(std::hypot(b.x - burst[0]->at[0].x, b.y - burst[0]->at[0].y), 0, 4) << i;
+  }
   // The first feather of each path as it flew.
   std::map<int, const ShotTrace*> firstOf;
   for (const auto& [serial, shot] : shots) firstOf.emplace(shot.path, &shot);
@@ -231,10 +240,16 @@ TEST_F(StageTourRun, TheSkyScrollsAndWispsComeInFormations) {
     EXPECT_GT(homed, 10);
     EXPECT_EQ(astray, 0) << "first at frame " << firstAstray;
   }
-  // Two that drop once they have flown three half blocks, faster and
-  // faster.
+  // Two that drop, in a line across their flight a half block apart, once
+  // they have flown three half blocks, faster and faster.
   ASSERT_TRUE(firstOf.count(9));
-  const ShotTrace* drop = firstOf[9];  ASSERT_TRUE(drop->at[0].flying);
+  const ShotTrace* drop = firstOf[9];
+  const ShotTrace* other = nullptr;
+  for (const auto& [serial, shot] : shots)
+    if (&shot != drop && shot.path == 9 && shot.born == drop->born) other = &shot;
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->at[0].x, drop->at[0].x);
+  EXPECT_EQ(std::abs(other->at[0].y - drop->at[0].y), 32);  ASSERT_TRUE(drop->at[0].flying);
   auto fall = std::find_if(drop->at.begin(), drop->at.end(), [](const ShotTrace::At& a) { return !a.flying; });
   ASSERT_GE(drop->at.end() - fall, 6);
   const double firstDrop = fall[1].y - fall[0].y, laterDrop = fall[5].y - fall[4].y;

@@ -762,42 +762,40 @@ cCharaDef Nest(int formation, int count, int param) {
 
 // ---- Thunderclouds: shots in formations along paths --------------------------
 
-// The path a storm feather flies (0 straight; 1 turning once at the hero, 2
-// at the nearest chara of a group, 3 at the cloud's target; 4 homing on the
-// hero, 5 on the nearest chara of a group, 6 on the target; 8 a wave; 9
-// falling) with its three values.
-struct Path {
-  int kind;
-  std::array<int, 3> values;
-};
-
-// A thundercloud's volley: the formation (1 a column from its feet, 2 a fan
-// from one point, 3 lightning from the screen's edge onto the hero, 0 a line
-// across the direction) with its three values, fired in a direction (2
-// left, 7 down); the cloud's volleys fly its two paths in turn.
+// A volley of storm feathers: the formation (0 a line across the direction,
+// 1 a column from the cloud's feet, 2 a fan from one point, 3 lightning from
+// the screen's edge onto the hero, 4 a burst all round the cloud) with its
+// three values, fired in a direction (2 left, 7 down); each feather flies a
+// path (0 straight; 1 turning once at the hero, 2 at the nearest chara of a
+// group, 3 at the cloud's target; 4 homing on the hero, 5 on the nearest
+// chara of a group, 6 on the target; 8 a wave; 9 falling) with its three
+// values.
 struct Volley {
   int formation, count;
   std::array<int, 3> form;
   int direction;
-  std::array<Path, 2> paths;
+  int path;
+  std::array<int, 3> pathValues;
   int speed;  // tenths of a pixel per frame
 };
+// A thundercloud fires its two volleys in turn.
+using Volleys = std::array<Volley, 2>;
 
 // The thundercloud of the common palette fires a fan that turns on the hero,
 // then one that turns on its target, the hero too.
-constexpr Volley kFanVolley = {2, 3, {25, 0, 0}, 2, {{{1, {5, 0, 0}}, {3, {5, 0, 0}}}}, 40};
+constexpr Volleys kFanVolleys = {{{2, 3, {25, 0, 0}, 2, 1, {5, 0, 0}, 40}, {2, 3, {25, 0, 0}, 2, 3, {5, 0, 0}, 40}}};
 
 // Fires a volley every eight seconds while it is on the screen; shots pass
 // through it, and touching it does no harm. The hero's blaster shoots the
 // feathers down.
-cCharaDef Thundercloud(const Volley& v) {
+cCharaDef Thundercloud(const Volleys& volleys) {
   cCharaDef def = BaseChara(kCharaThunder, SET_FLIER, 1, 0, 0);
   def.m_Text = "雷雲"_sj;
   def.m_MoveMode = 1;
   def.m_Invincible = 2;
   def.m_ScrollSync = 0;
-  std::vector<cFlowItem> volleys;
-  for (const Path& path : v.paths) {
+  std::vector<cFlowItem> commands;
+  for (const Volley& v : volleys) {
     ShotSpec spec;
     spec.graphic = kShotFire;
     spec.speed = v.speed;
@@ -808,36 +806,36 @@ cCharaDef Thundercloud(const Volley& v) {
     shot.m_nCount = static_cast<int8_t>(v.count);
     shot.m_nFormBase = 1;  // lightning falls round the hero
     shot.m_nDirMode = static_cast<int8_t>(v.direction);
-    shot.m_nMoveType = static_cast<int8_t>(path.kind);
+    shot.m_nMoveType = static_cast<int8_t>(v.path);
     shot.m_bCancellable = 1;
     for (size_t i = 0; i < 3; ++i) {
       shot.m_nFormParam[i] = static_cast<int16_t>(v.form[i]);
-      shot.m_nMoveParam[i] = static_cast<int16_t>(path.values[i]);
+      shot.m_nMoveParam[i] = static_cast<int16_t>(v.pathValues[i]);
     }
-    volleys.insert(volleys.end(), {TargetHero(), fire, Wait(80)});
+    commands.insert(commands.end(), {TargetHero(), fire, Wait(80)});
   }
-  cFlow send = Flow(TRIGGER_ALWAYS, volleys);
+  cFlow send = Flow(TRIGGER_ALWAYS, commands);
   send.m_vCond.push_back(OnScreen());
   def.m_Flows.push_back(send);
   return def;
 }
 
 // The thunderclouds of the stage maps by their letter.
-const Volley* VolleyFor(char c) {
-  static const std::pair<char, Volley> volleys[] = {
-      {'A', kFanVolley},
+const Volleys* VolleysFor(char c) {
+  static const std::pair<char, Volleys> clouds[] = {
+      {'A', kFanVolleys},
       // A column that waves, then one that homes on the nearest of the
       // hero's group.
-      {'Y', {1, 3, {1, 0, 0}, 2, {{{8, {2, 10, 0}}, {5, {0, 6, 0}}}}, 30}},
-      // Three bolts straight down round the hero.
-      {'Z', {3, 1, {0, 3, 3}, 7, {{{0, {0, 0, 0}}, {0, {0, 0, 0}}}}, 40}},
+      {'Y', {{{1, 3, {1, 0, 0}, 2, 8, {2, 10, 0}, 30}, {1, 3, {1, 0, 0}, 2, 5, {0, 6, 0}, 30}}}},
+      // Three bolts straight down round the hero, then a burst all round.
+      {'Z', {{{3, 1, {0, 3, 3}, 7, 0, {0, 0, 0}, 40}, {4, 8, {0, 0, 0}, 2, 0, {0, 0, 0}, 30}}}},
       // One that homes on the hero, then one that homes on the target.
-      {'H', {0, 1, {0, 0, 0}, 2, {{{4, {0, 20, 0}}, {6, {0, 20, 0}}}}, 25}},
+      {'H', {{{0, 1, {0, 0, 0}, 2, 4, {0, 20, 0}, 25}, {0, 1, {0, 0, 0}, 2, 6, {0, 20, 0}, 25}}}},
       // Two that drop, then two that turn on the nearest of the hero's group.
-      {'V', {0, 2, {1, 0, 0}, 2, {{{9, {3, 0, 0}}, {2, {3, 0, 0}}}}, 30}},
+      {'V', {{{0, 2, {1, 0, 0}, 2, 9, {3, 0, 0}, 30}, {0, 2, {1, 0, 0}, 2, 2, {3, 0, 0}, 30}}}},
   };
-  for (const auto& [letter, volley] : volleys)
-    if (letter == c) return &volley;
+  for (const auto& [letter, volleys] : clouds)
+    if (letter == c) return &volleys;
   return nullptr;
 }
 
@@ -951,7 +949,7 @@ void BuildCommonPalette(cPalette& palette) {
   palette.m_Charas.clear();
   palette.m_Charas.resize(1, cCharaDef());
   for (const cCharaDef& def : {Hero(), InkDrop(), Beetle(), ThornBulb(), Moth(), StormOwl(), Lift(), Crusher(), Wisp(),
-                               Nest(0, 4, 2), Imp(), Door(), Thundercloud(kFanVolley)})
+                               Nest(0, 4, 2), Imp(), Door(), Thundercloud(kFanVolleys)})
     palette.m_Charas.push_back(def);
   palette.m_Items.clear();
   palette.m_Items.resize(1, cItemDef());
@@ -1288,7 +1286,7 @@ int BuildStage(const StageSpec& desc, const cPalette& common, cStageData& stage)
         def.m_CarriedItem = -1;
         if (c == 'M' || c == 'R') SendWispsAs(def, c == 'M' ? 2 : 5, c == 'M' ? 5 : 6, c == 'M' ? 25 : 5);
         if (chara == CH_THUNDER) {
-          def = Thundercloud(*VolleyFor(c));
+          def = Thundercloud(*VolleysFor(c));
           def.m_X = static_cast<int16_t>(x);
           def.m_Y = static_cast<int16_t>(y);
           def.m_CarriedItem = -1;
