@@ -124,8 +124,8 @@ std::vector<const ShotTrace*> FirstVolley(const std::map<int, ShotTrace>& shots,
 // round him. Further on thunderclouds fire storm feathers, each cloud two
 // kinds in turn: fans that turn on him, a waving column and one that homes,
 // lightning from the top of the screen and a burst, feathers that home on
-// him, two that drop and two that turn on him. When the view stops at the
-// end he flies on to the lamp post.
+// him, two that drop and two that turn on him, and a ring round him. When
+// the view stops at the end he flies on to the lamp post.
 TEST_F(StageTourRun, TheSkyScrollsAndWispsComeInFormations) {
   std::map<int, ShotTrace> shots;
   WatchWorld([&](int frame) {
@@ -208,6 +208,21 @@ TEST_F(StageTourRun, TheSkyScrollsAndWispsComeInFormations) {
     EXPECT_NEAR(AngleBetween(a.vx, a.vy, b.vx, b.vy), 45, 0.5) << i;
     EXPECT_NEAR(std::hypot(b.x - burst[0]->at[0].x, b.y - burst[0]->at[0].y), 0, 4) << i;
   }
+  // A ring of six round the hero, six half blocks out, each flying at him;
+  // it fades half way.
+  const std::vector<const ShotTrace*> ring = FirstVolley(shots, 5);
+  ASSERT_EQ(ring.size(), 6u);
+  double centreX = 0, centreY = 0;
+  for (const ShotTrace* shot : ring) {
+    const ShotTrace::At& first = shot->at[0];
+    const ShotTrace::At& last = shot->at.back();
+    centreX += first.toHeroX / 6;
+    centreY += first.toHeroY / 6;
+    EXPECT_NEAR(std::hypot(first.toHeroX, first.toHeroY), 96, 12);
+    EXPECT_LT(AngleBetween(first.vx, first.vy, first.toHeroX, first.toHeroY), 10);
+    EXPECT_GT(std::hypot(last.toHeroX, last.toHeroY), 40);
+  }
+  EXPECT_LT(std::hypot(centreX, centreY), 12);
   // The first feather of each path as it flew.
   std::map<int, const ShotTrace*> firstOf;
   for (const auto& [serial, shot] : shots) firstOf.emplace(shot.path, &shot);

@@ -764,26 +764,30 @@ cCharaDef Nest(int formation, int count, int param) {
 
 // A volley of storm feathers: the formation (0 a line across the direction,
 // 1 a column from the cloud's feet, 2 a fan from one point, 3 lightning from
-// the screen's edge onto the hero, 4 a burst all round the cloud) with its
-// three values, fired in a direction (2 left, 7 down); each feather flies a
-// path (0 straight; 1 turning once at the hero, 2 at the nearest chara of a
-// group, 3 at the cloud's target; 4 homing on the hero, 5 on the nearest
-// chara of a group, 6 on the target; 8 a wave; 9 falling) with its three
-// values.
+// the screen's edge onto the hero, 4 a burst all round the cloud, 5 a ring
+// round the hero) with its three values, fired in a direction (2 left, 7
+// down); each feather flies a path (0 straight; 1 turning once at the hero,
+// 2 at the nearest chara of a group, 3 at the cloud's target; 4 homing on
+// the hero, 5 on the nearest chara of a group, 6 on the target; 8 a wave; 9
+// falling) with its three values, as far as its range.
 struct Volley {
   int formation, count;
   std::array<int, 3> form;
   int direction;
   int path;
   std::array<int, 3> pathValues;
-  int speed;  // tenths of a pixel per frame
+  int speed;       // tenths of a pixel per frame
+  int range = 60;  // half blocks
 };
-// A thundercloud fires its two volleys in turn.
-using Volleys = std::array<Volley, 2>;
+// A thundercloud fires its volleys in turn.
+using Volleys = std::vector<Volley>;
 
 // The thundercloud of the common palette fires a fan that turns on the hero,
 // then one that turns on its target, the hero too.
-constexpr Volleys kFanVolleys = {{{2, 3, {25, 0, 0}, 2, 1, {5, 0, 0}, 40}, {2, 3, {25, 0, 0}, 2, 3, {5, 0, 0}, 40}}};
+const Volleys& FanVolleys() {
+  static const Volleys volleys = {{2, 3, {25, 0, 0}, 2, 1, {5, 0, 0}, 40}, {2, 3, {25, 0, 0}, 2, 3, {5, 0, 0}, 40}};
+  return volleys;
+}
 
 // Fires a volley every eight seconds while it is on the screen; shots pass
 // through it, and touching it does no harm. The hero's blaster shoots the
@@ -799,7 +803,7 @@ cCharaDef Thundercloud(const Volleys& volleys) {
     ShotSpec spec;
     spec.graphic = kShotFire;
     spec.speed = v.speed;
-    spec.range = 60;
+    spec.range = v.range;
     cFlowItem fire = Shot(spec, SE_SHOT, 1);
     cEdShot& shot = *fire.m_spShot;
     shot.m_nFormation = static_cast<int8_t>(v.formation);
@@ -823,16 +827,19 @@ cCharaDef Thundercloud(const Volleys& volleys) {
 // The thunderclouds of the stage maps by their letter.
 const Volleys* VolleysFor(char c) {
   static const std::pair<char, Volleys> clouds[] = {
-      {'A', kFanVolleys},
+      {'A', FanVolleys()},
       // A column that waves, then one that homes on the nearest of the
       // hero's group.
-      {'Y', {{{1, 3, {1, 0, 0}, 2, 8, {2, 10, 0}, 30}, {1, 3, {1, 0, 0}, 2, 5, {0, 6, 0}, 30}}}},
+      {'Y', {{1, 3, {1, 0, 0}, 2, 8, {2, 10, 0}, 30}, {1, 3, {1, 0, 0}, 2, 5, {0, 6, 0}, 30}}},
       // Three bolts straight down round the hero, then a burst all round.
-      {'Z', {{{3, 1, {0, 3, 3}, 7, 0, {0, 0, 0}, 40}, {4, 8, {0, 0, 0}, 2, 0, {0, 0, 0}, 30}}}},
+      {'Z', {{3, 1, {0, 3, 3}, 7, 0, {0, 0, 0}, 40}, {4, 8, {0, 0, 0}, 2, 0, {0, 0, 0}, 30}}},
       // One that homes on the hero, then one that homes on the target.
-      {'H', {{{0, 1, {0, 0, 0}, 2, 4, {0, 20, 0}, 25}, {0, 1, {0, 0, 0}, 2, 6, {0, 20, 0}, 25}}}},
+      {'H', {{0, 1, {0, 0, 0}, 2, 4, {0, 20, 0}, 25}, {0, 1, {0, 0, 0}, 2, 6, {0, 20, 0}, 25}}},
       // Two that drop, then two that turn on the nearest of the hero's group.
-      {'V', {{{0, 2, {1, 0, 0}, 2, 9, {3, 0, 0}, 30}, {0, 2, {1, 0, 0}, 2, 2, {3, 0, 0}, 30}}}},
+      {'V', {{0, 2, {1, 0, 0}, 2, 9, {3, 0, 0}, 30}, {0, 2, {1, 0, 0}, 2, 2, {3, 0, 0}, 30}}},
+      // A ring of six, six half blocks round the hero, that closes in and
+      // fades half way: the last cloud's warning.
+      {'W', {{5, 6, {6, 0, 0}, 2, 0, {0, 0, 0}, 30, 3}}},
   };
   for (const auto& [letter, volleys] : clouds)
     if (letter == c) return &volleys;
@@ -949,7 +956,7 @@ void BuildCommonPalette(cPalette& palette) {
   palette.m_Charas.clear();
   palette.m_Charas.resize(1, cCharaDef());
   for (const cCharaDef& def : {Hero(), InkDrop(), Beetle(), ThornBulb(), Moth(), StormOwl(), Lift(), Crusher(), Wisp(),
-                               Nest(0, 4, 2), Imp(), Door(), Thundercloud(kFanVolleys)})
+                               Nest(0, 4, 2), Imp(), Door(), Thundercloud(FanVolleys())})
     palette.m_Charas.push_back(def);
   palette.m_Items.clear();
   palette.m_Items.resize(1, cItemDef());
@@ -1019,7 +1026,7 @@ void TrainingGround(cStageData& stage, cCharaDef&) {
 // lift, 'X' crusher, 'D' door, 'r' rune, 'N' storm cloud sending wisps in a
 // line, 'M' in a fan, 'R' in a ring round the hero; thunderclouds firing 'A'
 // a fan that turns on the hero, 'Y' a waving column, 'Z' lightning, 'H' a
-// homing shot, 'V' shots that drop; 'f' spring, 'i' sign post, 'g' fan
+// homing shot, 'V' shots that drop, 'W' a ring round the hero; 'f' spring, 'i' sign post, 'g' fan
 // charm.
 const std::vector<StageSpec>& Stages() {
   static const std::vector<StageSpec> stages = {
@@ -1082,7 +1089,7 @@ const std::vector<StageSpec>& Stages() {
        {
            "..........................................................................................",
            "............................................................Z.............................",
-           "..........................................................................................",
+           "..............................................................................W...........",
            "......................N.............................A.....................................",
            "....................................................................V.....................",
            "..............................................................c...........................",
@@ -1268,7 +1275,7 @@ int BuildStage(const StageSpec& desc, const cPalette& common, cStageData& stage)
         case 'X': chara = CH_CRUSHER; break;
         case 'D': chara = CH_DOOR; break;
         case 'N': case 'M': case 'R': chara = CH_NEST; break;
-        case 'A': case 'Y': case 'Z': case 'H': case 'V': chara = CH_THUNDER; break;
+        case 'A': case 'Y': case 'Z': case 'H': case 'V': case 'W': chara = CH_THUNDER; break;
         case 'f': item = IT_WELL; break;
         case 'i': item = IT_SIGN; break;
         case 'g': item = IT_CHARM; break;
