@@ -322,6 +322,16 @@ textdev::Extent Font::MeasureLines(const char* text) {
   return e;
 }
 
+textdev::Extent Font::Measure(const char* text) {
+  if (m_nSpacing) return MeasureLines(text);
+  if (!lpDTCon && Work.lpDD && Work.lpDD->lpDDS) {
+    textdev::SurfaceDC dc(Work.lpDD->lpDDS, g_lpDDPalette ? g_lpDDPalette->Entries() : nullptr);
+    dc.SelectFont(m_hFont.get());
+    return GetTextExtent(&dc, text);
+  }
+  return GetTextExtent(nullptr, text);
+}
+
 textdev::Extent Font::GetTextExtent(textdev::SurfaceDC* dc, const char* text) {
   textdev::Extent e;
   if (!text) return e;
@@ -530,16 +540,7 @@ int Font::BoxText(DDSURFACEDATA* dst, int x, int y, int w, int h, const char* te
                   bool marginInWidth) {
   if (!text) return 0;
   if (w == 0 || h == 0) {
-    textdev::Extent size;
-    if (m_nSpacing) {
-      size = MeasureLines(text);
-    } else if (!lpDTCon && Work.lpDD && Work.lpDD->lpDDS) {
-      textdev::SurfaceDC dc(Work.lpDD->lpDDS, g_lpDDPalette ? g_lpDDPalette->Entries() : nullptr);
-      dc.SelectFont(m_hFont.get());
-      size = GetTextExtent(&dc, text);
-    } else {
-      size = GetTextExtent(nullptr, text);
-    }
+    const textdev::Extent size = Measure(text);
     if (w == 0) w = (marginInWidth ? margin : 0) + size.cx;
     if (h == 0) h = size.cy;
   }

@@ -74,6 +74,10 @@ class Font {
   // through the text engine, MeasureLines on the grid.
   textdev::Extent GetTextExtent(textdev::SurfaceDC* dc, const char* text);
   textdev::Extent MeasureLines(const char* text);
+  // The extents the text is drawn at: on the grid when the font has a
+  // spacing (every character one spacing wide, with or without the glyph
+  // caches), else through the text engine.
+  textdev::Extent Measure(const char* text);
   void Restore();
   // Frees the caches, the work surface and the engine objects.
   void Release();

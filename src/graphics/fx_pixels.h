@@ -4,6 +4,7 @@
 // surface format, the draw parameter's addition, the 16-bit stores of the
 // scene renderer and its textured-quad path.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -43,6 +44,34 @@ struct View {
     }
   }
 };
+
+// Pixel n of a row of Bytes-byte pixels (2 or 4; 1 for palette numbers),
+// for loops with the size fixed at compile time.
+template <int Bytes>
+inline DWORD Load(const BYTE* row, int n) {
+  if constexpr (Bytes == 1) {
+    return row[n];
+  } else if constexpr (Bytes == 2) {
+    uint16_t v;
+    std::memcpy(&v, row + size_t(n) * 2, 2);
+    return v;
+  } else {
+    uint32_t v;
+    std::memcpy(&v, row + size_t(n) * 4, 4);
+    return v;
+  }
+}
+template <int Bytes>
+inline void Store(BYTE* row, int n, DWORD v) {
+  if constexpr (Bytes == 1) {
+    row[n] = BYTE(v);
+  } else if constexpr (Bytes == 2) {
+    const uint16_t h = uint16_t(v);
+    std::memcpy(row + size_t(n) * 2, &h, 2);
+  } else {
+    std::memcpy(row + size_t(n) * 4, &v, 4);
+  }
+}
 
 // The destination locked first, then the source; the release unlocks the
 // source first (members are destroyed in reverse order).

@@ -19,6 +19,33 @@ int Wrap(int v, int size) {
   return v < 0 ? v + size : v;
 }
 
+// floor(v) for v inside the range of int.
+inline int FloorOf(double v) {
+  const int t = int(v);
+  return double(t) > v ? t - 1 : t;
+}
+
+// Narrows [from, to) to the pixels where pred holds, pred being true on a
+// prefix or a suffix of the row (or all or none of it).
+template <class Pred>
+void NarrowRun(int& from, int& to, Pred pred) {
+  if (from >= to) return;
+  const bool first = pred(from), last = pred(to - 1);
+  if (first == last) {
+    if (!first) to = from;
+    return;
+  }
+  int lo = from, hi = to - 1;  // pred(lo) == first, pred(hi) == last
+  while (hi - lo > 1) {
+    const int mid = lo + (hi - lo) / 2;
+    (pred(mid) == first ? lo : hi) = mid;
+  }
+  if (first)
+    to = hi;
+  else
+    from = hi;
+}
+
 // The card's drawing of a turned quad (vertices top left, bottom left, top
 // right, bottom right of a parallelogram) into the current render target
 // under the current stage states. A pixel is covered when its centre lies
@@ -76,31 +103,36 @@ void DrawTurnedQuad(const softdev::QuadVertex* v, softdev::SceneTexture* tex) {
   // A hair of slack keeps texel picks that land exactly on a texel edge
   // from falling one texel short through rounding.
   constexpr double kSlack = 1e-7;
+  // The quad coordinates of pixel x of a row: a along the top edge, b down
+  // the left edge. Each is monotonic in x (every step of its sum rounds
+  // monotonically), so a row's covered pixels, 0 <= a, b < 1, are one run,
+  // found by bisection before the run's texels are picked.
+  auto aOf = [&](int x, double dy) { return ((double(x) - ox) * by - dy * bx) / det; };
+  auto bOf = [&](int x, double dy) { return (ax * dy - ay * (double(x) - ox)) / det; };
   for (int y = y0; y < y1; ++y) {
-    int run = -1;
-    for (int x = x0; x <= x1; ++x) {
-      bool covered = false;
-      if (x < x1) {
-        const double dx = double(x) - ox, dy = double(y) - oy;
-        const double a = (dx * by - dy * bx) / det, b = (ax * dy - ay * dx) / det;
-        covered = a >= 0 && a < 1 && b >= 0 && b < 1;
-        if (covered && texels) {
-          const int col = Wrap(s0 + int(std::floor(a * (s1 - s0) + kSlack)), texels->Width());
-          const int row = Wrap(t0 + int(std::floor(b * (t1 - t0) + kSlack)), texels->Height());
-          uint8_t* to = stripPixels.Bits() + size_t(x - x0) * size_t(bpp);
-          const uint8_t* from = texels->Bits() + size_t(row) * size_t(texels->Pitch()) + size_t(col) * size_t(bpp);
-          if (bpp == 4) std::memcpy(to, from, 4);
-          else if (bpp == 2) std::memcpy(to, from, 2);
-          else if (bpp == 1) *to = *from;
-        }
-      }
-      if (covered && run < 0) {
-        run = x;
-      } else if (!covered && run >= 0) {
-        drawRun(run, x, y);
-        run = -1;
+    const double dy = double(y) - oy;
+    int from = x0, to = x1;
+    NarrowRun(from, to, [&](int x) { return aOf(x, dy) >= 0; });
+    NarrowRun(from, to, [&](int x) { return aOf(x, dy) < 1; });
+    NarrowRun(from, to, [&](int x) { return bOf(x, dy) >= 0; });
+    NarrowRun(from, to, [&](int x) { return bOf(x, dy) < 1; });
+    if (from >= to) continue;
+    if (texels) {
+      const int texW = texels->Width(), texH = texels->Height();
+      const uint8_t* bits = texels->Bits();
+      const size_t pitch = size_t(texels->Pitch());
+      uint8_t* out = stripPixels.Bits();
+      for (int x = from; x < to; ++x) {
+        const int col = Wrap(s0 + FloorOf(aOf(x, dy) * (s1 - s0) + kSlack), texW);
+        const int row = Wrap(t0 + FloorOf(bOf(x, dy) * (t1 - t0) + kSlack), texH);
+        uint8_t* dst = out + size_t(x - x0) * size_t(bpp);
+        const uint8_t* src = bits + size_t(row) * pitch + size_t(col) * size_t(bpp);
+        if (bpp == 4) std::memcpy(dst, src, 4);
+        else if (bpp == 2) std::memcpy(dst, src, 2);
+        else if (bpp == 1) *dst = *src;
       }
     }
+    drawRun(from, to, y);
   }
 }
 

@@ -3,6 +3,7 @@
 // on the page renderer's pixels (through the blend table at 8 bits).
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "graphics/dd_effects.h"
 #include "graphics/fx_pixels.h"
@@ -193,41 +194,74 @@ BOOL AlphaScene(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* s
   return TRUE;
 }
 
+// The page renderer's half-and-half copy of Bytes-byte pixels, row by row
+// over the columns inside both surfaces. At 8 bits the blend table mixes
+// palette numbers and index 0 is the transparent one on both sides; at 16
+// bits the channels mix at eight bits (a table per channel of every pair);
+// at 32 bits the channels average and the destination keeps its fourth
+// byte. A transparent destination pixel takes the source pixel.
+template <int Bytes>
+void AlphaPageRows(const View& d, const View& s, int x, int y, int w, int h, int sx, int sy, int flag,
+                   const BYTE* blend) {
+  const DDPIXELMASK& m = g_SurfaceMask;
+  const DWORD full = Bytes == 1 ? 0xFFu : Bytes == 2 ? 0xFFFFu : 0xFFFFFFFFu;
+  const DWORD key = Bytes == 1 ? 0 : g_dwTransmit;
+  auto transparent = [&](DWORD p) { return (p & full) == key; };
+  std::vector<BYTE> mix16[3];
+  if constexpr (Bytes == 2) {
+    const int max[3] = {m.nRedMax, m.nGreenMax, m.nBlueMax};
+    for (int c = 0; c < 3; ++c) {
+      const int n = max[c] + 1;
+      mix16[c].resize(size_t(n) * size_t(n));
+      for (int a = 0; a < n; ++a)
+        for (int o = 0; o < n; ++o)
+          mix16[c][size_t(a) * size_t(n) + size_t(o)] = BYTE(((a * 255 / max[c] + o * 255 / max[c]) >> 1) * max[c] / 255);
+    }
+  }
+  const int i0 = std::max({0, -x, -sx}), i1 = std::min({w, d.width - x, s.width - sx});
+  if (i0 >= i1) return;
+  for (int j = 0; j < h; ++j) {
+    if (y + j < 0 || y + j >= d.height || sy + j < 0 || sy + j >= s.height) continue;
+    const BYTE* from = s.bits + size_t(sy + j) * size_t(s.pitch) * Bytes;
+    BYTE* to = d.bits + size_t(y + j) * size_t(d.pitch) * Bytes;
+    for (int i = i0; i < i1; ++i) {
+      const DWORD p = fxpix::Load<Bytes>(from, sx + i);
+      if (flag == 1 && transparent(p)) continue;
+      const DWORD q = fxpix::Load<Bytes>(to, x + i);
+      if constexpr (Bytes == 1) {
+        fxpix::Store<1>(to, x + i, q == 0 ? p : blend[q * 256 + p]);
+      } else if (transparent(q)) {
+        fxpix::Store<Bytes>(to, x + i, Bytes == 4 ? (p & 0xFFFFFFu) | (q & 0xFF000000u) : p);
+      } else if constexpr (Bytes == 2) {
+        const Rgb a = fxpix::Split(p, m), o = fxpix::Split(q, m);
+        const Rgb mix{mix16[0][size_t(a.r) * size_t(m.nRedMax + 1) + size_t(o.r)],
+                      mix16[1][size_t(a.g) * size_t(m.nGreenMax + 1) + size_t(o.g)],
+                      mix16[2][size_t(a.b) * size_t(m.nBlueMax + 1) + size_t(o.b)]};
+        fxpix::Store<2>(to, x + i, fxpix::Pack(mix, m));
+      } else {
+        const Rgb a = fxpix::Split(p, m), o = fxpix::Split(q, m);
+        fxpix::Store<4>(to, x + i,
+                        fxpix::Pack(Rgb{(a.r + o.r) >> 1, (a.g + o.g) >> 1, (a.b + o.b) >> 1}, m) | (q & 0xFF000000u));
+      }
+    }
+  }
+}
+
 BOOL AlphaPage(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy, int flag,
                const BYTE* table) {
   fxpix::LockPair locks;
   if (!locks.Lock(dst, src)) return FALSE;
   const View& d = locks.dst;
   const View& s = locks.src;
-  const DDPIXELMASK& m = g_SurfaceMask;
-  if (d.bytes == 3) return TRUE;
+  // Both sides share the pixel format; there is no 24-bit mix.
+  if (d.bytes != s.bytes) return TRUE;
   const BYTE* blend = table ? table : g_BlendTable;
-  // At 8 bits index 0 is the transparent one on both sides.
-  auto transparent = [&](DWORD p) { return d.bytes == 1 ? p == 0 : DDIsTransparentPixel(p); };
-  ForCells(d, s, x, y, w, h, sx, sy, [&](int dx, int dy, int px, int py) {
-    const DWORD p = s.Get(px, py);
-    if (flag == 1 && transparent(p)) return;
-    const DWORD q = d.Get(dx, dy);
-    if (d.bytes == 1) {
-      d.Set(dx, dy, q == 0 ? p : blend[q * 256 + p]);
-      return;
-    }
-    if (transparent(q)) {
-      d.Set(dx, dy, d.bytes == 4 ? (p & 0xFFFFFFu) | (q & 0xFF000000u) : p);
-      return;
-    }
-    const Rgb a = fxpix::Split(p, m), o = fxpix::Split(q, m);
-    if (d.bytes == 2) {
-      auto up = [](int v, int max) { return v * 255 / max; };
-      auto down = [](int v, int max) { return v * max / 255; };
-      const Rgb mix{down((up(a.r, m.nRedMax) + up(o.r, m.nRedMax)) >> 1, m.nRedMax),
-                    down((up(a.g, m.nGreenMax) + up(o.g, m.nGreenMax)) >> 1, m.nGreenMax),
-                    down((up(a.b, m.nBlueMax) + up(o.b, m.nBlueMax)) >> 1, m.nBlueMax)};
-      d.Set(dx, dy, fxpix::Pack(mix, m));
-    } else if (d.bytes == 4) {
-      d.Set(dx, dy, fxpix::Pack(Rgb{(a.r + o.r) >> 1, (a.g + o.g) >> 1, (a.b + o.b) >> 1}, m) | (q & 0xFF000000u));
-    }
-  });
+  if (d.bytes == 1)
+    AlphaPageRows<1>(d, s, x, y, w, h, sx, sy, flag, blend);
+  else if (d.bytes == 2)
+    AlphaPageRows<2>(d, s, x, y, w, h, sx, sy, flag, blend);
+  else if (d.bytes == 4)
+    AlphaPageRows<4>(d, s, x, y, w, h, sx, sy, flag, blend);
   return TRUE;
 }
 

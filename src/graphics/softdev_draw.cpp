@@ -282,12 +282,16 @@ inline void Write(uint8_t* row, int x, uint32_t argb) {
   }
 }
 
+// Source-over by the source's alpha a, every channel (alpha too)
+// (s * a + d * (255 - a) + 127) / 255, two channels at a time in the 16-bit
+// halves of a word: x / 255 is (x + 1 + (x >> 8)) >> 8 for every x up to
+// 65534, and the sums stay below 65408, so no half carries into the other.
 inline uint32_t BlendArgb(uint32_t s, uint32_t d) {
   const uint32_t a = s >> 24, ia = 255 - a;
-  uint32_t out = 0;
-  for (int sh = 0; sh <= 24; sh += 8)
-    out |= ((((s >> sh) & 255) * a + ((d >> sh) & 255) * ia + 127) / 255) << sh;
-  return out;
+  auto div255 = [](uint32_t x) { return ((x + 0x00010001u + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu; };
+  const uint32_t rb = (s & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * ia + 0x007F007Fu;
+  const uint32_t ag = ((s >> 8) & 0x00FF00FFu) * a + ((d >> 8) & 0x00FF00FFu) * ia + 0x007F007Fu;
+  return div255(rb) | (div255(ag) << 8);
 }
 
 template <Format DF>
@@ -368,10 +372,11 @@ template <Format DF>
 inline void KeyRow16(uint16_t* d, const uint16_t* s, int n) {
   // Green of five bits g becomes 2g + (g >> 4): what rounding up to eight
   // bits and down to six gives.
+  // Shifting red and green up by one makes green 2g; its top bit lands
+  // again as the lowest green bit.
   auto convert = [](auto t) {
     if constexpr (DF == FMT_R5G6B5) {
-      const auto g = (t >> 5) & 31;
-      return decltype(t)(((t & 0x7C00) << 1) | (((g << 1) + (g >> 4)) << 5) | (t & 31));
+      return decltype(t)(((t & 0x7FE0) << 1) | ((t >> 4) & 0x20) | (t & 31));
     } else {
       return t;
     }

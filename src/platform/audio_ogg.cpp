@@ -164,6 +164,7 @@ class VorbisVoice final : public OggVoice, public MixerSource {
     return state_;
   }
 
+  const char* Name() const override { return "ogg"; }
   void Mix(float* out, int frames) override {
     const bool realTime = IsAudioRealTime();
     std::unique_lock lk(lock_);

@@ -37,6 +37,8 @@ struct Mixer {
   uint64_t nextSerial = 1;
   std::atomic<uint64_t> mixedFrames{0};
   int copiesBeforeFailure = -1;  // fault injection; -1: none
+  MixerTap tap;
+  std::vector<float> tapScratch;
 };
 
 Mixer& TheMixer() {
@@ -223,8 +225,32 @@ void MixOutput(float* out, int frames) {
   for (SoundBuffer* b : m.buffers) {
     if (b->playing) MixBuffer(*b, out, frames);
   }
-  for (MixerSource* s : m.sources) s->Mix(out, frames);
+  if (!m.tap) {
+    for (MixerSource* s : m.sources) s->Mix(out, frames);
+  } else {
+    // Each source mixes alone into a block of its own, which is measured
+    // and then added to the output.
+    const uint64_t first = m.mixedFrames.load(std::memory_order_relaxed);
+    const size_t samples = static_cast<size_t>(frames) * 2;
+    m.tapScratch.resize(samples);
+    for (MixerSource* s : m.sources) {
+      std::fill(m.tapScratch.begin(), m.tapScratch.end(), 0.0f);
+      s->Mix(m.tapScratch.data(), frames);
+      float peak = 0.0f;
+      for (size_t i = 0; i < samples; ++i) {
+        peak = std::max(peak, std::fabs(m.tapScratch[i]));
+        out[i] += m.tapScratch[i];
+      }
+      m.tap(first, s->Name(), peak);
+    }
+  }
   m.mixedFrames.fetch_add(static_cast<uint64_t>(frames), std::memory_order_release);
+}
+
+void SetMixerTap(MixerTap tap) {
+  Mixer& m = TheMixer();
+  std::lock_guard lk(m.lock);
+  m.tap = std::move(tap);
 }
 
 uint64_t MixedFrames() { return TheMixer().mixedFrames.load(std::memory_order_acquire); }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 // The mixer of the one audio output. It plays sound buffers (short PCM
 // sounds, each in its own format, converted to the mixing rate with a
@@ -69,10 +70,20 @@ class MixerSource {
  public:
   virtual ~MixerSource() = default;
   virtual void Mix(float* out, int frames) = 0;
+  // What the source plays ("ogg", "midi"), for the mixer tap.
+  virtual const char* Name() const = 0;
 };
 // A removed source is no longer mixed once RemoveMixerSource returns.
 void AddMixerSource(MixerSource* source);
 void RemoveMixerSource(MixerSource* source);
+
+// For tests that listen to what plays: while a tap is set, every block the
+// output mixes tells it, for each source, the block's first frame on the
+// output's time line (MixedFrames), the source's name and the loudest
+// sample the source added to the block (0 for silence). It is called on
+// the output's thread under the mixer lock; an empty tap removes it.
+using MixerTap = std::function<void(uint64_t frame, const char* source, float peak)>;
+void SetMixerTap(MixerTap tap);
 
 // Mixes the next frames of the output into out (overwritten). Called by the
 // audio output (audio.h) only.

@@ -65,6 +65,7 @@ class Synth : public MixerSource {
     return prepared_.count(bank << 8 | program) != 0;
   }
 
+  const char* Name() const override { return "midi"; }
   void Mix(float* out, int frames) override {
     std::lock_guard sl(sourcesLock_);
     const bool realTime = IsAudioRealTime();

@@ -65,6 +65,8 @@ int cPlayWorld::CheckItemAppearance(cItem& item) {
                         ConditionSubject());
 }
 
+bool cPlayWorld::ActiveCharasCurrent() const { return m_ActiveCharasOf == CurrentCharaListKey(); }
+
 void cPlayWorld::UpdateAppearance() {
   if (cHero* hero = TheHero()) {
     hero->m_bPresent = 1;
@@ -83,10 +85,14 @@ void cPlayWorld::UpdateAppearance() {
     }
   }
   // Charas of a link group that one of them activated take part together.
+  m_ActiveCharas.clear();
   for (cComputerChara& chara : g_Charas) {
     if (chara.m_bRemoved) continue;
     chara.m_bActive = chara.m_bPresent ? chara.UpdateAppearance(m_LinkFlags) : 0;
+    if (chara.m_bActive) m_ActiveCharas.push_back(&chara);
   }
+  m_ActiveCharasLast = g_Charas.empty() ? g_Charas.end() : std::prev(g_Charas.end());
+  m_ActiveCharasOf = CurrentCharaListKey();
   for (cItem& item : g_Items) {
     if (item.m_bRemoved) continue;
     if (CheckItemAppearance(item)) {

@@ -43,8 +43,27 @@ void FireBlockTriggers(cChara* c, int third) {
 }  // namespace
 
 int8_t cPlayWorld::CellHit(int index, int group) {
-  if (index < 0 || index >= static_cast<int>(g_BlockMap.size())) return 0;
-  return g_BlockMap[index].GetHit(group);
+  if (index < 0 || index >= static_cast<int>(g_BlockHits.size()) || g_BlockHits.size() != g_BlockMap.size()) {
+    if (index < 0 || index >= static_cast<int>(g_BlockMap.size())) return 0;
+    return g_BlockMap[index].GetHit(group);
+  }
+  const uint8_t entry = g_BlockHits[index];
+  if (entry == kBlockHitAskCell) return g_BlockMap[index].GetHit(group);
+  if ((entry >> 4) - 1 == group) return 0;
+  return static_cast<int8_t>(entry & 15);
+}
+
+void SyncBlockHit(int index) {
+  if (g_BlockHits.size() != g_BlockMap.size() || index < 0 || index >= static_cast<int>(g_BlockMap.size())) return;
+  const cBlockCell& cell = g_BlockMap[index];
+  const int kind = cell.m_HitKind, pass = cell.m_PassGroup + 1;
+  const bool fits = cell.m_Conds.empty() && kind >= 0 && kind < 16 && pass >= 0 && pass < 15;
+  g_BlockHits[index] = fits ? static_cast<uint8_t>(kind | pass << 4) : kBlockHitAskCell;
+}
+
+void SyncBlockHits() {
+  g_BlockHits.resize(g_BlockMap.size());
+  for (int i = 0; i < static_cast<int>(g_BlockMap.size()); ++i) SyncBlockHit(i);
 }
 
 namespace {
@@ -104,6 +123,7 @@ int cPlayWorld::BuildBlockMap() {
   const int rows = g_Stage.m_nHeight + 2 * kMapMargin;
   if (rows <= 0 || m_ScrollX.m_nPitch <= 0) {
     g_BlockMap.clear();
+    g_BlockHits.clear();
     return 1;
   }
   try {
@@ -126,6 +146,11 @@ int cPlayWorld::BuildBlockMap() {
     const int index = CellIndex(col, row);
     static_cast<cBlockDef&>(g_BlockMap[index]) = block;
     g_BlockMap[index].m_CondMet = 0;
+  }
+  try {
+    SyncBlockHits();
+  } catch (const std::bad_alloc&) {
+    g_BlockHits.clear();  // the records answer
   }
   return 1;
 }

@@ -147,8 +147,21 @@ class ContactGrids {
   uint32_t Generation() const { return generation_; }
   bool On() const { return on_; }
 
+  // The group's charas that a walk can meet. With the broad phase on, only
+  // those in contact range: every test of a walked chara asks for it, and
+  // only UpdateAppearance sets the on-screen mark it reads (a chara made
+  // while the check runs starts without it), so no chara outside the range
+  // enters it before the check ends.
   const std::vector<cChara*>& Charas(int group) {
-    return Take(store_.charas[group], world_.m_GroupCharas[group], charaTaken_[group]);
+    if (!on_ || !g_Stage.m_bContactOption)
+      return Take(store_.charas[group], world_.m_GroupCharas[group], charaTaken_[group]);
+    std::vector<cChara*>& copy = store_.charas[group];
+    if (charaTaken_[group] == generation_ + 1) return copy;
+    charaTaken_[group] = generation_ + 1;
+    copy.clear();
+    for (cChara* c : world_.m_GroupCharas[group])
+      if (InContactRange(*c)) copy.push_back(c);
+    return copy;
   }
   const std::vector<cShot*>& Shots(int group) {
     return Take(store_.shots[group], world_.m_GroupShots[group], shotTaken_[group]);
@@ -157,9 +170,10 @@ class ContactGrids {
   // Whether a walk over the group should ask its grid: the first few walks
   // of a generation go over the whole list, which costs less than making
   // the grid when the other side has only a few members (the hero against
-  // a crowd).
-  bool UseGrid(Kind kind, int group) {
+  // a crowd); with more walkers than that the grid is made at once.
+  bool UseGrid(Kind kind, int group, size_t walkers) {
     if (!on_) return false;
+    if (walkers > kPlainWalks) return true;
     uint32_t& walks = walks_[kind][group];
     if (walksGeneration_[kind][group] != generation_ + 1) {
       walksGeneration_[kind][group] = generation_ + 1;
@@ -216,8 +230,8 @@ class ContactGrids {
 template <class T, class Box>
 class ContactWalk {
  public:
-  ContactWalk(ContactGrids& grids, ContactGrids::Kind kind, int group, Box box)
-      : grids_(grids), kind_(kind), group_(group), box_(box) {
+  ContactWalk(ContactGrids& grids, ContactGrids::Kind kind, int group, size_t walkers, Box box)
+      : grids_(grids), kind_(kind), group_(group), walkers_(walkers), box_(box) {
     Ask(0);
   }
   T* Next() {
@@ -238,7 +252,7 @@ class ContactWalk {
     std::vector<int>& ids = grids_.ids;
     ids.clear();
     const int n = static_cast<int>(List().size());
-    if (!grids_.UseGrid(kind_, group_)) {
+    if (!grids_.UseGrid(kind_, group_, walkers_)) {
       for (int i = first; i < n; ++i) ids.push_back(i);
       return;
     }
@@ -248,6 +262,7 @@ class ContactWalk {
   ContactGrids& grids_;
   ContactGrids::Kind kind_;
   int group_;
+  size_t walkers_;  // the members of the walking side's list
   Box box_;
   uint32_t generation_ = 0;
   size_t at_ = 0;
@@ -255,8 +270,8 @@ class ContactWalk {
 };
 
 template <class T, class Box>
-ContactWalk<T, Box> Walk(ContactGrids& grids, ContactGrids::Kind kind, int group, Box box) {
-  return ContactWalk<T, Box>(grids, kind, group, box);
+ContactWalk<T, Box> Walk(ContactGrids& grids, ContactGrids::Kind kind, int group, size_t walkers, Box box) {
+  return ContactWalk<T, Box>(grids, kind, group, walkers, box);
 }
 
 }  // namespace
@@ -341,10 +356,13 @@ int cPlayWorld::CheckGroupContacts() {
           const cEdShot& ed = shot->m_EdShot;
           const bool effective = ed.m_nPower != 0 || ed.m_nImpact != 0 || ed.m_nItemPalette != 0;
           bool ended = false;
-          auto walk = Walk<cChara>(grids, ContactGrids::kCharaShotBoxes, h, [shot] { return BoxOf(shot->m_rcHit); });
+          auto walk = Walk<cChara>(grids, ContactGrids::kCharaShotBoxes, h, m_GroupShots[g].size(), [shot] { return BoxOf(shot->m_rcHit); });
           while (cChara* chara = walk.Next()) {
+            // The box first: of these tests (which only read) it is the one
+            // that most often fails.
+            if (!chara->m_ShotRect.Overlaps(shot->m_rcHit)) continue;
             if (chara->m_bRemoved || !chara->m_bPresent || chara->m_bDead || chara->m_Def.m_Invincible == 2) continue;
-            if (!InContactRange(*chara) || !chara->m_ShotRect.Overlaps(shot->m_rcHit)) continue;
+            if (!InContactRange(*chara)) continue;
             if (shot->HasHit(chara->m_nSerial)) continue;
             // A shot that can hurt passes over a chara that is invincible now.
             if (effective && chara->IsInvincible()) continue;
@@ -397,8 +415,10 @@ int cPlayWorld::CheckGroupContacts() {
     if (shot.m_bErasePending) RemoveShot(&shot);
 
   // 3. Chara against chara of two different groups.
+  // (The range first: with the contact range on it leaves out the charas off
+  // the screen, the most of a large stage, by the record's first fields.)
   auto takesPart = [](const cChara* c) {
-    return !c->m_bRemoved && c->m_bPresent && !c->m_bDead && !c->IsBlockChara() && InContactRange(*c);
+    return InContactRange(*c) && !c->m_bRemoved && c->m_bPresent && !c->m_bDead && !c->IsBlockChara();
   };
   // The hit trigger on victim from attacker, or from the attacker's parent
   // when the attacker fights for it (the parent then learns whom it hit).
@@ -417,11 +437,12 @@ int cPlayWorld::CheckGroupContacts() {
       for (cChara* v : m_GroupCharas[i]) {
         // A chara out of the contacts meets none of the other group.
         if (!takesPart(v)) continue;
-        auto walk = Walk<cChara>(grids, ContactGrids::kCharaBodies, j, [v] { return BoxOf(v->m_BodyRect); });
+        auto walk = Walk<cChara>(grids, ContactGrids::kCharaBodies, j, m_GroupCharas[i].size(),
+                                 [v] { return BoxOf(v->m_BodyRect); });
         while (cChara* x = walk.Next()) {
           // v may have died against an earlier x.
           if (!takesPart(v)) break;
-          if (!takesPart(x) || !v->m_BodyRect.Overlaps(x->m_BodyRect)) continue;
+          if (!v->m_BodyRect.Overlaps(x->m_BodyRect) || !takesPart(x)) continue;
           const bool a = !v->IsImmuneTo(x->m_nSerial);
           const bool b = !x->IsImmuneTo(v->m_nSerial);
           if (a) touch(v, x);
@@ -475,7 +496,7 @@ int cPlayWorld::CheckGroupContacts() {
       if (p->m_bRemoved) continue;
       bool pEnded = false;
       for (int k = j + 1; k < kGroupCount; ++k) {
-        auto walk = Walk<cShot>(grids, ContactGrids::kShotBodies, k, [p] { return p->m_rcBody; });
+        auto walk = Walk<cShot>(grids, ContactGrids::kShotBodies, k, m_GroupShots[j].size(), [p] { return p->m_rcBody; });
         while (cShot* w = walk.Next()) {
           if (w->m_bRemoved || !p->m_rcBody.Overlaps(w->m_rcBody)) continue;
           const bool pc = p->m_EdShot.m_bCancellable != 0;
@@ -512,8 +533,7 @@ cPlayWorld::BlockCharaList cPlayWorld::BlockCharasOf(cList<cComputerChara>& list
 
 void cPlayWorld::KeepBlockCharas() {
   m_bBlockCharasKept = 1;
-  const CharaListKey now{g_Charas.size(), g_Charas.empty() ? nullptr : &g_Charas.front(),
-                         g_Charas.empty() ? nullptr : &g_Charas.back(), m_nCharaListChanges};
+  const CharaListKey now = CurrentCharaListKey();
   if (now == m_BlockCharasOf) return;
   m_BlockCharasOf = now;
   m_BlockCharas.clear();

@@ -253,17 +253,9 @@ void cText::ExpandEscapes(std::string& text) {
 }
 
 void cText::Measure(const std::string& text, int& width, int& height) const {
-  Font& font = g_Fonts[kMessageFont];
-  textdev::Extent e;
-  if (font.m_bFast) {
-    e = font.MeasureLines(text.c_str());
-  } else if (!lpDTCon && font.m_hFont) {
-    textdev::SurfaceDC dc(nullptr, nullptr);
-    dc.SelectFont(font.m_hFont.get());
-    e = font.GetTextExtent(&dc, text.c_str());
-  } else {
-    e = font.GetTextExtent(nullptr, text.c_str());
-  }
+  // The size the message font draws the text at: a grid font's half-width
+  // characters take a whole spacing whether or not its glyph caches are on.
+  const textdev::Extent e = g_Fonts[kMessageFont].Measure(text.c_str());
   width = e.cx + 2;
   height = e.cy + 2;
 }

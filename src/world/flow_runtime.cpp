@@ -117,6 +117,9 @@ void BuildItemState(cFlowItemState& st, cFlowItem& item, cChara* chara) {
   if (kind >= 0 && kind < kFlowCmdKinds && g_FlowCmdPrepare[kind]) g_FlowCmdPrepare[kind](&st, chara);
 }
 
+// A flow's trigger kind as a flow state keeps it (-1: not known).
+static int FlowTriggerOf(const cFlow* flow) { return flow->m_cTrigger >= 0 ? flow->m_cTrigger : -1; }
+
 // A freshly installed flow state for flow index of the chara.
 void BuildFlowState(cChara* chara, int index) {
   cFlowState& state = chara->m_FlowStates[index];
@@ -125,6 +128,7 @@ void BuildFlowState(cChara* chara, int index) {
   state.m_nIndex = index;
   state.m_nSerial = chara->m_nNextFlowSerial++;
   state.m_lpFlow = &flow;
+  state.m_nFlowTrigger = FlowTriggerOf(&flow);
   for (cKeyCond& k : flow.m_vKeyCond) state.m_KeyConds.push_back(&k);
   state.m_ItemStates.resize(flow.m_vItem.size());
   for (int i = 0; i < static_cast<int>(flow.m_vItem.size()); ++i) BuildItemState(state.m_ItemStates[i], flow.m_vItem[i], chara);
@@ -286,10 +290,12 @@ void RelinkFlowStates(cChara* chara) {
     state.m_nIndex = i;
     if (i >= count) {
       state.m_lpFlow = nullptr;
+      state.m_nFlowTrigger = -1;
       continue;
     }
     cFlow& flow = flows[i];
     state.m_lpFlow = &flow;
+    state.m_nFlowTrigger = FlowTriggerOf(&flow);
     state.m_KeyConds.clear();
     for (cKeyCond& k : flow.m_vKeyCond) state.m_KeyConds.push_back(&k);
     const int items = std::min(static_cast<int>(state.m_ItemStates.size()), static_cast<int>(flow.m_vItem.size()));
@@ -320,6 +326,7 @@ void FireTriggerFrom(cChara* chara, int kind, cChara* source, int id) {
   world->m_lpCurChara = chara;
   for (int i = 0; i < static_cast<int>(chara->m_FlowStates.size()); ++i) {
     cFlowState& state = chara->m_FlowStates[i];
+    if (state.m_nFlowTrigger >= 0 && state.m_nFlowTrigger != kind) continue;
     cFlow* flow = state.m_lpFlow;
     if (!flow || flow->m_cTrigger != kind) continue;
     // A flow that ran commands at once (trigger 21) may have raised triggers

@@ -91,6 +91,10 @@ class cFlowState {
   int32_t m_nIndex = 0;          // place in the chara's lists
   int32_t m_nSerial = 0;         // from the chara's m_nNextFlowSerial; keys its animations
   cFlow* m_lpFlow = nullptr;     // the chara's own copy of the flow
+  // Our own: m_lpFlow's trigger kind, set where the state is linked to its
+  // flow, so that a trigger of another kind passes the state over without
+  // reading the flow (-1: not known, the flow is read).
+  int32_t m_nFlowTrigger = -1;
   int32_t m_bLatched = 0;        // the conditions held once
   std::vector<cKeyCond*> m_KeyConds;  // the flow's key conditions, in order
   int32_t m_bKeyHeld = 0;        // a continuous key flow matched at its previous check

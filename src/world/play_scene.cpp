@@ -571,24 +571,25 @@ int cPlayScene::SubStep() {
   UpdateAppearance();
   cHero* hero = TheHero();
 
-  // Lifetimes.
-  if (!HeroDying()) {
-    for (cComputerChara& chara : g_Charas) {
-      if (chara.m_bRemoved || chara.m_bDead || chara.m_nLifetime == kNoLifetime) continue;
-      if (--chara.m_nLifetime < 0) RemoveChara(&chara);
+  // Lifetimes, and the start of the sub-step for every chara that stays (in
+  // one walk: the start touches only the chara's own state, which no other
+  // chara's removal changes).
+  const bool lifetimes = !HeroDying();
+  for (cComputerChara& chara : g_Charas) {
+    if (chara.m_bRemoved) continue;
+    if (lifetimes && !chara.m_bDead && chara.m_nLifetime != kNoLifetime && --chara.m_nLifetime < 0) {
+      RemoveChara(&chara);
+      continue;
     }
+    chara.TickInvincibility();
+    chara.ClearContacts();
+    chara.SavePosition();
+  }
+  if (lifetimes) {
     for (cItem& item : g_Items) {
       if (item.m_bRemoved || item.m_nLifetime == kNoLifetime) continue;
       if (--item.m_nLifetime < 0) RemoveItem(&item);
     }
-  }
-
-  // The start of the sub-step for every chara.
-  for (cComputerChara& chara : g_Charas) {
-    if (chara.m_bRemoved) continue;
-    chara.TickInvincibility();
-    chara.ClearContacts();
-    chara.SavePosition();
   }
   if (hero) {
     hero->TickInvincibility();
@@ -601,23 +602,37 @@ int cPlayScene::SubStep() {
   m_ScrollX.Advance();
   m_ScrollY.Advance();
 
-  // Block charas, then the hero, then the other charas.
-  if (!HeroDying()) {
-    for (cComputerChara& chara : g_Charas) {
-      if (chara.m_bRemoved || !chara.IsBlockChara() || chara.m_bDead || !chara.m_bPresent || !chara.m_bActive)
-        continue;
-      if (const int r = StepBlockChara(chara)) return r;
+  // Block charas, then the hero, then the other charas. Only present and
+  // active charas step: with the broad phase on, the walks visit the charas
+  // UpdateAppearance found so and those added since, in list order.
+  const bool listed = m_bBroadPhase && ActiveCharasCurrent();
+  auto eachActive = [&](auto&& step) -> int {
+    auto visit = [&](cComputerChara& chara) {
+      if (chara.m_bRemoved || chara.m_bDead || !chara.m_bPresent || !chara.m_bActive) return 0;
+      return step(chara);
+    };
+    if (!listed) {
+      for (cComputerChara& chara : g_Charas)
+        if (const int r = visit(chara)) return r;
+      return 0;
     }
+    for (size_t i = 0; i < m_ActiveCharas.size(); ++i)
+      if (const int r = visit(*m_ActiveCharas[i])) return r;
+    auto added = m_ActiveCharasLast == g_Charas.end() ? g_Charas.begin() : std::next(m_ActiveCharasLast);
+    for (; added != g_Charas.end(); ++added)
+      if (const int r = visit(*added)) return r;
+    return 0;
+  };
+  if (!HeroDying()) {
+    const int r = eachActive([&](cComputerChara& chara) { return chara.IsBlockChara() ? StepBlockChara(chara) : 0; });
+    if (r) return r;
   }
   if (!HeroDying()) {
     if (const int r = StepHero(*hero)) return r;
   }
   if (!HeroDying()) {
-    for (cComputerChara& chara : g_Charas) {
-      if (chara.m_bRemoved || chara.IsBlockChara() || chara.m_bDead || !chara.m_bPresent || !chara.m_bActive)
-        continue;
-      if (const int r = StepChara(chara)) return r;
-    }
+    const int r = eachActive([&](cComputerChara& chara) { return chara.IsBlockChara() ? 0 : StepChara(chara); });
+    if (r) return r;
   }
 
   StepShots(m_nSubStep == 1);

@@ -330,8 +330,20 @@ class cPlayWorld {
     uint32_t changes = 0;
     bool operator==(const CharaListKey&) const = default;
   } m_BlockCharasOf;
+  CharaListKey CurrentCharaListKey() const;
   // Counts the erasures and clears of g_Charas (a sweep, a new stage).
   uint32_t m_nCharaListChanges = 0;
+  // Our own: the charas of g_Charas that UpdateAppearance left present and
+  // active, in list order, and the last chara of g_Charas then (end() for
+  // none). Only UpdateAppearance sets those two flags, so until it runs
+  // again a chara outside the list is either in it or added after that last
+  // one: the sub-step's step loops walk the list and then the charas added
+  // since, instead of every chara. Valid while m_ActiveCharasOf matches
+  // g_Charas (ActiveCharasCurrent).
+  std::vector<cComputerChara*> m_ActiveCharas;
+  cList<cComputerChara>::iterator m_ActiveCharasLast;
+  CharaListKey m_ActiveCharasOf;
+  bool ActiveCharasCurrent() const;
   // Our own: objects marked removed since the last sweep (the sweep has
   // nothing to do without them).
   int32_t m_nRemovalsPending = 0;
@@ -504,6 +516,17 @@ extern cList<cHero> g_Heroes;            // exactly one hero while a stage runs
 extern cList<cComputerChara> g_Charas;   // computer charas, in creation order
 extern cList<cItem> g_Items;             // free items, in creation order
 extern cVector<cBlockCell> g_BlockMap;   // the block map (play_scene.h: geometry in block_collision.cpp)
+// What the block tests read of every map cell, one byte a cell beside
+// g_BlockMap, so that they do not visit the cells' records: the hit kind
+// (low four bits) and the pass group + 1 (high four bits), or
+// kBlockHitAskCell for a cell whose record must answer (it has appearance
+// conditions, to be tested, or values that do not fit). Every write to
+// g_BlockMap is followed by SyncBlockHit of the cell (or SyncBlockHits of
+// the whole map); while the sizes differ the records answer.
+constexpr uint8_t kBlockHitAskCell = 0xFF;
+extern cVector<uint8_t> g_BlockHits;
+void SyncBlockHit(int index);
+void SyncBlockHits();
 
 // The hero, or null when there is none.
 inline cHero* TheHero() { return g_Heroes.empty() ? nullptr : &g_Heroes.front(); }

@@ -12,6 +12,7 @@ cPlayWorld::cPlayWorld() {
   m_NewRanks.assign(5, -1);
   m_Results.assign(5, 0);
   m_PauseMenu.resize(4);
+  m_ActiveCharasLast = g_Charas.end();
 }
 
 cPlayWorld::~cPlayWorld() {
@@ -66,6 +67,11 @@ void ErasePointersToRemoved(cVector<cList<T*>>& groups) {
   for (auto& group : groups) group.remove_if([](const T* object) { return object->m_bRemoved != 0; });
 }
 }  // namespace
+
+cPlayWorld::CharaListKey cPlayWorld::CurrentCharaListKey() const {
+  return {g_Charas.size(), g_Charas.empty() ? nullptr : &g_Charas.front(), g_Charas.empty() ? nullptr : &g_Charas.back(),
+          m_nCharaListChanges};
+}
 
 void cPlayWorld::SweepRemoved() {
   if (m_nRemovalsPending == 0) return;

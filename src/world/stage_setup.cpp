@@ -271,20 +271,24 @@ void cPlayWorld::PutBlock(double x, double y, const cEdShot& params, const cBloc
   auto clear = [&] {
     cell = cBlockCell(g_Stage.m_PaletteBlocks[0]);
     cell.m_CondMet = 0;
+    SyncBlockHit(index);
   };
   // The put of mode 0: 1 when the block stands.
   auto put = [&] {
     if (!params.m_nShotOptF && !params.m_nShotOptG) {
       cell = cBlockCell(block);
       cell.m_CondMet = 0;
+      SyncBlockHit(index);
       CheckBlockOverlap(index, cx, cy, params);
       return 1;
     }
     const cBlockCell old = cell;
     cell = cBlockCell(block);
     cell.m_CondMet = 0;
+    SyncBlockHit(index);
     if (CheckBlockOverlap(index, cx, cy, params)) {
       cell = old;
+      SyncBlockHit(index);
       return 0;
     }
     return 1;

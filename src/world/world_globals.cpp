@@ -10,6 +10,7 @@ cList<cHero> g_Heroes;
 cList<cComputerChara> g_Charas;
 cList<cItem> g_Items;
 cVector<cBlockCell> g_BlockMap;
+cVector<uint8_t> g_BlockHits;
 
 WorldOptions g_WorldOptions;
 

@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "records/database.h"
 #include "records/ed_shot.h"
 #include "records/flow.h"
 #include "foundation/sjis_literal.h"
@@ -62,6 +64,30 @@ void ExpectStoredHashes(const std::string& name, const std::string& runFile) {
   }
   EXPECT_EQ(differing, 0u) << name << ": " << differing << " frames differ, the first \"" << got[first]
                            << "\" where the stored list has \"" << want[first] << "\"";
+}
+
+// The database of the demo game in the current folder.
+void LoadGameDatabase() {
+  std::array<std::string, 10> names;
+  DatabasePaths paths{};
+  for (size_t i = 0; i < names.size(); ++i) {
+    names[i] = "default" + std::string(kDatabasePaths[i]).substr(std::string("data").size());
+    paths[i] = names[i].c_str();
+  }
+  ASSERT_EQ(g_Database.Load(paths), 1);
+}
+
+// Kind, use time, sound and sword type of every command of the hero's flows.
+std::vector<std::array<int, 4>> HeroCommands(cStageData& stage) {
+  std::vector<std::array<int, 4>> commands;
+  const int hero = stage.FindHeroIndex();
+  if (hero < 0) return commands;
+  for (const cFlow& flow : stage.m_PlacedCharas[hero].m_Flows)
+    for (const cFlowItem& item : flow.m_vItem) {
+      const int sword = item.m_spShot ? item.m_spShot->SwordType() : -1;
+      commands.push_back({item.m_cKind, item.m_sUseTime, item.m_sSound, sword});
+    }
+  return commands;
 }
 
 // Keys held in turn over [from, to): every block of `every` frames a pattern
@@ -218,7 +244,13 @@ INSTANTIATE_TEST_SUITE_P(DemoStages, DeterminismReplay, testing::ValuesIn(kStage
 // taken away so the stage never ends.
 TEST_F(Determinism, AGeneratedStageOfVolleysHomingAndWavesGivesTheStoredHashes) {
   // Written into the project's pristine folder, which the start copies
-  // into data.
+  // into data. A stage file checks its references to the database as it
+  // loads (a sword type, a sound or an effect the database lacks is reset,
+  // and a sword's use time is taken from its type), so the game's own
+  // database is loaded first: with the built-in one the hero's sword would
+  // be saved with the built-in sword, of another use time, and without the
+  // sounds of its blaster and sword.
+  ASSERT_NO_FATAL_FAILURE(LoadGameDatabase());
   {
     cStageData stage;
     ASSERT_EQ(stage.LoadFile("default\\stg4\\Training.stg4_000"), 1);
@@ -267,6 +299,15 @@ TEST_F(Determinism, AGeneratedStageOfVolleysHomingAndWavesGivesTheStoredHashes) 
       stage.m_PlacedCharas.push_back(gunner);
     }
     ASSERT_EQ(stage.SaveFile("default\\stg4\\Volleys.stg4_000"), 1);
+  }
+  // The hero comes over with its commands as the game has them (both files
+  // read against the game's database, whatever the steps above did).
+  {
+    ASSERT_NO_FATAL_FAILURE(LoadGameDatabase());
+    cStageData training, volleys;
+    ASSERT_EQ(training.LoadFile("default\\stg4\\Training.stg4_000"), 1);
+    ASSERT_EQ(volleys.LoadFile("default\\stg4\\Volleys.stg4_000"), 1);
+    EXPECT_EQ(HeroCommands(volleys), HeroCommands(training));
   }
   Run(KeyPattern(100, 3000, 8, kFight), 3000, "volleys.txt", "data\\stg4\\Volleys.stg4_000");
   ExpectStoredHashes("volleys", "volleys.txt");

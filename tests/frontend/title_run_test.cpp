@@ -53,13 +53,13 @@ class TitleRun : public testing::Test {
 
 // Input frames: five single presses of Down bring the cursor from "New
 // game" to "Option" and Z opens the option scene. There, the rows are
-// music, sound volume, ranking mode, ranking name and back: the volume is
-// lowered twice (7 to 5) and kept, the name row opens the name entry, and
-// X returns to the title, which writes the options.
+// palette level, music, sound volume, ranking mode, ranking name and back:
+// the volume is lowered twice (7 to 5) and kept, the name row opens the
+// name entry, and X returns to the title, which writes the options.
 constexpr const char* kKeys =
     "0\n"
     "20 DOWN\n21\n26 DOWN\n27\n32 DOWN\n33\n38 DOWN\n39\n44 DOWN\n45\n50 Z\n51\n"
-    "90 DOWN\n91\n96 Z\n97\n102 DOWN\n103\n106 DOWN\n107\n110 Z\n111\n"
+    "84 DOWN\n85\n90 DOWN\n91\n96 Z\n97\n102 DOWN\n103\n106 DOWN\n107\n110 Z\n111\n"
     "116 DOWN\n117\n122 DOWN\n123\n128 Z\n129\n"
     "140 X\n141\n";
 

@@ -2,6 +2,8 @@
 // the cases at their edges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -265,6 +267,72 @@ TEST_F(Effects, TheCardsQuadAtZeroDegreesIsThePlainBlitAndANullSurfaceDrawsNothi
     EXPECT_TRUE(DDBltRotate(&turned, 0, 0, 8, 8, 4, 4, 45, nullptr, 0, 0, 1));
     EXPECT_TRUE(DDBltRotate(nullptr, 0, 0, 8, 8, 4, 4, 45, &src, 0, 0, 1));
     EXPECT_EQ(fx::ReadSurface(&turned), fx::ReadSurface(&plain));
+    DDRelease();
+  }
+}
+
+TEST_F(Effects, TheCardsTurnedQuadCoversAndPicksAsItsCornersGive) {
+  // The turned quad by its definition: the corners turned by the angle in
+  // float, a pixel covered when its centre lies in the parallelogram, its
+  // texel the point sample of the interpolated coordinates. Every pixel of
+  // the destination at many angles, pivots and places partly off the
+  // destination, against opaque texels.
+  struct Case {
+    int x, y, w, h, cx, cy, angle, sx, sy;
+  } cases[] = {{60, 45, 48, 40, 24, 20, 30, 0, 0},   {60, 45, 48, 40, 24, 20, -60, 0, 0},  {10, 8, 48, 40, 24, 20, 45, 0, 0},
+               {115, 85, 37, 29, 3, 25, 117, 5, 7}, {60, 45, 48, 40, 0, 0, 200, 0, 0},    {-4, 50, 41, 33, 20, 16, 333, 3, 2},
+               {60, 45, 48, 40, 24, 20, 90, 0, 0},  {60, 45, 31, 17, 15, 8, 7, 9, 11},    {60, 45, 48, 40, 24, 20, 180, 0, 0}};
+  for (int mode : {3, 4}) {
+    const fx::Mode& m = fx::kModes[mode];
+    ASSERT_TRUE(StartMode(m));
+    Surface src(48, 40), dst(120, 90);
+    std::mt19937 rng(3);
+    Paint(&src, [&](int, int) { return PixelOf(1 + int(rng() % 255)); });
+    const int dw = 120, dh = 90;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << m.name << " angle " << c.angle << " at " << c.x << "," << c.y);
+      Paint(&dst, [](int, int) { return PixelOf(5); });
+      ASSERT_TRUE(DDBltRotate(&dst, c.x, c.y, c.w, c.h, c.cx, c.cy, c.angle, &src, c.sx, c.sy, 1));
+      // The quad's corners: top left, bottom left, top right, bottom right.
+      const float theta = float(double(c.angle) * 3.14159265358979323846 / 180.0);
+      const float sn = std::sin(theta), cs = std::cos(theta);
+      const float corners[4][2] = {{float(-c.cx), float(-c.cy)}, {float(-c.cx), float(c.h - c.cy)},
+                                   {float(c.w - c.cx), float(-c.cy)}, {float(c.w - c.cx), float(c.h - c.cy)}};
+      float vx[4], vy[4];
+      for (int k = 0; k < 4; ++k) {
+        const float ddx = corners[k][0], ddy = corners[k][1];
+        vx[k] = float(c.x) - 0.5f + (ddx * cs - ddy * sn);
+        vy[k] = float(c.y) - 0.5f + (ddx * sn + ddy * cs);
+      }
+      const softdev::PixelSurface& tex = src.sd.lpDT->lpTexture->Level0()->Pixels();
+      const float tw = float(std::max(src.sd.nTexWidth, 1)), th = float(std::max(src.sd.nTexHeight, 1));
+      const int s0 = int(std::lround(double(float(c.sx) / tw) * tex.Width()));
+      const int s1 = int(std::lround(double(float(c.sx + c.w) / tw) * tex.Width()));
+      const int t0 = int(std::lround(double(float(c.sy) / th) * tex.Height()));
+      const int t1 = int(std::lround(double(float(c.sy + c.h) / th) * tex.Height()));
+      const double ox = vx[0], oy = vy[0];
+      const double ax = double(vx[2]) - ox, ay = double(vy[2]) - oy, bx = double(vx[1]) - ox, by = double(vy[1]) - oy;
+      const double det = ax * by - ay * bx;
+      auto wrap = [](int v, int size) { return ((v % size) + size) % size; };
+      int wrong = 0, covered = 0;
+      for (int y = 0; y < dh; ++y)
+        for (int x = 0; x < dw; ++x) {
+          const double ddx = double(x) - ox, ddy = double(y) - oy;
+          const double a = (ddx * by - ddy * bx) / det, b = (ax * ddy - ay * ddx) / det;
+          uint32_t expect = PixelOf(5);
+          if (a >= 0 && a < 1 && b >= 0 && b < 1) {
+            const int col = wrap(s0 + int(std::floor(a * (s1 - s0) + 1e-7)), tex.Width());
+            const int row = wrap(t0 + int(std::floor(b * (t1 - t0) + 1e-7)), tex.Height());
+            const int bytes = m.bpp / 8;
+            ++covered;
+            expect = 0;
+            std::memcpy(&expect, tex.Bits() + size_t(row) * tex.Pitch() + size_t(col) * bytes, size_t(bytes));
+          }
+          wrong += Raw(&dst, x, y) != expect;
+        }
+      EXPECT_EQ(wrong, 0);
+      EXPECT_GT(covered, 50);
+    }
     DDRelease();
   }
 }
@@ -584,6 +652,56 @@ TEST_F(Effects, TranslucencyMixesHalfAndHalfOffTheCardAndByAlphaOnIt) {
   EXPECT_EQ(Raw(&dst, 2, 0), 75u);
 }
 
+TEST_F(Effects, PageTranslucencyMixesEveryCellInsideBothSurfaces) {
+  // Random pictures with transparent pixels on both sides, rectangles
+  // reaching past every side of both surfaces: each cell against the mix
+  // of one pair of pixels, cells outside either surface left alone.
+  std::mt19937 rng(8);
+  struct Place {
+    int x, y, w, h, sx, sy;
+  } places[] = {{-3, -2, 17, 9, 0, 0}, {9, 5, 13, 11, 1, 2}, {2, 1, 11, 7, -5, -3}, {0, 0, 23, 13, 4, 6}, {4, 3, 1, 1, 2, 2}};
+  for (int mode : {0, 1, 2}) {
+    ASSERT_TRUE(StartMode(fx::kModes[mode]));
+    const DDPIXELMASK& m = g_SurfaceMask;
+    const int sw = 13, sh = 9, dw = 19, dh = 12;
+    Surface src(sw, sh), dst(dw, dh);
+    std::vector<uint32_t> sp(size_t(sw) * sh), dp(size_t(dw) * dh);
+    for (uint32_t& p : sp) p = rng() % 6 == 0 ? PixelOf(0) : PixelOf(1 + int(rng() % 255));
+    for (uint32_t& p : dp) p = rng() % 6 == 0 ? PixelOf(0) : PixelOf(1 + int(rng() % 255)) | (mode == 2 ? rng() & 0xFF000000u : 0);
+    Paint(&src, [&](int x, int y) { return sp[size_t(y) * sw + x]; });
+    auto mix = [&](uint32_t p, uint32_t q) -> uint32_t {
+      if (mode == 0) return q == 0 ? p : g_BlendTable[q * 256 + p];
+      if (DDIsTransparentPixel(q)) return mode == 2 ? (p & 0xFFFFFFu) | (q & 0xFF000000u) : p;
+      const fxpix::Rgb a = fxpix::Split(p, m), o = fxpix::Split(q, m);
+      if (mode == 2) return fxpix::Pack(fxpix::Rgb{(a.r + o.r) >> 1, (a.g + o.g) >> 1, (a.b + o.b) >> 1}, m) | (q & 0xFF000000u);
+      auto half = [](int u, int v, int max) { return ((u * 255 / max + v * 255 / max) >> 1) * max / 255; };
+      return fxpix::Pack(fxpix::Rgb{half(a.r, o.r, m.nRedMax), half(a.g, o.g, m.nGreenMax), half(a.b, o.b, m.nBlueMax)}, m);
+    };
+    for (const Place& c : places)
+      for (int flag : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << fx::kModes[mode].name << " at " << c.x << "," << c.y << " from " << c.sx
+                                        << "," << c.sy << " flag " << flag);
+        Paint(&dst, [&](int x, int y) { return dp[size_t(y) * dw + x]; });
+        ASSERT_TRUE(DDBltHalf(&dst, c.x, c.y, c.w, c.h, &src, c.sx, c.sy, flag, g_BlendTable));
+        int wrong = 0;
+        for (int y = 0; y < dh; ++y)
+          for (int x = 0; x < dw; ++x) {
+            const int i = x - c.x, j = y - c.y, u = c.sx + i, v = c.sy + j;
+            const uint32_t q = dp[size_t(y) * dw + x];
+            uint32_t expect = q;
+            if (i >= 0 && j >= 0 && i < c.w && j < c.h && u >= 0 && v >= 0 && u < sw && v < sh) {
+              const uint32_t p = sp[size_t(v) * sw + u];
+              const bool skip = flag && (mode == 0 ? p == 0 : DDIsTransparentPixel(p));
+              if (!skip) expect = mix(p, q);
+            }
+            wrong += Raw(&dst, x, y) != expect;
+          }
+        EXPECT_EQ(wrong, 0);
+      }
+    DDRelease();
+  }
+}
+
 TEST_F(Effects, AFailedSourceLockUnlocksTheDestination) {
   ASSERT_TRUE(StartMode(fx::kModes[2]));
   Surface dst(4, 4);
@@ -707,6 +825,65 @@ TEST_F(Effects, BlurEdgesAndEmptyBoxes) {
   ASSERT_TRUE(DDBltBlur(&dst, 0, 0, 8, 8, 2, 2, &src, 4, 0, 0, nullptr));
   EXPECT_EQ(Raw(&dst, 3, 3), 0x00204060u);
   EXPECT_EQ(Raw(&dst, 4, 3), kMarker);
+}
+
+TEST_F(Effects, BlurClipsItsRectangleToBothSurfacesAtOddPlaces) {
+  // Rectangles reaching past every side of the destination and of the
+  // source, at odd sizes: every cell is the definition's average of the
+  // rectangle's cells whose source point lies in the source; cells outside
+  // either surface are neither read nor written.
+  std::mt19937 rng(5);
+  struct Place {
+    int x, y, w, h, sx, sy, rx, ry;
+  } places[] = {{-5, -3, 31, 17, 0, 0, 3, 2},  {20, 9, 19, 13, 0, 0, 2, 4},   {3, 2, 21, 15, -4, -6, 2, 2},
+                {1, 1, 23, 19, 9, 5, 5, 1},    {-7, 4, 45, 9, 3, -2, 1, 3},   {0, 0, 1, 1, 0, 0, 1, 1},
+                {6, 5, 7, 3, 15, 11, 2, 2}};
+  for (int mode : {1, 2, 3, 4}) {
+    const fx::Mode& m = fx::kModes[mode];
+    ASSERT_TRUE(StartMode(m));
+    const int sw = 19, sh = 14, dw = 29, dh = 17;
+    Surface src(sw, sh, 1), dst(dw, dh);
+    std::vector<uint32_t> px(size_t(sw) * sh);
+    for (uint32_t& p : px) p = rng() % 7 == 0 ? PixelOf(0) : PixelOf(1 + int(rng() % 255));
+    Paint(&src, [&](int x, int y) { return px[size_t(y) * sw + x]; });
+    for (const Place& c : places)
+      for (int flag : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << m.name << " at " << c.x << "," << c.y << " " << c.w << "x" << c.h
+                                        << " from " << c.sx << "," << c.sy << " flag " << flag);
+        const uint32_t marker = PixelOf(3);
+        Paint(&dst, [&](int, int) { return marker; });
+        ASSERT_TRUE(DDBltBlur(&dst, c.x, c.y, c.w, c.h, c.rx, c.ry, &src, c.sx, c.sy, flag, nullptr));
+        auto inSource = [&](int i, int j) {
+          const int u = c.sx + i, v = c.sy + j;
+          return u >= 0 && v >= 0 && u < sw && v < sh;
+        };
+        auto source = [&](int i, int j) { return px[size_t(c.sy + j) * sw + size_t(c.sx + i)]; };
+        int wrong = 0;
+        for (int y = 0; y < dh; ++y)
+          for (int x = 0; x < dw; ++x) {
+            const int i = x - c.x, j = y - c.y;
+            uint32_t expect = marker;
+            if (i >= 0 && j >= 0 && i < c.w && j < c.h && inSource(i, j) &&
+                !(flag && DDIsTransparentPixel(source(i, j)))) {
+              int64_t sr = 0, sg = 0, sb = 0, n = 0;
+              for (int b = std::max(j - c.ry, 0); b < std::min(j + c.ry, c.h); ++b)
+                for (int a = std::max(i - c.rx, 0); a < std::min(i + c.rx, c.w); ++a) {
+                  if (!inSource(a, b) || (flag && DDIsTransparentPixel(source(a, b)))) continue;
+                  const fxpix::Rgb k = fxpix::Split(source(a, b), g_SurfaceMask);
+                  sr += k.r, sg += k.g, sb += k.b, ++n;
+                }
+              if (n > 0) {
+                expect = fxpix::Pack(fxpix::Rgb{int(sr / n), int(sg / n), int(sb / n)}, g_SurfaceMask);
+                if (m.direct3D) expect |= m.bpp == 16 ? 0x8000u : 0xFF000000u;
+                if (!m.direct3D && m.bpp == 32) expect |= marker & 0xFF000000u;
+              }
+            }
+            wrong += Raw(&dst, x, y) != expect;
+          }
+        EXPECT_EQ(wrong, 0);
+      }
+    DDRelease();
+  }
 }
 
 // ---- the full-screen 16-bit back buffer of the scene renderer ---------------------

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/audio.h"
@@ -38,10 +39,14 @@ std::vector<int16_t> Ramp(int frames) {
 }
 
 struct Counter : platform::MixerSource {
+  explicit Counter(float level = 0.25f, const char* name = "counter") : level(level), name(name) {}
   int frames = 0;
+  float level;
+  const char* name;
+  const char* Name() const override { return name; }
   void Mix(float* out, int n) override {
     frames += n;
-    for (int i = 0; i < n * 2; ++i) out[i] += 0.25f;
+    for (int i = 0; i < n * 2; ++i) out[i] += level;
   }
 };
 
@@ -98,6 +103,35 @@ TEST_F(MixerTest, SourcesAreMixedUntilRemoved) {
   out = Render(64);
   EXPECT_EQ(c.frames, 64);
   EXPECT_FLOAT_EQ(out[5], 0.0f);
+}
+
+// The tap hears each source alone, with the output's time line, while the
+// output is still the sum of them all.
+TEST_F(MixerTest, TheTapHearsEachSourceAloneAndTheOutputIsTheirSum) {
+  Counter loud(-0.5f, "loud"), quiet(0.125f, "quiet"), silent(0.0f, "silent");
+  for (Counter* c : {&loud, &quiet, &silent}) platform::AddMixerSource(c);
+  struct Heard {
+    uint64_t frame;
+    std::string source;
+    float peak;
+  };
+  std::vector<Heard> heard;
+  Render(10);
+  const uint64_t start = platform::MixedFrames();
+  platform::SetMixerTap([&](uint64_t frame, const char* source, float peak) { heard.push_back({frame, source, peak}); });
+  const std::vector<float> out = Render(32);
+  platform::SetMixerTap(nullptr);
+  Render(32);
+  for (Counter* c : {&loud, &quiet, &silent}) platform::RemoveMixerSource(c);
+
+  EXPECT_FLOAT_EQ(out[7], -0.375f);
+  ASSERT_EQ(heard.size(), 3u);
+  const Heard expected[] = {{start, "loud", 0.5f}, {start, "quiet", 0.125f}, {start, "silent", 0.0f}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(heard[i].frame, expected[i].frame);
+    EXPECT_EQ(heard[i].source, expected[i].source);
+    EXPECT_FLOAT_EQ(heard[i].peak, expected[i].peak);
+  }
 }
 
 // A sound at another rate is converted with a band-limited filter: a tone

@@ -38,10 +38,12 @@ struct Played {
   int shotsFired = 0;
 };
 
-// Plays the crowd stage for 600 frames.
-Played Play(bool broadPhase) {
+// Plays the crowd stage for 600 frames (allActive: every chara takes part,
+// else only those on the screen).
+Played Play(bool broadPhase, bool allActive = true) {
   crowd::CrowdPlan plan;
   plan.charas = 500;
+  plan.allActive = allActive;
   plan.hp = 3;
   plan.shooterEvery = 7;
   plan.blockCharaEvery = 25;
@@ -83,4 +85,14 @@ TEST(Crowd, BroadPhaseGivesTheWorldOfThePlainWalk) {
   // The stage did what it was made for: charas fought and died, shots flew.
   EXPECT_GT(plain.charasDown, 0);
   EXPECT_GT(plain.shotsFired, 0);
+}
+
+// Charas walk into the screen and out of it: those taking part come and go.
+TEST(Crowd, OnScreenCharasStepAsInThePlainWalk) {
+  const Played plain = Play(false, false);
+  const Played fast = Play(true, false);
+  ASSERT_EQ(plain.states.size(), fast.states.size());
+  for (size_t i = 0; i < plain.states.size(); ++i)
+    ASSERT_EQ(plain.states[i], fast.states[i]) << "frame " << (i + 1) * 60;
+  EXPECT_GT(plain.charasDown, 0);
 }

@@ -13,8 +13,10 @@
 #include "records/system_data.h"
 #include "app/scene.h"
 #include "foundation/random.h"
+#include "foundation/sjis_literal.h"
 #include "playerdata/save_data.h"
 #include "graphics/dd.h"
+#include "graphics/font.h"
 #include "records/database.h"
 #include "records/sequences.h"
 #include "support/test_support.h"
@@ -571,6 +573,29 @@ TEST_P(DrawTest, TextsArePlacedByTheirPositionKind) {
     EXPECT_EQ(Pixel(k.x, k.y - 1), Colour(16)) << k.posKind;
   }
   g_Charas.clear();
+}
+
+// A message on the grid font of the messages (16 pixels a character,
+// single- or double-byte) gets a surface that holds every character it
+// draws, with or without the glyph caches: the third half-width character
+// of "AB1" shows in the third cell.
+TEST_P(DrawTest, MessageOfHalfWidthCharactersIsShownToItsLastCharacter) {
+  for (int caches : {0, 1}) {
+    SCOPED_TRACE(caches);
+    g_Fonts[1].Create("ＭＳ ゴシック"_sj, 0, 16, 16, 16, 241, nullptr, 1, 240, nullptr, caches);
+    cText t;
+    t.Setup(1, "AB1", 0, 0, 0, 7, 0, 0, 100, 100, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(t.nWidth, 3 * 16 + 2);
+    EXPECT_EQ(t.nHeight, 16 + 2);
+    DDFill(&g_BackBuffer, 16);
+    EXPECT_EQ(t.Draw(&g_BackBuffer, 0), 0);
+    int inked = 0;
+    for (int y = 101; y < 117; ++y)
+      for (int x = 101 + 32; x < 101 + 48; ++x) inked += Pixel(x, y) != Colour(16);
+    EXPECT_GT(inked, 8);
+    t.Release();
+    g_Fonts[1].Release();
+  }
 }
 
 // The places of a 20 x 10 picture by position kind, offsets (3, -2), the

@@ -22,6 +22,8 @@ class StageSetupTest : public WorldTest {
   }
   // The map cell of stage block (bx, by).
   cBlockCell& Cell(int bx, int by) { return g_BlockMap[world.CellIndex(bx + 10, by + 10)]; }
+  // What the block tests find there for group 0.
+  int Hit(int bx, int by) { return world.CellHit(world.CellIndex(bx + 10, by + 10), 0); }
 };
 
 TEST_F(StageSetupTest, PlacedCharaMakesOneCharaPerInstanceShiftedByItsSpawnOffsets) {
@@ -53,11 +55,13 @@ TEST_F(StageSetupTest, ToggleModeSwitchesACellOncePerCommand) {
   world.m_ToggledCells.clear();
   world.PutBlock(x, y, params, Block(4));
   EXPECT_EQ(Cell(6, 7).m_GraphicNumber, 4);
+  EXPECT_EQ(Hit(6, 7), BLOCKHIT_SOLID);
   world.PutBlock(x, y, params, Block(4));  // the formation meets the cell again
   EXPECT_EQ(Cell(6, 7).m_GraphicNumber, 4);
   world.m_ToggledCells.clear();  // the next run of the command
   world.PutBlock(x, y, params, Block(4));
   EXPECT_EQ(Cell(6, 7).m_GraphicNumber, 0);
+  EXPECT_EQ(Hit(6, 7), Cell(6, 7).GetHit(0));  // the cleared cell is palette block 0
 
   // Remove mode clears; a protected block that shows stays.
   PutBlock(2, 2);
@@ -78,6 +82,7 @@ TEST_F(StageSetupTest, BlockThatWouldCoverTheHeroIsRefusedWhenTheCommandSaysSo) 
   params.m_nShotOptF = 1;
   world.PutBlock(StagePixel(6), StagePixel(7), params, Block(4));
   EXPECT_EQ(Cell(6, 7).m_GraphicNumber, 0);
+  EXPECT_EQ(Hit(6, 7), 0);
   EXPECT_EQ(hero.m_nBlockOverlap, 2);
 
   // Without the refusal the block is put over the hero, who is marked.
@@ -85,6 +90,7 @@ TEST_F(StageSetupTest, BlockThatWouldCoverTheHeroIsRefusedWhenTheCommandSaysSo) 
   params.m_nShotOptF = 0;
   world.PutBlock(StagePixel(6), StagePixel(7), params, Block(4));
   EXPECT_EQ(Cell(6, 7).m_GraphicNumber, 4);
+  EXPECT_EQ(Hit(6, 7), BLOCKHIT_SOLID);
   EXPECT_EQ(hero.m_nBlockOverlap, 2);
 
   // A block next to the hero is put whatever the flag.

@@ -38,6 +38,7 @@ void WorldTest::PutBlock(int bx, int by, int hitKind) {
   cBlockCell& cell = g_BlockMap[world.CellIndex(bx + 10, by + 10)];
   cell.m_GraphicNumber = 1;
   cell.m_HitKind = static_cast<int8_t>(hitKind);
+  SyncBlockHit(world.CellIndex(bx + 10, by + 10));
 }
 
 TestChara& WorldTest::MakeChara(double x, double y, int w, int h, int op, int moveMode) {

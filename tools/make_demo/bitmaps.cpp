@@ -721,7 +721,8 @@ void DrawBlock(Canvas& c, int graphic, int x, int y) {
         c.Fill(x + i, y, 1, wave, KEY);
         c.Set(x + i, y + wave, YELLOW);
       }
-      for (int k = 0; k < 5; ++k) c.Disc(x + 4 + k * 6, y + 18 + (k % 2) * 6, 2, LAVA2);
+      // The embers glow in turn at 256 colours.
+      for (int k = 0; k < 5; ++k) c.Disc(x + 4 + k * 6, y + 18 + (k % 2) * 6, 2, static_cast<uint8_t>(k % 2 ? LAVA_GLOW : LAVA_GLOW + 3));
       break;
     case kBlockBush:  // a fern
       for (int k = -3; k <= 3; ++k) c.Line(x + 16, y + 31, x + 16 + k * 4, y + 14 + std::abs(k) * 3, k % 2 ? DGREEN : GREEN);
@@ -953,20 +954,24 @@ void Lighthouse(Canvas& c, int x, int base, int s) {
   }
 }
 
+// A glint on the sea: white every third one, light water else (two
+// entries of the turning group, so neighbours glint out of step).
+uint8_t Glint(int i) { return static_cast<uint8_t>(i % 3 == 0 ? SEA_GLINT + 2 : (i % 3 == 1 ? SEA_GLINT + 1 : SEA_GLINT + 3)); }
+
 Canvas TitlePicture(const Canvas& charas) {
   Canvas c(640, 480, KEY);
   Gradient(c, 0, 480, RAMP_DUSK, 0, 63);
   for (int i = 0; i < 60; ++i) {
     Noise n(static_cast<uint32_t>(i * 977 + 5));
     const int x = n.Range(640), y = n.Range(200);  // in this order, whatever the compiler
-    c.Set(x, y, n.Range(3) ? WHITE : LYELLOW);
+    c.Set(x, y, n.Range(3) ? STAR_TWINKLE : STAR_TWINKLE + 1);
   }
   // The sea, and the island's cliff to the right with the lighthouse.
   c.Fill(0, 330, 640, 150, WATER);
   for (int i = 0; i < 90; ++i) {
     Noise n(static_cast<uint32_t>(i * 131 + 17));
     const int x = n.Range(640), y = 334 + n.Range(140), w = 10 + n.Range(14);
-    c.Fill(x, y, w, 1, i % 3 ? LWATER : WHITE);
+    c.Fill(x, y, w, 1, Glint(i));
   }
   for (int x = 380; x < 640; ++x) {
     const int top = 300 - static_cast<int>(50 * std::sqrt((x - 380) / 260.0));
@@ -1080,11 +1085,13 @@ Canvas AccessorySheet(const Canvas& charas) {
   return c;
 }
 
+// The letter image of the middle font: a 16 x 16 cell for each of a-z,
+// lamp-gold capitals with a plum outline.
 Canvas LetterImage() {
   Canvas c(416, 16, KEY);
   for (int i = 0; i < 26; ++i) {
     const std::string letter(1, static_cast<char>('A' + i));
-    c.Text(i * 16 + 3, 1, letter, 2, WHITE, BLACK);
+    c.Text(i * 16 + 3, 1, letter, 2, GOLD, DPURPLE);
   }
   return c;
 }
@@ -1122,7 +1129,7 @@ void DrawWorldTile(Canvas& c, int graphic, int x, int y) {
   switch (graphic) {
     case 0:
       c.Fill(x, y, 32, 32, WATER);
-      for (int i = 0; i < 3; ++i) c.Fill(x + 4 + i * 9, y + 8 + (i % 2) * 12, 6, 1, LWATER);
+      for (int i = 0; i < 3; ++i) c.Fill(x + 4 + i * 9, y + 8 + (i % 2) * 12, 6, 1, Glint(1 + i % 2));
       break;
     case 1:
       c.Fill(x, y, 32, 32, GREEN);
@@ -1211,7 +1218,7 @@ Canvas WorldBackPicture() {
   Noise noise(71);
   for (int i = 0; i < 1600; ++i) {
     const int x = noise.Range(c.Width()), y = noise.Range(c.Height());
-    c.Fill(x, y, 6, 1, i % 3 ? LWATER : WHITE);
+    c.Fill(x, y, 6, 1, Glint(i));
   }
   return c;
 }
@@ -1233,13 +1240,13 @@ Canvas HillsBack() {
   for (int x = 0; x < 640; ++x) {
     const double a = x * 2 * 3.14159265 / 640.0;
     const int far = 300 - static_cast<int>(40 * std::sin(a * 2) + 20 * std::sin(a * 5));
-    c.Fill(x, far, 1, 480 - far, static_cast<uint8_t>(RAMP_GREEN + 22));
+    c.Fill(x, far, 1, 480 - far, static_cast<uint8_t>(RAMP_GREEN + 4));
     const int near = 360 - static_cast<int>(30 * std::sin(a * 3 + 1));
-    c.Fill(x, near, 1, 480 - near, static_cast<uint8_t>(RAMP_GREEN + 12));
+    c.Fill(x, near, 1, 480 - near, static_cast<uint8_t>(RAMP_GREEN + 2));
   }
   for (int i = 0; i < 8; ++i) {
     const int tx = 40 + i * 80, ty = 330 - static_cast<int>(30 * std::sin((tx * 2 * 3.14159265 / 640.0) * 3 + 1));
-    c.Disc(tx, ty, 12, static_cast<uint8_t>(RAMP_GREEN + 6));
+    c.Disc(tx, ty, 12, static_cast<uint8_t>(RAMP_GREEN + 1));
     c.Fill(tx - 2, ty + 10, 4, 10, DBROWN);
   }
   return c;

@@ -30,8 +30,18 @@ struct PaletteTable {
     for (int i = 0; i < 64; ++i) c[RAMP_SKY + i] = i < 32 ? Mix(0x141030, 0x2E5C8C, i, 31) : Mix(0x2E5C8C, 0xD2ECE2, i - 32, 31);
     for (int i = 0; i < 64; ++i) c[RAMP_DUSK + i] = i < 32 ? Mix(0x28104A, 0xC83C78, i, 31) : Mix(0xC83C78, 0xFFC850, i - 32, 31);
     for (int i = 0; i < 32; ++i) c[RAMP_GREY + i] = Mix(0x000000, 0xFFFFFF, i, 31);
-    for (int i = 0; i < 40; ++i) c[RAMP_GREEN + i] = Mix(0x0C2420, 0x9CE0A8, i, 39);
-    const uint32_t tail[] = {0x2A1E44, 0xFFFFFF, 0xE8B45A, 0x3C2C5E, 0x2A8C8C, 0xFFC8E6, 0xFFF5A0,
+    const int greens[8] = {0, 6, 12, 17, 22, 28, 33, 39};
+    for (int i = 0; i < 8; ++i) c[RAMP_GREEN + i] = Mix(0x0C2420, 0x9CE0A8, greens[i], 39);
+    const uint32_t turning[3][4] = {{named[WATER], named[LWATER], named[WHITE], named[LWATER]},
+                                    {named[LAVA2], named[YELLOW], named[LAVA], named[LAVA2]},
+                                    {named[WHITE], 0xFFF5A0, 0x8C6490, 0xFFF5A0}};
+    for (int g = 0; g < 3; ++g)
+      for (int i = 0; i < 4; ++i) c[SEA_GLINT + 4 * g + i] = turning[g][i];
+    // 240-255 stay put at every palette level (which moves 16-207), so the
+    // text colour 241 is a white of its own: at 256 colours the text is
+    // drawn in the first palette entry of its colour, and a white among the
+    // moved entries (the grey ramp's top) would recolour it.
+    const uint32_t tail[] = {0x2A1E44, 0xFFFAF0, 0xE8B45A, 0x3C2C5E, 0x2A8C8C, 0xFFC8E6, 0xFFF5A0,
                              0x646464, 0x6E4628, 0x327832, 0x46A0F0, 0xF0F0F0, 0xE6AA28, 0xAA2828, 0x28283C, 0x0A0A0A};
     for (int i = 0; i < 16; ++i) c[240 + i] = tail[i];
   }

@@ -61,7 +61,13 @@ enum Colour : uint8_t {
   RAMP_SKY = 40,     // 64 steps, dark navy to pale blue
   RAMP_DUSK = 104,   // 64 steps, deep purple to orange
   RAMP_GREY = 168,   // 32 steps, black to white
-  RAMP_GREEN = 200,  // 40 steps, dark to light green
+  RAMP_GREEN = 200,  // 8 steps, dark to light green
+  // 208-239 are eight groups of four colours that a 256-colour screen turns
+  // round, one place every sixth frame; elsewhere they stand. The sea's
+  // glints (water, light water, white, light water), the embers of the lava
+  // (light, yellow, lava, light) and the title's stars (white, pale yellow,
+  // dusk, pale yellow).
+  SEA_GLINT = 208, LAVA_GLOW = 212, STAR_TWINKLE = 216,
   PANEL = 240, TEXT = 241, PANEL_EDGE = 242, PANEL_MID = 243, DCYAN = 244, LPINK = 245, LYELLOW = 246,
 };
 

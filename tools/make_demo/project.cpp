@@ -878,7 +878,7 @@ cItemDef Goal() {
 cItemDef Rune() {
   cFlowItem count = ItemCommand(FLOWCMD_CODE - ITEMCMD_FLOW_OFFSET);
   count.m_strText = "S1 = S1 + 1";
-  cFlowItem say = MessageParams(ItemCommand(FLOWCMD_MESSAGE - ITEMCMD_FLOW_OFFSET), "ともしたルーン#S1.　"_sj, 12, false);
+  cFlowItem say = MessageParams(ItemCommand(FLOWCMD_MESSAGE - ITEMCMD_FLOW_OFFSET), "ともしたルーン#S1."_sj, 12, false);
   return Item(kItemRune, "ルーン"_sj, SE_POWER, {count, say});
 }
 
@@ -898,7 +898,7 @@ cFlowItem AsItemCommand(cFlowItem command) {
 cItemDef Well() {
   cFlowItem count = AsItemCommand(Command(FLOWCMD_CODE));
   count.m_strText = "S2 = S2 + 1";
-  cFlowItem say = MessageParams(AsItemCommand(Command(FLOWCMD_MESSAGE)), "泉の水#S2.杯目　"_sj, 10, false);
+  cFlowItem say = MessageParams(AsItemCommand(Command(FLOWCMD_MESSAGE)), "泉の水#S2.杯目"_sj, 10, false);
   cItemDef def = Item(kItemWell, "泉"_sj, SE_POWER,
                       {count, ItemStatus(5, 3, 10), AsItemCommand(ScreenColour(80, 160, 255, 60, 3, 1)),
                        AsItemCommand(CharaEffect(CHARA_BLINK, 0)), say});
@@ -931,7 +931,7 @@ cItemDef Charm() {
   fire.m_spShot->m_nOffsetX = 0;
   fire.m_spShot->m_nOffsetY = 0;
   gift.m_vFlow.push_back(KeyFlow(Key(KEY_UP), false, {fire, Wait(3)}));
-  cFlowItem say = MessageParams(AsItemCommand(Command(FLOWCMD_MESSAGE)), "扇の護符：↑で三方へ撃てる　"_sj, 15, false);
+  cFlowItem say = MessageParams(AsItemCommand(Command(FLOWCMD_MESSAGE)), "扇の護符：↑で三方へ撃てる"_sj, 15, false);
   cItemDef def = Item(kItemCharm, "扇の護符"_sj, SE_POWER, {gift, say});
   def.m_Popup = 0;
   return def;
@@ -1330,15 +1330,23 @@ void BuildSettings(cSystemData& s) {
   s.m_UnlimitedLives = {0, 0, 1, 1};
   // Space pauses a stage (the README's controls).
   s.m_bSpacePause = 1;
+  // The middle font draws the letters a-z from bmp\Symbol.bmp: the status
+  // bar's labels are written in them.
+  s.m_bLetterImage = 1;
+  const char* const labels[] = {"score", "stage", "hp", "sp", "life"};
+  for (size_t i = 0; i < s.m_StatusItems.size() && i < std::size(labels); ++i) {
+    s.m_StatusItems[i].m_bIcon = 0;
+    s.m_StatusItems[i].m_Label = labels[i];
+  }
   s.m_bExtraLifeByScore = 1;
   s.m_nExtraLifeScore = 5000;
   s.m_SystemSounds.clear();
   for (const std::string& name : SystemSoundFiles()) s.m_SystemSounds.push_back(name);
   s.m_ScreenBgm = {BGM_TITLE, BGM_MAP, BGM_SELECT, BGM_SELECT};
   s.m_ScreenBgmKeep = {0, 1, 1, 1};
-  // The option list by option id: palette level (only an 8-bit screen has
-  // one, so the demo leaves it out), music, sound volume, ranking mode,
-  // ranking name, back to the title.
+  // The option list by option id: palette level (it recolours a 256-colour
+  // screen), music, sound volume, ranking mode, ranking name, back to the
+  // title.
   const char* const options[] = {"パレット"_sj, "BGM", "SE", "ランキング登録"_sj, "ランキング登録名"_sj, "もどる"_sj};
   s.m_OptionMenu.clear();
   for (const char* label : options) {
@@ -1346,7 +1354,6 @@ void BuildSettings(cSystemData& s) {
     entry.m_Label = label;
     s.m_OptionMenu.push_back(entry);
   }
-  s.m_OptionMenu[0].m_bEnabled = 0;
 }
 
 // Five stages on a road across the island, the storm tower at its end.

@@ -113,6 +113,8 @@ std::string SongFile(const Song& song) {
   tempo.push_back({0, Bytes({0xFF, 0x51, 3, static_cast<int>(microsPerQuarter >> 16),
                              static_cast<int>((microsPerQuarter >> 8) & 255), static_cast<int>(microsPerQuarter & 255)})});
   tempo.push_back({0, Bytes({0xFF, 0x58, 4, 4, 2, 24, 8})});
+  // General MIDI on, as a song for any General MIDI device begins.
+  tempo.push_back({0, Bytes({0xF0, 5, 0x7E, 0x7F, 0x09, 0x01, 0xF7})});
 
   lead.push_back({0, Bytes({0xC0, song.leadProgram})});
   lead.push_back({0, Bytes({0xB0, 7, 100})});
@@ -165,7 +167,7 @@ const std::vector<Song>& Songs() {
        "A4/3 C5/1 E5/4 D5/2 C5/2 B4/4 G4/3 B4/1 D5/4 C5/2 B4/2 A4/4 "
        "F4/3 A4/1 C5/4 B4/2 A4/2 G#4/4 A4/8",
        {45, 43, 41, 40, 45, 43, 41, 40}, true, false},
-      // A driving theme for the dragon.
+      // A driving theme for the storm owl.
       {"bgm\\boss.mid", 168, 30, 34,
        "A4/1 A4/1 C5/1 A4/1 D5/1 A4/1 E5/2 A4/1 A4/1 C5/1 A4/1 F5/2 E5/2 "
        "D5/1 D5/1 F5/1 D5/1 G5/1 D5/1 A5/2 G5/1 F5/1 E5/1 D5/1 E5/4",
@@ -229,7 +231,7 @@ int EncodeOgg(const std::vector<float>& samples, std::string& file) {
   }
   vorbis_comment comment;
   vorbis_comment_init(&comment);
-  vorbis_comment_add_tag(&comment, "TITLE", "Dragon Castle");
+  vorbis_comment_add_tag(&comment, "TITLE", "Lumen Isle");
   vorbis_dsp_state dsp;
   vorbis_block block;
   vorbis_analysis_init(&dsp, &info);
