@@ -675,7 +675,7 @@ cCharaDef StormOwl() {
   cFlowItem warning = ShowPicture(PICTURE_WARNING, 25);
   roar.m_bParallel = warning.m_bParallel = 1;
   def.m_Flows.push_back(Flow(TRIGGER_BEFORE_START, {roar, warning}));
-  def.m_Flows.push_back(Flow(TRIGGER_DAMAGED, {SoundCmd(SE_BOSSHIT), CharaEffect(CHARA_BLINK, 1)}));
+  def.m_Flows.push_back(Flow(TRIGGER_DAMAGED, {SoundCmd(SE_BOSSHIT), CharaEffect(CHARA_BLINK, 0)}));
   // Beating the owl ends the world. The owl goes at once, so every command
   // of its death begins in that one step.
   std::vector<cFlowItem> fall = {SoundCmd(SE_BLAST), ScreenColour(255, 240, 200, 80, 5, 2), ScreenEffect(SCREEN_WAVE),
