@@ -960,7 +960,8 @@ void BuildCommonPalette(cPalette& palette) {
     palette.m_Charas.push_back(def);
   palette.m_Items.clear();
   palette.m_Items.resize(1, cItemDef());
-  for (const cItemDef& def : {Spark(), Heart(), OneUp(), Goal(), Rune(), Well(), Sign(), Charm()}) palette.m_Items.push_back(def);
+  for (const cItemDef& def : {Spark(), Heart(), OneUp(), Goal(), Rune(), Well(), Sign(), Charm()})
+    palette.m_Items.push_back(def);
 }
 
 // ---- Stages ------------------------------------------------------------------
@@ -1026,8 +1027,8 @@ void TrainingGround(cStageData& stage, cCharaDef&) {
 // lift, 'X' crusher, 'D' door, 'r' rune, 'N' storm cloud sending wisps in a
 // line, 'M' in a fan, 'R' in a ring round the hero; thunderclouds firing 'A'
 // a fan that turns on the hero, 'Y' a waving column, 'Z' lightning, 'H' a
-// homing shot, 'V' shots that drop, 'W' a ring round the hero; 'f' spring, 'i' sign post, 'g' fan
-// charm.
+// homing shot, 'V' shots that drop, 'W' a ring round the hero; 'f' spring,
+// 'i' sign post, 'g' fan charm.
 const std::vector<StageSpec>& Stages() {
   static const std::vector<StageSpec> stages = {
       {"stg4\\c01-1.stg4_000", "はじまりの草原"_sj, BGM_FIELD, 300, 2, {"bmp\\back\\Sky.bmp", "bmp\\back\\Hills.bmp"},
@@ -1287,17 +1288,11 @@ int BuildStage(const StageSpec& desc, const cPalette& common, cStageData& stage)
         default: break;
       }
       if (chara) {
-        cCharaDef def = common.m_Charas[chara];
+        cCharaDef def = chara == CH_THUNDER ? Thundercloud(*VolleysFor(c)) : common.m_Charas[chara];
         def.m_X = static_cast<int16_t>(x);
         def.m_Y = static_cast<int16_t>(y);
         def.m_CarriedItem = -1;
         if (c == 'M' || c == 'R') SendWispsAs(def, c == 'M' ? 2 : 5, c == 'M' ? 5 : 6, c == 'M' ? 25 : 5);
-        if (chara == CH_THUNDER) {
-          def = Thundercloud(*VolleysFor(c));
-          def.m_X = static_cast<int16_t>(x);
-          def.m_Y = static_cast<int16_t>(y);
-          def.m_CarriedItem = -1;
-        }
         if (chara == CH_HERO) hero = stage.m_PlacedCharas.size();
         stage.m_PlacedCharas.push_back(def);
       }
