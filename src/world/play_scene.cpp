@@ -606,11 +606,9 @@ int cPlayScene::SubStep() {
   // active charas step: with the broad phase on, the walks visit the charas
   // UpdateAppearance found so and those added since, in list order.
   const bool listed = m_bBroadPhase && ActiveCharasCurrent();
+  auto steps = [](const cComputerChara& c) { return !c.m_bRemoved && !c.m_bDead && c.m_bPresent && c.m_bActive; };
   auto eachActive = [&](auto&& step) -> int {
-    auto visit = [&](cComputerChara& chara) {
-      if (chara.m_bRemoved || chara.m_bDead || !chara.m_bPresent || !chara.m_bActive) return 0;
-      return step(chara);
-    };
+    auto visit = [&](cComputerChara& chara) { return steps(chara) ? step(chara) : 0; };
     if (!listed) {
       for (cComputerChara& chara : g_Charas)
         if (const int r = visit(chara)) return r;
@@ -624,8 +622,18 @@ int cPlayScene::SubStep() {
     return 0;
   };
   if (!HeroDying()) {
-    const int r = eachActive([&](cComputerChara& chara) { return chara.IsBlockChara() ? StepBlockChara(chara) : 0; });
-    if (r) return r;
+    if (m_bBlockCharasKept) {
+      // The kept block charas, in list order (a block chara summoned on the
+      // way joins the end of both lists).
+      for (size_t i = 0; i < m_BlockCharas.size(); ++i) {
+        cComputerChara& chara = *m_BlockCharas[i];
+        if (!steps(chara)) continue;
+        if (const int r = StepBlockChara(chara)) return r;
+      }
+    } else {
+      const int r = eachActive([&](cComputerChara& chara) { return chara.IsBlockChara() ? StepBlockChara(chara) : 0; });
+      if (r) return r;
+    }
   }
   if (!HeroDying()) {
     if (const int r = StepHero(*hero)) return r;

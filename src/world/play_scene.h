@@ -177,8 +177,10 @@ class cPlayWorld {
   int FindBlockCell(cChara* chara, int x1, int y1, int x2, int y2);
   int FindFootCell(cChara* chara);
   int FindCornerCell(int col1, int row1, int col2, int row2, int group);
-  // Hit kind of a map cell for a group (a signed byte; 0 outside the map).
+  // Hit kind of a map cell for a group (a signed byte; 0 outside the map):
+  // from the hit table when it answers, else from the cell's record.
   int8_t CellHit(int index, int group);
+  int8_t CellHitOfRecord(int index, int group);
   int HitBlockLeft(cChara* chara);
   int HitBlockRight(cChara* chara);
   int HitBlocksX(cChara* chara);
@@ -527,6 +529,14 @@ constexpr uint8_t kBlockHitAskCell = 0xFF;
 extern cVector<uint8_t> g_BlockHits;
 void SyncBlockHit(int index);
 void SyncBlockHits();
+
+inline int8_t cPlayWorld::CellHit(int index, int group) {
+  if (static_cast<size_t>(index) < g_BlockHits.size() && g_BlockHits.size() == g_BlockMap.size()) {
+    const uint8_t entry = g_BlockHits.data()[index];
+    if (entry != kBlockHitAskCell) return (entry >> 4) - 1 == group ? 0 : static_cast<int8_t>(entry & 15);
+  }
+  return CellHitOfRecord(index, group);
+}
 
 // The hero, or null when there is none.
 inline cHero* TheHero() { return g_Heroes.empty() ? nullptr : &g_Heroes.front(); }
