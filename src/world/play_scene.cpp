@@ -575,16 +575,16 @@ int cPlayScene::SubStep() {
   // one walk: the start touches only the chara's own state, which no other
   // chara's removal changes).
   const bool lifetimes = !HeroDying();
-  for (cComputerChara& chara : g_Charas) {
-    if (chara.m_bRemoved) continue;
+  EachChara([&](cComputerChara& chara) {
+    if (chara.m_bRemoved) return;
     if (lifetimes && !chara.m_bDead && chara.m_nLifetime != kNoLifetime && --chara.m_nLifetime < 0) {
       RemoveChara(&chara);
-      continue;
+      return;
     }
     chara.TickInvincibility();
     chara.ClearContacts();
     chara.SavePosition();
-  }
+  });
   if (lifetimes) {
     for (cItem& item : g_Items) {
       if (item.m_bRemoved || item.m_nLifetime == kNoLifetime) continue;

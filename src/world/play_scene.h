@@ -346,6 +346,18 @@ class cPlayWorld {
   cList<cComputerChara>::iterator m_ActiveCharasLast;
   CharaListKey m_ActiveCharasOf;
   bool ActiveCharasCurrent() const;
+  // Our own: every chara of g_Charas in list order, kept while g_Charas
+  // keeps its key, and the last of them. With the broad phase on, EachChara
+  // walks this array (the processor fetches the records of several charas
+  // at once, where the list gives one after the other), then the charas
+  // added since it was made.
+  std::vector<cComputerChara*> m_CharaOrder;
+  cList<cComputerChara>::iterator m_CharaOrderLast;
+  CharaListKey m_CharaOrderOf;
+  // Calls visit(chara) for every chara of g_Charas in list order, also one
+  // added while the walk runs.
+  template <class Visit>
+  void EachChara(Visit&& visit);
   // Our own: objects marked removed since the last sweep (the sweep has
   // nothing to do without them).
   int32_t m_nRemovalsPending = 0;
@@ -529,6 +541,25 @@ constexpr uint8_t kBlockHitAskCell = 0xFF;
 extern cVector<uint8_t> g_BlockHits;
 void SyncBlockHit(int index);
 void SyncBlockHits();
+
+template <class Visit>
+void cPlayWorld::EachChara(Visit&& visit) {
+  if (!m_bBroadPhase) {
+    for (cComputerChara& chara : g_Charas) visit(chara);
+    return;
+  }
+  if (const CharaListKey now = CurrentCharaListKey(); !(now == m_CharaOrderOf)) {
+    m_CharaOrder.clear();
+    for (cComputerChara& chara : g_Charas) m_CharaOrder.push_back(&chara);
+    m_CharaOrderLast = g_Charas.empty() ? g_Charas.end() : std::prev(g_Charas.end());
+    m_CharaOrderOf = now;
+  }
+  const size_t count = m_CharaOrder.size();
+  const auto last = m_CharaOrderLast;
+  for (size_t i = 0; i < count; ++i) visit(*m_CharaOrder[i]);
+  for (auto added = last == g_Charas.end() ? g_Charas.begin() : std::next(last); added != g_Charas.end(); ++added)
+    visit(*added);
+}
 
 inline int8_t cPlayWorld::CellHit(int index, int group) {
   if (static_cast<size_t>(index) < g_BlockHits.size() && g_BlockHits.size() == g_BlockMap.size()) {
