@@ -383,11 +383,11 @@ int cPlayScene::UpdateWorld() {
     ClearFlowFrameFlags(hero);
     hero->m_bWarpMark1 = hero->m_bWarpMark2 = 0;
   }
-  for (cComputerChara& chara : g_Charas) {
-    if (chara.m_bRemoved) continue;
+  EachChara([](cComputerChara& chara) {
+    if (chara.m_bRemoved) return;
     if (!chara.m_bDead) ClearFlowFrameFlags(&chara);
     chara.m_bWarpMark1 = chara.m_bWarpMark2 = 0;
-  }
+  });
   const int n = SubSteps();
   for (int i = 1; i <= n; ++i) {
     m_nSubStep = i;
