@@ -338,10 +338,10 @@ class cPlayWorld {
   // Our own: the charas of g_Charas that UpdateAppearance left present and
   // active, in list order, and the last chara of g_Charas then (end() for
   // none). Only UpdateAppearance sets those two flags, so until it runs
-  // again a chara outside the list is either in it or added after that last
-  // one: the sub-step's step loops walk the list and then the charas added
-  // since, instead of every chara. Valid while m_ActiveCharasOf matches
-  // g_Charas (ActiveCharasCurrent).
+  // again every chara that has them is in the list or was added after that
+  // last one: the sub-step's step loops walk the list and then the charas
+  // added since, instead of every chara. Valid while m_ActiveCharasOf
+  // matches g_Charas (ActiveCharasCurrent).
   std::vector<cComputerChara*> m_ActiveCharas;
   cList<cComputerChara>::iterator m_ActiveCharasLast;
   CharaListKey m_ActiveCharasOf;
