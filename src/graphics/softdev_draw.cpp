@@ -19,21 +19,37 @@ bool RectInside(const Rect& r, int w, int h) {
   return r.left >= 0 && r.top >= 0 && r.right <= w && r.bottom <= h && r.left <= r.right && r.top <= r.bottom;
 }
 
+// Row loops come in two widths: 16-byte vectors everywhere, and 32-byte
+// vectors compiled for AVX2 where the processor has it (asked once at
+// start-up). Both give the same pixels.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SOFTDEV_WIDE __attribute__((target("avx2")))
+bool DetectWideRows() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+#else
+#define SOFTDEV_WIDE
+bool DetectWideRows() { return false; }
+#endif
+#define SOFTDEV_INLINE inline __attribute__((always_inline))
+const bool kWideRows = DetectWideRows();
+
 // Copies one row of n pixels of bpp bytes; keyed rows skip pixels whose
-// colour bits equal the key. Sixteen bytes at a time by masks (the
-// compiler's vector extension), the rest one by one.
-template <typename T>
-void CopyRowKeyedAs(uint8_t* dst, const uint8_t* src, int n, T key, T mask) {
-  typedef T V __attribute__((vector_size(16)));
-  constexpr int L = int(16 / sizeof(T));
+// colour bits equal the key. VB bytes at a time by masks (the compiler's
+// vector extension), the rest one by one.
+template <typename T, int VB>
+SOFTDEV_INLINE void CopyRowKeyedAs(uint8_t* dst, const uint8_t* src, int n, T key, T mask) {
+  typedef T V __attribute__((vector_size(VB)));
+  constexpr int L = int(VB / sizeof(T));
   int i = 0;
   for (; i + L <= n; i += L) {
     V t, o;
-    std::memcpy(&t, src + size_t(i) * sizeof(T), 16);
-    std::memcpy(&o, dst + size_t(i) * sizeof(T), 16);
+    std::memcpy(&t, src + size_t(i) * sizeof(T), VB);
+    std::memcpy(&o, dst + size_t(i) * sizeof(T), VB);
     const V keyed = V((t & mask) == key);  // all ones where the pixel is the key
     const V v = (o & keyed) | (t & ~keyed);
-    std::memcpy(dst + size_t(i) * sizeof(T), &v, 16);
+    std::memcpy(dst + size_t(i) * sizeof(T), &v, VB);
   }
   for (; i < n; ++i) {
     T p;
@@ -42,14 +58,47 @@ void CopyRowKeyedAs(uint8_t* dst, const uint8_t* src, int n, T key, T mask) {
   }
 }
 
+// Copies h rows of n pixels as CopyRowKeyedAs does, rows pitch bytes
+// apart on each side.
+template <typename T, int VB>
+SOFTDEV_INLINE void CopyRectKeyedAs(uint8_t* dst, size_t dpitch, const uint8_t* src, size_t spitch, int n, int h,
+                                    T key, T mask) {
+  for (int j = 0; j < h; ++j) CopyRowKeyedAs<T, VB>(dst + size_t(j) * dpitch, src + size_t(j) * spitch, n, key, mask);
+}
+
+template <typename T>
+SOFTDEV_WIDE void CopyRectKeyedWide(uint8_t* dst, size_t dpitch, const uint8_t* src, size_t spitch, int n, int h,
+                                    T key, T mask) {
+  CopyRectKeyedAs<T, 32>(dst, dpitch, src, spitch, n, h, key, mask);
+}
+
+template <typename T>
+void CopyRectKeyedNarrow(uint8_t* dst, size_t dpitch, const uint8_t* src, size_t spitch, int n, int h, T key,
+                         T mask) {
+  CopyRectKeyedAs<T, 16>(dst, dpitch, src, spitch, n, h, key, mask);
+}
+
+template <typename T>
+void CopyRectKeyedT(uint8_t* dst, size_t dpitch, const uint8_t* src, size_t spitch, int n, int h, T key, T mask) {
+  if (kWideRows)
+    CopyRectKeyedWide<T>(dst, dpitch, src, spitch, n, h, key, mask);
+  else
+    CopyRectKeyedNarrow<T>(dst, dpitch, src, spitch, n, h, key, mask);
+}
+
+template <int Bpp>
+void CopyRectKeyed(uint8_t* d, size_t dpitch, const uint8_t* s, size_t spitch, int n, int h, uint32_t key) {
+  if constexpr (Bpp == 1)
+    CopyRectKeyedT<uint8_t>(d, dpitch, s, spitch, n, h, uint8_t(key), 0xFF);
+  else if constexpr (Bpp == 2)
+    CopyRectKeyedT<uint16_t>(d, dpitch, s, spitch, n, h, uint16_t(key), 0xFFFF);
+  else
+    CopyRectKeyedT<uint32_t>(d, dpitch, s, spitch, n, h, key & 0xFFFFFF, 0xFFFFFF);  // the X byte is not compared
+}
+
 template <int Bpp>
 void CopyRowKeyed(uint8_t* d, const uint8_t* s, int n, uint32_t key) {
-  if constexpr (Bpp == 1)
-    CopyRowKeyedAs<uint8_t>(d, s, n, uint8_t(key), 0xFF);
-  else if constexpr (Bpp == 2)
-    CopyRowKeyedAs<uint16_t>(d, s, n, uint16_t(key), 0xFFFF);
-  else
-    CopyRowKeyedAs<uint32_t>(d, s, n, key & 0xFFFFFF, 0xFFFFFF);  // the X byte is not compared
+  CopyRectKeyed<Bpp>(d, 0, s, 0, n, 1, key);
 }
 
 template <int Bpp>
@@ -113,18 +162,17 @@ HRESULT PageSurface::Blt(const Rect* dstRect, PageSurface* src, const Rect* srcR
   }
   const int bpp = BytesPerPixel(dp.GetFormat());
   if (w == sw && h == sh) {
-    for (int j = 0; j < h; ++j) {
-      uint8_t* d = dp.Bits() + size_t(dr.top + j) * dp.Pitch() + size_t(dr.left) * bpp;
-      const uint8_t* s = from->Bits() + size_t(fr.top + j) * from->Pitch() + size_t(fr.left) * bpp;
-      if (!keyed) {
-        std::memcpy(d, s, size_t(w) * bpp);
-      } else if (bpp == 1) {
-        CopyRowKeyed<1>(d, s, w, key);
-      } else if (bpp == 2) {
-        CopyRowKeyed<2>(d, s, w, key);
-      } else {
-        CopyRowKeyed<4>(d, s, w, key);
-      }
+    uint8_t* d = dp.Bits() + size_t(dr.top) * dp.Pitch() + size_t(dr.left) * bpp;
+    const uint8_t* s = from->Bits() + size_t(fr.top) * from->Pitch() + size_t(fr.left) * bpp;
+    const size_t dpitch = size_t(dp.Pitch()), spitch = size_t(from->Pitch());
+    if (!keyed) {
+      for (int j = 0; j < h; ++j) std::memcpy(d + size_t(j) * dpitch, s + size_t(j) * spitch, size_t(w) * bpp);
+    } else if (bpp == 1) {
+      CopyRectKeyed<1>(d, dpitch, s, spitch, w, h, key);
+    } else if (bpp == 2) {
+      CopyRectKeyed<2>(d, dpitch, s, spitch, w, h, key);
+    } else {
+      CopyRectKeyed<4>(d, dpitch, s, spitch, w, h, key);
     }
   } else if (bpp == 1) {
     StretchRows<1>(dp, dr, *from, fr, keyed, key);
