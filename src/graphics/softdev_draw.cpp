@@ -225,7 +225,7 @@ HRESULT SceneDevice::DrawIndexedPrimitive(int type, int baseVertex, int, int, in
 
 namespace {
 
-inline uint32_t Mul8(uint32_t a, uint32_t b) {
+SOFTDEV_INLINE uint32_t Mul8(uint32_t a, uint32_t b) {
   const uint32_t x = a * b + 128;
   return (x + (x >> 8)) >> 8;
 }
@@ -236,7 +236,7 @@ struct Stage {
   uint32_t diffuse, factor;
 };
 
-inline uint32_t ArgOf(int arg, uint32_t texel, const Stage& st) {
+SOFTDEV_INLINE uint32_t ArgOf(int arg, uint32_t texel, const Stage& st) {
   switch (arg & 0xF) {
     case TA_TEXTURE: return texel;
     case TA_TFACTOR: return st.factor;
@@ -244,7 +244,7 @@ inline uint32_t ArgOf(int arg, uint32_t texel, const Stage& st) {
   }
 }
 
-inline uint32_t Op(int op, uint32_t a, uint32_t b, uint32_t factorAlpha) {
+SOFTDEV_INLINE uint32_t Op(int op, uint32_t a, uint32_t b, uint32_t factorAlpha) {
   switch (op) {
     case TOP_SELECTARG1: return a;
     case TOP_SELECTARG2: return b;
@@ -256,7 +256,7 @@ inline uint32_t Op(int op, uint32_t a, uint32_t b, uint32_t factorAlpha) {
 }
 
 // The stage's output colour (ARGB) for a texel.
-inline uint32_t Combine(const Stage& st, uint32_t texel) {
+SOFTDEV_INLINE uint32_t Combine(const Stage& st, uint32_t texel) {
   const uint32_t fa = st.factor >> 24;
   uint32_t out = 0;
   if (st.colorOp == TOP_DISABLE) {
@@ -301,7 +301,7 @@ bool PassesTexel(const Stage& st) {
 
 // Reading a texel as ARGB and writing a pixel of a target format.
 template <Format F>
-inline uint32_t Read(const uint8_t* row, int x) {
+SOFTDEV_INLINE uint32_t Read(const uint8_t* row, int x) {
   if constexpr (F == FMT_A8R8G8B8) {
     uint32_t v;
     std::memcpy(&v, row + size_t(x) * 4, 4);
@@ -318,7 +318,7 @@ inline uint32_t Read(const uint8_t* row, int x) {
 }
 
 template <Format F>
-inline void Write(uint8_t* row, int x, uint32_t argb) {
+SOFTDEV_INLINE void Write(uint8_t* row, int x, uint32_t argb) {
   if constexpr (F == FMT_A8R8G8B8) {
     std::memcpy(row + size_t(x) * 4, &argb, 4);
   } else if constexpr (F == FMT_X8R8G8B8) {
@@ -334,7 +334,7 @@ inline void Write(uint8_t* row, int x, uint32_t argb) {
 // (s * a + d * (255 - a) + 127) / 255, two channels at a time in the 16-bit
 // halves of a word: x / 255 is (x + 1 + (x >> 8)) >> 8 for every x up to
 // 65534, and the sums stay below 65408, so no half carries into the other.
-inline uint32_t BlendArgb(uint32_t s, uint32_t d) {
+SOFTDEV_INLINE uint32_t BlendArgb(uint32_t s, uint32_t d) {
   const uint32_t a = s >> 24, ia = 255 - a;
   auto div255 = [](uint32_t x) { return ((x + 0x00010001u + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu; };
   const uint32_t rb = (s & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * ia + 0x007F007Fu;
@@ -343,7 +343,7 @@ inline uint32_t BlendArgb(uint32_t s, uint32_t d) {
 }
 
 template <Format DF>
-inline void Put(uint8_t* row, int x, uint32_t s, bool blend) {
+SOFTDEV_INLINE void Put(uint8_t* row, int x, uint32_t s, bool blend) {
   if (!blend) {
     Write<DF>(row, x, s);
     return;
@@ -363,16 +363,15 @@ struct Span {
   bool contiguous;                // cols are cols[0], cols[0] + 1, ...
 };
 
-// Four 32-bit pixels in one register (the compiler's vector extension).
-typedef uint32_t U32x4 __attribute__((vector_size(16)));
-
 // Source-over of a row of ARGB texels whose alpha is mostly 255 or 0 (the
 // usual sprite), in groups of eight: all opaque is a copy, all transparent
 // leaves the pixels, a mix of the two is a masked select; a group with any
 // other alpha is blended texel by texel. An X8 target keeps its fourth byte
 // at 0xFF.
-template <bool XTarget>
-inline void OverRow32(uint32_t* d, const uint32_t* s, int n) {
+template <bool XTarget, int VB>
+SOFTDEV_INLINE void OverRow32(uint32_t* d, const uint32_t* s, int n) {
+  typedef uint32_t V __attribute__((vector_size(VB)));
+  constexpr int L = VB / 4;
   auto one = [&](int k) {
     const uint32_t t = s[k], a = t >> 24;
     if (a == 255)
@@ -382,64 +381,72 @@ inline void OverRow32(uint32_t* d, const uint32_t* s, int n) {
   };
   int k = 0;
   for (; k + 8 <= n; k += 8) {
-    uint32_t all = 0xFFFFFFFFu, any = 0, partial = 0;
-    for (int j = 0; j < 8; ++j) {
-      const uint32_t t = s[k + j];
-      all &= t;
-      any |= t;
-      partial |= uint32_t((t >> 24) - 1u < 254u);
-    }
-    if ((all >> 24) == 255) {
-      std::memcpy(d + k, s + k, 32);
-    } else if ((any >> 24) == 0) {
-      continue;
-    } else if (partial) {
+    V t[8 / L];
+    for (int h = 0; h < 8 / L; ++h) std::memcpy(&t[h], s + k + h * L, VB);
+    // What the group holds, as bits of one word ORed over its texels: an
+    // alpha between 0 and 255 (alpha + 1 has a bit in 0xFE), an alpha
+    // below 255 (bits 8-15) and an alpha above 0 (bits 24-31).
+    V seen = V{};
+    for (int h = 0; h < 8 / L; ++h)
+      seen |= (((t[h] >> 24) + 1u) & 0xFEu) | ((~t[h] >> 16) & 0xFF00u) | (t[h] & 0xFF000000u);
+    uint64_t half[VB / 8];
+    std::memcpy(half, &seen, VB);
+    uint64_t folded = 0;
+    for (uint64_t w : half) folded |= w;
+    const uint32_t code = uint32_t(folded) | uint32_t(folded >> 32);
+    if (code & 0xFEu) {
       for (int j = 0; j < 8; ++j) one(k + j);
+    } else if (!(code & 0xFF00u)) {  // all opaque
+      std::memcpy(d + k, s + k, 32);
+    } else if (!(code & 0xFF000000u)) {  // all transparent
+      continue;
     } else {
-      for (int h = 0; h < 8; h += 4) {
-        U32x4 t, o;
-        std::memcpy(&t, s + k + h, 16);
-        std::memcpy(&o, d + k + h, 16);
-        const U32x4 full = -(t >> 31);  // alpha is 0 or 255 here
-        const U32x4 v = (t & full) | (o & ~full);
-        std::memcpy(d + k + h, &v, 16);
+      for (int h = 0; h < 8 / L; ++h) {
+        V o;
+        std::memcpy(&o, d + k + h * L, VB);
+        const V full = -(t[h] >> 31);  // alpha is 0 or 255 here
+        const V v = (t[h] & full) | (o & ~full);
+        std::memcpy(d + k + h * L, &v, VB);
       }
     }
   }
   for (; k < n; ++k) one(k);
 }
 
+// An A1R5G5B5 texel (or a vector of them) made the R5G6B5 target's word
+// in place; other targets take it as it is. Green of five bits g becomes
+// 2g + (g >> 4), what rounding up to eight bits and down to six gives:
+// shifting red and green up by one makes green 2g, and its top bit lands
+// again as the lowest green bit.
+template <Format DF, class T>
+SOFTDEV_INLINE void To565(T& t) {
+  if constexpr (DF == FMT_R5G6B5) t = T(((t & 0x7FE0) << 1) | ((t >> 4) & 0x20) | (t & 31));
+}
+
 // A1R5G5B5 texels with their alpha bit set, onto a 16-bit target: copied,
 // or converted to R5G6B5 by the rounding rule (red and blue keep their five
-// bits; green goes up to eight bits and down to six).
-// Eight 16-bit pixels in one register (the compiler's vector extension; it
-// becomes SSE2 on x86-64 and plain code where there is none).
-typedef uint16_t U16x8 __attribute__((vector_size(16)));
-
-template <Format DF>
-inline void KeyRow16(uint16_t* d, const uint16_t* s, int n) {
-  // Green of five bits g becomes 2g + (g >> 4): what rounding up to eight
-  // bits and down to six gives.
-  // Shifting red and green up by one makes green 2g; its top bit lands
-  // again as the lowest green bit.
-  auto convert = [](auto t) {
-    if constexpr (DF == FMT_R5G6B5) {
-      return decltype(t)(((t & 0x7FE0) << 1) | ((t >> 4) & 0x20) | (t & 31));
-    } else {
-      return t;
-    }
-  };
+// bits; green goes up to eight bits and down to six). VB bytes at a time
+// (the compiler's vector extension).
+template <Format DF, int VB>
+SOFTDEV_INLINE void KeyRow16(uint16_t* d, const uint16_t* s, int n) {
+  typedef uint16_t V __attribute__((vector_size(VB)));
+  constexpr int L = VB / 2;
   int k = 0;
-  for (; k + 8 <= n; k += 8) {
-    U16x8 t, o;
-    std::memcpy(&t, s + k, 16);
-    std::memcpy(&o, d + k, 16);
-    const U16x8 opaque = -(t >> 15);  // 0xFFFF where the alpha bit is set
-    const U16x8 v = (convert(t) & opaque) | (o & ~opaque);
-    std::memcpy(d + k, &v, 16);
+  for (; k + L <= n; k += L) {
+    V t, o;
+    std::memcpy(&t, s + k, VB);
+    std::memcpy(&o, d + k, VB);
+    const V opaque = -(t >> 15);  // 0xFFFF where the alpha bit is set
+    To565<DF>(t);
+    const V v = (t & opaque) | (o & ~opaque);
+    std::memcpy(d + k, &v, VB);
   }
   for (; k < n; ++k)
-    if (s[k] & 0x8000) d[k] = uint16_t(convert(uint32_t(s[k])));
+    if (s[k] & 0x8000) {
+      uint32_t t = s[k];
+      To565<DF>(t);
+      d[k] = uint16_t(t);
+    }
 }
 
 // The texels of one row at the given columns, side by side, in storage
@@ -464,14 +471,15 @@ struct CombineTable {
       for (int c = 0; c < 4; ++c) channel[c][v] = uint8_t(out >> (8 * c));
     }
   }
-  uint32_t Of(uint32_t t) const {
+  SOFTDEV_INLINE uint32_t Of(uint32_t t) const {
     return uint32_t(channel[0][t & 255]) | uint32_t(channel[1][(t >> 8) & 255]) << 8 |
            uint32_t(channel[2][(t >> 16) & 255]) << 16 | uint32_t(channel[3][t >> 24]) << 24;
   }
 };
 
-template <Format DF, Format TF>
-void DrawSpan(PixelSurface& target, const PixelSurface* tex, const Span& sp, const Stage& st, bool blend) {
+template <Format DF, Format TF, int VB>
+SOFTDEV_INLINE void DrawSpanAs(PixelSurface& target, const PixelSurface* tex, const Span& sp, const Stage& st,
+                               bool blend) {
   const bool sample = tex && UsesTexture(st);
   const bool pass = sample && PassesTexel(st);
   const int n = sp.x1 - sp.x0;
@@ -508,13 +516,13 @@ void DrawSpan(PixelSurface& target, const PixelSurface* tex, const Span& sp, con
       // texels of a stretched row gathered first.
       if constexpr (TF == FMT_A8R8G8B8 && (DF == FMT_A8R8G8B8 || DF == FMT_X8R8G8B8)) {
         const uint32_t* texels = reinterpret_cast<const uint32_t*>(s);
-        OverRow32<DF == FMT_X8R8G8B8>(reinterpret_cast<uint32_t*>(d) + sp.x0,
+        OverRow32<DF == FMT_X8R8G8B8, VB>(reinterpret_cast<uint32_t*>(d) + sp.x0,
                                       sp.contiguous ? texels + cols[0] : Gathered(texels, cols, n), n);
         continue;
       }
       if constexpr (TF == FMT_A1R5G5B5 && (DF == FMT_A1R5G5B5 || DF == FMT_R5G6B5)) {
         const uint16_t* texels = reinterpret_cast<const uint16_t*>(s);
-        KeyRow16<DF>(reinterpret_cast<uint16_t*>(d) + sp.x0,
+        KeyRow16<DF, VB>(reinterpret_cast<uint16_t*>(d) + sp.x0,
                      sp.contiguous ? texels + cols[0] : Gathered(texels, cols, n), n);
         continue;
       }
@@ -528,6 +536,20 @@ void DrawSpan(PixelSurface& target, const PixelSurface* tex, const Span& sp, con
       Put<DF>(d, sp.x0 + k, pass ? t : Combine(st, t), blend);
     }
   }
+}
+
+template <Format DF, Format TF>
+SOFTDEV_WIDE void DrawSpanWide(PixelSurface& target, const PixelSurface* tex, const Span& sp, const Stage& st,
+                               bool blend) {
+  DrawSpanAs<DF, TF, 32>(target, tex, sp, st, blend);
+}
+
+template <Format DF, Format TF>
+void DrawSpan(PixelSurface& target, const PixelSurface* tex, const Span& sp, const Stage& st, bool blend) {
+  if (kWideRows)
+    DrawSpanWide<DF, TF>(target, tex, sp, st, blend);
+  else
+    DrawSpanAs<DF, TF, 16>(target, tex, sp, st, blend);
 }
 
 template <Format DF>
