@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -576,10 +577,16 @@ inline int Wrap(int v, int size) {
 
 // Texel index of each of n covered pixels of an edge pair spanning texels
 // s0 .. s1 over len pixels, starting first pixels into the quad:
-// s0 + floor((2k + 1)(s1 - s0) / 2len), stepped without dividing.
-void Sample(std::vector<int>& out, int first, int n, int len, int s0, int s1, int size) {
+// s0 + floor((2k + 1)(s1 - s0) / 2len), stepped without dividing. When
+// the texels match the pixels one to one inside the texture, the indices
+// are first + s0, first + s0 + 1, ... and the answer is true.
+bool Sample(std::vector<int>& out, int first, int n, int len, int s0, int s1, int size) {
   out.resize(size_t(std::max(n, 0)));
-  if (n <= 0) return;
+  if (n <= 0) return false;
+  if (int64_t(s1) - s0 == len && int64_t(s0) + first >= 0 && int64_t(s0) + first + n <= size) {
+    std::iota(out.begin(), out.end(), s0 + first);
+    return true;
+  }
   const int64_t den = 2 * int64_t(len), span = int64_t(s1) - s0;
   const int64_t num = (2 * int64_t(first) + 1) * span;
   int64_t q = FloorDiv(num, den), r = num - q * den;
@@ -594,6 +601,7 @@ void Sample(std::vector<int>& out, int first, int n, int len, int s0, int s1, in
       ++q;
     }
   }
+  return false;
 }
 
 }  // namespace
@@ -633,14 +641,16 @@ HRESULT SceneDevice::DrawQuad(const QuadVertex* v) {
     const int tw = tex->Width(), th = tex->Height();
     const int s0 = int(std::lround(double(ua) * tw)), s1 = int(std::lround(double(ub) * tw));
     const int t0 = int(std::lround(double(va) * th)), t1 = int(std::lround(double(vb) * th));
-    Sample(sp.cols, sp.x0 - qx0, sp.x1 - sp.x0, qx1 - qx0, s0, s1, tw);
+    sp.contiguous = Sample(sp.cols, sp.x0 - qx0, sp.x1 - sp.x0, qx1 - qx0, s0, s1, tw);
     Sample(sp.rows, sp.y0 - qy0, sp.y1 - sp.y0, qy1 - qy0, t0, t1, th);
-    sp.contiguous = true;
-    for (size_t k = 1; k < sp.cols.size(); ++k)
-      if (sp.cols[k] != sp.cols[0] + int(k)) {
-        sp.contiguous = false;
-        break;
-      }
+    if (!sp.contiguous) {
+      sp.contiguous = true;
+      for (size_t k = 1; k < sp.cols.size(); ++k)
+        if (sp.cols[k] != sp.cols[0] + int(k)) {
+          sp.contiguous = false;
+          break;
+        }
+    }
   }
   const bool blend = GetRenderState(RS_ALPHABLENDENABLE) != 0;
   switch (target.GetFormat()) {
