@@ -22,7 +22,7 @@ bool RectInside(const Rect& r, int w, int h) {
 
 // Row loops come in two widths: 16-byte vectors everywhere, and 32-byte
 // vectors compiled for AVX2 where the processor has it (asked once at
-// start-up). Both give the same pixels.
+// start-up, or again by SetWideRows). Both give the same pixels.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define SOFTDEV_WIDE __attribute__((target("avx2")))
 bool DetectWideRows() {
@@ -34,7 +34,7 @@ bool DetectWideRows() {
 bool DetectWideRows() { return false; }
 #endif
 #define SOFTDEV_INLINE inline __attribute__((always_inline))
-const bool kWideRows = DetectWideRows();
+bool wideRows = DetectWideRows();
 
 // Copies one row of n pixels of bpp bytes; keyed rows skip pixels whose
 // colour bits equal the key. VB bytes at a time by masks (the compiler's
@@ -81,7 +81,7 @@ void CopyRectKeyedNarrow(uint8_t* dst, size_t dpitch, const uint8_t* src, size_t
 
 template <typename T>
 void CopyRectKeyedT(uint8_t* dst, size_t dpitch, const uint8_t* src, size_t spitch, int n, int h, T key, T mask) {
-  if (kWideRows)
+  if (wideRows)
     CopyRectKeyedWide<T>(dst, dpitch, src, spitch, n, h, key, mask);
   else
     CopyRectKeyedNarrow<T>(dst, dpitch, src, spitch, n, h, key, mask);
@@ -125,6 +125,9 @@ void StretchRows(PixelSurface& dst, const Rect& dr, const PixelSurface& src, con
 }
 
 }  // namespace
+
+bool WideRows() { return wideRows; }
+void SetWideRows(bool wide) { wideRows = wide && DetectWideRows(); }
 
 HRESULT PageSurface::BltFast(int x, int y, PageSurface* src, const Rect* srcRect, DWORD flags) {
   if (!src) return ERR_INVALIDCALL;
@@ -547,7 +550,7 @@ SOFTDEV_WIDE void DrawSpanWide(PixelSurface& target, const PixelSurface* tex, co
 
 template <Format DF, Format TF>
 void DrawSpan(PixelSurface& target, const PixelSurface* tex, const Span& sp, const Stage& st, bool blend) {
-  if (kWideRows)
+  if (wideRows)
     DrawSpanWide<DF, TF>(target, tex, sp, st, blend);
   else
     DrawSpanAs<DF, TF, 16>(target, tex, sp, st, blend);
