@@ -368,10 +368,10 @@ struct Span {
 };
 
 // Source-over of a row of ARGB texels whose alpha is mostly 255 or 0 (the
-// usual sprite), in groups of eight: all opaque is a copy, all transparent
-// leaves the pixels, a mix of the two is a masked select; a group with any
-// other alpha is blended texel by texel. An X8 target keeps its fourth byte
-// at 0xFF.
+// usual sprite), in groups of eight: a group whose alphas are all 0 or 255
+// is a masked select of texels and pixels, the same whatever mix of the two
+// it holds (no branch on the mix); a group with any other alpha is blended
+// texel by texel. An X8 target keeps its fourth byte at 0xFF.
 template <bool XTarget, int VB>
 SOFTDEV_INLINE void OverRow32(uint32_t* d, const uint32_t* s, int n) {
   typedef uint32_t V __attribute__((vector_size(VB)));
@@ -387,31 +387,23 @@ SOFTDEV_INLINE void OverRow32(uint32_t* d, const uint32_t* s, int n) {
   for (; k + 8 <= n; k += 8) {
     V t[8 / L];
     for (int h = 0; h < 8 / L; ++h) std::memcpy(&t[h], s + k + h * L, VB);
-    // What the group holds, as bits of one word ORed over its texels: an
-    // alpha between 0 and 255 (alpha + 1 has a bit in 0xFE), an alpha
-    // below 255 (bits 8-15) and an alpha above 0 (bits 24-31).
-    V seen = V{};
-    for (int h = 0; h < 8 / L; ++h)
-      seen |= (((t[h] >> 24) + 1u) & 0xFEu) | ((~t[h] >> 16) & 0xFF00u) | (t[h] & 0xFF000000u);
+    // Alpha + 1 has a bit in 0xFE for an alpha between 0 and 255.
+    V partial = V{};
+    for (int h = 0; h < 8 / L; ++h) partial |= ((t[h] >> 24) + 1u) & 0xFEu;
     uint64_t half[VB / 8];
-    std::memcpy(half, &seen, VB);
+    std::memcpy(half, &partial, VB);
     uint64_t folded = 0;
     for (uint64_t w : half) folded |= w;
-    const uint32_t code = uint32_t(folded) | uint32_t(folded >> 32);
-    if (code & 0xFEu) {
+    if (folded) {
       for (int j = 0; j < 8; ++j) one(k + j);
-    } else if (!(code & 0xFF00u)) {  // all opaque
-      std::memcpy(d + k, s + k, 32);
-    } else if (!(code & 0xFF000000u)) {  // all transparent
       continue;
-    } else {
-      for (int h = 0; h < 8 / L; ++h) {
-        V o;
-        std::memcpy(&o, d + k + h * L, VB);
-        const V full = -(t[h] >> 31);  // alpha is 0 or 255 here
-        const V v = (t[h] & full) | (o & ~full);
-        std::memcpy(d + k + h * L, &v, VB);
-      }
+    }
+    for (int h = 0; h < 8 / L; ++h) {
+      V o;
+      std::memcpy(&o, d + k + h * L, VB);
+      const V full = -(t[h] >> 31);  // alpha is 0 or 255 here
+      const V v = (t[h] & full) | (o & ~full);
+      std::memcpy(d + k + h * L, &v, VB);
     }
   }
   for (; k < n; ++k) one(k);
