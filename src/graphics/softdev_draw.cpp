@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -579,7 +578,12 @@ bool Sample(std::vector<int>& out, int first, int n, int len, int s0, int s1, in
   out.resize(size_t(std::max(n, 0)));
   if (n <= 0) return false;
   if (int64_t(s1) - s0 == len && int64_t(s0) + first >= 0 && int64_t(s0) + first + n <= size) {
-    std::iota(out.begin(), out.end(), s0 + first);
+    // Four indices a store (a quad takes this for every row and column).
+    typedef int V __attribute__((vector_size(16)));
+    V v = V{0, 1, 2, 3} + (s0 + first);
+    int k = 0;
+    for (; k + 4 <= n; k += 4, v += 4) std::memcpy(&out[size_t(k)], &v, sizeof v);
+    for (; k < n; ++k) out[size_t(k)] = s0 + first + k;
     return true;
   }
   const int64_t den = 2 * int64_t(len), span = int64_t(s1) - s0;
