@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -22,7 +21,7 @@ bool RectInside(const Rect& r, int w, int h) {
 
 // Row loops come in two widths: 16-byte vectors everywhere, and 32-byte
 // vectors compiled for AVX2 where the processor has it (asked once at
-// start-up). Both give the same pixels.
+// start-up, or again by SetWideRows). Both give the same pixels.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define SOFTDEV_WIDE __attribute__((target("avx2")))
 bool DetectWideRows() {
@@ -34,7 +33,7 @@ bool DetectWideRows() {
 bool DetectWideRows() { return false; }
 #endif
 #define SOFTDEV_INLINE inline __attribute__((always_inline))
-const bool kWideRows = DetectWideRows();
+bool wideRows = DetectWideRows();
 
 // Copies one row of n pixels of bpp bytes; keyed rows skip pixels whose
 // colour bits equal the key. VB bytes at a time by masks (the compiler's
@@ -81,7 +80,7 @@ void CopyRectKeyedNarrow(uint8_t* dst, size_t dpitch, const uint8_t* src, size_t
 
 template <typename T>
 void CopyRectKeyedT(uint8_t* dst, size_t dpitch, const uint8_t* src, size_t spitch, int n, int h, T key, T mask) {
-  if (kWideRows)
+  if (wideRows)
     CopyRectKeyedWide<T>(dst, dpitch, src, spitch, n, h, key, mask);
   else
     CopyRectKeyedNarrow<T>(dst, dpitch, src, spitch, n, h, key, mask);
@@ -125,6 +124,9 @@ void StretchRows(PixelSurface& dst, const Rect& dr, const PixelSurface& src, con
 }
 
 }  // namespace
+
+bool WideRows() { return wideRows; }
+void SetWideRows(bool wide) { wideRows = wide && DetectWideRows(); }
 
 HRESULT PageSurface::BltFast(int x, int y, PageSurface* src, const Rect* srcRect, DWORD flags) {
   if (!src) return ERR_INVALIDCALL;
@@ -365,10 +367,10 @@ struct Span {
 };
 
 // Source-over of a row of ARGB texels whose alpha is mostly 255 or 0 (the
-// usual sprite), in groups of eight: all opaque is a copy, all transparent
-// leaves the pixels, a mix of the two is a masked select; a group with any
-// other alpha is blended texel by texel. An X8 target keeps its fourth byte
-// at 0xFF.
+// usual sprite), in groups of eight: a group whose alphas are all 0 or 255
+// is a masked select of texels and pixels, the same whatever mix of the two
+// it holds (no branch on the mix); a group with any other alpha is blended
+// texel by texel. An X8 target keeps its fourth byte at 0xFF.
 template <bool XTarget, int VB>
 SOFTDEV_INLINE void OverRow32(uint32_t* d, const uint32_t* s, int n) {
   typedef uint32_t V __attribute__((vector_size(VB)));
@@ -384,31 +386,23 @@ SOFTDEV_INLINE void OverRow32(uint32_t* d, const uint32_t* s, int n) {
   for (; k + 8 <= n; k += 8) {
     V t[8 / L];
     for (int h = 0; h < 8 / L; ++h) std::memcpy(&t[h], s + k + h * L, VB);
-    // What the group holds, as bits of one word ORed over its texels: an
-    // alpha between 0 and 255 (alpha + 1 has a bit in 0xFE), an alpha
-    // below 255 (bits 8-15) and an alpha above 0 (bits 24-31).
-    V seen = V{};
-    for (int h = 0; h < 8 / L; ++h)
-      seen |= (((t[h] >> 24) + 1u) & 0xFEu) | ((~t[h] >> 16) & 0xFF00u) | (t[h] & 0xFF000000u);
+    // Alpha + 1 has a bit in 0xFE for an alpha between 0 and 255.
+    V partial = V{};
+    for (int h = 0; h < 8 / L; ++h) partial |= ((t[h] >> 24) + 1u) & 0xFEu;
     uint64_t half[VB / 8];
-    std::memcpy(half, &seen, VB);
+    std::memcpy(half, &partial, VB);
     uint64_t folded = 0;
     for (uint64_t w : half) folded |= w;
-    const uint32_t code = uint32_t(folded) | uint32_t(folded >> 32);
-    if (code & 0xFEu) {
+    if (folded) {
       for (int j = 0; j < 8; ++j) one(k + j);
-    } else if (!(code & 0xFF00u)) {  // all opaque
-      std::memcpy(d + k, s + k, 32);
-    } else if (!(code & 0xFF000000u)) {  // all transparent
       continue;
-    } else {
-      for (int h = 0; h < 8 / L; ++h) {
-        V o;
-        std::memcpy(&o, d + k + h * L, VB);
-        const V full = -(t[h] >> 31);  // alpha is 0 or 255 here
-        const V v = (t[h] & full) | (o & ~full);
-        std::memcpy(d + k + h * L, &v, VB);
-      }
+    }
+    for (int h = 0; h < 8 / L; ++h) {
+      V o;
+      std::memcpy(&o, d + k + h * L, VB);
+      const V full = -(t[h] >> 31);  // alpha is 0 or 255 here
+      const V v = (t[h] & full) | (o & ~full);
+      std::memcpy(d + k + h * L, &v, VB);
     }
   }
   for (; k < n; ++k) one(k);
@@ -547,7 +541,7 @@ SOFTDEV_WIDE void DrawSpanWide(PixelSurface& target, const PixelSurface* tex, co
 
 template <Format DF, Format TF>
 void DrawSpan(PixelSurface& target, const PixelSurface* tex, const Span& sp, const Stage& st, bool blend) {
-  if (kWideRows)
+  if (wideRows)
     DrawSpanWide<DF, TF>(target, tex, sp, st, blend);
   else
     DrawSpanAs<DF, TF, 16>(target, tex, sp, st, blend);
@@ -584,7 +578,12 @@ bool Sample(std::vector<int>& out, int first, int n, int len, int s0, int s1, in
   out.resize(size_t(std::max(n, 0)));
   if (n <= 0) return false;
   if (int64_t(s1) - s0 == len && int64_t(s0) + first >= 0 && int64_t(s0) + first + n <= size) {
-    std::iota(out.begin(), out.end(), s0 + first);
+    // Four indices a store (a quad takes this for every row and column).
+    typedef int V __attribute__((vector_size(16)));
+    V v = V{0, 1, 2, 3} + (s0 + first);
+    int k = 0;
+    for (; k + 4 <= n; k += 4, v += 4) std::memcpy(&out[size_t(k)], &v, sizeof v);
+    for (; k < n; ++k) out[size_t(k)] = s0 + first + k;
     return true;
   }
   const int64_t den = 2 * int64_t(len), span = int64_t(s1) - s0;
