@@ -76,6 +76,22 @@ class Divider {
   uint64_t m_ = 0;
 };
 
+// The surface format's channels; Std is the common 32-bit format (red,
+// green and blue of eight bits at 16, 8 and 0), whose shifts and masks
+// are then constants in the loops.
+template <bool Std>
+DDPIXELMASK MaskOf() {
+  if constexpr (Std)
+    return DDPIXELMASK{16, 8, 0, 24, 255, 255, 255, 255};
+  else
+    return g_SurfaceMask;
+}
+
+bool IsStdMask(const DDPIXELMASK& m) {
+  return m.nRedShift == 16 && m.nGreenShift == 8 && m.nBlueShift == 0 && m.nRedMax == 255 && m.nGreenMax == 255 &&
+         m.nBlueMax == 255;
+}
+
 // Four 32-bit lanes (the compiler's vector extension; SSE2 on x86-64).
 typedef uint32_t U32x4 __attribute__((vector_size(16)));
 typedef uint16_t U16x4 __attribute__((vector_size(8)));
@@ -83,9 +99,9 @@ typedef uint16_t U16x4 __attribute__((vector_size(8)));
 // Adds (Add) or takes away n source pixels' channels and counts to the
 // column totals, transparent pixels counting nothing. 32-bit totals go
 // four columns at a time.
-template <bool Add, int Bytes, class Sum>
+template <bool Add, int Bytes, bool Std, class Sum>
 void AccumulateRow(const BYTE* row, int n, KeyTest key, Sum* cr, Sum* cg, Sum* cb, Sum* cn) {
-  const DDPIXELMASK& m = g_SurfaceMask;
+  const DDPIXELMASK m = MaskOf<Std>();
   const int rs = m.nRedShift, gs = m.nGreenShift, bs = m.nBlueShift;
   const DWORD rm = DWORD(m.nRedMax), gm = DWORD(m.nGreenMax), bm = DWORD(m.nBlueMax);
   const DWORD kmask = key.mask, kkey = key.key;
@@ -136,7 +152,7 @@ void AccumulateRow(const BYTE* row, int n, KeyTest key, Sum* cr, Sum* cg, Sum* c
 // rows of the current box (rows enter and leave as the box moves down).
 // Sum is wide enough for the whole rectangle (unsigned, so the differences
 // come out right).
-template <class Sum, int Bytes>
+template <class Sum, int Bytes, bool Std>
 class BoxSums {
  public:
   BoxSums(const View& s, int sx, int sy, int w, KeyTest key)
@@ -163,7 +179,7 @@ class BoxSums {
     const int py = sy_ + r;
     if (py < 0 || py >= s_.height) return;
     const BYTE* row = s_.bits + size_t(py) * size_t(s_.pitch) * Bytes + size_t(sx_ + i0_) * Bytes;
-    AccumulateRow<Add, Bytes>(row, i1_ - i0_, key_, Column(0) + i0_, Column(1) + i0_, Column(2) + i0_,
+    AccumulateRow<Add, Bytes, Std>(row, i1_ - i0_, key_, Column(0) + i0_, Column(1) + i0_, Column(2) + i0_,
                               Column(3) + i0_);
   }
 
@@ -175,12 +191,12 @@ class BoxSums {
   std::vector<Sum> columns_;  // red, green, blue and count, w each
 };
 
-template <class Sum, int Bytes>
+template <class Sum, int Bytes, bool Std>
 void Blur(const View& d, const View& s, int x, int y, int w, int h, int rx, int ry, int sx, int sy, int flag,
           const DDDRAWPARAM* param) {
   const KeyTest key = KeyTest::Of(flag, Bytes);
-  BoxSums<Sum, Bytes> sums(s, sx, sy, w, key);
-  const DDPIXELMASK m = g_SurfaceMask;  // a copy the stores cannot touch
+  BoxSums<Sum, Bytes, Std> sums(s, sx, sy, w, key);
+  const DDPIXELMASK m = MaskOf<Std>();  // a copy the stores cannot touch
   const bool scene = lpDTCon != nullptr;
   const fxpix::Addition add = scene ? fxpix::MakeAddition(param) : fxpix::Addition{};
   const bool fullscreenBack = scene && Bytes == 2 && DDIsFullscreenBackBuffer(d.sd);
@@ -237,9 +253,11 @@ template <class Sum>
 void BlurAt(const View& d, const View& s, int x, int y, int w, int h, int rx, int ry, int sx, int sy, int flag,
             const DDDRAWPARAM* param) {
   if (d.bytes == 2)
-    Blur<Sum, 2>(d, s, x, y, w, h, rx, ry, sx, sy, flag, param);
+    Blur<Sum, 2, false>(d, s, x, y, w, h, rx, ry, sx, sy, flag, param);
+  else if (IsStdMask(g_SurfaceMask))
+    Blur<Sum, 4, true>(d, s, x, y, w, h, rx, ry, sx, sy, flag, param);
   else
-    Blur<Sum, 4>(d, s, x, y, w, h, rx, ry, sx, sy, flag, param);
+    Blur<Sum, 4, false>(d, s, x, y, w, h, rx, ry, sx, sy, flag, param);
 }
 
 }  // namespace

@@ -25,6 +25,41 @@ inline int FloorOf(double v) {
   return double(t) > v ? t - 1 : t;
 }
 
+// What the texel picks of a turned quad need: its origin and edges (see
+// DrawTurnedQuad) and the texel spans along them.
+struct Picks {
+  double ox, by, bx, ax, ay, det;
+  int s0, ds, t0, dt;
+};
+
+// The texel column and row of the n pixels of a row from x = from, at dy
+// below the quad's origin, before flooring: the quad coordinates scaled to
+// the texel spans. A hair of slack keeps picks that land exactly on a
+// texel edge from falling one texel short through rounding. Two pixels at
+// a time (the compiler's vector extension): the same operations on each
+// lane as one by one.
+void PickRun(double* cols, double* rows, int n, int from, double dy, const Picks& p) {
+  typedef double D2 __attribute__((vector_size(16)));
+  constexpr double kSlack = 1e-7;
+  const double ox = p.ox, by = p.by, bx = p.bx, ax = p.ax, ay = p.ay, det = p.det;
+  const double ds = p.ds, dt = p.dt, dybx = dy * bx, axdy = ax * dy;
+  int k = 0;
+  D2 x = {double(from), double(from) + 1.0};  // whole numbers: exact
+  for (; k + 2 <= n; k += 2, x += 2.0) {
+    const D2 dx = x - ox;
+    const D2 a = (dx * by - dybx) / det, b = (axdy - ay * dx) / det;
+    const D2 c = a * ds + kSlack, r = b * dt + kSlack;
+    std::memcpy(cols + k, &c, 16);
+    std::memcpy(rows + k, &r, 16);
+  }
+  for (; k < n; ++k) {
+    const double dx = double(from + k) - ox;
+    const double a = (dx * by - dybx) / det, b = (axdy - ay * dx) / det;
+    cols[k] = a * ds + kSlack;
+    rows[k] = b * dt + kSlack;
+  }
+}
+
 // Narrows [from, to) to the pixels where pred holds, pred being true on a
 // prefix or a suffix of the row (or all or none of it).
 template <class Pred>
@@ -102,7 +137,8 @@ void DrawTurnedQuad(const softdev::QuadVertex* v, softdev::SceneTexture* tex) {
   };
   // A hair of slack keeps texel picks that land exactly on a texel edge
   // from falling one texel short through rounding.
-  constexpr double kSlack = 1e-7;
+  const Picks pick{ox, by, bx, ax, ay, det, s0, s1 - s0, t0, t1 - t0};
+  std::vector<double> cols, rows;
   // The quad coordinates of pixel x of a row: a along the top edge, b down
   // the left edge. Each is monotonic in x (every step of its sum rounds
   // monotonically), so a row's covered pixels, 0 <= a, b < 1, are one run,
@@ -122,10 +158,13 @@ void DrawTurnedQuad(const softdev::QuadVertex* v, softdev::SceneTexture* tex) {
       const uint8_t* bits = texels->Bits();
       const size_t pitch = size_t(texels->Pitch());
       uint8_t* out = stripPixels.Bits();
-      for (int x = from; x < to; ++x) {
-        const int col = Wrap(s0 + FloorOf(aOf(x, dy) * (s1 - s0) + kSlack), texW);
-        const int row = Wrap(t0 + FloorOf(bOf(x, dy) * (t1 - t0) + kSlack), texH);
-        uint8_t* dst = out + size_t(x - x0) * size_t(bpp);
+      const int n = to - from;
+      cols.resize(size_t(n));
+      rows.resize(size_t(n));
+      PickRun(cols.data(), rows.data(), n, from, dy, pick);
+      for (int k = 0; k < n; ++k) {
+        const int col = Wrap(s0 + FloorOf(cols[size_t(k)]), texW), row = Wrap(t0 + FloorOf(rows[size_t(k)]), texH);
+        uint8_t* dst = out + size_t(from + k - x0) * size_t(bpp);
         const uint8_t* src = bits + size_t(row) * pitch + size_t(col) * size_t(bpp);
         if (bpp == 4) std::memcpy(dst, src, 4);
         else if (bpp == 2) std::memcpy(dst, src, 2);

@@ -194,6 +194,29 @@ BOOL AlphaScene(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* s
   return TRUE;
 }
 
+// The 16-bit half-and-half mix of each channel in the 0-255 scale, as a
+// table of every pair (source value times max + 1, plus destination value),
+// made once for the format's channel maxima.
+const std::vector<BYTE>* HalfMixTables(const DDPIXELMASK& m) {
+  thread_local int made[3] = {-1, -1, -1};
+  thread_local std::vector<BYTE> tables[3];
+  const int max[3] = {m.nRedMax, m.nGreenMax, m.nBlueMax};
+  for (int c = 0; c < 3; ++c) {
+    if (made[c] == max[c]) continue;
+    made[c] = max[c];
+    if (max[c] <= 0) {  // a channel the format does not have
+      tables[c].assign(1, 0);
+      continue;
+    }
+    const int n = max[c] + 1;
+    tables[c].resize(size_t(n) * size_t(n));
+    for (int a = 0; a < n; ++a)
+      for (int o = 0; o < n; ++o)
+        tables[c][size_t(a) * size_t(n) + size_t(o)] = BYTE(((a * 255 / max[c] + o * 255 / max[c]) >> 1) * max[c] / 255);
+  }
+  return tables;
+}
+
 // The page renderer's half-and-half copy of Bytes-byte pixels, row by row
 // over the columns inside both surfaces. At 8 bits the blend table mixes
 // palette numbers and index 0 is the transparent one on both sides; at 16
@@ -207,17 +230,8 @@ void AlphaPageRows(const View& d, const View& s, int x, int y, int w, int h, int
   const DWORD full = Bytes == 1 ? 0xFFu : Bytes == 2 ? 0xFFFFu : 0xFFFFFFFFu;
   const DWORD key = Bytes == 1 ? 0 : g_dwTransmit;
   auto transparent = [&](DWORD p) { return (p & full) == key; };
-  std::vector<BYTE> mix16[3];
-  if constexpr (Bytes == 2) {
-    const int max[3] = {m.nRedMax, m.nGreenMax, m.nBlueMax};
-    for (int c = 0; c < 3; ++c) {
-      const int n = max[c] + 1;
-      mix16[c].resize(size_t(n) * size_t(n));
-      for (int a = 0; a < n; ++a)
-        for (int o = 0; o < n; ++o)
-          mix16[c][size_t(a) * size_t(n) + size_t(o)] = BYTE(((a * 255 / max[c] + o * 255 / max[c]) >> 1) * max[c] / 255);
-    }
-  }
+  const std::vector<BYTE>* mix16 = nullptr;
+  if constexpr (Bytes == 2) mix16 = HalfMixTables(m);
   const int i0 = std::max({0, -x, -sx}), i1 = std::min({w, d.width - x, s.width - sx});
   if (i0 >= i1) return;
   for (int j = 0; j < h; ++j) {

@@ -164,6 +164,13 @@ void ResetFaults();
 // Takes one from a counter; true when the call is to fail.
 bool TakeFault(int& counter);
 
+// The devices' row loops work 32 bytes at a time where the processor has
+// AVX2 and 16 bytes at a time elsewhere, with the same pixels. Tests pick
+// the 16-byte loops to run them on a machine that has both; asking for the
+// wide ones gives them only where the processor has them.
+bool WideRows();
+void SetWideRows(bool wide);
+
 // Hands the pixels of a surface to the display (0x00RRGGBB conversion by
 // the rules above; palette = 256 entries for P8).
 bool ShowSurface(const PixelSurface& s, const PALETTEENTRY* palette);

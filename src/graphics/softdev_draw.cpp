@@ -19,21 +19,37 @@ bool RectInside(const Rect& r, int w, int h) {
   return r.left >= 0 && r.top >= 0 && r.right <= w && r.bottom <= h && r.left <= r.right && r.top <= r.bottom;
 }
 
+// Row loops come in two widths: 16-byte vectors everywhere, and 32-byte
+// vectors compiled for AVX2 where the processor has it (asked once at
+// start-up, or again by SetWideRows). Both give the same pixels.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SOFTDEV_WIDE __attribute__((target("avx2")))
+bool DetectWideRows() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+#else
+#define SOFTDEV_WIDE
+bool DetectWideRows() { return false; }
+#endif
+#define SOFTDEV_INLINE inline __attribute__((always_inline))
+bool wideRows = DetectWideRows();
+
 // Copies one row of n pixels of bpp bytes; keyed rows skip pixels whose
-// colour bits equal the key. Sixteen bytes at a time by masks (the
-// compiler's vector extension), the rest one by one.
-template <typename T>
-void CopyRowKeyedAs(uint8_t* dst, const uint8_t* src, int n, T key, T mask) {
-  typedef T V __attribute__((vector_size(16)));
-  constexpr int L = int(16 / sizeof(T));
+// colour bits equal the key. VB bytes at a time by masks (the compiler's
+// vector extension), the rest one by one.
+template <typename T, int VB>
+SOFTDEV_INLINE void CopyRowKeyedAs(uint8_t* dst, const uint8_t* src, int n, T key, T mask) {
+  typedef T V __attribute__((vector_size(VB)));
+  constexpr int L = int(VB / sizeof(T));
   int i = 0;
   for (; i + L <= n; i += L) {
     V t, o;
-    std::memcpy(&t, src + size_t(i) * sizeof(T), 16);
-    std::memcpy(&o, dst + size_t(i) * sizeof(T), 16);
+    std::memcpy(&t, src + size_t(i) * sizeof(T), VB);
+    std::memcpy(&o, dst + size_t(i) * sizeof(T), VB);
     const V keyed = V((t & mask) == key);  // all ones where the pixel is the key
     const V v = (o & keyed) | (t & ~keyed);
-    std::memcpy(dst + size_t(i) * sizeof(T), &v, 16);
+    std::memcpy(dst + size_t(i) * sizeof(T), &v, VB);
   }
   for (; i < n; ++i) {
     T p;
@@ -42,14 +58,47 @@ void CopyRowKeyedAs(uint8_t* dst, const uint8_t* src, int n, T key, T mask) {
   }
 }
 
+// Copies h rows of n pixels as CopyRowKeyedAs does, rows pitch bytes
+// apart on each side.
+template <typename T, int VB>
+SOFTDEV_INLINE void CopyRectKeyedAs(uint8_t* dst, size_t dpitch, const uint8_t* src, size_t spitch, int n, int h,
+                                    T key, T mask) {
+  for (int j = 0; j < h; ++j) CopyRowKeyedAs<T, VB>(dst + size_t(j) * dpitch, src + size_t(j) * spitch, n, key, mask);
+}
+
+template <typename T>
+SOFTDEV_WIDE void CopyRectKeyedWide(uint8_t* dst, size_t dpitch, const uint8_t* src, size_t spitch, int n, int h,
+                                    T key, T mask) {
+  CopyRectKeyedAs<T, 32>(dst, dpitch, src, spitch, n, h, key, mask);
+}
+
+template <typename T>
+void CopyRectKeyedNarrow(uint8_t* dst, size_t dpitch, const uint8_t* src, size_t spitch, int n, int h, T key,
+                         T mask) {
+  CopyRectKeyedAs<T, 16>(dst, dpitch, src, spitch, n, h, key, mask);
+}
+
+template <typename T>
+void CopyRectKeyedT(uint8_t* dst, size_t dpitch, const uint8_t* src, size_t spitch, int n, int h, T key, T mask) {
+  if (wideRows)
+    CopyRectKeyedWide<T>(dst, dpitch, src, spitch, n, h, key, mask);
+  else
+    CopyRectKeyedNarrow<T>(dst, dpitch, src, spitch, n, h, key, mask);
+}
+
+template <int Bpp>
+void CopyRectKeyed(uint8_t* d, size_t dpitch, const uint8_t* s, size_t spitch, int n, int h, uint32_t key) {
+  if constexpr (Bpp == 1)
+    CopyRectKeyedT<uint8_t>(d, dpitch, s, spitch, n, h, uint8_t(key), 0xFF);
+  else if constexpr (Bpp == 2)
+    CopyRectKeyedT<uint16_t>(d, dpitch, s, spitch, n, h, uint16_t(key), 0xFFFF);
+  else
+    CopyRectKeyedT<uint32_t>(d, dpitch, s, spitch, n, h, key & 0xFFFFFF, 0xFFFFFF);  // the X byte is not compared
+}
+
 template <int Bpp>
 void CopyRowKeyed(uint8_t* d, const uint8_t* s, int n, uint32_t key) {
-  if constexpr (Bpp == 1)
-    CopyRowKeyedAs<uint8_t>(d, s, n, uint8_t(key), 0xFF);
-  else if constexpr (Bpp == 2)
-    CopyRowKeyedAs<uint16_t>(d, s, n, uint16_t(key), 0xFFFF);
-  else
-    CopyRowKeyedAs<uint32_t>(d, s, n, key & 0xFFFFFF, 0xFFFFFF);  // the X byte is not compared
+  CopyRectKeyed<Bpp>(d, 0, s, 0, n, 1, key);
 }
 
 template <int Bpp>
@@ -75,6 +124,9 @@ void StretchRows(PixelSurface& dst, const Rect& dr, const PixelSurface& src, con
 }
 
 }  // namespace
+
+bool WideRows() { return wideRows; }
+void SetWideRows(bool wide) { wideRows = wide && DetectWideRows(); }
 
 HRESULT PageSurface::BltFast(int x, int y, PageSurface* src, const Rect* srcRect, DWORD flags) {
   if (!src) return ERR_INVALIDCALL;
@@ -113,18 +165,17 @@ HRESULT PageSurface::Blt(const Rect* dstRect, PageSurface* src, const Rect* srcR
   }
   const int bpp = BytesPerPixel(dp.GetFormat());
   if (w == sw && h == sh) {
-    for (int j = 0; j < h; ++j) {
-      uint8_t* d = dp.Bits() + size_t(dr.top + j) * dp.Pitch() + size_t(dr.left) * bpp;
-      const uint8_t* s = from->Bits() + size_t(fr.top + j) * from->Pitch() + size_t(fr.left) * bpp;
-      if (!keyed) {
-        std::memcpy(d, s, size_t(w) * bpp);
-      } else if (bpp == 1) {
-        CopyRowKeyed<1>(d, s, w, key);
-      } else if (bpp == 2) {
-        CopyRowKeyed<2>(d, s, w, key);
-      } else {
-        CopyRowKeyed<4>(d, s, w, key);
-      }
+    uint8_t* d = dp.Bits() + size_t(dr.top) * dp.Pitch() + size_t(dr.left) * bpp;
+    const uint8_t* s = from->Bits() + size_t(fr.top) * from->Pitch() + size_t(fr.left) * bpp;
+    const size_t dpitch = size_t(dp.Pitch()), spitch = size_t(from->Pitch());
+    if (!keyed) {
+      for (int j = 0; j < h; ++j) std::memcpy(d + size_t(j) * dpitch, s + size_t(j) * spitch, size_t(w) * bpp);
+    } else if (bpp == 1) {
+      CopyRectKeyed<1>(d, dpitch, s, spitch, w, h, key);
+    } else if (bpp == 2) {
+      CopyRectKeyed<2>(d, dpitch, s, spitch, w, h, key);
+    } else {
+      CopyRectKeyed<4>(d, dpitch, s, spitch, w, h, key);
     }
   } else if (bpp == 1) {
     StretchRows<1>(dp, dr, *from, fr, keyed, key);
@@ -177,7 +228,7 @@ HRESULT SceneDevice::DrawIndexedPrimitive(int type, int baseVertex, int, int, in
 
 namespace {
 
-inline uint32_t Mul8(uint32_t a, uint32_t b) {
+SOFTDEV_INLINE uint32_t Mul8(uint32_t a, uint32_t b) {
   const uint32_t x = a * b + 128;
   return (x + (x >> 8)) >> 8;
 }
@@ -188,7 +239,7 @@ struct Stage {
   uint32_t diffuse, factor;
 };
 
-inline uint32_t ArgOf(int arg, uint32_t texel, const Stage& st) {
+SOFTDEV_INLINE uint32_t ArgOf(int arg, uint32_t texel, const Stage& st) {
   switch (arg & 0xF) {
     case TA_TEXTURE: return texel;
     case TA_TFACTOR: return st.factor;
@@ -196,7 +247,7 @@ inline uint32_t ArgOf(int arg, uint32_t texel, const Stage& st) {
   }
 }
 
-inline uint32_t Op(int op, uint32_t a, uint32_t b, uint32_t factorAlpha) {
+SOFTDEV_INLINE uint32_t Op(int op, uint32_t a, uint32_t b, uint32_t factorAlpha) {
   switch (op) {
     case TOP_SELECTARG1: return a;
     case TOP_SELECTARG2: return b;
@@ -208,7 +259,7 @@ inline uint32_t Op(int op, uint32_t a, uint32_t b, uint32_t factorAlpha) {
 }
 
 // The stage's output colour (ARGB) for a texel.
-inline uint32_t Combine(const Stage& st, uint32_t texel) {
+SOFTDEV_INLINE uint32_t Combine(const Stage& st, uint32_t texel) {
   const uint32_t fa = st.factor >> 24;
   uint32_t out = 0;
   if (st.colorOp == TOP_DISABLE) {
@@ -253,7 +304,7 @@ bool PassesTexel(const Stage& st) {
 
 // Reading a texel as ARGB and writing a pixel of a target format.
 template <Format F>
-inline uint32_t Read(const uint8_t* row, int x) {
+SOFTDEV_INLINE uint32_t Read(const uint8_t* row, int x) {
   if constexpr (F == FMT_A8R8G8B8) {
     uint32_t v;
     std::memcpy(&v, row + size_t(x) * 4, 4);
@@ -270,7 +321,7 @@ inline uint32_t Read(const uint8_t* row, int x) {
 }
 
 template <Format F>
-inline void Write(uint8_t* row, int x, uint32_t argb) {
+SOFTDEV_INLINE void Write(uint8_t* row, int x, uint32_t argb) {
   if constexpr (F == FMT_A8R8G8B8) {
     std::memcpy(row + size_t(x) * 4, &argb, 4);
   } else if constexpr (F == FMT_X8R8G8B8) {
@@ -286,7 +337,7 @@ inline void Write(uint8_t* row, int x, uint32_t argb) {
 // (s * a + d * (255 - a) + 127) / 255, two channels at a time in the 16-bit
 // halves of a word: x / 255 is (x + 1 + (x >> 8)) >> 8 for every x up to
 // 65534, and the sums stay below 65408, so no half carries into the other.
-inline uint32_t BlendArgb(uint32_t s, uint32_t d) {
+SOFTDEV_INLINE uint32_t BlendArgb(uint32_t s, uint32_t d) {
   const uint32_t a = s >> 24, ia = 255 - a;
   auto div255 = [](uint32_t x) { return ((x + 0x00010001u + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu; };
   const uint32_t rb = (s & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * ia + 0x007F007Fu;
@@ -295,7 +346,7 @@ inline uint32_t BlendArgb(uint32_t s, uint32_t d) {
 }
 
 template <Format DF>
-inline void Put(uint8_t* row, int x, uint32_t s, bool blend) {
+SOFTDEV_INLINE void Put(uint8_t* row, int x, uint32_t s, bool blend) {
   if (!blend) {
     Write<DF>(row, x, s);
     return;
@@ -315,16 +366,15 @@ struct Span {
   bool contiguous;                // cols are cols[0], cols[0] + 1, ...
 };
 
-// Four 32-bit pixels in one register (the compiler's vector extension).
-typedef uint32_t U32x4 __attribute__((vector_size(16)));
-
 // Source-over of a row of ARGB texels whose alpha is mostly 255 or 0 (the
-// usual sprite), in groups of eight: all opaque is a copy, all transparent
-// leaves the pixels, a mix of the two is a masked select; a group with any
-// other alpha is blended texel by texel. An X8 target keeps its fourth byte
-// at 0xFF.
-template <bool XTarget>
-inline void OverRow32(uint32_t* d, const uint32_t* s, int n) {
+// usual sprite), in groups of eight: a group whose alphas are all 0 or 255
+// is a masked select of texels and pixels, the same whatever mix of the two
+// it holds (no branch on the mix); a group with any other alpha is blended
+// texel by texel. An X8 target keeps its fourth byte at 0xFF.
+template <bool XTarget, int VB>
+SOFTDEV_INLINE void OverRow32(uint32_t* d, const uint32_t* s, int n) {
+  typedef uint32_t V __attribute__((vector_size(VB)));
+  constexpr int L = VB / 4;
   auto one = [&](int k) {
     const uint32_t t = s[k], a = t >> 24;
     if (a == 255)
@@ -334,64 +384,64 @@ inline void OverRow32(uint32_t* d, const uint32_t* s, int n) {
   };
   int k = 0;
   for (; k + 8 <= n; k += 8) {
-    uint32_t all = 0xFFFFFFFFu, any = 0, partial = 0;
-    for (int j = 0; j < 8; ++j) {
-      const uint32_t t = s[k + j];
-      all &= t;
-      any |= t;
-      partial |= uint32_t((t >> 24) - 1u < 254u);
-    }
-    if ((all >> 24) == 255) {
-      std::memcpy(d + k, s + k, 32);
-    } else if ((any >> 24) == 0) {
-      continue;
-    } else if (partial) {
+    V t[8 / L];
+    for (int h = 0; h < 8 / L; ++h) std::memcpy(&t[h], s + k + h * L, VB);
+    // Alpha + 1 has a bit in 0xFE for an alpha between 0 and 255.
+    V partial = V{};
+    for (int h = 0; h < 8 / L; ++h) partial |= ((t[h] >> 24) + 1u) & 0xFEu;
+    uint64_t half[VB / 8];
+    std::memcpy(half, &partial, VB);
+    uint64_t folded = 0;
+    for (uint64_t w : half) folded |= w;
+    if (folded) {
       for (int j = 0; j < 8; ++j) one(k + j);
-    } else {
-      for (int h = 0; h < 8; h += 4) {
-        U32x4 t, o;
-        std::memcpy(&t, s + k + h, 16);
-        std::memcpy(&o, d + k + h, 16);
-        const U32x4 full = -(t >> 31);  // alpha is 0 or 255 here
-        const U32x4 v = (t & full) | (o & ~full);
-        std::memcpy(d + k + h, &v, 16);
-      }
+      continue;
+    }
+    for (int h = 0; h < 8 / L; ++h) {
+      V o;
+      std::memcpy(&o, d + k + h * L, VB);
+      const V full = -(t[h] >> 31);  // alpha is 0 or 255 here
+      const V v = (t[h] & full) | (o & ~full);
+      std::memcpy(d + k + h * L, &v, VB);
     }
   }
   for (; k < n; ++k) one(k);
 }
 
+// An A1R5G5B5 texel (or a vector of them) made the R5G6B5 target's word
+// in place; other targets take it as it is. Green of five bits g becomes
+// 2g + (g >> 4), what rounding up to eight bits and down to six gives:
+// shifting red and green up by one makes green 2g, and its top bit lands
+// again as the lowest green bit.
+template <Format DF, class T>
+SOFTDEV_INLINE void To565(T& t) {
+  if constexpr (DF == FMT_R5G6B5) t = T(((t & 0x7FE0) << 1) | ((t >> 4) & 0x20) | (t & 31));
+}
+
 // A1R5G5B5 texels with their alpha bit set, onto a 16-bit target: copied,
 // or converted to R5G6B5 by the rounding rule (red and blue keep their five
-// bits; green goes up to eight bits and down to six).
-// Eight 16-bit pixels in one register (the compiler's vector extension; it
-// becomes SSE2 on x86-64 and plain code where there is none).
-typedef uint16_t U16x8 __attribute__((vector_size(16)));
-
-template <Format DF>
-inline void KeyRow16(uint16_t* d, const uint16_t* s, int n) {
-  // Green of five bits g becomes 2g + (g >> 4): what rounding up to eight
-  // bits and down to six gives.
-  // Shifting red and green up by one makes green 2g; its top bit lands
-  // again as the lowest green bit.
-  auto convert = [](auto t) {
-    if constexpr (DF == FMT_R5G6B5) {
-      return decltype(t)(((t & 0x7FE0) << 1) | ((t >> 4) & 0x20) | (t & 31));
-    } else {
-      return t;
-    }
-  };
+// bits; green goes up to eight bits and down to six). VB bytes at a time
+// (the compiler's vector extension).
+template <Format DF, int VB>
+SOFTDEV_INLINE void KeyRow16(uint16_t* d, const uint16_t* s, int n) {
+  typedef uint16_t V __attribute__((vector_size(VB)));
+  constexpr int L = VB / 2;
   int k = 0;
-  for (; k + 8 <= n; k += 8) {
-    U16x8 t, o;
-    std::memcpy(&t, s + k, 16);
-    std::memcpy(&o, d + k, 16);
-    const U16x8 opaque = -(t >> 15);  // 0xFFFF where the alpha bit is set
-    const U16x8 v = (convert(t) & opaque) | (o & ~opaque);
-    std::memcpy(d + k, &v, 16);
+  for (; k + L <= n; k += L) {
+    V t, o;
+    std::memcpy(&t, s + k, VB);
+    std::memcpy(&o, d + k, VB);
+    const V opaque = -(t >> 15);  // 0xFFFF where the alpha bit is set
+    To565<DF>(t);
+    const V v = (t & opaque) | (o & ~opaque);
+    std::memcpy(d + k, &v, VB);
   }
   for (; k < n; ++k)
-    if (s[k] & 0x8000) d[k] = uint16_t(convert(uint32_t(s[k])));
+    if (s[k] & 0x8000) {
+      uint32_t t = s[k];
+      To565<DF>(t);
+      d[k] = uint16_t(t);
+    }
 }
 
 // The texels of one row at the given columns, side by side, in storage
@@ -416,14 +466,15 @@ struct CombineTable {
       for (int c = 0; c < 4; ++c) channel[c][v] = uint8_t(out >> (8 * c));
     }
   }
-  uint32_t Of(uint32_t t) const {
+  SOFTDEV_INLINE uint32_t Of(uint32_t t) const {
     return uint32_t(channel[0][t & 255]) | uint32_t(channel[1][(t >> 8) & 255]) << 8 |
            uint32_t(channel[2][(t >> 16) & 255]) << 16 | uint32_t(channel[3][t >> 24]) << 24;
   }
 };
 
-template <Format DF, Format TF>
-void DrawSpan(PixelSurface& target, const PixelSurface* tex, const Span& sp, const Stage& st, bool blend) {
+template <Format DF, Format TF, int VB>
+SOFTDEV_INLINE void DrawSpanAs(PixelSurface& target, const PixelSurface* tex, const Span& sp, const Stage& st,
+                               bool blend) {
   const bool sample = tex && UsesTexture(st);
   const bool pass = sample && PassesTexel(st);
   const int n = sp.x1 - sp.x0;
@@ -460,13 +511,13 @@ void DrawSpan(PixelSurface& target, const PixelSurface* tex, const Span& sp, con
       // texels of a stretched row gathered first.
       if constexpr (TF == FMT_A8R8G8B8 && (DF == FMT_A8R8G8B8 || DF == FMT_X8R8G8B8)) {
         const uint32_t* texels = reinterpret_cast<const uint32_t*>(s);
-        OverRow32<DF == FMT_X8R8G8B8>(reinterpret_cast<uint32_t*>(d) + sp.x0,
+        OverRow32<DF == FMT_X8R8G8B8, VB>(reinterpret_cast<uint32_t*>(d) + sp.x0,
                                       sp.contiguous ? texels + cols[0] : Gathered(texels, cols, n), n);
         continue;
       }
       if constexpr (TF == FMT_A1R5G5B5 && (DF == FMT_A1R5G5B5 || DF == FMT_R5G6B5)) {
         const uint16_t* texels = reinterpret_cast<const uint16_t*>(s);
-        KeyRow16<DF>(reinterpret_cast<uint16_t*>(d) + sp.x0,
+        KeyRow16<DF, VB>(reinterpret_cast<uint16_t*>(d) + sp.x0,
                      sp.contiguous ? texels + cols[0] : Gathered(texels, cols, n), n);
         continue;
       }
@@ -480,6 +531,20 @@ void DrawSpan(PixelSurface& target, const PixelSurface* tex, const Span& sp, con
       Put<DF>(d, sp.x0 + k, pass ? t : Combine(st, t), blend);
     }
   }
+}
+
+template <Format DF, Format TF>
+SOFTDEV_WIDE void DrawSpanWide(PixelSurface& target, const PixelSurface* tex, const Span& sp, const Stage& st,
+                               bool blend) {
+  DrawSpanAs<DF, TF, 32>(target, tex, sp, st, blend);
+}
+
+template <Format DF, Format TF>
+void DrawSpan(PixelSurface& target, const PixelSurface* tex, const Span& sp, const Stage& st, bool blend) {
+  if (wideRows)
+    DrawSpanWide<DF, TF>(target, tex, sp, st, blend);
+  else
+    DrawSpanAs<DF, TF, 16>(target, tex, sp, st, blend);
 }
 
 template <Format DF>
@@ -506,10 +571,21 @@ inline int Wrap(int v, int size) {
 
 // Texel index of each of n covered pixels of an edge pair spanning texels
 // s0 .. s1 over len pixels, starting first pixels into the quad:
-// s0 + floor((2k + 1)(s1 - s0) / 2len), stepped without dividing.
-void Sample(std::vector<int>& out, int first, int n, int len, int s0, int s1, int size) {
+// s0 + floor((2k + 1)(s1 - s0) / 2len), stepped without dividing. When
+// the texels match the pixels one to one inside the texture, the indices
+// are first + s0, first + s0 + 1, ... and the answer is true.
+bool Sample(std::vector<int>& out, int first, int n, int len, int s0, int s1, int size) {
   out.resize(size_t(std::max(n, 0)));
-  if (n <= 0) return;
+  if (n <= 0) return false;
+  if (int64_t(s1) - s0 == len && int64_t(s0) + first >= 0 && int64_t(s0) + first + n <= size) {
+    // Four indices a store (a quad takes this for every row and column).
+    typedef int V __attribute__((vector_size(16)));
+    V v = V{0, 1, 2, 3} + (s0 + first);
+    int k = 0;
+    for (; k + 4 <= n; k += 4, v += 4) std::memcpy(&out[size_t(k)], &v, sizeof v);
+    for (; k < n; ++k) out[size_t(k)] = s0 + first + k;
+    return true;
+  }
   const int64_t den = 2 * int64_t(len), span = int64_t(s1) - s0;
   const int64_t num = (2 * int64_t(first) + 1) * span;
   int64_t q = FloorDiv(num, den), r = num - q * den;
@@ -524,6 +600,7 @@ void Sample(std::vector<int>& out, int first, int n, int len, int s0, int s1, in
       ++q;
     }
   }
+  return false;
 }
 
 }  // namespace
@@ -563,14 +640,16 @@ HRESULT SceneDevice::DrawQuad(const QuadVertex* v) {
     const int tw = tex->Width(), th = tex->Height();
     const int s0 = int(std::lround(double(ua) * tw)), s1 = int(std::lround(double(ub) * tw));
     const int t0 = int(std::lround(double(va) * th)), t1 = int(std::lround(double(vb) * th));
-    Sample(sp.cols, sp.x0 - qx0, sp.x1 - sp.x0, qx1 - qx0, s0, s1, tw);
+    sp.contiguous = Sample(sp.cols, sp.x0 - qx0, sp.x1 - sp.x0, qx1 - qx0, s0, s1, tw);
     Sample(sp.rows, sp.y0 - qy0, sp.y1 - sp.y0, qy1 - qy0, t0, t1, th);
-    sp.contiguous = true;
-    for (size_t k = 1; k < sp.cols.size(); ++k)
-      if (sp.cols[k] != sp.cols[0] + int(k)) {
-        sp.contiguous = false;
-        break;
-      }
+    if (!sp.contiguous) {
+      sp.contiguous = true;
+      for (size_t k = 1; k < sp.cols.size(); ++k)
+        if (sp.cols[k] != sp.cols[0] + int(k)) {
+          sp.contiguous = false;
+          break;
+        }
+    }
   }
   const bool blend = GetRenderState(RS_ALPHABLENDENABLE) != 0;
   switch (target.GetFormat()) {

@@ -120,12 +120,17 @@ bool MidiStreamDevice::TimeNextEvent() {
 int MidiStreamDevice::FramesToNextEvent(int limit) {
   std::unique_lock lk(m);
   if (notesOff) return 0;
-  if (!running) return limit;
-  if (!TimeNextEvent()) {
+  const bool realTime = IsAudioRealTime();
+  // A stopped stream whose owner is still answering a callback may be
+  // started again by it (a song that loops): an offline render waits for
+  // that answer as well, so the restart sounds at the same frame whatever
+  // the callback thread's timing.
+  if (!running && (realTime || pendingCallbacks == 0 || closing)) return limit;
+  if (!running || !TimeNextEvent()) {
     if (pendingCallbacks == 0 || closing) return limit;
     // Everything queued has played while the owner is still answering a
     // callback: its next blocks belong right here.
-    const auto wait = IsAudioRealTime() ? std::chrono::milliseconds(3) : std::chrono::milliseconds(2000);
+    const auto wait = realTime ? std::chrono::milliseconds(3) : std::chrono::milliseconds(2000);
     cv.wait_for(lk, wait, [&] { return pendingCallbacks == 0 || closing || (running && !queue.empty()); });
     if (notesOff) return 0;
     if (!running || !TimeNextEvent()) return limit;

@@ -17,7 +17,8 @@
 // AcknowledgeMidiCallback. When the device has played everything queued
 // while a callback is still being handled, it waits for that handling (on a
 // real-time output only briefly), so the blocks that the callback queues
-// follow the earlier ones without a gap.
+// follow the earlier ones without a gap. An offline output waits so too
+// while the stream is stopped, as the callback may start it again.
 namespace platform {
 
 // Block flags.

@@ -73,8 +73,8 @@ void cPlayWorld::UpdateAppearance() {
     hero->m_bOnScreen = 1;
   }
   m_LinkFlags.assign(60, 0);
-  for (cComputerChara& chara : g_Charas) {
-    if (chara.m_bRemoved) continue;
+  EachChara([this](cComputerChara& chara) {
+    if (chara.m_bRemoved) return;
     if (CheckCharaAppearance(chara)) {
       chara.m_bPresent = 1;
       chara.m_bOnScreen = chara.IsOnScreen();
@@ -83,14 +83,14 @@ void cPlayWorld::UpdateAppearance() {
       chara.m_bPresent = 0;
       chara.m_bOnScreen = 0;
     }
-  }
+  });
   // Charas of a link group that one of them activated take part together.
   m_ActiveCharas.clear();
-  for (cComputerChara& chara : g_Charas) {
-    if (chara.m_bRemoved) continue;
+  EachChara([this](cComputerChara& chara) {
+    if (chara.m_bRemoved) return;
     chara.m_bActive = chara.m_bPresent ? chara.UpdateAppearance(m_LinkFlags) : 0;
     if (chara.m_bActive) m_ActiveCharas.push_back(&chara);
-  }
+  });
   m_ActiveCharasLast = g_Charas.empty() ? g_Charas.end() : std::prev(g_Charas.end());
   m_ActiveCharasOf = CurrentCharaListKey();
   for (cItem& item : g_Items) {

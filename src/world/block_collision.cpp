@@ -42,15 +42,9 @@ void FireBlockTriggers(cChara* c, int third) {
 
 }  // namespace
 
-int8_t cPlayWorld::CellHit(int index, int group) {
-  if (index < 0 || index >= static_cast<int>(g_BlockHits.size()) || g_BlockHits.size() != g_BlockMap.size()) {
-    if (index < 0 || index >= static_cast<int>(g_BlockMap.size())) return 0;
-    return g_BlockMap[index].GetHit(group);
-  }
-  const uint8_t entry = g_BlockHits[index];
-  if (entry == kBlockHitAskCell) return g_BlockMap[index].GetHit(group);
-  if ((entry >> 4) - 1 == group) return 0;
-  return static_cast<int8_t>(entry & 15);
+int8_t cPlayWorld::CellHitOfRecord(int index, int group) {
+  if (index < 0 || index >= static_cast<int>(g_BlockMap.size())) return 0;
+  return g_BlockMap[index].GetHit(group);
 }
 
 void SyncBlockHit(int index) {

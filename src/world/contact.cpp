@@ -152,8 +152,9 @@ class ContactGrids {
   // only UpdateAppearance sets the on-screen mark it reads (a chara made
   // while the check runs starts without it), so no chara outside the range
   // enters it before the check ends.
+  bool InRangeOnly() const { return on_ && g_Stage.m_bContactOption; }
   const std::vector<cChara*>& Charas(int group) {
-    if (!on_ || !g_Stage.m_bContactOption)
+    if (!InRangeOnly())
       return Take(store_.charas[group], world_.m_GroupCharas[group], charaTaken_[group]);
     std::vector<cChara*>& copy = store_.charas[group];
     if (charaTaken_[group] == generation_ + 1) return copy;
@@ -356,7 +357,8 @@ int cPlayWorld::CheckGroupContacts() {
           const cEdShot& ed = shot->m_EdShot;
           const bool effective = ed.m_nPower != 0 || ed.m_nImpact != 0 || ed.m_nItemPalette != 0;
           bool ended = false;
-          auto walk = Walk<cChara>(grids, ContactGrids::kCharaShotBoxes, h, m_GroupShots[g].size(), [shot] { return BoxOf(shot->m_rcHit); });
+          auto walk = Walk<cChara>(grids, ContactGrids::kCharaShotBoxes, h, m_GroupShots[g].size(),
+                                   [shot] { return BoxOf(shot->m_rcHit); });
           while (cChara* chara = walk.Next()) {
             // The box first: of these tests (which only read) it is the one
             // that most often fails.
@@ -432,60 +434,71 @@ int cPlayWorld::CheckGroupContacts() {
     }
   };
   auto hurts = [](const cChara* c) { return c->m_Def.m_Power != 0 || c->m_Def.m_Impact != 0; };
+  // One chara of a group of walkers members against the charas of group j.
+  auto meetGroup = [&](cChara* v, int j, size_t walkers) -> int {
+    // A chara out of the contacts meets none of the other group.
+    if (!takesPart(v)) return PLAYRESULT_NONE;
+    auto walk = Walk<cChara>(grids, ContactGrids::kCharaBodies, j, walkers, [v] { return BoxOf(v->m_BodyRect); });
+    while (cChara* x = walk.Next()) {
+      // v may have died against an earlier x.
+      if (!takesPart(v)) break;
+      if (!v->m_BodyRect.Overlaps(x->m_BodyRect) || !takesPart(x)) continue;
+      const bool a = !v->IsImmuneTo(x->m_nSerial);
+      const bool b = !x->IsImmuneTo(v->m_nSerial);
+      if (a) touch(v, x);
+      if (b) touch(x, v);
+      const bool vHit = a && hurts(x);
+      const bool xHit = b && hurts(v);
+      int vDead = 0, xDead = 0;
+      if (g_WorldOptions.bBodyHitTriggersAtOnce) {
+        if (vHit) {
+          vDead = v->TakeBodyHit(x);
+          v->FireBodyHitTriggers(x);
+        }
+        if (xHit) {
+          xDead = x->TakeBodyHit(v);
+          x->FireBodyHitTriggers(v);
+        }
+      } else {
+        if (vHit) vDead = v->TakeBodyHit(x);
+        if (xHit) xDead = x->TakeBodyHit(v);
+        if (vHit) v->FireBodyHitTriggers(x);
+        if (xHit) x->FireBodyHitTriggers(v);
+      }
+      if (vHit || xHit) RequestSE(kSoundHit);
+      // The outcome for one victim: a defeat, or immunity to its attacker.
+      auto settle = [this, &grids](cChara* victim, int dead, cChara* attacker) {
+        if (!dead) {
+          victim->StartHitImmunity(attacker->m_nSerial);
+          return static_cast<int>(PLAYRESULT_NONE);
+        }
+        if (!IsHero(victim)) RequestSE(kSoundDefeat);
+        const int result = Defeat(victim);
+        grids.Changed();
+        return result;
+      };
+      if (vHit) {
+        const int result = settle(v, vDead, x);
+        if (result != PLAYRESULT_NONE) return result;
+      }
+      if (xHit) {
+        const int result = settle(x, xDead, v);
+        if (result != PLAYRESULT_NONE) return result;
+      }
+    }
+    return PLAYRESULT_NONE;
+  };
   for (int i = 0; i < kGroupCount; ++i) {
     for (int j = i + 1; j < kGroupCount; ++j) {
-      for (cChara* v : m_GroupCharas[i]) {
-        // A chara out of the contacts meets none of the other group.
-        if (!takesPart(v)) continue;
-        auto walk = Walk<cChara>(grids, ContactGrids::kCharaBodies, j, m_GroupCharas[i].size(),
-                                 [v] { return BoxOf(v->m_BodyRect); });
-        while (cChara* x = walk.Next()) {
-          // v may have died against an earlier x.
-          if (!takesPart(v)) break;
-          if (!v->m_BodyRect.Overlaps(x->m_BodyRect) || !takesPart(x)) continue;
-          const bool a = !v->IsImmuneTo(x->m_nSerial);
-          const bool b = !x->IsImmuneTo(v->m_nSerial);
-          if (a) touch(v, x);
-          if (b) touch(x, v);
-          const bool vHit = a && hurts(x);
-          const bool xHit = b && hurts(v);
-          int vDead = 0, xDead = 0;
-          if (g_WorldOptions.bBodyHitTriggersAtOnce) {
-            if (vHit) {
-              vDead = v->TakeBodyHit(x);
-              v->FireBodyHitTriggers(x);
-            }
-            if (xHit) {
-              xDead = x->TakeBodyHit(v);
-              x->FireBodyHitTriggers(v);
-            }
-          } else {
-            if (vHit) vDead = v->TakeBodyHit(x);
-            if (xHit) xDead = x->TakeBodyHit(v);
-            if (vHit) v->FireBodyHitTriggers(x);
-            if (xHit) x->FireBodyHitTriggers(v);
-          }
-          if (vHit || xHit) RequestSE(kSoundHit);
-          // The outcome for one victim: a defeat, or immunity to its attacker.
-          auto settle = [this, &grids](cChara* victim, int dead, cChara* attacker) {
-            if (!dead) {
-              victim->StartHitImmunity(attacker->m_nSerial);
-              return static_cast<int>(PLAYRESULT_NONE);
-            }
-            if (!IsHero(victim)) RequestSE(kSoundDefeat);
-            const int result = Defeat(victim);
-            grids.Changed();
-            return result;
-          };
-          if (vHit) {
-            const int result = settle(v, vDead, x);
-            if (result != PLAYRESULT_NONE) return result;
-          }
-          if (xHit) {
-            const int result = settle(x, xDead, v);
-            if (result != PLAYRESULT_NONE) return result;
-          }
-        }
+      if (grids.InRangeOnly()) {
+        // Only the charas in range can meet (ContactGrids::Charas).
+        if (grids.Charas(j).empty()) continue;
+        const std::vector<cChara*>& walkers = grids.Charas(i);
+        for (size_t k = 0; k < walkers.size(); ++k)
+          if (const int r = meetGroup(walkers[k], j, walkers.size())) return r;
+      } else {
+        for (cChara* v : m_GroupCharas[i])
+          if (const int r = meetGroup(v, j, m_GroupCharas[i].size())) return r;
       }
     }
   }
@@ -496,7 +509,8 @@ int cPlayWorld::CheckGroupContacts() {
       if (p->m_bRemoved) continue;
       bool pEnded = false;
       for (int k = j + 1; k < kGroupCount; ++k) {
-        auto walk = Walk<cShot>(grids, ContactGrids::kShotBodies, k, m_GroupShots[j].size(), [p] { return p->m_rcBody; });
+        auto walk =
+            Walk<cShot>(grids, ContactGrids::kShotBodies, k, m_GroupShots[j].size(), [p] { return p->m_rcBody; });
         while (cShot* w = walk.Next()) {
           if (w->m_bRemoved || !p->m_rcBody.Overlaps(w->m_rcBody)) continue;
           const bool pc = p->m_EdShot.m_bCancellable != 0;

@@ -383,11 +383,11 @@ int cPlayScene::UpdateWorld() {
     ClearFlowFrameFlags(hero);
     hero->m_bWarpMark1 = hero->m_bWarpMark2 = 0;
   }
-  for (cComputerChara& chara : g_Charas) {
-    if (chara.m_bRemoved) continue;
+  EachChara([](cComputerChara& chara) {
+    if (chara.m_bRemoved) return;
     if (!chara.m_bDead) ClearFlowFrameFlags(&chara);
     chara.m_bWarpMark1 = chara.m_bWarpMark2 = 0;
-  }
+  });
   const int n = SubSteps();
   for (int i = 1; i <= n; ++i) {
     m_nSubStep = i;
@@ -575,16 +575,16 @@ int cPlayScene::SubStep() {
   // one walk: the start touches only the chara's own state, which no other
   // chara's removal changes).
   const bool lifetimes = !HeroDying();
-  for (cComputerChara& chara : g_Charas) {
-    if (chara.m_bRemoved) continue;
+  EachChara([&](cComputerChara& chara) {
+    if (chara.m_bRemoved) return;
     if (lifetimes && !chara.m_bDead && chara.m_nLifetime != kNoLifetime && --chara.m_nLifetime < 0) {
       RemoveChara(&chara);
-      continue;
+      return;
     }
     chara.TickInvincibility();
     chara.ClearContacts();
     chara.SavePosition();
-  }
+  });
   if (lifetimes) {
     for (cItem& item : g_Items) {
       if (item.m_bRemoved || item.m_nLifetime == kNoLifetime) continue;
@@ -606,11 +606,9 @@ int cPlayScene::SubStep() {
   // active charas step: with the broad phase on, the walks visit the charas
   // UpdateAppearance found so and those added since, in list order.
   const bool listed = m_bBroadPhase && ActiveCharasCurrent();
+  auto steps = [](const cComputerChara& c) { return !c.m_bRemoved && !c.m_bDead && c.m_bPresent && c.m_bActive; };
   auto eachActive = [&](auto&& step) -> int {
-    auto visit = [&](cComputerChara& chara) {
-      if (chara.m_bRemoved || chara.m_bDead || !chara.m_bPresent || !chara.m_bActive) return 0;
-      return step(chara);
-    };
+    auto visit = [&](cComputerChara& chara) { return steps(chara) ? step(chara) : 0; };
     if (!listed) {
       for (cComputerChara& chara : g_Charas)
         if (const int r = visit(chara)) return r;
@@ -624,8 +622,18 @@ int cPlayScene::SubStep() {
     return 0;
   };
   if (!HeroDying()) {
-    const int r = eachActive([&](cComputerChara& chara) { return chara.IsBlockChara() ? StepBlockChara(chara) : 0; });
-    if (r) return r;
+    if (m_bBlockCharasKept) {
+      // The kept block charas, in list order (a block chara summoned on the
+      // way joins the end of both lists).
+      for (size_t i = 0; i < m_BlockCharas.size(); ++i) {
+        cComputerChara& chara = *m_BlockCharas[i];
+        if (!steps(chara)) continue;
+        if (const int r = StepBlockChara(chara)) return r;
+      }
+    } else {
+      const int r = eachActive([&](cComputerChara& chara) { return chara.IsBlockChara() ? StepBlockChara(chara) : 0; });
+      if (r) return r;
+    }
   }
   if (!HeroDying()) {
     if (const int r = StepHero(*hero)) return r;

@@ -177,8 +177,10 @@ class cPlayWorld {
   int FindBlockCell(cChara* chara, int x1, int y1, int x2, int y2);
   int FindFootCell(cChara* chara);
   int FindCornerCell(int col1, int row1, int col2, int row2, int group);
-  // Hit kind of a map cell for a group (a signed byte; 0 outside the map).
+  // Hit kind of a map cell for a group (a signed byte; 0 outside the map):
+  // from the hit table when it answers, else from the cell's record.
   int8_t CellHit(int index, int group);
+  int8_t CellHitOfRecord(int index, int group);
   int HitBlockLeft(cChara* chara);
   int HitBlockRight(cChara* chara);
   int HitBlocksX(cChara* chara);
@@ -336,14 +338,26 @@ class cPlayWorld {
   // Our own: the charas of g_Charas that UpdateAppearance left present and
   // active, in list order, and the last chara of g_Charas then (end() for
   // none). Only UpdateAppearance sets those two flags, so until it runs
-  // again a chara outside the list is either in it or added after that last
-  // one: the sub-step's step loops walk the list and then the charas added
-  // since, instead of every chara. Valid while m_ActiveCharasOf matches
-  // g_Charas (ActiveCharasCurrent).
+  // again every chara that has them is in the list or was added after that
+  // last one: the sub-step's step loops walk the list and then the charas
+  // added since, instead of every chara. Valid while m_ActiveCharasOf
+  // matches g_Charas (ActiveCharasCurrent).
   std::vector<cComputerChara*> m_ActiveCharas;
   cList<cComputerChara>::iterator m_ActiveCharasLast;
   CharaListKey m_ActiveCharasOf;
   bool ActiveCharasCurrent() const;
+  // Our own: every chara of g_Charas in list order, kept while g_Charas
+  // keeps its key, and the last of them. With the broad phase on, EachChara
+  // walks this array (the processor fetches the records of several charas
+  // at once, where the list gives one after the other), then the charas
+  // added since it was made.
+  std::vector<cComputerChara*> m_CharaOrder;
+  cList<cComputerChara>::iterator m_CharaOrderLast;
+  CharaListKey m_CharaOrderOf;
+  // Calls visit(chara) for every chara of g_Charas in list order, also one
+  // added while the walk runs.
+  template <class Visit>
+  void EachChara(Visit&& visit);
   // Our own: objects marked removed since the last sweep (the sweep has
   // nothing to do without them).
   int32_t m_nRemovalsPending = 0;
@@ -527,6 +541,33 @@ constexpr uint8_t kBlockHitAskCell = 0xFF;
 extern cVector<uint8_t> g_BlockHits;
 void SyncBlockHit(int index);
 void SyncBlockHits();
+
+template <class Visit>
+void cPlayWorld::EachChara(Visit&& visit) {
+  if (!m_bBroadPhase) {
+    for (cComputerChara& chara : g_Charas) visit(chara);
+    return;
+  }
+  if (const CharaListKey now = CurrentCharaListKey(); !(now == m_CharaOrderOf)) {
+    m_CharaOrder.clear();
+    for (cComputerChara& chara : g_Charas) m_CharaOrder.push_back(&chara);
+    m_CharaOrderLast = g_Charas.empty() ? g_Charas.end() : std::prev(g_Charas.end());
+    m_CharaOrderOf = now;
+  }
+  const size_t count = m_CharaOrder.size();
+  const auto last = m_CharaOrderLast;
+  for (size_t i = 0; i < count; ++i) visit(*m_CharaOrder[i]);
+  for (auto added = last == g_Charas.end() ? g_Charas.begin() : std::next(last); added != g_Charas.end(); ++added)
+    visit(*added);
+}
+
+inline int8_t cPlayWorld::CellHit(int index, int group) {
+  if (static_cast<size_t>(index) < g_BlockHits.size() && g_BlockHits.size() == g_BlockMap.size()) {
+    const uint8_t entry = g_BlockHits.data()[index];
+    if (entry != kBlockHitAskCell) return (entry >> 4) - 1 == group ? 0 : static_cast<int8_t>(entry & 15);
+  }
+  return CellHitOfRecord(index, group);
+}
 
 // The hero, or null when there is none.
 inline cHero* TheHero() { return g_Heroes.empty() ? nullptr : &g_Heroes.front(); }

@@ -13,6 +13,7 @@ cPlayWorld::cPlayWorld() {
   m_Results.assign(5, 0);
   m_PauseMenu.resize(4);
   m_ActiveCharasLast = g_Charas.end();
+  m_CharaOrderLast = g_Charas.end();
 }
 
 cPlayWorld::~cPlayWorld() {

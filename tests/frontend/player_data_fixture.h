@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "app/app.h"
+#include "app/hooks.h"
 #include "app/scene.h"
 #include "frontend/frontend_hooks.h"
 #include "playerdata/option_data.h"
@@ -105,6 +107,15 @@ class DemoGameRun : public testing::Test {
     return name;
   }
   static bool SameFrame(const std::string& a, const std::string& b) { return ReadNativeFile(a) == ReadNativeFile(b); }
+  // look(frame) runs on every shown frame of a run given --world-hash, on
+  // the game thread, with the world as it stands after that frame.
+  static void WatchWorld(std::function<void(int frame)> look) {
+    std::function<uint64_t()> hash = g_ShellHooks.worldHash;
+    g_ShellHooks.worldHash = [hash, look = std::move(look), frame = 0]() mutable {
+      look(++frame);
+      return hash ? hash() : 0;
+    };
+  }
 
   const char* demoDir_;
   ScopedTempDir dir_;

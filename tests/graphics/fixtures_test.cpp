@@ -253,6 +253,9 @@ void GraphicsTest::SetUp() {
   InitLog("Report_Game.txt");
   SetDebugLog(1, "RE_Veri.txt");
   softdev::ResetFaults();
+  // The program runs a second time with GRAPHICS_NARROW_ROWS set (see
+  // CMakeLists.txt), so that every image is also made by the 16-byte loops.
+  softdev::SetWideRows(std::getenv("GRAPHICS_NARROW_ROWS") == nullptr);
   platform::ClearDesktopModeForTest();
   platform::TakeShownBoxes();
   std::memset(g_Palette, 0, sizeof g_Palette);

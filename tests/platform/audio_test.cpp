@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -188,6 +189,67 @@ TEST(MidiStreamDevice, TimesEventsByTimeCodeDivisionAndCallsBackAtMarkedEvents) 
   EXPECT_EQ(platform::CloseMidiStream(nullptr), platform::MMSYSERR_INVALHANDLE);
   EXPECT_EQ(platform::RestartMidiStream(nullptr), platform::MMSYSERR_INVALHANDLE);
   EXPECT_FALSE(platform::IsSynthOpen());
+  platform::SetMidiLog(false);
+  platform::SetManualAudio(false);
+}
+
+// An owner that loops its song stops the stream in the callback at the end
+// and queues and starts it again. An offline render waits for that answer
+// even once the stream is stopped, so the song starts again at the frame it
+// ended, however late the callback thread gets there.
+TEST(MidiStreamDevice, AnOfflineRenderWaitsForACallbackThatStopsAndRestartsTheStream) {
+  platform::SetManualAudio(true);
+  std::vector<char> first, again;
+  PutEvent(first, 0, 0x00403C90);
+  PutEvent(first, 1000, platform::MEVT_F_CALLBACK | 0x00003C80);
+  PutEvent(again, 0, 0x00403C90);
+  platform::MidiBlock blocks[2];
+  blocks[0].lpData = first.data();
+  blocks[0].dwBufferLength = blocks[0].dwBytesRecorded = static_cast<uint32_t>(first.size());
+  blocks[1].lpData = again.data();
+  blocks[1].dwBufferLength = blocks[1].dwBytesRecorded = static_cast<uint32_t>(again.size());
+  platform::MidiStreamHandle h = nullptr;
+  std::atomic<platform::ThreadId> owner{0};
+  std::atomic<bool> stopped{false};
+  std::thread callbacks([&] {
+    platform::EnsureMessageQueue();
+    owner = platform::CurrentThreadId();
+    platform::Message m;
+    while (platform::GetMessage(m)) {
+      if (m.message != platform::MM_MOM_POSITIONCB) continue;
+      platform::StopMidiStream(h);
+      stopped = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a slow callback thread
+      platform::QueueMidiBlock(h, &blocks[1]);
+      platform::RestartMidiStream(h);
+      platform::AcknowledgeMidiCallback(h);
+    }
+  });
+  ASSERT_TRUE(WaitFor([&] { return owner.load() != 0; }));
+  ASSERT_EQ(platform::OpenMidiStream(&h, platform::MIDI_MAPPER, owner), platform::MMSYSERR_NOERROR);
+  platform::SetMidiLog(true);
+  platform::TakeMidiLog();
+  EXPECT_EQ(platform::SetMidiStreamDivision(h, 0xE728), platform::MMSYSERR_NOERROR);  // 1000 ticks a second
+  for (platform::MidiBlock& b : blocks) ASSERT_EQ(platform::PrepareMidiBlock(h, &b), platform::MMSYSERR_NOERROR);
+  ASSERT_EQ(platform::QueueMidiBlock(h, &blocks[0]), platform::MMSYSERR_NOERROR);
+  const uint64_t origin = platform::MixedFrames();
+  ASSERT_EQ(platform::RestartMidiStream(h), platform::MMSYSERR_NOERROR);
+  std::vector<float> out(4410 * 2);
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(platform::RenderAudio(out.data(), 4410));  // up to the marked event
+  // The render goes on only once the callback thread has stopped the stream.
+  ASSERT_TRUE(WaitFor([&] { return stopped.load(); }));
+  ASSERT_TRUE(platform::RenderAudio(out.data(), 4410));
+  std::vector<uint64_t> ons;
+  for (const auto& e : platform::TakeMidiLog()) {
+    if ((e.message & 0xF0) == 0x90) ons.push_back(e.frame - origin);
+  }
+  EXPECT_EQ(ons, (std::vector<uint64_t>{0, 44100}));
+
+  while (!platform::PostThreadMessageTo(owner, platform::WM_QUIT)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  callbacks.join();
+  EXPECT_EQ(platform::ResetMidiOutput(h), platform::MMSYSERR_NOERROR);
+  for (platform::MidiBlock& b : blocks) EXPECT_EQ(platform::UnprepareMidiBlock(h, &b), platform::MMSYSERR_NOERROR);
+  EXPECT_EQ(platform::CloseMidiStream(h), platform::MMSYSERR_NOERROR);
   platform::SetMidiLog(false);
   platform::SetManualAudio(false);
 }

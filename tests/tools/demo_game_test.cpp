@@ -101,7 +101,9 @@ TEST_F(DemoGame, RecordFilesLoadWithoutAReportAndSaveToTheSameBytes) {
       ASSERT_TRUE(g_Stage.HasHero());
       EXPECT_GE(g_Stage.m_PlacedCharas[g_Stage.FindHeroIndex()].m_Flows.size(), 5u);
       for (const cCharaDef& chara : g_Stage.m_PlacedCharas) EXPECT_FALSE(chara.m_Flows.empty());
-      for (const cItemDef& item : g_Stage.m_PlacedItems) EXPECT_FALSE(item.m_Commands.empty());
+      // Scenery (no contact) has no commands to keep.
+      for (const cItemDef& item : g_Stage.m_PlacedItems)
+        if (item.m_PickupKind != 2) EXPECT_FALSE(item.m_Commands.empty());
     }
   }
   EXPECT_EQ(Report(), "");

@@ -13,6 +13,50 @@ const std::vector<int> kLandTriggers = {TRIGGER_HIT_BLOCK, TRIGGER_BLOCK_VERTICA
 const std::vector<int> kCeilingTriggers = {TRIGGER_HIT_BLOCK, TRIGGER_BLOCK_VERTICAL, TRIGGER_BLOCK_ABOVE};
 }  // namespace
 
+// The block tests read a compact table of the map's hits: every cell must
+// answer for every group as its record does, whatever its kind, pass group
+// or conditions (values the table cannot hold, and conditions, are asked of
+// the record).
+TEST_F(BlockCollisionTest, EveryCellAnswersAsItsRecord) {
+  struct Case {
+    int8_t kind, passGroup;
+    bool conditions;
+  } cases[] = {{BLOCKHIT_SOLID, -1, false}, {BLOCKHIT_SOLID, 3, false},  {BLOCKHIT_DEADLY, 0, false},
+               {BLOCKHIT_SOLID, 7, true},   {40, -1, false},             {BLOCKHIT_SOLID, 20, false},
+               {-3, 2, false},              {BLOCKHIT_DEADLY, -9, false}};
+  g_Stage.m_PlacedBlocks.clear();
+  int x = 0;
+  for (const Case& c : cases) {
+    cBlockDef block;
+    block.m_GraphicNumber = 1;
+    block.m_HitKind = c.kind;
+    block.m_PassGroup = c.passGroup;
+    if (c.conditions) block.m_Conds.resize(1);
+    block.m_X = static_cast<int16_t>(x++);
+    g_Stage.m_PlacedBlocks.push_back(block);
+  }
+  g_Stage.m_nWidth = 20;
+  g_Stage.m_nHeight = 15;
+  world.SetupScrollAxes();
+  ASSERT_EQ(world.BuildBlockMap(), 1);
+  // A put block and a cleared cell keep the table in step as well.
+  cEdShot params;
+  cBlockDef put;
+  put.m_GraphicNumber = 2;
+  put.m_HitKind = BLOCKHIT_DEADLY;
+  put.m_PassGroup = 5;
+  world.PutBlock(StagePixel(12), StagePixel(0), params, put);
+  g_Stage.m_PaletteBlocks.resize(1);
+  params.m_nBlockMode = 1;
+  world.PutBlock(StagePixel(4), StagePixel(0), params, put);
+  for (int i = 0; i < static_cast<int>(g_BlockMap.size()); ++i)
+    for (int group = -1; group <= 8; ++group) ASSERT_EQ(world.CellHit(i, group), g_BlockMap[i].GetHit(group)) << i;
+  EXPECT_EQ(world.CellHit(world.CellIndex(11, 10), 3), 0);  // its pass group goes through
+  EXPECT_EQ(world.CellHit(world.CellIndex(11, 10), 2), BLOCKHIT_SOLID);
+  EXPECT_EQ(world.CellHit(world.CellIndex(22, 10), 1), BLOCKHIT_DEADLY);
+  EXPECT_EQ(world.CellHit(world.CellIndex(22, 10), 5), 0);
+}
+
 TEST_F(BlockCollisionTest, TheMapHasAMarginOfTenAndAPowerOfTwoPitch) {
   struct Case {
     int width, pitch;

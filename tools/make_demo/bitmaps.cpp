@@ -554,12 +554,41 @@ kQQQqjjjjqQQQQQk
   return {{a, b, a, b, a, b, a, b}};
 }
 
+// A thundercloud: dark, with a bolt under it; it fires at the hero.
+CharaArt ThunderArt() {
+  const Rows a = Art(R"(
+................
+................
+.....kkkk.......
+...kkddddkk.kk..
+..kddggggddkddk.
+.kddgggggggddddk
+kddggkkggkkgdddk
+kdddgwkggwkggddk
+kdddggggggggdddk
+.kdddddddddddddk
+..kkkkkkkkkkkkk.
+......kyk.......
+.....kyyk.......
+......kyyk......
+.......kyk......
+........k.......
+)");
+  Rows b = a;
+  for (int j = 11; j < 16; ++j) b[j] = "................";
+  b[11] = "..........kyk...";
+  b[12] = ".........kyyk...";
+  b[13] = "..........kyyk..";
+  return {{a, b, a, b, a, b, a, b}};
+}
+
 Canvas CharacterSheet() {
   Canvas sheet(512, 480, KEY);
   const std::vector<std::pair<int, CharaArt>> rows = {
       {kCharaHero, HeroArt()},   {kCharaInk, InkArt()},     {kCharaBeetle, BeetleArt()}, {kCharaBulb, BulbArt()},
       {kCharaMoth, MothArt()},   {kCharaOwl, OwlArt()},     {kCharaLift, LiftArt()},     {kCharaCrusher, CrusherArt()},
       {kCharaWisp, WispArt()},   {kCharaImp, ImpArt()},     {kCharaDoor, DoorArt()},     {kCharaNest, NestArt()},
+      {kCharaThunder, ThunderArt()},
   };
   // Row 0 repeats the hero so a graphic number of 0 still shows someone.
   std::vector<std::pair<int, CharaArt>> all = rows;
@@ -820,6 +849,37 @@ void DrawItem(Canvas& c, int item, int frame, int x, int y) {
       c.Line(x + 20, y + 11, x + 12, y + 19, glow);
       break;
     }
+    case kItemWell: {  // a spring in a stone ring: it acts each time it is touched
+      c.Fill(x + 4, y + 20, 24, 10, BLACK);
+      c.Fill(x + 5, y + 21, 22, 8, STONE);
+      c.Fill(x + 7, y + 21, 18, 4, frame ? LWATER : WATER);
+      for (int k = 0; k < 3; ++k) c.Fill(x + 8 + k * 7, y + 26, 3, 2, DSTONE);
+      const int top = frame ? 6 : 9;
+      c.Fill(x + 15, y + top, 2, 21 - top, LWATER);
+      c.Set(x + 12, y + top + 3, WHITE);
+      c.Set(x + 19, y + top + 1, WHITE);
+      c.Set(x + 16, y + top - 2, WHITE);
+      break;
+    }
+    case kItemSign: {  // a wooden sign post: scenery, never taken
+      c.Fill(x + 14, y + 14, 4, 18, DBROWN);
+      c.Fill(x + 4, y + 4, 24, 12, BLACK);
+      c.Fill(x + 5, y + 5, 22, 10, TAN);
+      for (int k = 0; k < 3; ++k) c.Fill(x + 8, y + 7 + k * 3, k == 1 ? 12 : 16, 1, BROWN);
+      break;
+    }
+    case kItemCharm: {  // a fan charm: three feathers spread from a bead
+      const uint8_t tip = frame ? WHITE : LBLUE;
+      c.Line(x + 16, y + 24, x + 6, y + 8, CYAN);
+      c.Line(x + 16, y + 24, x + 16, y + 5, CYAN);
+      c.Line(x + 16, y + 24, x + 26, y + 8, CYAN);
+      c.Disc(x + 6, y + 8, 2, tip);
+      c.Disc(x + 16, y + 5, 2, tip);
+      c.Disc(x + 26, y + 8, 2, tip);
+      c.Disc(x + 16, y + 24, 4, BLACK);
+      c.Disc(x + 16, y + 24, 3, GOLD);
+      break;
+    }
     default:
       c.Disc(x + 16, y + 16, 8, frame ? LBLUE : BLUE);
       c.Disc(x + 14, y + 13, 2, WHITE);
@@ -830,7 +890,7 @@ void DrawItem(Canvas& c, int item, int frame, int x, int y) {
 Canvas ItemSheet() {
   Canvas sheet(128, 480, KEY);
   for (int n = 1; n < 30; ++n)
-    for (int f = 0; f < 2; ++f) DrawItem(sheet, n <= kItemRune ? n : 0, f, (n / 15) * 64 + f * 32, (n % 15) * 32);
+    for (int f = 0; f < 2; ++f) DrawItem(sheet, n < kItemCount ? n : 0, f, (n / 15) * 64 + f * 32, (n % 15) * 32);
   return sheet;
 }
 

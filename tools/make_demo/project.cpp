@@ -33,8 +33,8 @@ enum ScreenEffectNo { SCREEN_SHAKE = 1, SCREEN_WAVE };
 enum CharaEffectNo { CHARA_BLINK = 1, CHARA_SWAY };
 
 // Common palette entries.
-enum CharaNo { CH_HERO = 1, CH_INK, CH_BEETLE, CH_BULB, CH_MOTH, CH_OWL, CH_LIFT, CH_CRUSHER, CH_WISP, CH_NEST, CH_IMP, CH_DOOR };
-enum ItemNo { IT_SPARK = 1, IT_HEART, IT_LIFE, IT_GOAL, IT_RUNE };
+enum CharaNo { CH_HERO = 1, CH_INK, CH_BEETLE, CH_BULB, CH_MOTH, CH_OWL, CH_LIFT, CH_CRUSHER, CH_WISP, CH_NEST, CH_IMP, CH_DOOR, CH_THUNDER };
+enum ItemNo { IT_SPARK = 1, IT_HEART, IT_LIFE, IT_GOAL, IT_RUNE, IT_WELL, IT_SIGN, IT_CHARM };
 
 template <class T>
 void Refill(cVector<T>& list, int n) {
@@ -675,7 +675,7 @@ cCharaDef StormOwl() {
   cFlowItem warning = ShowPicture(PICTURE_WARNING, 25);
   roar.m_bParallel = warning.m_bParallel = 1;
   def.m_Flows.push_back(Flow(TRIGGER_BEFORE_START, {roar, warning}));
-  def.m_Flows.push_back(Flow(TRIGGER_DAMAGED, {SoundCmd(SE_BOSSHIT), CharaEffect(CHARA_BLINK, 1)}));
+  def.m_Flows.push_back(Flow(TRIGGER_DAMAGED, {SoundCmd(SE_BOSSHIT), CharaEffect(CHARA_BLINK, 0)}));
   // Beating the owl ends the world. The owl goes at once, so every command
   // of its death begins in that one step.
   std::vector<cFlowItem> fall = {SoundCmd(SE_BLAST), ScreenColour(255, 240, 200, 80, 5, 2), ScreenEffect(SCREEN_WAVE),
@@ -760,6 +760,92 @@ cCharaDef Nest(int formation, int count, int param) {
   return def;
 }
 
+// ---- Thunderclouds: shots in formations along paths --------------------------
+
+// A volley of storm feathers: the formation (0 a line across the direction,
+// 1 a column from the cloud's feet, 2 a fan from one point, 3 lightning from
+// the screen's edge onto the hero, 4 a burst all round the cloud, 5 a ring
+// round the hero) with its three values, fired in a direction (2 left, 7
+// down); each feather flies a path (0 straight; 1 turning once at the hero,
+// 2 at the nearest chara of a group, 3 at the cloud's target; 4 homing on
+// the hero, 5 on the nearest chara of a group, 6 on the target; 8 a wave; 9
+// falling) with its three values, as far as its range.
+struct Volley {
+  int formation, count;
+  std::array<int, 3> form;
+  int direction;
+  int path;
+  std::array<int, 3> pathValues;
+  int speed;       // tenths of a pixel per frame
+  int range = 60;  // half blocks
+};
+// A thundercloud fires its volleys in turn.
+using Volleys = std::vector<Volley>;
+
+// The thundercloud of the common palette fires a fan that turns on the hero,
+// then one that turns on its target, the hero too.
+const Volleys& FanVolleys() {
+  static const Volleys volleys = {{2, 3, {25, 0, 0}, 2, 1, {5, 0, 0}, 40}, {2, 3, {25, 0, 0}, 2, 3, {5, 0, 0}, 40}};
+  return volleys;
+}
+
+// Fires a volley every eight seconds while it is on the screen; shots pass
+// through it, and touching it does no harm. The hero's blaster shoots the
+// feathers down.
+cCharaDef Thundercloud(const Volleys& volleys) {
+  cCharaDef def = BaseChara(kCharaThunder, SET_FLIER, 1, 0, 0);
+  def.m_Text = "雷雲"_sj;
+  def.m_MoveMode = 1;
+  def.m_Invincible = 2;
+  def.m_ScrollSync = 0;
+  std::vector<cFlowItem> commands;
+  for (const Volley& v : volleys) {
+    ShotSpec spec;
+    spec.graphic = kShotFire;
+    spec.speed = v.speed;
+    spec.range = v.range;
+    cFlowItem fire = Shot(spec, SE_SHOT, 1);
+    cEdShot& shot = *fire.m_spShot;
+    shot.m_nFormation = static_cast<int8_t>(v.formation);
+    shot.m_nCount = static_cast<int8_t>(v.count);
+    shot.m_nFormBase = 1;  // lightning falls round the hero
+    shot.m_nDirMode = static_cast<int8_t>(v.direction);
+    shot.m_nMoveType = static_cast<int8_t>(v.path);
+    shot.m_bCancellable = 1;
+    for (size_t i = 0; i < 3; ++i) {
+      shot.m_nFormParam[i] = static_cast<int16_t>(v.form[i]);
+      shot.m_nMoveParam[i] = static_cast<int16_t>(v.pathValues[i]);
+    }
+    commands.insert(commands.end(), {TargetHero(), fire, Wait(80)});
+  }
+  cFlow send = Flow(TRIGGER_ALWAYS, commands);
+  send.m_vCond.push_back(OnScreen());
+  def.m_Flows.push_back(send);
+  return def;
+}
+
+// The thunderclouds of the stage maps by their letter.
+const Volleys* VolleysFor(char c) {
+  static const std::pair<char, Volleys> clouds[] = {
+      {'A', FanVolleys()},
+      // A column that waves, then one that homes on the nearest of the
+      // hero's group.
+      {'Y', {{1, 3, {1, 0, 0}, 2, 8, {2, 10, 0}, 30}, {1, 3, {1, 0, 0}, 2, 5, {0, 6, 0}, 30}}},
+      // Three bolts straight down round the hero, then a burst all round.
+      {'Z', {{3, 1, {0, 3, 3}, 7, 0, {0, 0, 0}, 40}, {4, 8, {0, 0, 0}, 2, 0, {0, 0, 0}, 30}}},
+      // One that homes on the hero, then one that homes on the target.
+      {'H', {{0, 1, {0, 0, 0}, 2, 4, {0, 20, 0}, 25}, {0, 1, {0, 0, 0}, 2, 6, {0, 20, 0}, 25}}},
+      // Two that drop, then two that turn on the nearest of the hero's group.
+      {'V', {{0, 2, {1, 0, 0}, 2, 9, {3, 0, 0}, 30}, {0, 2, {1, 0, 0}, 2, 2, {3, 0, 0}, 30}}},
+      // A ring of six, six half blocks round the hero, that closes in and
+      // fades half way: the last cloud's warning.
+      {'W', {{5, 6, {6, 0, 0}, 2, 0, {0, 0, 0}, 30, 3}}},
+  };
+  for (const auto& [letter, volleys] : clouds)
+    if (letter == c) return &volleys;
+  return nullptr;
+}
+
 cItemDef Item(int graphic, const char* name, int sound, std::vector<cFlowItem> commands) {
   cItemDef def;
   def.m_Text = name;
@@ -796,6 +882,61 @@ cItemDef Rune() {
   return Item(kItemRune, "ルーン"_sj, SE_POWER, {count, say});
 }
 
+// ---- Items of every touch kind -------------------------------------------------
+
+// The flow command as an item command (item kind = flow kind - 15), its
+// parameters kept.
+cFlowItem AsItemCommand(cFlowItem command) {
+  command.m_cList = 1;
+  command.m_cKind = static_cast<int8_t>(command.m_cKind - ITEMCMD_FLOW_OFFSET);
+  return command;
+}
+
+// A spring: it stays and acts each time the hero steps into it anew. It
+// counts his visits by code in stage variable 2, flashes the screen blue,
+// makes him blink, gives a few points and says the count.
+cItemDef Well() {
+  cFlowItem count = AsItemCommand(Command(FLOWCMD_CODE));
+  count.m_strText = "S2 = S2 + 1";
+  cFlowItem say = MessageParams(AsItemCommand(Command(FLOWCMD_MESSAGE)), "泉の水#S2.杯目"_sj, 10, false);
+  cItemDef def = Item(kItemWell, "泉"_sj, SE_POWER,
+                      {count, ItemStatus(5, 3, 10), AsItemCommand(ScreenColour(80, 160, 255, 60, 3, 1)),
+                       AsItemCommand(CharaEffect(CHARA_BLINK, 0)), say});
+  def.m_PickupKind = 1;
+  def.m_Popup = 0;
+  return def;
+}
+
+// A sign post: scenery, the hero walks past it.
+cItemDef Sign() {
+  cItemDef def = Item(kItemSign, "看板"_sj, 0, {});
+  def.m_PickupKind = 2;
+  def.m_Popup = 0;
+  return def;
+}
+
+// A fan charm: taken, it gives the hero a flow of his own, Up firing three
+// sparks upwards in a fan, and tells him so.
+cItemDef Charm() {
+  cFlowItem gift = ItemCommand(ITEMCMD_CHANGE_FLOWS);
+  gift.m_vParam = {0, 0};  // added after his own flows
+  ShotSpec fan;
+  fan.graphic = kShotHero;
+  fan.speed = 70;
+  fan.count = 3;
+  fan.fan = 30;
+  fan.range = 16;
+  cFlowItem fire = Shot(fan, SE_SHOT, 1);
+  fire.m_spShot->m_nDirMode = 6;  // up
+  fire.m_spShot->m_nOffsetX = 0;
+  fire.m_spShot->m_nOffsetY = 0;
+  gift.m_vFlow.push_back(KeyFlow(Key(KEY_UP), false, {fire, Wait(3)}));
+  cFlowItem say = MessageParams(AsItemCommand(Command(FLOWCMD_MESSAGE)), "扇の護符：↑で三方へ撃てる"_sj, 15, false);
+  cItemDef def = Item(kItemCharm, "扇の護符"_sj, SE_POWER, {gift, say});
+  def.m_Popup = 0;
+  return def;
+}
+
 cBlockDef Block(int graphic, int hit) {
   cBlockDef def;
   def.m_GraphicKind = 0;
@@ -815,11 +956,12 @@ void BuildCommonPalette(cPalette& palette) {
   palette.m_Charas.clear();
   palette.m_Charas.resize(1, cCharaDef());
   for (const cCharaDef& def : {Hero(), InkDrop(), Beetle(), ThornBulb(), Moth(), StormOwl(), Lift(), Crusher(), Wisp(),
-                               Nest(0, 4, 2), Imp(), Door()})
+                               Nest(0, 4, 2), Imp(), Door(), Thundercloud(FanVolleys())})
     palette.m_Charas.push_back(def);
   palette.m_Items.clear();
   palette.m_Items.resize(1, cItemDef());
-  for (const cItemDef& def : {Spark(), Heart(), OneUp(), Goal(), Rune()}) palette.m_Items.push_back(def);
+  for (const cItemDef& def : {Spark(), Heart(), OneUp(), Goal(), Rune(), Well(), Sign(), Charm()})
+    palette.m_Items.push_back(def);
 }
 
 // ---- Stages ------------------------------------------------------------------
@@ -860,12 +1002,33 @@ void FlyingSky(cStageData& stage, cCharaDef& hero) {
   hero.m_Flows.push_back(down);
 }
 
+// The training ground: the ink drop carries a spark, the hero's when he
+// beats it; the bonus block gives a spark a second to whoever stands on it.
+void TrainingGround(cStageData& stage, cCharaDef&) {
+  for (cBlockDef& block : stage.m_PlacedBlocks) {
+    if (block.m_GraphicNumber != kBlockBonus) continue;
+    block.m_ItemPalette = 1;  // the common palette
+    block.m_ItemIndex = IT_SPARK;
+  }
+  for (cCharaDef& def : stage.m_PlacedCharas) {
+    if (def.m_GraphicNumber != kCharaInk) continue;
+    cItemDef spark = Spark();
+    spark.m_X = def.m_X;
+    spark.m_Y = def.m_Y;
+    def.m_CarriedItem = static_cast<int32_t>(stage.m_PlacedItems.size());
+    stage.m_PlacedItems.push_back(spark);
+  }
+}
+
 // Map legend: '#' ground (grass on top), 'B' brick, '?' bonus block, 'S'
 // stone, 'C' castle wall, '=' bridge, '^' spikes, '~' lava, 'b' bush, 'F'
 // flowers, 'c' coin, 'h' heart, '1' extra life, 'G' goal, 'P' hero, 'w'
 // ink drop, 'j' spring beetle, 't' thorn bulb, 'v' moth, 'K' storm owl, 'L'
 // lift, 'X' crusher, 'D' door, 'r' rune, 'N' storm cloud sending wisps in a
-// line, 'M' in a fan, 'R' in a ring round the hero.
+// line, 'M' in a fan, 'R' in a ring round the hero; thunderclouds firing 'A'
+// a fan that turns on the hero, 'Y' a waving column, 'Z' lightning, 'H' a
+// homing shot, 'V' shots that drop, 'W' a ring round the hero; 'f' spring,
+// 'i' sign post, 'g' fan charm.
 const std::vector<StageSpec>& Stages() {
   static const std::vector<StageSpec> stages = {
       {"stg4\\c01-1.stg4_000", "はじまりの草原"_sj, BGM_FIELD, 300, 2, {"bmp\\back\\Sky.bmp", "bmp\\back\\Hills.bmp"},
@@ -925,21 +1088,21 @@ const std::vector<StageSpec>& Stages() {
        DarkMine},
       {"stg4\\c03-1.stg4_000", "雲の塔"_sj, BGM_FIELD, 0, 0, {"bmp\\back\\Sky.bmp"},
        {
-           "..................................................",
-           "..................................................",
-           "..................................................",
-           "......................N...........................",
-           "..................................................",
-           "..................................................",
-           "...........................................c......",
-           "...P.........c.c.c.....................R......G...",
-           "..................................................",
-           "..............................M...................",
-           "..................................................",
-           "..................................................",
-           "..................................................",
-           "..................................................",
-           "..................................................",
+           "..........................................................................................",
+           "............................................................Z.............................",
+           "..............................................................................W...........",
+           "......................N.............................A.....................................",
+           "....................................................................V.....................",
+           "..............................................................c...........................",
+           "...........................................c...............h.....h........................",
+           "...P.........c.c.c.....................R...................................c.c.c...G......",
+           "..........................................................................................",
+           "..............................M...........................cc..............................",
+           "..........................................................................................",
+           "........................................................Y.................................",
+           "................................................................H.........................",
+           "..........................................................................................",
+           "..........................................................................................",
        },
        FlyingSky},
       {"stg4\\c04-1.stg4_000", "ルーンの間"_sj, BGM_SELECT, 0, 0, {"bmp\\back\\Castle.bmp"},
@@ -991,11 +1154,12 @@ const std::vector<StageSpec>& Stages() {
            ".......=====........",
            "....................",
            "...B?B..........w...",
-           "..P.......t.....G...",
+           "..P..f.i..t..g..G...",
            "####################",
            "####################",
            "####################",
-       }},
+       },
+       TrainingGround},
   };
   return stages;
 }
@@ -1112,6 +1276,10 @@ int BuildStage(const StageSpec& desc, const cPalette& common, cStageData& stage)
         case 'X': chara = CH_CRUSHER; break;
         case 'D': chara = CH_DOOR; break;
         case 'N': case 'M': case 'R': chara = CH_NEST; break;
+        case 'A': case 'Y': case 'Z': case 'H': case 'V': case 'W': chara = CH_THUNDER; break;
+        case 'f': item = IT_WELL; break;
+        case 'i': item = IT_SIGN; break;
+        case 'g': item = IT_CHARM; break;
         case 'r': item = IT_RUNE; break;
         case 'c': item = IT_SPARK; break;
         case 'h': item = IT_HEART; break;
@@ -1120,7 +1288,7 @@ int BuildStage(const StageSpec& desc, const cPalette& common, cStageData& stage)
         default: break;
       }
       if (chara) {
-        cCharaDef def = common.m_Charas[chara];
+        cCharaDef def = chara == CH_THUNDER ? Thundercloud(*VolleysFor(c)) : common.m_Charas[chara];
         def.m_X = static_cast<int16_t>(x);
         def.m_Y = static_cast<int16_t>(y);
         def.m_CarriedItem = -1;
