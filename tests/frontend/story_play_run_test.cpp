@@ -146,7 +146,9 @@ TEST_F(StoryPlayRun, TheStoryIsPlayedThroughEveryNodeToTheEnd) {
   };
   const Leg legs[] = {
       {"RRRRRUUU", "299 RIGHT\n478\n580 RIGHT\n592\n736 RIGHT\n1104 Z\n1105\n"},
-      {"UUURRRR", "290 X\n1250 RIGHT X\n1480\n1500 Z\n1501\n"},
+      {"UUURRRR",
+       "290 X\n1250 RIGHT X\n1300 X\n1325 DOWN X\n1345 X\n1570 LEFT X\n1595 X\n1810 UP X\n1850 X\n1945 DOWN X\n"
+       "1965 X\n2045 LEFT X\n2070 X\n2320 UP X\n2340 X\n2440 DOWN X\n2472 X\n2475 RIGHT X\n2640\n2660 Z\n2661\n"},
       {"RRRDDDR", "300 RIGHT\n760 Z\n761\n"},
       {"LUUUUUUUU", "290 RIGHT X\n500 X\n1040\n1060 Z\n1061\n"},
   };
