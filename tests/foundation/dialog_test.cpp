@@ -486,12 +486,20 @@ class RealDialog : public testing::Test {
     typist = std::thread([this, caption, commands] {
       std::string id;
       for (int i = 0; i < 200 && !stop && id.empty(); ++i) {
-        id = RunCommand("xdotool search --name '^" + caption + "$' 2>/dev/null | head -n 1");
+        // Only a mapped window can take the focus: keys sent to one found
+        // before it is shown go elsewhere.
+        id = RunCommand("xdotool search --onlyvisible --name '^" + caption + "$' 2>/dev/null | head -n 1");
         if (id.empty()) usleep(50000);
       }
       if (!id.empty()) {
         id = id.substr(0, id.find_first_of("\r\n"));
         usleep(800000);  // the dialog draws itself and takes the focus
+        for (int i = 0; i < 100 && !stop; ++i) {
+          RunCommand("xdotool windowfocus " + id + " 2>/dev/null");
+          const std::string focus = RunCommand("xdotool getwindowfocus 2>/dev/null");
+          if (focus.substr(0, focus.find_first_of("\r\n")) == id) break;
+          usleep(50000);
+        }
         // Other tests' windows on a shared display may take the focus:
         // take it back before every command.
         for (const std::string& c : commands) {
