@@ -76,6 +76,9 @@ constexpr size_t kPrefill = 8192;
 // callback never waits on the disk or the decoder. Where the output is not
 // real time (the null sink, manual mixing), the mixer waits for frames the
 // decoder still owes, so what is mixed does not depend on thread timing.
+// The decoder reaches the end of a short song before it is started; what
+// follows the end (the song again or nothing) is decided only once Play has
+// been called, so the loop count set between Load and Play always holds.
 //
 // Locks: fileLock_ guards the Vorbis file and the resampler (the decoder
 // holds it while it decodes a piece; Load and Close take it); lock_ guards
@@ -119,18 +122,25 @@ class VorbisVoice final : public OggVoice, public MixerSource {
       fileOpen_ = true;
       decodeEnded_ = false;
       open_ = true;
+      started_ = false;
+      heldAtEnd_ = false;
       state_.loaded = true;
       state_.playing = false;
       state_.framesPlayed = 0;
       state_.loops = 0;
     }
-    while (Buffered() < kPrefill && !Ended()) DecodePiece();
+    while (Buffered() < kPrefill && !Ended() && !HeldAtEnd()) DecodePiece();
     cv_.notify_all();
     return true;
   }
   void Play() override {
-    std::lock_guard lk(lock_);
-    if (open_) state_.playing = true;
+    {
+      std::lock_guard lk(lock_);
+      if (!open_) return;
+      state_.playing = true;
+      started_ = true;
+    }
+    cv_.notify_all();
   }
   void Stop() override {
     std::lock_guard lk(lock_);
@@ -216,6 +226,8 @@ class VorbisVoice final : public OggVoice, public MixerSource {
     fileOpen_ = false;
     decodeEnded_ = false;
     open_ = false;
+    started_ = false;
+    heldAtEnd_ = false;
     state_.loaded = false;
     state_.playing = false;
     fifo_.clear();
@@ -232,6 +244,10 @@ class VorbisVoice final : public OggVoice, public MixerSource {
   bool Ended() {
     std::lock_guard lk(lock_);
     return decodeEnded_ || !fileOpen_;
+  }
+  bool HeldAtEnd() {
+    std::lock_guard lk(lock_);
+    return heldAtEnd_ && !started_;
   }
 
   void Push(const float* frames, size_t n) {
@@ -270,10 +286,17 @@ class VorbisVoice final : public OggVoice, public MixerSource {
       Emit(stereo_.data(), static_cast<size_t>(n), rate_, false);
       return;
     }
-    // The end of the file (or a stream that cannot be read on).
+    // The end of the file (or a stream that cannot be read on). Before the
+    // song is started its loop count may still change: the decoder waits
+    // here and reads the end again once Play is called.
     int32_t loopCount;
     {
       std::lock_guard lk(lock_);
+      if (!started_) {
+        heldAtEnd_ = true;
+        return;
+      }
+      heldAtEnd_ = false;
       loopCount = state_.loopCount;
     }
     if (loopCount == 0 || ++emptyPasses_ > 1 || ov_pcm_seek(&file_, 0) != 0) {
@@ -292,7 +315,9 @@ class VorbisVoice final : public OggVoice, public MixerSource {
     for (;;) {
       {
         std::unique_lock lk(lock_);
-        cv_.wait(lk, [&] { return quit_ || (fileOpen_ && !decodeEnded_ && (fifo_.size() - fifoRead_) / 2 < kAhead); });
+        cv_.wait(lk, [&] {
+          return quit_ || (fileOpen_ && !decodeEnded_ && !(heldAtEnd_ && !started_) && (fifo_.size() - fifoRead_) / 2 < kAhead);
+        });
         if (quit_) return;
       }
       std::lock_guard fl(fileLock_);
@@ -315,6 +340,8 @@ class VorbisVoice final : public OggVoice, public MixerSource {
   bool fileOpen_ = false;     // written with both locks held
   bool decodeEnded_ = false;  // written with both locks held (or by the decoder with lock_)
   bool open_ = false;
+  bool started_ = false;    // Play was called since the song was loaded
+  bool heldAtEnd_ = false;  // the decoder met the end before the song was started
   std::vector<float> fifo_;  // stereo frames at the mixing rate
   size_t fifoRead_ = 0;      // floats
   uint64_t written_ = 0;     // frames queued since the song was loaded

@@ -266,6 +266,25 @@ TEST_F(MusicTest, ALoopingOggSongRepeatsAtItsLengthWithoutAGapOrClick) {
   }
 }
 
+// A song shorter than what is decoded ahead when it is loaded reaches its
+// end before the player sets its loop count: it still loops as asked, and a
+// song that does not loop after one that did plays once.
+TEST_F(MusicTest, AShortOggSongLoopsAsAskedWhateverTheSongBeforeIt) {
+  constexpr int kShort = 4000;
+  WriteNativeFile(dir_.path() + "/short.ogg", EncodeOgg(Tone(441, kShort)));
+  ASSERT_EQ(Init(), 1);
+  music_.SetSong(0, "short.ogg", 100);
+  ASSERT_EQ(music_.Play(0, 0, 1, 0, 1), 1);
+  Render(kShort * 4);
+  EXPECT_TRUE(Ogg().playing);
+  EXPECT_GE(Ogg().loops, 3u);
+  ASSERT_EQ(music_.Play(0, 0, 0, 0, 1), 1);
+  Render(kShort * 3);
+  EXPECT_FALSE(Ogg().playing);
+  EXPECT_EQ(Ogg().loops, 0u);
+  EXPECT_NEAR(static_cast<double>(Ogg().framesPlayed), kShort, 64);
+}
+
 // A chained file is streams one after another, each with its own channel
 // count. Every stream plays with its own layout, folded into stereo: a
 // centre to both sides, left and right kept apart.
