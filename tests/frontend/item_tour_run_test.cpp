@@ -45,11 +45,8 @@ struct Look {
 // carried a spark); he walks over the spring, back onto it and on to the
 // fan charm, fires the charm's fan upwards and walks on to the lamp post.
 TEST_F(ItemTourRun, EachTouchKindAndItemCommandDoesItsPart) {
-  std::string ini = ReadNativeFile("System.ini");
-  const size_t exit = ini.find("Exit");
-  ASSERT_NE(exit, std::string::npos);
-  ini.insert(exit, "FreeStage=data\\stg4\\Training.stg4\n");
-  WriteNativeFile("System.ini", ini);
+  StartAtStage("Training");
+  if (HasFatalFailure()) return;
 
   std::vector<Look> looks;
   WatchWorld([&](int frame) {
@@ -98,7 +95,7 @@ TEST_F(ItemTourRun, EachTouchKindAndItemCommandDoesItsPart) {
   EXPECT_EQ(oddCounts, 0);
   EXPECT_EQ(gone, 0);
   // He walked past the sign post, which nobody takes (it stayed, above).
-  EXPECT_TRUE(std::any_of(looks.begin(), looks.end(), [](const Look& l) { return l.heroX == 7; }));
+  EXPECT_TRUE(std::any_of(looks.begin(), looks.end(), [](const Look& l) { return l.heroX == 27; }));
 
   // The charm goes when taken and leaves the hero one more flow; Up then
   // fires three sparks upwards, 30 degrees apart (a level shot's vertical

@@ -101,6 +101,15 @@ class DemoGameRun : public testing::Test {
     sm.m_nSelCursor = sm.m_nSelTop = 0;
     g_OptionData.Reset();
   }
+  // The settings file starts the given stage file (data\stg4\NAME.stg4)
+  // at once, without the title.
+  static void StartAtStage(const std::string& name) {
+    std::string ini = ReadNativeFile("System.ini");
+    const size_t exit = ini.find("Exit");
+    ASSERT_NE(exit, std::string::npos);
+    ini.insert(exit, "FreeStage=data\\stg4\\" + name + ".stg4\n");
+    WriteNativeFile("System.ini", ini);
+  }
   static std::string Shot(int frame) {
     char name[32];
     std::snprintf(name, sizeof name, "shots/frame_%05d.png", frame);

@@ -81,9 +81,9 @@ TEST_F(PlayRun, StoryMissOffersTheRetryMenuAndTheStageStartsAgain) {
 }
 
 // The settings file starts the training stage. The hero runs and jumps to
-// the goal; on the clear screen F3 enters the result under the name the
-// dialog is answered with, decide leaves the ranking display, and decide
-// again plays the stage once more.
+// the goal, firing at the ink drop before it; on the clear screen F3 enters
+// the result under the name the dialog is answered with, decide leaves the
+// ranking display, and decide again plays the stage once more.
 TEST_F(PlayRun, TrainingStageIsClearedRankedAndPlayedAgain) {
   std::string ini = ReadNativeFile("System.ini");
   const size_t exit = ini.find("Exit");
@@ -91,7 +91,7 @@ TEST_F(PlayRun, TrainingStageIsClearedRankedAndPlayedAgain) {
   ini.insert(exit, "FreeStage=data\\stg4\\Training.stg4\n");
   WriteNativeFile("System.ini", ini);
   Play("0\n60 RIGHT\n110 RIGHT Z\n125 RIGHT\n160 RIGHT Z\n175 RIGHT\n210 RIGHT Z\n225 RIGHT\n260 RIGHT Z\n"
-       "275 RIGHT\n330\n360 F3\n362\n400 Z\n402\n430 Z\n432\n",
+       "275 RIGHT X\n330\n360 F3\n362\n400 Z\n402\n430 Z\n432\n",
        500, "yes\nok\n");
   cRanking ranking;
   ASSERT_EQ(ranking.LoadFile("user_data\\free\\Training.rkg"), 1);

@@ -20,6 +20,12 @@ const std::vector<BlockKind>& BlockKinds() {
       {kBlockBonus, 1, "ルーン石"_sj}, {kBlockStone, 1, "岩"_sj},     {kBlockCastle, 1, "塔の壁"_sj},
       {kBlockBridge, 1, "吊り橋"_sj}, {kBlockSpikes, 2, "水晶トゲ"_sj}, {kBlockLava, 2, "溶岩"_sj},
       {kBlockBush, 0, "シダ"_sj},     {kBlockFlowers, 0, "光る花"_sj},
+      // Floors: a spring pad throws the hero twelve half blocks high, tar
+      // holds his feet, a bog halves his pace, belts carry him two pixels a
+      // frame; the crystal bridge's stage says when it appears.
+      {kBlockSpringPad, 1, "跳ね石"_sj, 1, 12}, {kBlockTar, 1, "タール"_sj, 2, 0},
+      {kBlockBog, 1, "ぬかるみ"_sj, 3, 50},     {kBlockBeltLeft, 1, "左ベルト"_sj, 4, 20},
+      {kBlockBeltRight, 1, "右ベルト"_sj, 5, 20}, {kBlockCrystalBridge, 1, "水晶の橋"_sj},
   };
   return kinds;
 }
@@ -737,6 +743,46 @@ void DrawBlock(Canvas& c, int graphic, int x, int y) {
         c.Disc(fx, fy, 3, i % 2 ? CYAN : LYELLOW);
         c.Set(fx, fy, WHITE);
       }
+      break;
+    case kBlockSpringPad:  // a stone with a coiled moss spring and a chevron pointing up
+      c.Fill(x, y, 32, 32, DSTONE);
+      c.Fill(x + 1, y + 1, 30, 30, STONE);
+      c.Fill(x + 1, y + 1, 30, 4, GREEN);
+      for (int k = 0; k < 3; ++k) c.Fill(x + 6, y + 8 + k * 5, 20, 2, k % 2 ? LGREEN : DGREEN);
+      for (int j = 0; j < 6; ++j) c.Fill(x + 16 - j, y + 22 + j, 2 * j + 1, 1, YELLOW);
+      break;
+    case kBlockTar:  // black tar that holds the feet, drops hanging from it
+      c.Fill(x, y, 32, 32, DBROWN);
+      c.Fill(x, y, 32, 8, BLACK);
+      for (int i = 2; i < 32; i += 6) c.Fill(x + i, y + 8, 2, 3 + (i * 7) % 5, BLACK);
+      for (int i = 4; i < 32; i += 9) c.Set(x + i, y + 2, DGREY);
+      Speckle(c, x, y + 14, 32, 18, BROWN, 24, 5);
+      break;
+    case kBlockBog:  // brown mud with bubbles: slow going
+      c.Fill(x, y, 32, 32, BROWN);
+      c.Fill(x, y, 32, 3, DBROWN);
+      for (int k = 0; k < 4; ++k) c.Frame(x + 3 + k * 7, y + 6 + (k % 2) * 9, 4, 4, TAN);
+      Speckle(c, x, y + 18, 32, 14, DBROWN, 30, 9);
+      break;
+    case kBlockBeltLeft:
+    case kBlockBeltRight: {  // a wooden belt on rollers, arrows the way it runs
+      const int dir = graphic == kBlockBeltLeft ? -1 : 1;
+      c.Fill(x, y, 32, 32, DGREY);
+      c.Fill(x, y + 1, 32, 8, TAN);
+      for (int i = 0; i < 32; i += 8) c.Fill(x + i, y + 1, 1, 8, BROWN);
+      for (int k = 0; k < 2; ++k) {
+        const int ax = x + 8 + k * 16;
+        for (int j = 0; j < 4; ++j) c.Fill(ax - dir * j, y + 5 - j, 1, 2 * j + 1, DBROWN);
+      }
+      for (int k = 0; k < 3; ++k) c.Disc(x + 5 + k * 11, y + 20, 4, GREY), c.Disc(x + 5 + k * 11, y + 20, 1, BLACK);
+      break;
+    }
+    case kBlockCrystalBridge:  // a slab of pale crystal, glowing at its edges
+      c.Fill(x, y, 32, 12, LBLUE);
+      c.Fill(x, y, 32, 2, WHITE);
+      c.Fill(x, y + 9, 32, 3, BLUE);
+      c.Fill(x, y + 11, 32, 1, DBLUE);
+      for (int i = 3; i < 32; i += 8) c.Line(x + i, y + 3, x + i + 4, y + 7, CYAN);
       break;
     default:
       break;

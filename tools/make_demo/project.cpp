@@ -1,5 +1,6 @@
 // The project data of the demo game: settings, database, common palette,
 // world map and stages, built with the project's own record classes.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -937,11 +938,13 @@ cItemDef Charm() {
   return def;
 }
 
-cBlockDef Block(int graphic, int hit) {
+cBlockDef Block(const BlockKind& kind) {
   cBlockDef def;
   def.m_GraphicKind = 0;
-  def.m_GraphicNumber = static_cast<int16_t>(graphic);
-  def.m_HitKind = static_cast<int8_t>(hit);
+  def.m_GraphicNumber = static_cast<int16_t>(kind.graphic);
+  def.m_HitKind = static_cast<int8_t>(kind.hit);
+  def.m_FloorKind = static_cast<int8_t>(kind.floor);
+  def.m_FloorValue = kind.floorValue;
   return def;
 }
 
@@ -949,7 +952,7 @@ void BuildCommonPalette(cPalette& palette) {
   palette.m_Blocks.clear();
   palette.m_Blocks.resize(1, cBlockDef());
   for (const BlockKind& kind : BlockKinds()) {
-    cBlockDef def = Block(kind.graphic, kind.hit);
+    cBlockDef def = Block(kind);
     def.m_Text = kind.name;
     palette.m_Blocks.push_back(def);
   }
@@ -1003,9 +1006,15 @@ void FlyingSky(cStageData& stage, cCharaDef& hero) {
 }
 
 // The training ground: the ink drop carries a spark, the hero's when he
-// beats it; the bonus block gives a spark a second to whoever stands on it.
+// beats it; the bonus block gives a spark a second to whoever stands on it;
+// the crystal bridge over the thorn pit appears once the spring has been
+// visited, and stays.
 void TrainingGround(cStageData& stage, cCharaDef&) {
   for (cBlockDef& block : stage.m_PlacedBlocks) {
+    if (block.m_GraphicNumber == kBlockCrystalBridge) {
+      block.m_Conds.push_back(StageVarAtLeast(2, 1));
+      block.m_CondOnce = 1;
+    }
     if (block.m_GraphicNumber != kBlockBonus) continue;
     block.m_ItemPalette = 1;  // the common palette
     block.m_ItemIndex = IT_SPARK;
@@ -1022,7 +1031,8 @@ void TrainingGround(cStageData& stage, cCharaDef&) {
 
 // Map legend: '#' ground (grass on top), 'B' brick, '?' bonus block, 'S'
 // stone, 'C' castle wall, '=' bridge, '^' spikes, '~' lava, 'b' bush, 'F'
-// flowers, 'c' coin, 'h' heart, '1' extra life, 'G' goal, 'P' hero, 'w'
+// flowers, 'J' spring pad, 'n' tar, 's' bog, '<' and '>' belts, '%'
+// crystal bridge, 'c' coin, 'h' heart, '1' extra life, 'G' goal, 'P' hero, 'w'
 // ink drop, 'j' spring beetle, 't' thorn bulb, 'v' moth, 'K' storm owl, 'L'
 // lift, 'X' crusher, 'D' door, 'r' rune, 'N' storm cloud sending wisps in a
 // line, 'M' in a fan, 'R' in a ring round the hero; thunderclouds firing 'A'
@@ -1143,21 +1153,21 @@ const std::vector<StageSpec>& Stages() {
        }},
       {"stg4\\Training.stg4_000", "練習場"_sj, BGM_SELECT, 0, 0, {"bmp\\back\\Sky.bmp"},
        {
-           "....................",
-           "....................",
-           "....................",
-           "....................",
-           "....................",
-           "....................",
-           "....................",
-           "........ccc.........",
-           ".......=====........",
-           "....................",
-           "...B?B..........w...",
-           "..P..f.i..t..g..G...",
-           "####################",
-           "####################",
-           "####################",
+           "........................................",
+           "........................................",
+           "........................................",
+           "........................................",
+           "........................................",
+           "........................................",
+           "........................................",
+           "............................ccc.........",
+           "...........................=====........",
+           "........................................",
+           ".......................B?B..........w...",
+           "......................P..f.i..t..g..G...",
+           "#JJ#%%%#<<#>>#nn#sss####################",
+           "####...#################################",
+           "####^^^#################################",
        },
        TrainingGround},
   };
@@ -1189,6 +1199,12 @@ int BlockFor(char c, bool grassy) {
     case '~': return kBlockLava;
     case 'b': return kBlockBush;
     case 'F': return kBlockFlowers;
+    case 'J': return kBlockSpringPad;
+    case 'n': return kBlockTar;
+    case 's': return kBlockBog;
+    case '<': return kBlockBeltLeft;
+    case '>': return kBlockBeltRight;
+    case '%': return kBlockCrystalBridge;
     default: return 0;
   }
 }
@@ -1242,10 +1258,8 @@ int BuildStage(const StageSpec& desc, const cPalette& common, cStageData& stage)
   }
 
   const std::vector<BlockKind>& kinds = BlockKinds();
-  auto hitOf = [&](int graphic) {
-    for (const BlockKind& k : kinds)
-      if (k.graphic == graphic) return k.hit;
-    return 0;
+  auto kindOf = [&](int graphic) {
+    return *std::find_if(kinds.begin(), kinds.end(), [&](const BlockKind& k) { return k.graphic == graphic; });
   };
   auto at = [&](int x, int y) -> char {
     if (y < 0 || y >= height || x >= static_cast<int>(desc.rows[y].size())) return '.';
@@ -1258,7 +1272,7 @@ int BuildStage(const StageSpec& desc, const cPalette& common, cStageData& stage)
       const char c = at(x, y);
       const int graphic = BlockFor(c, at(x, y - 1) != '#');
       if (graphic) {
-        cBlockDef block = Block(graphic, hitOf(graphic));
+        cBlockDef block = Block(kindOf(graphic));
         block.m_X = static_cast<int16_t>(x);
         block.m_Y = static_cast<int16_t>(y);
         stage.m_PlacedBlocks.push_back(block);

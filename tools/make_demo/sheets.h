@@ -23,13 +23,16 @@ enum ItemGraphic { kItemSpark = 1, kItemHeart, kItemLife, kItemGoal, kItemRune, 
 // Cells of bmp\Block.bmp.
 enum BlockGraphic {
   kBlockGrass = 1, kBlockDirt, kBlockBrick, kBlockBonus, kBlockStone, kBlockCastle, kBlockBridge,
-  kBlockSpikes, kBlockLava, kBlockBush, kBlockFlowers, kBlockCount
+  kBlockSpikes, kBlockLava, kBlockBush, kBlockFlowers, kBlockSpringPad, kBlockTar, kBlockBog, kBlockBeltLeft,
+  kBlockBeltRight, kBlockCrystalBridge, kBlockCount
 };
 
 struct BlockKind {
   int graphic;
   int hit;  // 0 passable, 1 solid, 2 deadly
   const char* name;
+  int floor = 0;       // 0 none, 1 jump, 2 no jump, 3 speed, 4 carried left, 5 carried right
+  int floorValue = 0;  // jump: half blocks; speed: percent; carried: tenths of a pixel a frame
 };
 const std::vector<BlockKind>& BlockKinds();
 
