@@ -38,7 +38,7 @@ void Slot(int slot, const char* file, int colorKey, int ddMemory, int d3dMemory,
 
 }  // namespace
 
-void InitFontSpecs() {
+void InitFontTable() {
   static const int heights[kFontCount] = {9, 16, 30};
   static const int spacings[kFontCount] = {10, 16, 32};
   static const int caches[kFontCount] = {2, 2, 0};
@@ -67,7 +67,7 @@ namespace {
 struct StaticTables {
   StaticTables() {
     InitBitmapSlots();
-    InitFontSpecs();
+    InitFontTable();
   }
 } g_staticTables;
 

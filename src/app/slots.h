@@ -37,7 +37,7 @@ constexpr int kFontCount = 3;
 extern FONTSPEC g_FontSpecs[kFontCount];
 // Fills the font records and blank digit files (done once by static
 // initialisation; callable again to put them back).
-void InitFontSpecs();
+void InitFontTable();
 // Made on first use and kept to the end of the process: a font leaves the
 // graphics layer's list of fonts when it is destroyed, and that list may
 // be gone before the program's other globals.

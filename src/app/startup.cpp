@@ -148,7 +148,7 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
   // an earlier run in this process (the fonts' cache modes and faces, the
   // slots' links, the scene and the file start).
   InitBitmapSlots();
-  InitFontSpecs();
+  InitFontTable();
   g_bStartedFromFile = 0;
   g_bTitleAfterFileStart = 0;
   g_bZoomMenuAdded = 0;

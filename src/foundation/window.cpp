@@ -346,7 +346,7 @@ int cMainWindow::HandleMessage(platform::WindowHandle hwnd, uint32_t msg, uintpt
 }
 
 bool cMainWindow::Create(const std::string& caption, bool visible) {
-  platform::WindowSpec shape;
+  platform::WindowLayout shape;
   shape.caption = caption;
   shape.visible = visible;
   shape.clientWidth = m_rcClient.Width();

@@ -106,9 +106,9 @@ int RunNameDialog() {
 
 // ---- file dialogs ---------------------------------------------------------------
 
-FileDialogSpec MakeFileDialogSpec(int mode, int bEnglish) {
+FileDialogSetup MakeFileDialogSetup(int mode, int bEnglish) {
   using namespace std::string_literals;
-  FileDialogSpec desc;
+  FileDialogSetup desc;
   const std::string version = std::to_string(g_nDataVersion);
   switch (mode) {
     case 0:
@@ -132,7 +132,7 @@ FileDialogSpec MakeFileDialogSpec(int mode, int bEnglish) {
 }
 
 int RunFileDialog(int mode, std::string& path) {
-  const FileDialogSpec desc = MakeFileDialogSpec(mode, g_Settings.m_bEnglish);
+  const FileDialogSetup desc = MakeFileDialogSetup(mode, g_Settings.m_bEnglish);
   const platform::WindowHandle owner = g_hWnd.load();
   bool chosen = false;
   if (mode == 2) {

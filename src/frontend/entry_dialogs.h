@@ -35,13 +35,13 @@ int RunNameDialog();
 // What a file dialog mode (0 open stage, 1 open replay, 2 save replay)
 // shows: the title, the folder it opens on, the filter (description, NUL,
 // patterns, NUL) and the default extension.
-struct FileDialogSpec {
+struct FileDialogSetup {
   std::string title;
   std::string folder;
   std::string filter;
   std::string defaultExtension;
 };
-FileDialogSpec MakeFileDialogSpec(int mode, int bEnglish);
+FileDialogSetup MakeFileDialogSetup(int mode, int bEnglish);
 // Runs the dialog of mode (path: the proposed name of mode 2); 1 with the
 // chosen path in path, 0 with path empty.
 int RunFileDialog(int mode, std::string& path);

@@ -871,7 +871,7 @@ std::shared_ptr<Dialog> OpenDialog(const DialogTemplate& shape, WindowHandle own
   const int w = DialogUnitsToPixelsX(shape.width), h = DialogUnitsToPixelsY(shape.height);
   d->real = !IsHeadless() && shape.visible;
   if (d->real) {
-    WindowSpec desc;
+    WindowLayout desc;
     desc.caption = shape.caption;
     desc.clientWidth = std::max(1, w);
     desc.clientHeight = std::max(1, h);

@@ -299,7 +299,7 @@ void OnEvent(const SDL_Event& e) {
 
 }  // namespace
 
-WindowHandle OpenWindow(const WindowSpec& shape, WindowProc proc, std::string* error) {
+WindowHandle OpenWindow(const WindowLayout& shape, WindowProc proc, std::string* error) {
   SetUiThread();
   SDL_Window* sdl = nullptr;
   if (!IsHeadless()) {

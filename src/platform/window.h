@@ -48,7 +48,7 @@ constexpr uint32_t WS_THICKFRAME = 0x00040000;  // the user may resize the windo
 constexpr uint32_t WS_MINIMIZEBOX = 0x00020000;
 constexpr uint32_t WS_MAXIMIZEBOX = 0x00010000;
 
-struct WindowSpec {
+struct WindowLayout {
   std::string caption;  // Shift-JIS
   int clientWidth = 640;
   int clientHeight = 480;
@@ -67,7 +67,7 @@ struct MinMaxInfo {
 // Makes the window: WM_GETMINMAXINFO and WM_CREATE reach the procedure
 // before it returns. A null handle when the desktop window cannot be made
 // (no display); the reason is in *error.
-WindowHandle OpenWindow(const WindowSpec& shape, WindowProc proc, std::string* error = nullptr);
+WindowHandle OpenWindow(const WindowLayout& shape, WindowProc proc, std::string* error = nullptr);
 // WM_DESTROY, then the desktop window goes.
 bool CloseWindow(WindowHandle hwnd);
 

@@ -134,8 +134,8 @@ const char* const kCircleRotations[] = {"右回り"_sj, "左回り"_sj, "左向�
                                         "左向きなら左回り、右向きなら右回り"_sj, ""};
 const char* const kStraightCoordModes[] = {"配置位置からの相対座標"_sj, "相対座標"_sj, "絶対座標"_sj, "画面座標"_sj, ""};
 const char* const kWarpCoordModes[] = {"相対座標"_sj, "絶対座標"_sj, "画面座標"_sj, ""};
-const char* const kSpecModes[] = {"時間と速度を指定"_sj, "時間と距離を指定"_sj, "速度と距離を指定"_sj, ""};
-const char* const kCircleSpecModes[] = {"時間を指定"_sj, "速度を指定"_sj, ""};
+const char* const kGivenModes[] = {"時間と速度を指定"_sj, "時間と距離を指定"_sj, "速度と距離を指定"_sj, ""};
+const char* const kCircleGivenModes[] = {"時間を指定"_sj, "速度を指定"_sj, ""};
 const char* const kDistUnits[] = {"(hbl)で指定"_sj, "(dot)で指定"_sj, ""};
 const char* const kAnimeModes[] = {"移動アニメ"_sj, "静止アニメ"_sj, "その他"_sj, ""};
 const char* const kTargets[] = {"ターゲット1"_sj, "ターゲット2"_sj, "ターゲット3"_sj, "ターゲット4"_sj, ""};

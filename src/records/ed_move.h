@@ -18,7 +18,7 @@
 //   target dot x i16, target dot y i16, coord mode i8, stop at target i8,
 //   lock x i8, lock y i8, mirror x i8, mirror y i8, turn with facing i8,
 //   snap to target i8, [v >= 162] keep facing i8,
-//   SpecMode i8, speed i16, speed clone i16, distance i16,
+//   m_cSpecMode i8, speed i16, speed clone i16, distance i16,
 //   distance clone i16, [v >= 159] dist unit i8,
 //   move param i16, move param clone i16, inertia i8, max speed i16,
 //   turn factor double, [v >= 162] anime mode i8, [v >= 767] target i8.
@@ -103,8 +103,8 @@ extern const char* const kDirections[];
 extern const char* const kCircleRotations[];
 extern const char* const kStraightCoordModes[];
 extern const char* const kWarpCoordModes[];
-extern const char* const kSpecModes[];
-extern const char* const kCircleSpecModes[];
+extern const char* const kGivenModes[];
+extern const char* const kCircleGivenModes[];
 extern const char* const kDistUnits[];
 extern const char* const kAnimeModes[];
 extern const char* const kTargets[];

@@ -196,7 +196,7 @@ TEST_F(RealBoxes, TheFirstStartQuestionAndAnErrorAreReadableAndAnsweredByKeys) {
 
 TEST_F(RealBoxes, EscapeTheArrowsAndTheLettersAnswerAsEachKindOfBoxGives) {
   platform::SetHeadless(false);
-  platform::WindowSpec desc;
+  platform::WindowLayout desc;
   desc.visible = false;  // the box is the one window to type into
   std::string error;
   const platform::WindowHandle owner =

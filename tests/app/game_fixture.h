@@ -11,13 +11,13 @@
 // loads, and a System.ini.
 namespace appfx {
 
-struct GameSpec {
+struct GamePlan {
   bool systemIni = true;
   std::string systemIniText = "Direct3D=1\nWindowMode=1\nBpp=0\nShowFps=0\nExit\n";
   bool symbolBmp = true;
   std::string caption = "テストゲーム"_sj;
 };
-void WriteGame(const GameSpec& desc = {});
+void WriteGame(const GamePlan& desc = {});
 
 // An 8-bit bitmap: colour table entry i = (i, 255 - i, i / 2); every pixel
 // index `fill`.

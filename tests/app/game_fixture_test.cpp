@@ -67,7 +67,7 @@ void WriteBmp8(const std::string& nativePath, int width, int height, uint8_t fil
   WriteFile(nativePath, Bmp8(width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height, fill)));
 }
 
-void WriteGame(const GameSpec& desc) {
+void WriteGame(const GamePlan& desc) {
   namespace fs = std::filesystem;
   fs::create_directories("data/database");
   for (const char* name : {"AnimeSet", "Anime", "Bmp_CharaExc", "SwordType", "Effect", "CharaEffect", "ScrEffect",

@@ -118,7 +118,7 @@ TEST_F(Player, StartsInOrderPresentsFramesAndClosesOnEscape) {
 }
 
 TEST_F(Player, WithoutSystemIniTheBoxIsShownAndTheStartGoesOn) {
-  appfx::GameSpec desc;
+  appfx::GamePlan desc;
   desc.systemIni = false;
   appfx::WriteGame(desc);
   EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "3"}), 0);
@@ -136,7 +136,7 @@ TEST_F(Player, WithoutSystemIniTheBoxIsShownAndTheStartGoesOn) {
 }
 
 TEST_F(Player, AMissingSymbolBitmapEndsTheStart) {
-  appfx::GameSpec desc;
+  appfx::GamePlan desc;
   desc.symbolBmp = false;
   appfx::WriteGame(desc);
   EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock"}), 1);
@@ -148,7 +148,7 @@ TEST_F(Player, AMissingSymbolBitmapEndsTheStart) {
 }
 
 TEST_F(Player, ABadScreenModeIsRefused) {
-  appfx::GameSpec desc;
+  appfx::GamePlan desc;
   desc.systemIniText = "Direct3D=0\nWindowMode=1\nBpp=16\nExit\n";  // the desktop has 32 bits
   appfx::WriteGame(desc);
   EXPECT_EQ(RunPlayer({"--headless"}), 1);
@@ -167,7 +167,7 @@ TEST_F(Player, FrameRateDisplayFollowsShowFps) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.direct3D) + " " + std::to_string(c.showFps));
     ScopedTempDir game;
-    appfx::GameSpec desc;
+    appfx::GamePlan desc;
     desc.systemIniText = "Direct3D=" + std::to_string(c.direct3D) + "\nWindowMode=1\nShowFps=" +
                          std::to_string(c.showFps) + "\nExit\n";
     appfx::WriteGame(desc);
@@ -251,7 +251,7 @@ TEST_F(Player, VSyncIsTrustedOnlyWherePresentsComeAtTheFrameRate) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.ini) + " at " + std::to_string(c.refresh) + " Hz");
-    appfx::GameSpec desc;
+    appfx::GamePlan desc;
     desc.systemIniText = c.ini;
     appfx::WriteGame(desc);
     platform::SetDesktopModeForTest({32, c.refresh, false});
@@ -279,7 +279,7 @@ TEST_F(Player, MovedToAnotherDisplayThePacingIsMeasuredAgain) {
     }};
     return title;
   });
-  appfx::GameSpec desc;
+  appfx::GamePlan desc;
   desc.systemIniText = "Direct3D=1\nWindowMode=1\nBpp=0\nVSync=1\nExit\n";
   appfx::WriteGame(desc);
   platform::SetDesktopModeForTest({32, 60, false});
@@ -296,7 +296,7 @@ TEST_F(Player, ASignalClosesInOrderWithoutTheQuestionAndExitsWithZero) {
   // Away from the title in a window the close would ask; the script answers
   // every question No, so a run that asked would go on.
   RegisterTitleOpeningOptions();
-  appfx::GameSpec desc;
+  appfx::GamePlan desc;
   desc.systemIniText = "Direct3D=0\nWindowMode=1\nBpp=0\nShowFps=0\nExit\n";
   appfx::WriteGame(desc);
   WriteNativeFile("answers.txt", "no\nno\nno\n");
@@ -360,7 +360,7 @@ TEST_F(Player, ARunAskedForNFramesRunsExactlyN) {
   for (int direct3D : {0, 1}) {
     SCOPED_TRACE(direct3D);
     ScopedTempDir game;
-    appfx::GameSpec desc;
+    appfx::GamePlan desc;
     desc.systemIniText = "Direct3D=" + std::to_string(direct3D) + "\nWindowMode=1\nExit\n";
     appfx::WriteGame(desc);
     g_sceneFrames = 0;
@@ -370,7 +370,7 @@ TEST_F(Player, ARunAskedForNFramesRunsExactlyN) {
 }
 
 TEST_F(Player, AMissingFreeStageOpensTheTitle) {
-  appfx::GameSpec desc;
+  appfx::GamePlan desc;
   desc.systemIniText = "Direct3D=1\nWindowMode=1\nFreeStage=data\\stg4\\none.stg4\r\nExit\r\n";
   appfx::WriteGame(desc);
   EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "3"}), 0);
@@ -383,7 +383,7 @@ TEST_F(Player, AMissingFreeStageOpensTheTitle) {
 }
 
 TEST_F(Player, TheStartDialogDecidesTheRendererAndIsNotAskedAgain) {
-  appfx::GameSpec desc;
+  appfx::GamePlan desc;
   desc.systemIniText = "Direct3D=2\nWindowMode=1\nExit\n";
   appfx::WriteGame(desc);
   int asked = 0;
@@ -427,7 +427,7 @@ TEST_F(Player, TheStartDialogDecidesTheRendererAndIsNotAskedAgain) {
 }
 
 TEST_F(Player, TheScriptAnswersTheStartDialog) {
-  appfx::GameSpec desc;
+  appfx::GamePlan desc;
   desc.systemIniText = "Direct3D=2\nWindowMode=1\nExit\n";
   appfx::WriteGame(desc);
   platform::TakeShownDialogs();
@@ -528,7 +528,7 @@ TEST_F(Player, CommandLineOptions) {
 }
 
 TEST_F(Player, ASecondInstanceAnsweredNoLeavesTheFirstRunningAndYesReplacesIt) {
-  appfx::GameSpec desc;
+  appfx::GamePlan desc;
   desc.systemIniText = "Direct3D=0\nWindowMode=1\nBpp=0\nShowFps=0\nExit\n";
   appfx::WriteGame(desc);
   const std::string lock = dir_.path() + "/player.lock";
@@ -680,7 +680,7 @@ TEST_F(Player, RealWindowOpensAtItsPlaceZoomsAndClosesWithItsPlacementSaved) {
 TEST_F(Player, RealFullScreenIsADesktopSizeWindow) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) GTEST_SKIP() << "no display";
-  appfx::GameSpec desc;
+  appfx::GamePlan desc;
   desc.systemIniText = "Direct3D=1\nWindowMode=0\nBpp=0\nExit\n";
   appfx::WriteGame(desc);
   platform::Rect client, desktop;

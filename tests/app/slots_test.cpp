@@ -103,7 +103,7 @@ TEST(BitmapSlots, AliasSlotsShareTheSurfaceOfTheirSource) {
 }
 
 TEST(BitmapSlots, FontRecords) {
-  InitFontSpecs();  // a start in this process may have filled in faces and cache modes
+  InitFontTable();  // a start in this process may have filled in faces and cache modes
   const int heights[] = {9, 16, 30}, spacings[] = {10, 16, 32}, caches[] = {2, 2, 0};
   for (int i = 0; i < kFontCount; ++i) {
     const FONTSPEC& f = g_FontSpecs[i];

@@ -336,7 +336,7 @@ TEST_F(MenuTest, FileDialogsOpenOnTheirFoldersWithTheirFilters) {
       {2, 0, "リプレイファイルの保存"_sj, "user_data\\rpl4\\", "ReplayFile ( *.rpl4_881 )\0*.rpl4_881\0"s, "rpl4_881"},
   };
   for (const Case& c : cases) {
-    const FileDialogSpec desc = MakeFileDialogSpec(c.mode, c.english);
+    const FileDialogSetup desc = MakeFileDialogSetup(c.mode, c.english);
     EXPECT_EQ(desc.title, c.title);
     EXPECT_EQ(desc.folder, c.folder);
     EXPECT_EQ(desc.filter, c.filter);

@@ -12,8 +12,8 @@ uint32_t Colour(int i) {
 }
 int Band(int x, int y) { return (x / 3 + y) & 7; }
 
-fx::BmpSpec Desc(int bits) {
-  fx::BmpSpec sp;
+fx::BmpPlan Desc(int bits) {
+  fx::BmpPlan sp;
   sp.width = 13;  // odd, so every row is padded
   sp.height = 5;
   sp.bitCount = bits;
@@ -32,7 +32,7 @@ fx::BmpSpec Desc(int bits) {
 TEST(BitmapReader, EveryDepthAndRowOrderGivesTheSamePixels) {
   struct Row {
     const char* name;
-    fx::BmpSpec desc;
+    fx::BmpPlan desc;
   };
   std::vector<Row> rows = {{"1", Desc(1)}, {"4", Desc(4)}, {"8", Desc(8)}, {"16", Desc(16)},
                            {"24", Desc(24)}, {"32", Desc(32)}};
@@ -99,7 +99,7 @@ TEST(BitmapReader, ShortCorruptAndForeignFilesAreRefusedWithoutCrashing) {
 
 TEST(BitmapReader, RandomDamageNeverCrashes) {
   std::vector<std::string> seeds = {fx::MakeBmp(Desc(4)), fx::MakeBmp(Desc(16)), fx::MakeBmp(Desc(32))};
-  fx::BmpSpec rle = Desc(8);
+  fx::BmpPlan rle = Desc(8);
   rle.rle8 = true;
   seeds.push_back(fx::MakeBmp(rle));
   uint32_t state = 12345;

@@ -48,14 +48,14 @@ uint32_t TilePixel(int x, int y) {
 
 void WriteFiles() {
   fx::WriteFile("bmp/Palette.bmp", fx::MakePaletteBmp());
-  fx::BmpSpec sheet;
+  fx::BmpPlan sheet;
   sheet.width = 96;
   sheet.height = 32;
   sheet.bitCount = 8;
   for (int i = 0; i < 256; ++i) sheet.colors.push_back(fx::PaletteColor(i));
   sheet.pixel = SheetPixel;
   fx::WriteFile("bmp/Sheet.bmp", fx::MakeBmp(sheet));
-  fx::BmpSpec tile = sheet;
+  fx::BmpPlan tile = sheet;
   tile.width = 32;
   tile.pixel = TilePixel;
   fx::WriteFile("bmp/Tile.bmp", fx::MakeBmp(tile));

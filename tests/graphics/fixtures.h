@@ -16,7 +16,7 @@ namespace fx {
 
 enum class Bmp { Top, Bottom };
 
-struct BmpSpec {
+struct BmpPlan {
   int width = 0, height = 0, bitCount = 24;
   bool topDown = false;
   bool bitfields565 = false;  // 16 bits: R5G6B5 masks instead of 5-5-5
@@ -26,7 +26,7 @@ struct BmpSpec {
   std::function<uint32_t(int, int)> pixel;
 };
 
-std::string MakeBmp(const BmpSpec& desc);
+std::string MakeBmp(const BmpPlan& desc);
 // Writes the bytes to a native file (made with its folders).
 void WriteFile(const std::string& nativePath, const std::string& bytes);
 

@@ -29,7 +29,7 @@ void Put32(std::string& s, uint32_t v) {
 }
 }  // namespace
 
-std::string MakeBmp(const BmpSpec& sp) {
+std::string MakeBmp(const BmpPlan& sp) {
   const int bits = sp.bitCount;
   const bool masks = bits == 16 && sp.bitfields565;
   const int colorCount = bits <= 8 ? int(sp.colors.size()) : 0;
@@ -122,7 +122,7 @@ uint32_t PaletteColor(int n) {
 }
 
 std::string MakePaletteBmp() {
-  BmpSpec sp;
+  BmpPlan sp;
   sp.width = 16;
   sp.height = 24;
   sp.bitCount = 8;
@@ -132,7 +132,7 @@ std::string MakePaletteBmp() {
 }
 
 void WriteIndexedBmp(const std::string& path, int width, int height, const std::function<uint32_t(int, int)>& pixel) {
-  BmpSpec sp;
+  BmpPlan sp;
   sp.width = width;
   sp.height = height;
   sp.bitCount = 8;

@@ -390,7 +390,7 @@ TEST_F(Fonts, CachesWithoutSpacingAndTheFontList) {
 // the work surface, and the screen stays as it was.
 TEST_F(Fonts, TextOnATextureThatIsNoRenderTarget) {
   ASSERT_TRUE(StartMode(D3d32()));
-  fx::BmpSpec bmp;
+  fx::BmpPlan bmp;
   bmp.width = 64;
   bmp.height = 16;
   bmp.pixel = [](int, int) { return 0x204060u; };

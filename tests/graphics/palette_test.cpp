@@ -74,7 +74,7 @@ TEST_F(Palette, SixteenBitCopyKeysTheTransparentColourAndNudgesCollisions) {
   ASSERT_TRUE(fx::Start(fx::kModes[1]));
   lpDDCon->rgbTransmitKey = RGBTRIPLE{255, 0, 255};  // blue, green, red
   g_dwTransmit = 0xF81F;
-  fx::BmpSpec sp;
+  fx::BmpPlan sp;
   sp.width = 4;
   sp.height = 1;
   sp.bitCount = 24;
@@ -99,7 +99,7 @@ TEST_F(Palette, SixteenBitCopyKeysTheTransparentColourAndNudgesCollisions) {
 
 TEST_F(Palette, EightBitCopyNeedsAnEightBitBitmapOfTheSurfaceSize) {
   ASSERT_TRUE(fx::Start(fx::kModes[0]));
-  fx::BmpSpec sp;
+  fx::BmpPlan sp;
   sp.width = 20;
   sp.height = 20;
   sp.bitCount = 8;
@@ -127,7 +127,7 @@ TEST_F(Palette, EightBitCopyNeedsAnEightBitBitmapOfTheSurfaceSize) {
 }
 
 TEST_F(Palette, MirrorStepsFlipEachCellInPlace) {
-  fx::BmpSpec sp;
+  fx::BmpPlan sp;
   sp.width = 96;
   sp.height = 2;
   sp.bitCount = 8;
@@ -203,7 +203,7 @@ TEST_F(Palette, PaletteBitmapReadsIntoEveryRenderersForm) {
 }
 
 TEST_F(Palette, APaletteBitmapTooSmallForTheBlockKeepsTheEntries) {
-  fx::BmpSpec sp;
+  fx::BmpPlan sp;
   sp.width = 16;
   sp.height = 10;
   sp.bitCount = 24;
@@ -218,7 +218,7 @@ TEST_F(Palette, APaletteBitmapTooSmallForTheBlockKeepsTheEntries) {
 
 TEST_F(Palette, TransparentColourFromTheBitmapsTopLeftPixel) {
   fx::WriteFile("pal.bmp", fx::MakePaletteBmp());
-  fx::BmpSpec sp;
+  fx::BmpPlan sp;
   sp.width = 2;
   sp.height = 2;
   sp.bitCount = 24;
@@ -262,7 +262,7 @@ TEST_F(Palette, TransparentColourFromTheBitmapsTopLeftPixel) {
 }
 
 TEST_F(Palette, PaletteMapNamesTheFirstMatchingEntry) {
-  fx::BmpSpec sp;
+  fx::BmpPlan sp;
   sp.width = 3;
   sp.height = 1;
   sp.bitCount = 24;

@@ -32,7 +32,7 @@ int PictureIndex(int x, int y) {
 void WriteSlotFiles() {
   fx::WriteFile("bmp/Palette.bmp", fx::MakePaletteBmp());
   for (int bits : {1, 4, 8, 16, 24, 32}) {
-    fx::BmpSpec sp;
+    fx::BmpPlan sp;
     sp.width = 24;
     sp.height = 16;
     sp.bitCount = bits;
@@ -253,7 +253,7 @@ TEST_F(Surfaces, FileSurfacesUnderTheSceneRenderer) {
 }
 
 TEST_F(Surfaces, SceneMirrorFlipsEachCellAndAliasesOwnNothing) {
-  fx::BmpSpec sp;
+  fx::BmpPlan sp;
   sp.width = 96;
   sp.height = 4;
   sp.bitCount = 24;

@@ -140,7 +140,7 @@ TEST(Joysticks, AxesAndSlots) {
 TEST(HeadlessWindow, MessagesAndGeometryWithoutADesktop) {
   platform::SetHeadlessDesktop(Rect{0, 0, 1280, 1024}, Rect{0, 0, 1280, 1000});
   Recorder r;
-  platform::WindowSpec desc;
+  platform::WindowLayout desc;
   desc.caption = "x";
   WindowHandle h = platform::OpenWindow(desc, r.Proc());
   ASSERT_TRUE(h);
@@ -184,7 +184,7 @@ TEST(HeadlessWindow, MessagesAndGeometryWithoutADesktop) {
 
 TEST(HeadlessWindow, WindowThreadLoopServesPostsSendsAndQuit) {
   Recorder r;
-  WindowHandle h = platform::OpenWindow(platform::WindowSpec{}, r.Proc());
+  WindowHandle h = platform::OpenWindow(platform::WindowLayout{}, r.Proc());
   ASSERT_TRUE(h);
   DispatchPosted();
   r.got.clear();
@@ -262,7 +262,7 @@ class RealWindow : public testing::Test {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "no display";
     platform::SetHeadless(false);
-    platform::WindowSpec desc;
+    platform::WindowLayout desc;
     caption = "window test " + std::to_string(getpid());
     desc.caption = caption;
     std::string error;

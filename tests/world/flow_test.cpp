@@ -778,7 +778,7 @@ TEST_F(FlowTest, SwordTypesFrom128OnSwingAndATypeWithoutFramesSkipsTheSwing) {
 
 TEST_F(FlowTest, TimingsWithoutTimeOrSpeedStayFinite) {
   struct Case {
-    int specMode, useTime, speed, distance, compat695;
+    int givenMode, useTime, speed, distance, compat695;
     int expectedTime;
     double expectedSpeed;
   } cases[] = {
@@ -792,11 +792,11 @@ TEST_F(FlowTest, TimingsWithoutTimeOrSpeedStayFinite) {
   for (const Case& k : cases) {
     g_SystemData.m_bCompat695 = k.compat695;
     cFlowItem move = Move(FLOWCMD_MOVE_STRAIGHT, k.useTime, 3, k.speed);
-    move.m_spMove->m_cSpecMode = static_cast<int8_t>(k.specMode);
+    move.m_spMove->m_cSpecMode = static_cast<int8_t>(k.givenMode);
     move.m_spMove->m_sDistance = static_cast<int16_t>(k.distance);
     cComputerChara& c = Chara({Flow(TRIGGER_DAMAGED, {move})});
     const cFlowItemState& st = c.m_FlowStates[0].m_ItemStates[0];
-    EXPECT_EQ(st.m_nUseTime, k.expectedTime) << k.specMode << " " << k.useTime << " " << k.speed;
+    EXPECT_EQ(st.m_nUseTime, k.expectedTime) << k.givenMode << " " << k.useTime << " " << k.speed;
     EXPECT_DOUBLE_EQ(st.m_dSpeed, k.expectedSpeed);
   }
   g_SystemData.m_bCompat695 = 0;

@@ -337,7 +337,7 @@ cFlowItem Turn(int how) {
 // Target 1 := the hero.
 cFlowItem TargetHero() { return Command(FLOWCMD_SET_TARGET); }
 
-struct ShotSpec {
+struct ShotPlan {
   int graphic = 1;
   int speed = 60;  // tenths of a pixel per frame
   int count = 1;
@@ -347,7 +347,7 @@ struct ShotSpec {
   int range = 24;  // half blocks
 };
 
-cFlowItem Shot(const ShotSpec& desc, int sound, int useTime = 1) {
+cFlowItem Shot(const ShotPlan& desc, int sound, int useTime = 1) {
   cFlowItem item = Command(FLOWCMD_SHOT, useTime);
   cEdShot& shot = item.m_spShot.Create();
   shot.m_nCount = static_cast<int8_t>(desc.count);
@@ -582,7 +582,7 @@ cCharaDef Hero() {
   def.m_Flows.push_back(KeyFlow(Key(KEY_B1), false, {Jump(1, 7, SE_JUMP)}));
   // Button 2 fires the blaster as long as it is held; button 3 swings the
   // sword, once per press.
-  ShotSpec blaster;
+  ShotPlan blaster;
   blaster.graphic = kShotHero;
   blaster.speed = 90;
   blaster.power = 1;
@@ -624,7 +624,7 @@ cCharaDef ThornBulb() {
   def.m_Stop = 200;
   // Bolted down: shots do not knock it back into the hero's way.
   def.m_ImpactResist = 20;
-  ShotSpec ball;
+  ShotPlan ball;
   ball.graphic = kShotEnemy;
   ball.speed = 35;
   ball.aim = true;
@@ -658,7 +658,7 @@ cCharaDef StormOwl() {
   def.m_Stop = 200;
   def.m_ImpactResist = 20;
   def.m_Defence = 0;
-  ShotSpec fire;
+  ShotPlan fire;
   fire.graphic = kShotFire;
   fire.speed = 40;
   fire.count = 3;
@@ -801,11 +801,11 @@ cCharaDef Thundercloud(const Volleys& volleys) {
   def.m_ScrollSync = 0;
   std::vector<cFlowItem> commands;
   for (const Volley& v : volleys) {
-    ShotSpec spec;
-    spec.graphic = kShotFire;
-    spec.speed = v.speed;
-    spec.range = v.range;
-    cFlowItem fire = Shot(spec, SE_SHOT, 1);
+    ShotPlan plan;
+    plan.graphic = kShotFire;
+    plan.speed = v.speed;
+    plan.range = v.range;
+    cFlowItem fire = Shot(plan, SE_SHOT, 1);
     cEdShot& shot = *fire.m_spShot;
     shot.m_nFormation = static_cast<int8_t>(v.formation);
     shot.m_nCount = static_cast<int8_t>(v.count);
@@ -921,7 +921,7 @@ cItemDef Sign() {
 cItemDef Charm() {
   cFlowItem gift = ItemCommand(ITEMCMD_CHANGE_FLOWS);
   gift.m_vParam = {0, 0};  // added after his own flows
-  ShotSpec fan;
+  ShotPlan fan;
   fan.graphic = kShotHero;
   fan.speed = 70;
   fan.count = 3;
@@ -969,7 +969,7 @@ void BuildCommonPalette(cPalette& palette) {
 
 // ---- Stages ------------------------------------------------------------------
 
-struct StageSpec {
+struct StagePlan {
   const char* file;
   const char* title;
   int bgm;
@@ -1039,8 +1039,8 @@ void TrainingGround(cStageData& stage, cCharaDef&) {
 // a fan that turns on the hero, 'Y' a waving column, 'Z' lightning, 'H' a
 // homing shot, 'V' shots that drop, 'W' a ring round the hero; 'f' spring,
 // 'i' sign post, 'g' fan charm.
-const std::vector<StageSpec>& Stages() {
-  static const std::vector<StageSpec> stages = {
+const std::vector<StagePlan>& Stages() {
+  static const std::vector<StagePlan> stages = {
       {"stg4\\c01-1.stg4_000", "はじまりの草原"_sj, BGM_FIELD, 300, 2, {"bmp\\back\\Sky.bmp", "bmp\\back\\Hills.bmp"},
        {
            "................................................................................",
@@ -1179,7 +1179,7 @@ const std::vector<StageSpec>& Stages() {
 const std::vector<std::string>& StageFiles() {
   static const std::vector<std::string> files = [] {
     std::vector<std::string> names;
-    for (const StageSpec& desc : Stages()) names.push_back(desc.file);
+    for (const StagePlan& desc : Stages()) names.push_back(desc.file);
     return names;
   }();
   return files;
@@ -1232,7 +1232,7 @@ void SendWispsAs(cCharaDef& nest, int formation, int count, int param) {
     }
 }
 
-int BuildStage(const StageSpec& desc, const cPalette& common, cStageData& stage) {
+int BuildStage(const StagePlan& desc, const cPalette& common, cStageData& stage) {
   stage.Reset();
   const int height = static_cast<int>(desc.rows.size());
   int width = 0;
@@ -1464,7 +1464,7 @@ int WriteProjectData() {
   if (!SaveRecordFile(g_WorldMap, "default\\WorldMap.dat")) return 0;
 
   // Stage palette references are checked against g_Stage while it saves.
-  for (const StageSpec& desc : Stages()) {
+  for (const StagePlan& desc : Stages()) {
     if (!BuildStage(desc, g_CommonPalette, g_Stage)) return 0;
     if (!SaveRecordFile(g_Stage, std::string("default\\") + desc.file)) return 0;
   }

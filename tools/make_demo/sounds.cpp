@@ -113,15 +113,15 @@ std::vector<Tone> Arpeggio(Wave wave, std::initializer_list<int> notes, double d
   return tones;
 }
 
-struct SoundSpec {
+struct SoundPlan {
   std::string path;
   int bits;
   std::vector<Tone> tones;
 };
 
-std::vector<SoundSpec> Sounds() {
+std::vector<SoundPlan> Sounds() {
   const std::vector<std::string>& sys = SystemSoundFiles();
-  std::vector<SoundSpec> s = {
+  std::vector<SoundPlan> s = {
       {sys[0], 8, {{SQUARE, 1400, 1400, 0.04, 0.3}}},
       {sys[1], 8, Arpeggio(SQUARE, {3, 15}, 0.05)},
       {sys[2], 8, Arpeggio(SQUARE, {10, 3}, 0.05)},
@@ -154,7 +154,7 @@ std::vector<SoundSpec> Sounds() {
 }  // namespace
 
 int WriteSounds() {
-  for (const SoundSpec& sound : Sounds())
+  for (const SoundPlan& sound : Sounds())
     if (!WriteGameFile(sound.path, WaveFile(Render(sound.tones), sound.bits))) return 0;
   return 1;
 }
