@@ -80,9 +80,9 @@ class cEdMove : public cRecord {
   int16_t m_sMoveParamClone = 0;
   int8_t m_bInertia = 0;
   int16_t m_sMaxSpeed = 0;
-  double m_dTurnFactor = 0.0;
   int8_t m_cAnimeMode = 0;    // 0 move anime, 1 still anime, 2 the command's anime
   int8_t m_cTarget = 0;       // target slot 0-3
+  double m_dTurnFactor = 0.0;
 };
 
 // The warp direction code of the list entry "input direction": the input

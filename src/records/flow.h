@@ -77,18 +77,19 @@ class cFlowItem : public cRecord {
   // kind + 15 for an item command.
   int FlowKind() const { return m_cList == 1 ? m_cKind + ITEMCMD_FLOW_OFFSET : m_cKind; }
 
+  // What every sub-step of a running command reads comes first.
   int8_t m_cList = 0;  // 0 flow command, 1 item command
   int8_t m_cKind = 0;  // FlowCmdKind or ItemCmdKind
-  cVector<int32_t> m_vParam;
-  std::string m_strText;
-  cOwnedRecord<cEdMove> m_spMove;  // move commands 2-7 and the warp
-  cOwnedRecord<cEdShot> m_spShot;  // shot, sword and summon commands 11-15
+  int8_t m_bParallel = 0;          // the flow goes on while the command runs
   int16_t m_sUseTime = 0;          // tenths of a second
   int16_t m_sUseTimeClone = 0;     // added per unit of the chara's instance number
-  int8_t m_bParallel = 0;          // the flow goes on while the command runs
   int16_t m_sSound = 0;            // Sound entry played at the start; 0 none
   int8_t m_bSoundOnScreen = 0;     // the start sound only while on the screen
   int16_t m_sAnime = 0;            // Anime entry; 0 none
+  cOwnedRecord<cEdMove> m_spMove;  // move commands 2-7 and the warp
+  cOwnedRecord<cEdShot> m_spShot;  // shot, sword and summon commands 11-15
+  cVector<int32_t> m_vParam;
+  std::string m_strText;
   cOwnedRecord<cCondList> m_spCondList;
   cVector<cFlow> m_vFlow;          // flows the command hands on
 

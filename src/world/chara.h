@@ -254,25 +254,14 @@ class cChara : public cGameObject {
   // Present block chara: flag set, alive, present, not removed.
   bool IsPresentBlockChara() const { return IsBlockChara() && !m_bDead && m_bPresent && !m_bRemoved; }
 
-  // --- members, in the documented order ----------------------------------------
-  cVector<cChara*> m_Targets;          // targets 1-4; null = empty
-  cChara* m_lpParent = nullptr;        // the summoner
-  cVector<CHARALINK> m_BackLinks;      // charas pointing at this one
-  cVector<SHOTLINK> m_ShotLinks;       // shots pointing at this one
-  int32_t m_bAttackForParent = 0;      // attack triggers go to the parent
-  int32_t m_nParentFlowId = 0;         // flow ID passed with them
-  cCharaDef m_Def;                     // own copy of the definition; its flows are the chara's flows
-  int32_t m_nNextFlowSerial = 0;
+  // --- members: first those every world update reads, then the rest --------------
   cVector<cFlowState> m_FlowStates;    // one per flow
-  cVector<uint8_t> m_GroupBusy;        // 27: a flow of the group runs
-  cVector<uint8_t> m_GroupRelease;     // 27: release the busy flag at the end of the update
-  cVector<uint8_t> m_GroupStarted;     // 27: a flow of the group started this frame
   int32_t m_bGroupReleasePending = 0;
   int32_t m_bFlowRemovalPending = 0;
-  double m_dStartX = 0, m_dStartY = 0; // centre of the placement cell
   int32_t m_bAnimeRequest = 0;         // a move asked for a basic animation this run
   int32_t m_nAnimeRequest = 0;         // 0 stand, 1 walk, 2 fly, 3 fly-move
   int32_t m_nAnimeRequestPriority = 0;
+  int32_t m_bDead = 0;
   double m_dKnockbackVX = 0, m_dKnockbackVY = 0;
   int32_t m_bKnockedBack = 0;
   double m_dPrevKnockbackVY = 0;
@@ -288,30 +277,16 @@ class cChara : public cGameObject {
   cBlockCell* m_lpLandingCell = nullptr;      // floor cell at the last landing
   cBlockCell* m_lpPrevLandingCell = nullptr;  // the same a frame before
   int32_t m_nScaleSettle = 0;
-  int32_t m_bLockScreenX = 0, m_bLockScreenY = 0;
-  int32_t m_nLockScreenX = 0, m_nLockScreenY = 0;
-  int32_t m_bDead = 0;
-  int32_t m_nDyingFrames = 0;
   // Side contacts (blocks, block charas, view edges) of this sub-step: the
   // "pushed from a side" marks of the squeeze test.
   int32_t m_bHitLeft = 0, m_bHitRight = 0, m_bHitTop = 0, m_bHitBottom = 0;
   int32_t m_bPushedByChara = 0;
   int32_t m_bOnChara = 0;
-  int32_t m_nRiddenSerial = 0;         // the block chara stood on
-  DRect m_RiddenBox;                   // its body box when the contact was recorded
   DRect m_SavedPos;                    // x, y, right, bottom at the start of the sub-step
   int32_t m_nHP = 0;
-  CHARAGAUGE m_HPGauge;
-  int32_t m_nSP = 0;
-  CHARAGAUGE m_SPGauge;
-  cVector<int32_t> m_Vars;             // v1-v8 at 1-8
   int32_t m_nInvincible = 0;           // sub-steps
   std::list<HITIMMUNITY> m_HitImmunity;
-  std::list<cAttachedAnime> m_Animes;
-  cCharaEffect m_CharaEffect;
   int32_t m_bVanish = 0;
-  int32_t m_nSightDots = 0;
-  int32_t m_bHidden = 0;
   cHitRect m_BodyRect;                 // chara against chara
   cHitRect m_ShotRect;                 // chara against shots
   int32_t m_bActive = 0;               // computer chara: inside its active range
@@ -323,12 +298,38 @@ class cChara : public cGameObject {
   int32_t m_nFloorMode = 0;
   double m_dFloorAmount = 0;
   int32_t m_nBlockItemLock = 0;
+  // Set to 2 when a block is put over the chara (the block collision reads it).
+  int32_t m_nBlockOverlap = 0;
+  cCharaDef m_Def;                     // own copy of the definition; its flows are the chara's flows
+  // Read by particular commands, contacts, drawing and links.
+  cVector<cChara*> m_Targets;          // targets 1-4; null = empty
+  cChara* m_lpParent = nullptr;        // the summoner
+  cVector<CHARALINK> m_BackLinks;      // charas pointing at this one
+  cVector<SHOTLINK> m_ShotLinks;       // shots pointing at this one
+  int32_t m_bAttackForParent = 0;      // attack triggers go to the parent
+  int32_t m_nParentFlowId = 0;         // flow ID passed with them
+  int32_t m_nNextFlowSerial = 0;
+  cVector<uint8_t> m_GroupBusy;        // 27: a flow of the group runs
+  cVector<uint8_t> m_GroupRelease;     // 27: release the busy flag at the end of the update
+  cVector<uint8_t> m_GroupStarted;     // 27: a flow of the group started this frame
+  double m_dStartX = 0, m_dStartY = 0; // centre of the placement cell
+  int32_t m_bLockScreenX = 0, m_bLockScreenY = 0;
+  int32_t m_nLockScreenX = 0, m_nLockScreenY = 0;
+  int32_t m_nDyingFrames = 0;
+  int32_t m_nRiddenSerial = 0;         // the block chara stood on
+  DRect m_RiddenBox;                   // its body box when the contact was recorded
+  CHARAGAUGE m_HPGauge;
+  int32_t m_nSP = 0;
+  CHARAGAUGE m_SPGauge;
+  cVector<int32_t> m_Vars;             // v1-v8 at 1-8
+  std::list<cAttachedAnime> m_Animes;
+  cCharaEffect m_CharaEffect;
+  int32_t m_nSightDots = 0;
+  int32_t m_bHidden = 0;
   // Warp marks, cleared every frame.
   int32_t m_bWarpMark1 = 0, m_bWarpMark2 = 0;
   // Summon parameters copied into a summoned chara.
   int32_t m_nSummonExtra = 0;
-  // Set to 2 when a block is put over the chara (the block collision reads it).
-  int32_t m_nBlockOverlap = 0;
 
  private:
   // Every member at once, links included; only CopyFrom uses it and then

@@ -265,7 +265,7 @@ int cChara::StepFlowStates(int deathOnly, int stopOnVanish) {
       continue;
     }
     if (state.m_bPaused || state.m_bHalted) continue;
-    const int trigger = state.m_lpFlow ? state.m_lpFlow->m_cTrigger : -1;
+    const int trigger = state.Trigger();
     if (deathOnly && trigger != TRIGGER_DEATH) continue;
     const int serial = state.m_nSerial;
     const int finished = state.StepFlow();

@@ -69,13 +69,13 @@ void cComputerChara::Setup(int serial, const cCharaDef& def, const cItem* item, 
   m_nIconFrame = 0;
 
   if (item) {
-    m_DropItem = *item;
+    m_DropItem = std::make_unique<cItem>(*item);
     // The item shows its icon over the carrier as it pops it up over the
     // hero when taken: by its pop-up flag.
     m_bShowDropIcon = item->m_Def.m_Popup != 0;
   } else {
     // An item without a graphic is no item: nothing is given at the defeat.
-    m_DropItem = cItem();
+    m_DropItem.reset();
     m_bShowDropIcon = 0;
   }
 
@@ -103,7 +103,10 @@ void cComputerChara::PlaceAtCell(int col, int row) {
 
 // --- virtual slots ----------------------------------------------------------------------------
 
-cItem* cComputerChara::GetDefeatItem() { return &m_DropItem; }
+cItem* cComputerChara::GetDefeatItem() {
+  if (!m_DropItem) m_DropItem = std::make_unique<cItem>();
+  return m_DropItem.get();
+}
 
 void cComputerChara::ScaleHitBoxes(int scale) {
   if (IsBlockChara()) {
@@ -249,12 +252,13 @@ int cComputerChara::UpdateAppearance(cVector<char>& groups) {
 // --- drawing ----------------------------------------------------------------------------------------
 
 void cComputerChara::DrawPeriodicIcon(DDSURFACEDATA* dst) {
-  if (!m_bShowDropIcon || !m_bOnScreen || m_Def.m_Transparent || m_DropItem.m_Def.m_Hidden) return;
+  if (!m_bShowDropIcon || !m_DropItem || !m_bOnScreen || m_Def.m_Transparent || m_DropItem->m_Def.m_Hidden) return;
   ++m_nIconFrame;
   if (m_nIconFrame >= kIconShowFrom) {
-    const int x = m_rcScreen[0] + m_nFrameW / 2 - m_DropItem.m_nFrameW / 4;
-    const int y = m_rcScreen[1] - m_DropItem.m_nFrameH / 2;
-    DrawGraphicCell(dst, x, y, m_DropItem.m_Def.m_GraphicKind, m_DropItem.m_nGraphic, m_DropItem.m_Def.m_GraphicSub);
+    const cItem& item = *m_DropItem;
+    const int x = m_rcScreen[0] + m_nFrameW / 2 - item.m_nFrameW / 4;
+    const int y = m_rcScreen[1] - item.m_nFrameH / 2;
+    DrawGraphicCell(dst, x, y, item.m_Def.m_GraphicKind, item.m_nGraphic, item.m_Def.m_GraphicSub);
   }
   if (m_nIconFrame >= kIconCycle) m_nIconFrame = 0;
 }

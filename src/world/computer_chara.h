@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "world/chara.h"
 #include "world/item.h"
@@ -43,7 +44,10 @@ class cComputerChara : public cChara {
   // The carried item's icon above the chara, frames 64-95 of every 96.
   void DrawPeriodicIcon(DDSURFACEDATA* dst);
 
-  cItem m_DropItem;               // the carried item; its graphic 0 / kind 0 means none
+  // The carried item, held apart from the chara since most charas carry
+  // none: null until an item is given at set-up or the defeat asks for one
+  // (then an empty item: graphic 0 / kind 0, which gives nothing).
+  std::unique_ptr<cItem> m_DropItem;
   int32_t m_bShowDropIcon = 0;
   int32_t m_nIconFrame = 0;       // 0..95
   int32_t m_bRangeIgnoreX = 0;

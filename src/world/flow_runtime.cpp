@@ -539,7 +539,7 @@ int cFlowState::StartFlow() {
   m_bMessageChain = 0;
   for (cFlowItemState& item : m_ItemStates) item.m_bDone = 0;
   m_bStartedThisFrame = 1;
-  if (chara && m_lpFlow->m_cTrigger == TRIGGER_ALWAYS) {
+  if (chara && Trigger() == TRIGGER_ALWAYS) {
     const int g = GroupOf(m_lpFlow);
     if (g != 0) {
       chara->m_GroupBusy[g] = 1;
@@ -547,7 +547,7 @@ int cFlowState::StartFlow() {
     }
   }
   if (m_ItemStates.empty() || !chara) return 0;
-  if (m_lpFlow->m_cTrigger == TRIGGER_BEFORE_START) {
+  if (Trigger() == TRIGGER_BEFORE_START) {
     // Before the stage starts no time passes: the parallel commands that act
     // on the stage run once, in order, and the flow ends.
     world->m_lpCurFlowState = this;

@@ -37,26 +37,27 @@ class cFlowItemState {
   // when the command has finished.
   int StepFlowItem();
 
+  // The members every sub-step of a running command reads come first.
   cFlowItem* m_lpItem = nullptr;  // the command (in the chara's copy of its flows)
   int32_t m_bDone = 0;            // finished in this run of the flow
   int32_t m_nUseTime = 0;         // sub-steps
   int32_t m_nRemaining = 0;       // sub-steps; 0 = not begun
   // Movement and command progress (cmd_move.cpp and the other executors).
-  int8_t m_cDirection = 0;        // the command's direction at install
-  int32_t m_nTargetOffsetX = 0, m_nTargetOffsetY = 0;  // pixels
-  double m_dSpeed = 0;            // pixels per sub-step; the jump's initial speed
-  double m_dMaxInertiaSpeed = 0;  // pixels per sub-step
-  int32_t m_nAngle = 0;           // degrees
-  int32_t m_nMoveParam = 0;       // circle radius x 16 x N, or homing delay x N
-  int32_t m_nStartAngle = 0, m_nEndAngle = 0;  // degrees x N
-  std::list<std::pair<double, double>> m_PosQueue;  // the homing move's delay line
-  double m_dVX = 0, m_dVY = 0;    // this sub-step's movement
   int32_t m_nFacingRequest = 0;   // 0 none, 1 face left, 2 face right
   int32_t m_nStepCount = 0;       // sub-steps run (the jump's frames waited)
   int32_t m_bStarted = 0;
+  int32_t m_nPrevFacing = 0;      // facing at the previous sub-step
+  int8_t m_cDirection = 0;        // the command's direction at install
+  double m_dSpeed = 0;            // pixels per sub-step; the jump's initial speed
+  double m_dVX = 0, m_dVY = 0;    // this sub-step's movement
+  double m_dMaxInertiaSpeed = 0;  // pixels per sub-step
+  int32_t m_nTargetOffsetX = 0, m_nTargetOffsetY = 0;  // pixels
+  int32_t m_nAngle = 0;           // degrees
+  int32_t m_nMoveParam = 0;       // circle radius x 16 x N, or homing delay x N
+  int32_t m_nStartAngle = 0, m_nEndAngle = 0;  // degrees x N
   double m_dPhaseX = 0, m_dPhaseY = 0;  // circle phases
   double m_dMaxCarriedSpeed = 0;
-  int32_t m_nPrevFacing = 0;      // facing at the previous sub-step
+  std::list<std::pair<double, double>> m_PosQueue;  // the homing move's delay line
 };
 
 // An animation cue: an animation started at a given step count of its flow
@@ -87,35 +88,43 @@ class cFlowState {
   void HaltFlow(cChara* chara);
   // One sub-step of the flow; 1 when it has finished.
   int StepFlow();
+  // The flow's trigger kind (-1 without a flow), from the kept kind where
+  // there is one.
+  int Trigger() const {
+    if (m_nFlowTrigger >= 0) return m_nFlowTrigger;
+    return m_lpFlow ? m_lpFlow->m_cTrigger : -1;
+  }
 
-  int32_t m_nIndex = 0;          // place in the chara's lists
-  int32_t m_nSerial = 0;         // from the chara's m_nNextFlowSerial; keys its animations
+  // The members the triggers and every sub-step read come first (one cache
+  // line), then those of particular commands.
   cFlow* m_lpFlow = nullptr;     // the chara's own copy of the flow
   // Our own: m_lpFlow's trigger kind, set where the state is linked to its
   // flow, so that a trigger of another kind passes the state over without
   // reading the flow (-1: not known, the flow is read).
   int32_t m_nFlowTrigger = -1;
+  int32_t m_bRunning = 0;
+  int32_t m_bPaused = 0;
+  int32_t m_bHalted = 0;
+  int32_t m_bStartedThisFrame = 0;
+  int32_t m_bExamined = 0;       // examined by a trigger this frame
+  int32_t m_nSerial = 0;         // from the chara's m_nNextFlowSerial; keys its animations
+  int32_t m_nCurItem = 0;        // first command not yet passed
+  cVector<cFlowItemState> m_ItemStates;  // one per command
+  cVector<ANIMCUE> m_AnimCues;
+  int32_t m_nStepCount = 0;      // sub-steps since the start
+  int32_t m_bRemove = 0;         // to be removed at the end of the chara's update
+  int32_t m_nIndex = 0;          // place in the chara's lists
+  int32_t m_bAbort = 0;          // stop stepping this flow for the rest of the sub-step
+  int32_t m_bMessageChain = 0;   // the last finished sequential command was a keyed message
+  int32_t m_nInputDir = 0;       // input direction entry when the flow started
+  // Our own: counts the starts of the flow, so that a step can tell that
+  // the command it ran started its own flow over.
+  int32_t m_nRunCount = 0;
   int32_t m_bLatched = 0;        // the conditions held once
   std::vector<cKeyCond*> m_KeyConds;  // the flow's key conditions, in order
   int32_t m_bKeyHeld = 0;        // a continuous key flow matched at its previous check
   int32_t m_bKeyEdge = 0;        // the keys matched at the previous check
-  cVector<cFlowItemState> m_ItemStates;  // one per command
-  cVector<ANIMCUE> m_AnimCues;
-  int32_t m_bRunning = 0;
-  int32_t m_bPaused = 0;
-  int32_t m_bHalted = 0;
-  int32_t m_bRemove = 0;         // to be removed at the end of the chara's update
-  int32_t m_nCurItem = 0;        // first command not yet passed
-  int32_t m_nStepCount = 0;      // sub-steps since the start
-  int32_t m_nInputDir = 0;       // input direction entry when the flow started
-  int32_t m_bExamined = 0;       // examined by a trigger this frame
-  int32_t m_bStartedThisFrame = 0;
-  int32_t m_bMessageChain = 0;   // the last finished sequential command was a keyed message
-  int32_t m_bAbort = 0;          // stop stepping this flow for the rest of the sub-step
   std::list<ArrangeRequest> m_Arranges;  // applied to the next command that begins
-  // Our own: counts the starts of the flow, so that a step can tell that
-  // the command it ran started its own flow over.
-  int32_t m_nRunCount = 0;
 };
 
 // --- installing and removing (flow_runtime.cpp) -------------------------------

@@ -247,10 +247,11 @@ TEST_F(ComputerCharaTest, CarriedItemIsCopiedAndIsTheDefeatItem) {
   item.m_nGraphic = 5;
   item.m_Def.m_Sound = 3;
   cComputerChara& carrier = MakeComputer(Def(), 4, 5, &item);
-  EXPECT_EQ(carrier.GetDefeatItem(), &carrier.m_DropItem);
-  EXPECT_EQ(carrier.m_DropItem.m_nSerial, 77);
-  EXPECT_EQ(carrier.m_DropItem.m_nGraphic, 5);
-  EXPECT_EQ(carrier.m_DropItem.m_Def.m_Sound, 3);
+  ASSERT_NE(carrier.m_DropItem, nullptr);
+  EXPECT_EQ(carrier.GetDefeatItem(), carrier.m_DropItem.get());
+  EXPECT_EQ(carrier.m_DropItem->m_nSerial, 77);
+  EXPECT_EQ(carrier.m_DropItem->m_nGraphic, 5);
+  EXPECT_EQ(carrier.m_DropItem->m_Def.m_Sound, 3);
   EXPECT_EQ(carrier.m_bShowDropIcon, 1);  // the pop-up flag is on by default
 
   // The item's icon over its carrier follows the item's pop-up flag, not its
@@ -263,7 +264,11 @@ TEST_F(ComputerCharaTest, CarriedItemIsCopiedAndIsTheDefeatItem) {
   EXPECT_EQ(MakeComputer(Def(), 7, 5, &item).m_bShowDropIcon, 1);
 
   cComputerChara& empty = MakeComputer(Def(), 6, 5);
-  EXPECT_EQ(empty.m_DropItem.m_nGraphic, 0);
+  // No item is held until the defeat asks for one; then it is an empty one.
+  EXPECT_EQ(empty.m_DropItem, nullptr);
+  ASSERT_NE(empty.GetDefeatItem(), nullptr);
+  EXPECT_EQ(empty.GetDefeatItem()->m_nGraphic, 0);
+  EXPECT_EQ(empty.GetDefeatItem(), empty.GetDefeatItem());
   EXPECT_EQ(empty.m_bShowDropIcon, 0);
 }
 
