@@ -52,15 +52,26 @@ class cCharaDef : public cRecord {
   double GetSpawnOffsetX(int n, int facing) const;
   double GetSpawnOffsetY(int n, int facing) const;
 
+  // What the world reads of a chara's own copy at every update comes first;
+  // the file form's order is the fields' (SetupFields), not this one.
+  cVector<cCondItem> m_Conds;
+  int8_t m_CondMode = 0;
+  int8_t m_CondOnce = 0;
+  int8_t m_MoveMode = 0;
+  int8_t m_FixedFacing = 1;
+  int8_t m_BlockChara = 0;
+  int8_t m_GroupFlagOn = 0;
+  int16_t m_GroupFlag = 0;
+  int8_t m_ActiveRange = 0;
+  int8_t m_AppearRule = 0;
+  int8_t m_Transparent = 0;
+  cVector<cFlow> m_Flows;
   int16_t m_X = 0, m_Y = 0;
   int32_t m_CarriedItem = 0;  // placed item carried, -1 none
   int8_t m_TemplateKind = 0;
   int16_t m_TemplateIndex = 0;
   cVector<int8_t> m_InheritFlags;
   std::string m_Text;
-  cVector<cCondItem> m_Conds;
-  int8_t m_CondMode = 0;
-  int8_t m_CondOnce = 0;
   int8_t m_Facing = 0;
   int8_t m_Clones = 0;
   int16_t m_SpawnBaseX = 0, m_SpawnStepX = 0;
@@ -71,7 +82,6 @@ class cCharaDef : public cRecord {
   int16_t m_GraphicSub = 0;
   int16_t m_AnimeSet = 0;
   int8_t m_Z = 3;
-  int8_t m_Transparent = 0;
   int16_t m_CharaEffect = 0;
   int8_t m_CharaEffectMode = 0;
   uint8_t m_CharaEffectRepeat = 1;
@@ -83,11 +93,8 @@ class cCharaDef : public cRecord {
   int8_t m_OperatorOption = 0;
   int8_t m_Faction = 1;
   int8_t m_CharaId = 0;
-  int8_t m_MoveMode = 0;
-  int8_t m_FixedFacing = 1;
   int8_t m_Invincible = 0;
   int8_t m_InvincibleOption = 0;
-  int8_t m_BlockChara = 0;
   int8_t m_Giant = 1;
   int8_t m_ScrollSync = 0;
   int8_t m_VisionKind = 0;
@@ -103,11 +110,6 @@ class cCharaDef : public cRecord {
   int8_t m_ImpactResist = 0;
   int32_t m_Score = 0;
   int8_t m_HitBoxFlag = 1;
-  int8_t m_GroupFlagOn = 0;
-  int16_t m_GroupFlag = 0;
-  int8_t m_ActiveRange = 0;
-  int8_t m_AppearRule = 0;
-  cVector<cFlow> m_Flows;
 };
 
 // Label tables of the chara choices; each ends with an empty text.
