@@ -127,8 +127,6 @@ struct ContactFlag {
   int32_t& flag;
 };
 
-
-DRect BoxOf(const DRect& r) { return r; }
 DRect BoxOf(const cHitRect& r) { return r.Box(); }
 
 // The group lists and grids of one CheckGroupContacts: per group the charas

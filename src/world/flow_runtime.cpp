@@ -326,13 +326,9 @@ void FireTriggerFrom(cChara* chara, int kind, cChara* source, int id) {
   world->m_lpCurChara = chara;
   for (int i = 0; i < static_cast<int>(chara->m_FlowStates.size()); ++i) {
     cFlowState& state = chara->m_FlowStates[i];
-    // A kept trigger kind is the linked flow's (the flow is read only where
-    // it is needed: most states of the kind are running).
-    if (state.m_nFlowTrigger >= 0) {
-      if (state.m_nFlowTrigger != kind) continue;
-    } else if (!state.m_lpFlow || state.m_lpFlow->m_cTrigger != kind) {
-      continue;
-    }
+    // The kept trigger kind spares reading the flow: most states of the
+    // kind are running.
+    if (state.Trigger() != kind) continue;
     cFlow* flow = state.m_lpFlow;
     // A flow that ran commands at once (trigger 21) may have raised triggers
     // of its own, which leave the current chara empty.

@@ -95,8 +95,8 @@ class cFlowState {
     return m_lpFlow ? m_lpFlow->m_cTrigger : -1;
   }
 
-  // The members the triggers and every sub-step read come first (one cache
-  // line), then those of particular commands.
+  // The members the triggers and every sub-step read come first (64 bytes),
+  // then those of particular commands.
   cFlow* m_lpFlow = nullptr;     // the chara's own copy of the flow
   // Our own: m_lpFlow's trigger kind, set where the state is linked to its
   // flow, so that a trigger of another kind passes the state over without

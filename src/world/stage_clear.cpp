@@ -45,8 +45,6 @@ constexpr int kMaxLives = 99;
 bool AutomaticRanking() { return g_OptionData.m_nRankingMode >= 2; }
 bool FixedRankingName() { return g_OptionData.m_nRankingMode == 1 || g_OptionData.m_nRankingMode == 3; }
 
-bool ReplayPlayback() { return g_SceneManager.m_nTitleCmd == TITLECMD_REPLAY; }
-
 // The ranking kind is enabled by the play mode's ranking settings and by the
 // stage's result flags.
 bool RankingKindOn(int mode, int kind) {
