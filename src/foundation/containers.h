@@ -1,6 +1,7 @@
 #pragma once
 #include <iterator>
 #include <list>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -16,13 +17,13 @@ namespace container_detail {
 [[noreturn, gnu::cold, gnu::noinline]] void ThrowEmptyVector();
 }  // namespace container_detail
 
-template <class T>
-class cVector : public std::vector<T> {
+template <class T, class Alloc = std::allocator<T>>
+class cVector : public std::vector<T, Alloc> {
  public:
-  using std::vector<T>::vector;
+  using std::vector<T, Alloc>::vector;
   cVector() = default;
-  cVector(const std::vector<T>& v) : std::vector<T>(v) {}
-  cVector(std::vector<T>&& v) : std::vector<T>(std::move(v)) {}
+  cVector(const std::vector<T, Alloc>& v) : std::vector<T, Alloc>(v) {}
+  cVector(std::vector<T, Alloc>&& v) : std::vector<T, Alloc>(std::move(v)) {}
 
   T& operator[](int index) {
     if (index >= 0 && index < static_cast<int>(this->size())) return this->data()[index];
@@ -42,10 +43,10 @@ class cVector : public std::vector<T> {
   }
 };
 
-template <class T>
-class cList : public std::list<T> {
+template <class T, class Alloc = std::allocator<T>>
+class cList : public std::list<T, Alloc> {
  public:
-  using std::list<T>::list;
+  using std::list<T, Alloc>::list;
 
   T& operator[](int n) {
     if (n >= 0 && n < static_cast<int>(this->size())) return *std::next(this->begin(), n);

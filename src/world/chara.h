@@ -254,22 +254,30 @@ class cChara : public cGameObject {
   // Present block chara: flag set, alive, present, not removed.
   bool IsPresentBlockChara() const { return IsBlockChara() && !m_bDead && m_bPresent && !m_bRemoved; }
 
-  // --- members: first those every world update reads, then the rest --------------
-  cVector<cFlowState> m_FlowStates;    // one per flow
+  // --- members: first those the appearance, activity and sub-step start
+  // walks read, then those every step reads, then the rest -----------------------
+  int32_t m_bDead = 0;
+  int32_t m_bActive = 0;               // computer chara: inside its active range
+  int32_t m_bJumping = 0;
+  int32_t m_bInAir = 1;
+  int32_t m_nInvincible = 0;           // sub-steps
+  // Side contacts (blocks, block charas, view edges) of this sub-step: the
+  // "pushed from a side" marks of the squeeze test.
+  int32_t m_bHitLeft = 0, m_bHitRight = 0, m_bHitTop = 0, m_bHitBottom = 0;
+  std::list<HITIMMUNITY> m_HitImmunity;
+  DRect m_SavedPos;                    // x, y, right, bottom at the start of the sub-step
+  cFlowStates m_FlowStates;            // one per flow
   int32_t m_bGroupReleasePending = 0;
   int32_t m_bFlowRemovalPending = 0;
   int32_t m_bAnimeRequest = 0;         // a move asked for a basic animation this run
   int32_t m_nAnimeRequest = 0;         // 0 stand, 1 walk, 2 fly, 3 fly-move
   int32_t m_nAnimeRequestPriority = 0;
-  int32_t m_bDead = 0;
   double m_dKnockbackVX = 0, m_dKnockbackVY = 0;
   int32_t m_bKnockedBack = 0;
   double m_dPrevKnockbackVY = 0;
   int32_t m_bHoldGravity = 0;
   int32_t m_nWallSide = -1;            // 0 left, 1 right
-  int32_t m_bInAir = 1;
   int32_t m_bJumped = 0;
-  int32_t m_bJumping = 0;
   int32_t m_nContactState = 0;         // contact bookkeeping of the block-chara contact
   int32_t m_bJumpBlocked = 0;
   int32_t m_bFloorContact = 0;         // sub-steps since the feet last found a floor
@@ -277,19 +285,12 @@ class cChara : public cGameObject {
   cBlockCell* m_lpLandingCell = nullptr;      // floor cell at the last landing
   cBlockCell* m_lpPrevLandingCell = nullptr;  // the same a frame before
   int32_t m_nScaleSettle = 0;
-  // Side contacts (blocks, block charas, view edges) of this sub-step: the
-  // "pushed from a side" marks of the squeeze test.
-  int32_t m_bHitLeft = 0, m_bHitRight = 0, m_bHitTop = 0, m_bHitBottom = 0;
   int32_t m_bPushedByChara = 0;
   int32_t m_bOnChara = 0;
-  DRect m_SavedPos;                    // x, y, right, bottom at the start of the sub-step
   int32_t m_nHP = 0;
-  int32_t m_nInvincible = 0;           // sub-steps
-  std::list<HITIMMUNITY> m_HitImmunity;
   int32_t m_bVanish = 0;
   cHitRect m_BodyRect;                 // chara against chara
   cHitRect m_ShotRect;                 // chara against shots
-  int32_t m_bActive = 0;               // computer chara: inside its active range
   int32_t m_nFloorJumpTime = 0;
   // The timed floor effect under the feet (ApplyFloorEffect) and the
   // block-item lock; the hero uses them, every chara has them.
@@ -300,6 +301,8 @@ class cChara : public cGameObject {
   int32_t m_nBlockItemLock = 0;
   // Set to 2 when a block is put over the chara (the block collision reads it).
   int32_t m_nBlockOverlap = 0;
+  int32_t m_nSightDots = 0;
+  int32_t m_bHidden = 0;
   cCharaDef m_Def;                     // own copy of the definition; its flows are the chara's flows
   // Read by particular commands, contacts, drawing and links.
   cVector<cChara*> m_Targets;          // targets 1-4; null = empty
@@ -324,8 +327,6 @@ class cChara : public cGameObject {
   cVector<int32_t> m_Vars;             // v1-v8 at 1-8
   std::list<cAttachedAnime> m_Animes;
   cCharaEffect m_CharaEffect;
-  int32_t m_nSightDots = 0;
-  int32_t m_bHidden = 0;
   // Warp marks, cleared every frame.
   int32_t m_bWarpMark1 = 0, m_bWarpMark2 = 0;
   // Summon parameters copied into a summoned chara.

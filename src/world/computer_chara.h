@@ -4,6 +4,7 @@
 
 #include "world/chara.h"
 #include "world/item.h"
+#include "foundation/pool_allocator.h"
 
 // Every chara of the stage that is not the player's hero: placed charas and
 // summoned ones. It adds the item it drops when defeated, its active range
@@ -54,6 +55,11 @@ class cComputerChara : public cChara {
   int32_t m_bRangeIgnoreY = 0;
   int32_t m_bAppearedOnce = 0;
 };
+
+// The computer charas of the world (g_Charas): list nodes in the world pool
+// (foundation/pool_allocator.h), so that the update's walks in list order
+// read the charas' records one after another.
+using cCharaList = cList<cComputerChara, cPoolAllocator<cComputerChara>>;
 
 // The object's rectangle overlaps (l, t, r, b), edges included.
 int RectsOverlap(const cGameObject& obj, double l, double t, double r, double b);

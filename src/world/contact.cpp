@@ -62,7 +62,7 @@ DRect FeetStrip(const cChara* c) {
 }
 
 // The block chara of list with that serial (removed ones excluded).
-cComputerChara* FindInList(cList<cComputerChara>& list, int serial) {
+cComputerChara* FindInList(cCharaList& list, int serial) {
   for (cComputerChara& bc : list)
     if (!bc.m_bRemoved && bc.m_nSerial == serial) return &bc;
   return nullptr;
@@ -93,7 +93,7 @@ struct ProbeResult {
   bool inBlock = false;
   bool onBlockChara = false;
 };
-ProbeResult ProbeAtY(cPlayWorld& world, cChara* c, double top, cList<cComputerChara>& list, int exceptSerial) {
+ProbeResult ProbeAtY(cPlayWorld& world, cChara* c, double top, cCharaList& list, int exceptSerial) {
   const DRect body = c->m_rcBody;
   const TileRect tiles = c->m_rcTile;
   c->m_rcBody.top = top;
@@ -320,7 +320,7 @@ int cPlayScene::CheckDeaths() {
   return result;
 }
 
-int cPlayScene::HandleDefeat(cChara* chara, cList<cComputerChara>&) {
+int cPlayScene::HandleDefeat(cChara* chara, cCharaList&) {
   const int result = Defeat(chara);
   int clear = result == PLAYRESULT_CLEAR;
   if (result == PLAYRESULT_MISS) {
@@ -532,7 +532,7 @@ int cPlayWorld::CheckGroupContacts() {
 
 // --- block charas ---------------------------------------------------------------------------
 
-cPlayWorld::BlockCharaList cPlayWorld::BlockCharasOf(cList<cComputerChara>& list) {
+cPlayWorld::BlockCharaList cPlayWorld::BlockCharasOf(cCharaList& list) {
   BlockCharaList result;
   if (m_bBlockCharasKept && &list == &g_Charas) {
     result.kept = &m_BlockCharas;
@@ -555,7 +555,7 @@ void cPlayWorld::KeepBlockCharas() {
 
 void cPlayWorld::DropBlockCharas() { m_bBlockCharasKept = 0; }
 
-int cPlayWorld::IsOnBlockChara(cChara* chara, cList<cComputerChara>& list, int key) {
+int cPlayWorld::IsOnBlockChara(cChara* chara, cCharaList& list, int key) {
   if (PassesBlocks(chara)) return 0;
   for (cComputerChara* block : BlockCharasOf(list)) {
     cComputerChara& bc = *block;
@@ -565,7 +565,7 @@ int cPlayWorld::IsOnBlockChara(cChara* chara, cList<cComputerChara>& list, int k
   return 0;
 }
 
-int cPlayWorld::OverlapsBlockChara(cChara* chara, cList<cComputerChara>& list) {
+int cPlayWorld::OverlapsBlockChara(cChara* chara, cCharaList& list) {
   if (PassesBlocks(chara)) return 0;
   for (cComputerChara* block : BlockCharasOf(list)) {
     cComputerChara& bc = *block;
@@ -611,7 +611,7 @@ int cPlayWorld::IsEnclosedByBlockCharas(cChara* chara, const DRect& startBox) {
   return 1;
 }
 
-int cPlayWorld::CarryRider(cChara* chara, cList<cComputerChara>& list) {
+int cPlayWorld::CarryRider(cChara* chara, cCharaList& list) {
   if (chara->m_bFlying) return 0;
   cComputerChara* ridden = FindInList(list, chara->m_nRiddenSerial);
   if (!ridden) return 0;
@@ -623,7 +623,7 @@ int cPlayWorld::CarryRider(cChara* chara, cList<cComputerChara>& list) {
   return 0;
 }
 
-void cPlayWorld::PushOutOfBlockCharas(cChara* chara, cList<cComputerChara>& list, int vertical) {
+void cPlayWorld::PushOutOfBlockCharas(cChara* chara, cCharaList& list, int vertical) {
   Candidate first, second;  // top / left, bottom / right
   for (cComputerChara* block : BlockCharasOf(list)) {
     cComputerChara& bc = *block;
@@ -668,7 +668,7 @@ namespace {
 
 // The flying chara's meeting with the block charas (stopped by them or
 // dying on them); 2 when a chara that dies on blocks touched one.
-int HitBlockCharasFlying(cPlayWorld& world, cChara* c, cList<cComputerChara>& list) {
+int HitBlockCharasFlying(cPlayWorld& world, cChara* c, cCharaList& list) {
   Candidate left, right, top, bottom;
   bool contact = false;
   for (cComputerChara* block : world.BlockCharasOf(list)) {
@@ -750,7 +750,7 @@ void UndersideHit(cPlayWorld& world, cChara* c, const Candidate& under, bool rec
 
 // The first present block chara that the upper half of the chara overlaps
 // gives the underside hit (without the block recheck); true when one did.
-bool UpperHalfUnderside(cPlayWorld& world, cChara* c, cList<cComputerChara>& list) {
+bool UpperHalfUnderside(cPlayWorld& world, cChara* c, cCharaList& list) {
   const DRect& box = c->m_rcBody;
   const DRect upper{box.left, box.top, box.right, box.top + c->m_nHeight / 2};
   for (cComputerChara* block : world.BlockCharasOf(list)) {
@@ -767,7 +767,7 @@ bool UpperHalfUnderside(cPlayWorld& world, cChara* c, cList<cComputerChara>& lis
 
 }  // namespace
 
-int cPlayWorld::HitBlockCharas(cChara* chara, cList<cComputerChara>& list) {
+int cPlayWorld::HitBlockCharas(cChara* chara, cCharaList& list) {
   cChara* c = chara;
   if (PassesBlocks(c)) return 0;
   if (c->m_bFlying) return HitBlockCharasFlying(*this, c, list);

@@ -277,7 +277,7 @@ int RemoveFlowsById(cChara* chara, int id) {
   return first;
 }
 
-void AssignFlowStates(cChara* chara, const cVector<cFlowState>& states) {
+void AssignFlowStates(cChara* chara, const cFlowStates& states) {
   chara->m_FlowStates = states;
   RelinkFlowStates(chara);
 }

@@ -6,6 +6,7 @@
 
 #include "records/flow.h"
 #include "foundation/containers.h"
+#include "foundation/pool_allocator.h"
 
 // The run-time side of flows: every chara carries its own copy of its
 // flows (in its definition m_Def.m_Flows) and, beside them, one cFlowState
@@ -73,6 +74,12 @@ struct ANIMCUE {
 };
 
 // The run state of one flow of a chara.
+// A flow state's command states and a chara's flow states live in the world
+// pool (foundation/pool_allocator.h): the update walks them chara by chara.
+using cItemStates = cVector<cFlowItemState, cPoolAllocator<cFlowItemState>>;
+class cFlowState;
+using cFlowStates = cVector<cFlowState, cPoolAllocator<cFlowState>>;
+
 class cFlowState {
  public:
   cFlowState() = default;
@@ -109,7 +116,7 @@ class cFlowState {
   int32_t m_bExamined = 0;       // examined by a trigger this frame
   int32_t m_nSerial = 0;         // from the chara's m_nNextFlowSerial; keys its animations
   int32_t m_nCurItem = 0;        // first command not yet passed
-  cVector<cFlowItemState> m_ItemStates;  // one per command
+  cItemStates m_ItemStates;  // one per command
   cVector<ANIMCUE> m_AnimCues;
   int32_t m_nStepCount = 0;      // sub-steps since the start
   int32_t m_bRemove = 0;         // to be removed at the end of the chara's update
@@ -142,7 +149,7 @@ void RemoveFlow(cChara* chara, int index);
 // id 0: removes every flow (0).
 int RemoveFlowsById(cChara* chara, int id);
 // Replaces the chara's flow states by a copy, then relinks.
-void AssignFlowStates(cChara* chara, const cVector<cFlowState>& states);
+void AssignFlowStates(cChara* chara, const cFlowStates& states);
 // Points every state back into the chara's own flows.
 void RelinkFlowStates(cChara* chara);
 

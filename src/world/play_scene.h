@@ -21,7 +21,7 @@
 // OWNERSHIP
 // - The world lists own their objects by value in node-stable lists:
 //   g_Heroes (cList<cHero>, exactly one hero), g_Charas
-//   (cList<cComputerChara>), g_Items (cList<cItem>) and the scene's m_Shots
+//   (cCharaList), g_Items (cList<cItem>) and the scene's m_Shots
 //   (cList<cShot>), m_Texts, m_Effects, m_Pictures. An object is created in
 //   place at the end of its list (emplace_back) and set up there; an
 //   instance that is dropped before it is linked (outside the stage,
@@ -195,14 +195,14 @@ class cPlayWorld {
   int IsBlocked(cChara* chara);
 
   // --- block charas (contact.cpp) ----------------------------------------------------
-  int HitBlockCharas(cChara* chara, cList<cComputerChara>& list);
-  void PushOutOfBlockCharas(cChara* chara, cList<cComputerChara>& list, int vertical);
+  int HitBlockCharas(cChara* chara, cCharaList& list);
+  void PushOutOfBlockCharas(cChara* chara, cCharaList& list, int vertical);
   int IsEnclosedByBlockCharas(cChara* chara, const DRect& startBox);
   int IsOnRiddenChara(cChara* chara);
   cChara* FindBlockCharaBelow(cChara* chara);
-  int CarryRider(cChara* chara, cList<cComputerChara>& list);
-  int IsOnBlockChara(cChara* chara, cList<cComputerChara>& list, int key);
-  int OverlapsBlockChara(cChara* chara, cList<cComputerChara>& list);
+  int CarryRider(cChara* chara, cCharaList& list);
+  int IsOnBlockChara(cChara* chara, cCharaList& list, int key);
+  int OverlapsBlockChara(cChara* chara, cCharaList& list);
   // The block charas of list in list order: the kept list for g_Charas in a
   // sub-step, else those found in list.
   struct BlockCharaList {
@@ -211,7 +211,7 @@ class cPlayWorld {
     auto begin() const { return kept ? kept->begin() : found.begin(); }
     auto end() const { return kept ? kept->end() : found.end(); }
   };
-  BlockCharaList BlockCharasOf(cList<cComputerChara>& list);
+  BlockCharaList BlockCharasOf(cCharaList& list);
   // Makes m_BlockCharas from g_Charas and keeps it until DropBlockCharas.
   void KeepBlockCharas();
   void DropBlockCharas();
@@ -232,10 +232,10 @@ class cPlayWorld {
   int ScanDeaths(int& clearStage);
 
   // --- spawning (stage_setup.cpp; AddShot in shot.cpp) ------------------------------
-  void CreateStageCharas(cList<cComputerChara>& list, int cellX, int cellY, int32_t& serial, const cCharaDef& def,
+  void CreateStageCharas(cCharaList& list, int cellX, int cellY, int32_t& serial, const cCharaDef& def,
                          const cItem* item);
   void CreateStageItem(cList<cItem>& list, int cellX, int cellY, int32_t& serial, const cItemDef& def);
-  void SummonCharas(cList<cComputerChara>& list, int x, int y, int group, int facing, const cEdShot& params,
+  void SummonCharas(cCharaList& list, int x, int y, int group, int facing, const cEdShot& params,
                     const cCharaDef& def, int32_t& serial, cChara* summoner);
   void PutBlock(double x, double y, const cEdShot& params, const cBlockDef& block);
   // Marks the objects a new block covers; 1 when the command refuses to cover them.
@@ -343,7 +343,7 @@ class cPlayWorld {
   // added since, instead of every chara. Valid while m_ActiveCharasOf
   // matches g_Charas (ActiveCharasCurrent).
   std::vector<cComputerChara*> m_ActiveCharas;
-  cList<cComputerChara>::iterator m_ActiveCharasLast;
+  cCharaList::iterator m_ActiveCharasLast;
   CharaListKey m_ActiveCharasOf;
   bool ActiveCharasCurrent() const;
   // Our own: every chara of g_Charas in list order, kept while g_Charas
@@ -352,7 +352,7 @@ class cPlayWorld {
   // at once, where the list gives one after the other), then the charas
   // added since it was made.
   std::vector<cComputerChara*> m_CharaOrder;
-  cList<cComputerChara>::iterator m_CharaOrderLast;
+  cCharaList::iterator m_CharaOrderLast;
   CharaListKey m_CharaOrderOf;
   // Calls visit(chara) for every chara of g_Charas in list order, also one
   // added while the walk runs.
@@ -473,7 +473,7 @@ class cPlayScene : public cScene, public cPlayWorld {
   // Defeat and its outcome: a clear runs the stage clear (phase 4); the
   // hero's defeat plays the miss sound and lets the hero die. The result
   // of Defeat.
-  int HandleDefeat(cChara* chara, cList<cComputerChara>& list);
+  int HandleDefeat(cChara* chara, cCharaList& list);
 
   // --- per-stage graphics (stage_graphics.cpp) ---------------------------------------------
   int LoadBackgroundSlots();
@@ -527,7 +527,7 @@ extern std::string* g_pRankingEntryName;
 
 // The world containers the play scene fills.
 extern cList<cHero> g_Heroes;            // exactly one hero while a stage runs
-extern cList<cComputerChara> g_Charas;   // computer charas, in creation order
+extern cCharaList g_Charas;   // computer charas, in creation order
 extern cList<cItem> g_Items;             // free items, in creation order
 extern cVector<cBlockCell> g_BlockMap;   // the block map (play_scene.h: geometry in block_collision.cpp)
 // What the block tests read of every map cell, one byte a cell beside

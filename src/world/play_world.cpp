@@ -58,8 +58,8 @@ void cPlayWorld::RemoveItem(cItem* item) {
 }
 
 namespace {
-template <class T>
-void EraseRemoved(cList<T>& list) {
+template <class T, class A>
+void EraseRemoved(cList<T, A>& list) {
   list.remove_if([](const T& object) { return object.m_bRemoved != 0; });
 }
 

@@ -60,7 +60,7 @@ void ApplySpawnOffsets(cChara& chara, const cCharaDef& def, int n) {
 // Instance n of a placement or summon, just set up at the end of list:
 // shifted by its spawn offsets and clamped; an instance outside the block
 // map is taken off the list again (false).
-bool PlaceSpawned(cList<cComputerChara>& list, cComputerChara& chara, const cCharaDef& def, int n) {
+bool PlaceSpawned(cCharaList& list, cComputerChara& chara, const cCharaDef& def, int n) {
   ApplySpawnOffsets(chara, def, n);
   if (!chara.IsInsideStage(1)) {
     list.pop_back();
@@ -137,7 +137,7 @@ void BuildContactSchedule(cVector<int32_t>& schedule, int n, int m) {
 
 // ---- placed objects ------------------------------------------------------------
 
-void cPlayWorld::CreateStageCharas(cList<cComputerChara>& list, int cellX, int cellY, int32_t& serial,
+void cPlayWorld::CreateStageCharas(cCharaList& list, int cellX, int cellY, int32_t& serial,
                                    const cCharaDef& def, const cItem* item) {
   cCharaDef scratch;
   scratch = def;
@@ -171,7 +171,7 @@ void cPlayWorld::CreateStageItem(cList<cItem>& list, int cellX, int cellY, int32
 
 // ---- summons ---------------------------------------------------------------------
 
-void cPlayWorld::SummonCharas(cList<cComputerChara>& list, int x, int y, int group, int facing,
+void cPlayWorld::SummonCharas(cCharaList& list, int x, int y, int group, int facing,
                               const cEdShot& params, const cCharaDef& def, int32_t& serial, cChara* summoner) {
   for (int i = 0; i <= def.m_Clones; ++i) {
     cCharaDef scratch;

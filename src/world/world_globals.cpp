@@ -7,7 +7,7 @@ cPlayWorld* g_lpPlayWorld = nullptr;
 std::string* g_pRankingEntryName = nullptr;
 
 cList<cHero> g_Heroes;
-cList<cComputerChara> g_Charas;
+cCharaList g_Charas;
 cList<cItem> g_Items;
 cVector<cBlockCell> g_BlockMap;
 cVector<uint8_t> g_BlockHits;

@@ -1,0 +1,73 @@
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <new>
+
+// Storage for the objects the world keeps many of and walks in order every
+// update (the charas, their flow states and command states). Blocks of one
+// size come from slabs of their own, one after the other in the order they
+// are asked for, so that a walk over the objects in creation order reads
+// memory forward, where the general heap would put each chara's other
+// allocations between them. A freed block goes back to its size's free list
+// and is handed out first. Blocks larger than kLargestPooledBlock come from
+// the general heap, as do all blocks in the address-sanitizer build (which
+// then sees every block apart).
+namespace pool_detail {
+
+inline constexpr std::size_t kLargestPooledBlock = 4096;
+
+void* Allocate(std::size_t bytes);
+void Deallocate(void* block, std::size_t bytes) noexcept;
+
+// What the pool holds, for tests: the slab bytes of every size and the
+// blocks handed out and not yet given back.
+struct Usage {
+  std::size_t slabBytes = 0;
+  std::size_t liveBlocks = 0;
+};
+Usage CurrentUsage();
+
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kRouteToHeap = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kRouteToHeap = true;
+#else
+inline constexpr bool kRouteToHeap = false;
+#endif
+#else
+inline constexpr bool kRouteToHeap = false;
+#endif
+
+}  // namespace pool_detail
+
+// A stateless allocator over the pool: any two compare equal, so containers
+// copy, move and swap their storage as with std::allocator.
+template <class T>
+struct cPoolAllocator {
+  using value_type = T;
+
+  cPoolAllocator() noexcept = default;
+  template <class U>
+  cPoolAllocator(const cPoolAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) {
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    const std::size_t bytes = n * sizeof(T);
+    if (pool_detail::kRouteToHeap || alignof(T) > alignof(std::max_align_t))
+      return std::allocator<T>().allocate(n);
+    return static_cast<T*>(pool_detail::Allocate(bytes));
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (pool_detail::kRouteToHeap || alignof(T) > alignof(std::max_align_t)) {
+      std::allocator<T>().deallocate(p, n);
+      return;
+    }
+    pool_detail::Deallocate(p, n * sizeof(T));
+  }
+
+  template <class U>
+  bool operator==(const cPoolAllocator<U>&) const noexcept {
+    return true;
+  }
+};

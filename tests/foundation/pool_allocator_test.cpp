@@ -1,0 +1,118 @@
+#include "foundation/pool_allocator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "foundation/containers.h"
+
+namespace {
+
+using pool_detail::Allocate;
+using pool_detail::CurrentUsage;
+using pool_detail::Deallocate;
+
+std::uintptr_t Address(void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+TEST(PoolAllocator, BlocksOfOneSizeFollowEachOtherAndFreedOnesComeBackFirst) {
+  const pool_detail::Usage before = CurrentUsage();
+  // 200 bytes are kept as 208 (a multiple of the largest alignment).
+  std::vector<void*> blocks;
+  for (int i = 0; i < 50; ++i) blocks.push_back(Allocate(200));
+  for (size_t i = 1; i < blocks.size(); ++i) EXPECT_EQ(Address(blocks[i]) - Address(blocks[i - 1]), 208u) << i;
+  for (void* b : blocks) EXPECT_EQ(Address(b) % alignof(std::max_align_t), 0u);
+  // Another size keeps slabs of its own: it does not land between them.
+  void* other = Allocate(96);
+  EXPECT_TRUE(Address(other) < Address(blocks.front()) || Address(other) > Address(blocks.back()));
+
+  Deallocate(blocks[10], 200);
+  Deallocate(blocks[20], 200);
+  EXPECT_EQ(Allocate(200), blocks[20]);
+  EXPECT_EQ(Allocate(200), blocks[10]);
+  EXPECT_EQ(CurrentUsage().liveBlocks, before.liveBlocks + 51);
+
+  // The last block of a size given back returns that size's slabs.
+  for (void* b : blocks) Deallocate(b, 200);
+  Deallocate(other, 96);
+  EXPECT_EQ(CurrentUsage().liveBlocks, before.liveBlocks);
+  EXPECT_EQ(CurrentUsage().slabBytes, before.slabBytes);
+}
+
+TEST(PoolAllocator, LargeBlocksAndManySlabs) {
+  const pool_detail::Usage before = CurrentUsage();
+  void* large = Allocate(pool_detail::kLargestPooledBlock + 1);
+  EXPECT_EQ(CurrentUsage().slabBytes, before.slabBytes);
+  std::memset(large, 0xAB, pool_detail::kLargestPooledBlock + 1);
+  Deallocate(large, pool_detail::kLargestPooledBlock + 1);
+
+  // Past one slab: every block distinct and writable.
+  std::vector<void*> blocks;
+  std::set<void*> distinct;
+  for (int i = 0; i < 400; ++i) {
+    blocks.push_back(Allocate(4000));
+    std::memset(blocks.back(), i & 0xFF, 4000);
+    distinct.insert(blocks.back());
+  }
+  EXPECT_EQ(distinct.size(), blocks.size());
+  for (int i = 0; i < 400; ++i) EXPECT_EQ(static_cast<unsigned char*>(blocks[i])[3999], i & 0xFF);
+  EXPECT_GT(CurrentUsage().slabBytes, before.slabBytes + 400 * 4000 - 1);
+  for (void* b : blocks) Deallocate(b, 4000);
+  EXPECT_EQ(CurrentUsage().slabBytes, before.slabBytes);
+}
+
+TEST(PoolAllocator, ContainersCopyMoveAndSwapAcrossInstances) {
+  struct Record {
+    int32_t a = 0;
+    double b = 0;
+  };
+  using Pooled = cVector<Record, cPoolAllocator<Record>>;
+  Pooled v(3);
+  v[1].a = 7;
+  Pooled copy = v;
+  copy[1].b = 2.5;
+  Pooled moved = std::move(copy);
+  Pooled swapped;
+  swapped.swap(moved);
+  ASSERT_EQ(swapped.size(), 3u);
+  EXPECT_EQ(swapped[1].a, 7);
+  EXPECT_EQ(swapped[1].b, 2.5);
+  EXPECT_EQ(v[1].b, 0);
+  cList<Record, cPoolAllocator<Record>> list(2);
+  list.back().a = 3;
+  auto other = list;
+  EXPECT_EQ(other[1].a, 3);
+}
+
+TEST(PoolAllocator, ThreadsTakeAndGiveBackWithoutSharingBlocks) {
+  const pool_detail::Usage before = CurrentUsage();
+  auto work = [](int seed) {
+    std::vector<uint32_t*> held;
+    for (int i = 0; i < 2000; ++i) {
+      auto* p = static_cast<uint32_t*>(Allocate(48));
+      for (int k = 0; k < 12; ++k) p[k] = static_cast<uint32_t>(seed * 100000 + i);
+      held.push_back(p);
+      if (i % 3 == 2) {
+        uint32_t* q = held[held.size() / 2];
+        held.erase(held.begin() + static_cast<long>(held.size() / 2));
+        Deallocate(q, 48);
+      }
+    }
+    bool intact = true;
+    for (uint32_t* p : held)
+      for (int k = 1; k < 12; ++k) intact = intact && p[k] == p[0];
+    for (uint32_t* p : held) Deallocate(p, 48);
+    return intact;
+  };
+  bool intact[4] = {};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) threads.emplace_back([&, t] { intact[t] = work(t); });
+  for (std::thread& t : threads) t.join();
+  for (bool ok : intact) EXPECT_TRUE(ok);
+  EXPECT_EQ(CurrentUsage().liveBlocks, before.liveBlocks);
+}
+
+}  // namespace
