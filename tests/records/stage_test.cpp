@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "records/stage/stage.h"
 #include "stage_fixture.h"
 
@@ -121,6 +123,11 @@ TEST_F(StageTest, NormalizeKeepsSettingsUsable) {
   stage.m_nBgm = static_cast<int32_t>(g_Database.m_Bgms.size()) - 1;
   stage.Normalize();
   EXPECT_EQ(stage.m_nBgm, static_cast<int32_t>(g_Database.m_Bgms.size()) - 1);
+  // A damaged size at the bottom of the int range holds the limits there.
+  stage.m_nWidth = stage.m_nHeight = INT32_MIN;
+  stage.Normalize();
+  EXPECT_EQ(stage.m_nScrollLimitLeft, INT32_MIN);
+  EXPECT_EQ(stage.m_nScrollLimitBottom, INT32_MIN);
 }
 
 TEST_F(StageTest, PaletteListsArePaddedAndEntryZeroIsTheDefault) {

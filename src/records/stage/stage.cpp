@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/int32_math.h"
 #include "foundation/sjis_literal.h"
 #include "records/flow_refs.h"
 #include "records/record_list.h"
@@ -345,10 +346,13 @@ void cStageData::SetHitLevel(int level) {
 }
 
 void cStageData::Normalize() {
-  m_nScrollLimitLeft = std::min(m_nScrollLimitLeft, m_nWidth - 20);
-  m_nScrollLimitRight = std::min(m_nScrollLimitRight, m_nWidth - 1);
-  m_nScrollLimitTop = std::min(m_nScrollLimitTop, m_nHeight - 15);
-  m_nScrollLimitBottom = std::min(m_nScrollLimitBottom, m_nHeight - 1);
+  // Counted wide: a damaged size near the bottom of the int range holds
+  // the limit at that bottom instead of overflowing.
+  auto below = [](int32_t size, int by) { return SaturateTo32(static_cast<int64_t>(size) - by); };
+  m_nScrollLimitLeft = std::min(m_nScrollLimitLeft, below(m_nWidth, 20));
+  m_nScrollLimitRight = std::min(m_nScrollLimitRight, below(m_nWidth, 1));
+  m_nScrollLimitTop = std::min(m_nScrollLimitTop, below(m_nHeight, 15));
+  m_nScrollLimitBottom = std::min(m_nScrollLimitBottom, below(m_nHeight, 1));
   // A frame rate of 0 or below would stop the play scene's clock.
   if (m_nFrameRate <= 0) m_nFrameRate = 60;
   SetHitLevel(m_nHitLevel);
