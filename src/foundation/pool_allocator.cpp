@@ -23,6 +23,9 @@ struct SizePool {
   std::vector<void*> slabs;
   std::size_t live = 0;
 
+  // At least 64 KiB and eight blocks, a whole number of blocks.
+  std::size_t SlabBytes() const { return std::max(kSlabBytes, size * 8) / size * size; }
+
   void* Take() {
     if (freeList) {
       void* block = freeList;
@@ -31,10 +34,9 @@ struct SizePool {
       return block;
     }
     if (static_cast<std::size_t>(end - cursor) < size) {
-      const std::size_t bytes = std::max(kSlabBytes, size * 8) / size * size;
       slabs.reserve(slabs.size() + 1);
-      cursor = static_cast<char*>(::operator new(bytes));
-      end = cursor + bytes;
+      cursor = static_cast<char*>(::operator new(SlabBytes()));
+      end = cursor + SlabBytes();
       slabs.push_back(cursor);
     }
     void* block = cursor;
@@ -104,7 +106,7 @@ Usage CurrentUsage() {
   Usage usage;
   for (const SizePool& pool : pools.sizes) {
     usage.liveBlocks += pool.live;
-    for (std::size_t i = 0; i < pool.slabs.size(); ++i) usage.slabBytes += std::max(kSlabBytes, pool.size * 8) / pool.size * pool.size;
+    usage.slabBytes += pool.slabs.size() * pool.SlabBytes();
   }
   return usage;
 }

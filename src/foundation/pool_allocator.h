@@ -46,24 +46,21 @@ inline constexpr bool kRouteToHeap = false;
 template <class T>
 struct cPoolAllocator {
   using value_type = T;
+  // Over-aligned types keep to the heap, whose blocks honour their alignment.
+  static constexpr bool kFromHeap = pool_detail::kRouteToHeap || alignof(T) > alignof(std::max_align_t);
 
   cPoolAllocator() noexcept = default;
   template <class U>
   cPoolAllocator(const cPoolAllocator<U>&) noexcept {}
 
   T* allocate(std::size_t n) {
+    if (kFromHeap) return std::allocator<T>().allocate(n);
     if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
-    const std::size_t bytes = n * sizeof(T);
-    if (pool_detail::kRouteToHeap || alignof(T) > alignof(std::max_align_t))
-      return std::allocator<T>().allocate(n);
-    return static_cast<T*>(pool_detail::Allocate(bytes));
+    return static_cast<T*>(pool_detail::Allocate(n * sizeof(T)));
   }
   void deallocate(T* p, std::size_t n) noexcept {
-    if (pool_detail::kRouteToHeap || alignof(T) > alignof(std::max_align_t)) {
-      std::allocator<T>().deallocate(p, n);
-      return;
-    }
-    pool_detail::Deallocate(p, n * sizeof(T));
+    if (kFromHeap) std::allocator<T>().deallocate(p, n);
+    else pool_detail::Deallocate(p, n * sizeof(T));
   }
 
   template <class U>

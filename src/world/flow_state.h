@@ -73,13 +73,13 @@ struct ANIMCUE {
   int32_t bHold = 1;      // hold the looping frame while the command runs
 };
 
-// The run state of one flow of a chara.
 // A flow state's command states and a chara's flow states live in the world
 // pool (foundation/pool_allocator.h): the update walks them chara by chara.
 using cItemStates = cVector<cFlowItemState, cPoolAllocator<cFlowItemState>>;
 class cFlowState;
 using cFlowStates = cVector<cFlowState, cPoolAllocator<cFlowState>>;
 
+// The run state of one flow of a chara.
 class cFlowState {
  public:
   cFlowState() = default;
