@@ -493,7 +493,9 @@ class RealDialog : public testing::Test {
       }
       if (!id.empty()) {
         id = id.substr(0, id.find_first_of("\r\n"));
-        usleep(800000);  // the dialog draws itself and takes the focus
+        // The dialog draws itself and takes the focus; keys sent before it
+        // is ready are lost. The sanitizer build needs well over 800 ms.
+        usleep(2000000);
         for (int i = 0; i < 100 && !stop; ++i) {
           RunCommand("xdotool windowfocus " + id + " 2>/dev/null");
           const std::string focus = RunCommand("xdotool getwindowfocus 2>/dev/null");
