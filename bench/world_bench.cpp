@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -83,21 +84,31 @@ double Seconds() {
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// The growth of the update from 500 to 2000 charas, measured in one run.
+// The growth of the update from 500 to 2000 charas, measured in one run: the
+// same frames of play at both sizes (frames 5 to 44 of a fresh stage), each
+// size measured five times in turn and its fastest taken, so that another
+// program's burst on the machine does not count as growth.
 void BM_WorldUpdateGrowth(benchmark::State& state) {
   auto perFrame = [](int n) {
     crowd::CrowdPlan plan;
     plan.charas = n;
     CrowdWorld world(plan);
-    for (int i = 0; i < 3; ++i) world.Frame();
-    const int frames = 5;
+    for (int i = 0; i < 5; ++i) world.Frame();
+    const int frames = 40;
     const double t0 = Seconds();
     for (int i = 0; i < frames; ++i) world.Frame();
     return (Seconds() - t0) / frames;
   };
-  double ratio = 0;
-  for (auto _ : state) ratio = perFrame(2000) / perFrame(500);
-  state.counters["growth_500_to_2000"] = ratio;
+  double small = 1e9, large = 1e9;
+  for (auto _ : state) {
+    for (int round = 0; round < 5; ++round) {
+      large = std::min(large, perFrame(2000));
+      small = std::min(small, perFrame(500));
+    }
+  }
+  state.counters["ms_500"] = small * 1e3;
+  state.counters["ms_2000"] = large * 1e3;
+  state.counters["growth_500_to_2000"] = large / small;
   state.SetLabel("goal: <= 4.5 (linear 4)");
 }
 BENCHMARK(BM_WorldUpdateGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -177,7 +177,7 @@ int DoGetItem(cChara*, cFlowItem* command) {
   }
   // The palette's definition stays as it is: the commands run from a copy
   // with their loops expanded, as those of a collected item are.
-  cVector<cFlowItem> commands = def->m_Commands;
+  cFlowItems commands = def->m_Commands;
   ExpandLoops(commands);
   ++g_nGetItemDepth;
   const int result = hero->RunItemCommands(commands);

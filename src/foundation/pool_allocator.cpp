@@ -5,11 +5,31 @@
 #include <new>
 #include <vector>
 
+#include "platform/memory.h"
+
 namespace pool_detail {
 namespace {
 
 constexpr std::size_t kGrain = alignof(std::max_align_t);
-constexpr std::size_t kSlabBytes = 64 * 1024;
+constexpr std::size_t kFirstSlabBytes = 64 * 1024;
+
+// Memory for a slab or a large block: line-aligned; from a huge page up,
+// huge-page-aligned and backed by huge pages where the system has them.
+void* TakeRegion(std::size_t bytes) {
+  if (bytes < platform::kHugePageBytes) return ::operator new(bytes, std::align_val_t{kSlabAlignment});
+  void* region = ::operator new(bytes, std::align_val_t{platform::kHugePageBytes});
+  platform::AdviseHugePages(region, bytes);
+  return region;
+}
+
+void GiveRegion(void* region, std::size_t bytes) noexcept {
+  ::operator delete(region, std::align_val_t{bytes < platform::kHugePageBytes ? kSlabAlignment : platform::kHugePageBytes});
+}
+
+struct Slab {
+  void* base = nullptr;
+  std::size_t bytes = 0;
+};
 
 // The blocks of one size: a free list threaded through the freed blocks, the
 // part of the newest slab not yet handed out, and the slabs. When the last
@@ -20,11 +40,15 @@ struct SizePool {
   void* freeList = nullptr;
   char* cursor = nullptr;
   char* end = nullptr;
-  std::vector<void*> slabs;
+  std::vector<Slab> slabs;
   std::size_t live = 0;
 
-  // At least 64 KiB and eight blocks, a whole number of blocks.
-  std::size_t SlabBytes() const { return std::max(kSlabBytes, size * 8) / size * size; }
+  // The first slab is 64 KiB, each further one twice the last up to a huge
+  // page: a size with few blocks keeps to little memory, one with many
+  // sits in few pages.
+  std::size_t NextSlabBytes() const {
+    return slabs.empty() ? kFirstSlabBytes : std::min(slabs.back().bytes * 2, platform::kHugePageBytes);
+  }
 
   void* Take() {
     if (freeList) {
@@ -35,9 +59,10 @@ struct SizePool {
     }
     if (static_cast<std::size_t>(end - cursor) < size) {
       slabs.reserve(slabs.size() + 1);
-      cursor = static_cast<char*>(::operator new(SlabBytes()));
-      end = cursor + SlabBytes();
-      slabs.push_back(cursor);
+      const std::size_t bytes = NextSlabBytes();
+      cursor = static_cast<char*>(TakeRegion(bytes));
+      end = cursor + bytes / size * size;
+      slabs.push_back(Slab{cursor, bytes});
     }
     void* block = cursor;
     cursor += size;
@@ -49,7 +74,7 @@ struct SizePool {
     *static_cast<void**>(block) = freeList;
     freeList = block;
     if (--live == 0) {
-      for (void* slab : slabs) ::operator delete(slab);
+      for (const Slab& slab : slabs) GiveRegion(slab.base, slab.bytes);
       slabs.clear();
       freeList = nullptr;
       cursor = end = nullptr;
@@ -76,13 +101,20 @@ Pools& ThePools() {
   return *pools;
 }
 
-std::size_t Rounded(std::size_t bytes) { return (std::max<std::size_t>(bytes, 1) + kGrain - 1) / kGrain * kGrain; }
+// A block's size in its pool: a multiple of the largest alignment, and from
+// kLineBlock bytes up of the cache line, so that a large object (a chara)
+// always starts on a line and its first lines are the same lines every time.
+constexpr std::size_t kLineBlock = 512;
+std::size_t Rounded(std::size_t bytes) {
+  const std::size_t grain = bytes >= kLineBlock ? kSlabAlignment : kGrain;
+  return (std::max<std::size_t>(bytes, 1) + grain - 1) / grain * grain;
+}
 
 }  // namespace
 
 void* Allocate(std::size_t bytes) {
   const std::size_t size = Rounded(bytes);
-  if (size > kLargestPooledBlock) return ::operator new(bytes);
+  if (size > kLargestPooledBlock) return TakeRegion(bytes);
   Pools& pools = ThePools();
   std::lock_guard<std::mutex> hold(pools.lock);
   return pools.For(size).Take();
@@ -92,7 +124,7 @@ void Deallocate(void* block, std::size_t bytes) noexcept {
   if (!block) return;
   const std::size_t size = Rounded(bytes);
   if (size > kLargestPooledBlock) {
-    ::operator delete(block);
+    GiveRegion(block, bytes);
     return;
   }
   Pools& pools = ThePools();
@@ -106,7 +138,7 @@ Usage CurrentUsage() {
   Usage usage;
   for (const SizePool& pool : pools.sizes) {
     usage.liveBlocks += pool.live;
-    usage.slabBytes += pool.slabs.size() * pool.SlabBytes();
+    for (const Slab& slab : pool.slabs) usage.slabBytes += slab.bytes;
   }
   return usage;
 }

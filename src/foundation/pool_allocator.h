@@ -4,17 +4,22 @@
 #include <new>
 
 // Storage for the objects the world keeps many of and walks in order every
-// update (the charas, their flow states and command states). Blocks of one
+// update (the charas, their flow states and command states, the block map). Blocks of one
 // size come from slabs of their own, one after the other in the order they
 // are asked for, so that a walk over the objects in creation order reads
 // memory forward, where the general heap would put each chara's other
 // allocations between them. A freed block goes back to its size's free list
 // and is handed out first. Blocks larger than kLargestPooledBlock come from
 // the general heap, as do all blocks in the address-sanitizer build (which
-// then sees every block apart).
+// then sees every block apart). Slabs, and large blocks, of a huge page or
+// more are backed by huge pages where the system has them: a stage with
+// thousands of charas is walked every update over megabytes of them.
 namespace pool_detail {
 
 inline constexpr std::size_t kLargestPooledBlock = 4096;
+// Slabs start on a cache line: a block whose size is a multiple of the
+// line starts on one, so a line-aligned type keeps its alignment.
+inline constexpr std::size_t kSlabAlignment = 64;
 
 void* Allocate(std::size_t bytes);
 void Deallocate(void* block, std::size_t bytes) noexcept;
@@ -46,8 +51,9 @@ inline constexpr bool kRouteToHeap = false;
 template <class T>
 struct cPoolAllocator {
   using value_type = T;
-  // Over-aligned types keep to the heap, whose blocks honour their alignment.
-  static constexpr bool kFromHeap = pool_detail::kRouteToHeap || alignof(T) > alignof(std::max_align_t);
+  // Types aligned beyond a cache line keep to the heap, whose blocks honour
+  // their alignment.
+  static constexpr bool kFromHeap = pool_detail::kRouteToHeap || alignof(T) > pool_detail::kSlabAlignment;
 
   cPoolAllocator() noexcept = default;
   template <class U>

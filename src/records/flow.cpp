@@ -384,7 +384,7 @@ void cFlow::ValidatePaletteRefs(const PaletteSizes& common, const PaletteSizes& 
 // ---- Lists -------------------------------------------------------------------
 
 int LoadFlows(cVector<cFlow>& target, std::FILE* file) { return LoadRecordList(target, file); }
-int LoadFlowItems(cVector<cFlowItem>& target, std::FILE* file) { return LoadRecordList(target, file); }
+int LoadFlowItems(cFlowItems& target, std::FILE* file) { return LoadRecordList(target, file); }
 
 void PurgeDeletedFlows(std::vector<cFlow>& flows) {
   std::erase_if(flows, [](const cFlow& flow) { return flow.m_bDeleted != 0; });

@@ -97,6 +97,11 @@ class cFlowItem : public cRecord {
   void MigrateParams(int version);
 };
 
+// A command list. The commands come from the world pool: a chara's copies of
+// its flows' commands are walked every update, next to those of the charas
+// made before and after it.
+using cFlowItems = cVector<cFlowItem, cPoolAllocator<cFlowItem>>;
+
 // One flow.
 //
 // File form: the generic block (fields ID i8, group i8, deleted i8, cond
@@ -132,13 +137,13 @@ class cFlow : public cRecord {
   int8_t m_cKeyInterval = 0;   // frames allowed between two key steps
   int8_t m_bKeyRepeat = 0;
   cVector<cKeyCond> m_vKeyCond;
-  cVector<cFlowItem> m_vItem;
+  cFlowItems m_vItem;
 };
 
 // List readers: an int32 count, then each element read in place into a list
 // of that many default elements (records/record_list.h). 1 or 0.
 int LoadFlows(cVector<cFlow>& target, std::FILE* file);
-int LoadFlowItems(cVector<cFlowItem>& target, std::FILE* file);
+int LoadFlowItems(cFlowItems& target, std::FILE* file);
 
 // Removes every flow marked deleted; the others keep their order.
 void PurgeDeletedFlows(std::vector<cFlow>& flows);

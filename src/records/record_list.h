@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "foundation/pool_allocator.h"
 #include "records/record.h"
 
 // Record lists and owned sub-records.
@@ -19,8 +20,8 @@ inline constexpr int kMinRecordBytes = 8;
 // Assignment of a record list: the target gets the source's length (missing
 // elements are appended as copies of the default element, surplus ones are
 // removed from the end), then every element is assigned from the source's.
-template <class T>
-void AssignRecords(std::vector<T>& target, const std::vector<T>& source) {
+template <class T, class A>
+void AssignRecords(std::vector<T, A>& target, const std::vector<T, A>& source) {
   if (&target == &source) return;
   {
     const T defaultElement;
@@ -35,8 +36,8 @@ void AssignRecords(std::vector<T>& target, const std::vector<T>& source) {
 // file's version like the record that holds the list. Returns 0 as soon as
 // an element fails; the target is then part-read (LoadFile of the record
 // that holds it restores the whole record).
-template <class T>
-int LoadRecordList(std::vector<T>& target, std::FILE* file) {
+template <class T, class A>
+int LoadRecordList(std::vector<T, A>& target, std::FILE* file) {
   int32_t n = 0;
   if (!ReadCount(file, n, kMinRecordBytes)) return 0;
   target.clear();
@@ -50,8 +51,8 @@ int LoadRecordList(std::vector<T>& target, std::FILE* file) {
 }
 
 // Writing of a record list: the int32 count, then each element's Save.
-template <class T>
-void SaveRecordList(std::vector<T>& source, std::FILE* file) {
+template <class T, class A>
+void SaveRecordList(std::vector<T, A>& source, std::FILE* file) {
   WriteValue(file, static_cast<int32_t>(source.size()));
   for (T& element : source) element.Save(file);
 }
@@ -59,7 +60,9 @@ void SaveRecordList(std::vector<T>& source, std::FILE* file) {
 // An optional sub-record that its holder owns: at most one T, held through a
 // shared pointer but never shared. Copying the holder copies the sub-record
 // (a new T of its own, assigned from the source's), or leaves the target
-// without one when the source has none. Self-assignment keeps it.
+// without one when the source has none. Self-assignment keeps it. The
+// sub-records (a command's move, shot, ...) come from the world pool, next
+// to those of the commands made before and after them.
 template <class T>
 class cOwnedRecord {
  public:
@@ -74,7 +77,7 @@ class cOwnedRecord {
 
   // Replaces the held sub-record by a new default element and returns it.
   T& Create() {
-    ptr_ = boost::make_shared<T>();
+    ptr_ = boost::allocate_shared<T>(cPoolAllocator<T>());
     return *ptr_;
   }
   void reset() { ptr_.reset(); }
@@ -86,7 +89,7 @@ class cOwnedRecord {
 
  private:
   static boost::shared_ptr<T> Copy(const boost::shared_ptr<T>& source) {
-    return source ? boost::make_shared<T>(*source) : boost::shared_ptr<T>();
+    return source ? boost::allocate_shared<T>(cPoolAllocator<T>(), *source) : boost::shared_ptr<T>();
   }
   boost::shared_ptr<T> ptr_;
 };

@@ -255,7 +255,9 @@ class cChara : public cGameObject {
   bool IsPresentBlockChara() const { return IsBlockChara() && !m_bDead && m_bPresent && !m_bRemoved; }
 
   // --- members: first those the appearance, activity and sub-step start
-  // walks read, then those every step reads, then the rest -----------------------
+  // walks read, then those every step reads (up to the hit rectangles and the
+  // head of the definition's copy, which the appearance walks read), then the
+  // rest -------------------------------------------------------------------------
   int32_t m_bDead = 0;
   int32_t m_bActive = 0;               // computer chara: inside its active range
   int32_t m_bJumping = 0;
@@ -272,8 +274,10 @@ class cChara : public cGameObject {
   int32_t m_bAnimeRequest = 0;         // a move asked for a basic animation this run
   int32_t m_nAnimeRequest = 0;         // 0 stand, 1 walk, 2 fly, 3 fly-move
   int32_t m_nAnimeRequestPriority = 0;
+  int32_t m_bHidden = 0;
   double m_dKnockbackVX = 0, m_dKnockbackVY = 0;
   int32_t m_bKnockedBack = 0;
+  int32_t m_nSightDots = 0;
   double m_dPrevKnockbackVY = 0;
   int32_t m_bHoldGravity = 0;
   int32_t m_nWallSide = -1;            // 0 left, 1 right
@@ -291,6 +295,7 @@ class cChara : public cGameObject {
   int32_t m_bVanish = 0;
   cHitRect m_BodyRect;                 // chara against chara
   cHitRect m_ShotRect;                 // chara against shots
+  cCharaDef m_Def;                     // own copy of the definition; its flows are the chara's flows
   int32_t m_nFloorJumpTime = 0;
   // The timed floor effect under the feet (ApplyFloorEffect) and the
   // block-item lock; the hero uses them, every chara has them.
@@ -301,9 +306,6 @@ class cChara : public cGameObject {
   int32_t m_nBlockItemLock = 0;
   // Set to 2 when a block is put over the chara (the block collision reads it).
   int32_t m_nBlockOverlap = 0;
-  int32_t m_nSightDots = 0;
-  int32_t m_bHidden = 0;
-  cCharaDef m_Def;                     // own copy of the definition; its flows are the chara's flows
   // Read by particular commands, contacts, drawing and links.
   cVector<cChara*> m_Targets;          // targets 1-4; null = empty
   cChara* m_lpParent = nullptr;        // the summoner

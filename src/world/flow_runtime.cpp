@@ -95,6 +95,7 @@ void BuildAnimCues(cFlowState& state) {
       cue.nCmdTime = static_cast<int16_t>(item.m_sUseTime * 6);
       cue.bHold = (item.m_cKind == FLOWCMD_JUMP || item.m_cKind == FLOWCMD_SWORD) ? 0 : 1;
       state.m_AnimCues.push_back(cue);
+      state.m_bAnimCues = 1;
     }
     if (!item.m_bParallel) t += itemState.m_nUseTime;
   }
@@ -176,7 +177,7 @@ struct KeyTally {
 
 // --- installing and removing ---------------------------------------------------------------
 
-int ExpandOneLoop(cVector<cFlowItem>& commands) {
+int ExpandOneLoop(cFlowItems& commands) {
   const int count = static_cast<int>(commands.size());
   int j = 0;
   while (j < count && !IsLoopCommand(commands[j])) ++j;
@@ -195,7 +196,7 @@ int ExpandOneLoop(cVector<cFlowItem>& commands) {
     if (copies > 0) {
       // The commands before the loop, the copies, then the loop's own block
       // and the rest: the loop command itself is left out.
-      cVector<cFlowItem> expanded;
+      cFlowItems expanded;
       expanded.reserve(static_cast<size_t>(count - 1 + copies * n));
       expanded.insert(expanded.end(), commands.begin(), commands.begin() + j);
       for (int64_t c = 0; c < copies; ++c)
@@ -209,7 +210,7 @@ int ExpandOneLoop(cVector<cFlowItem>& commands) {
   return 1;
 }
 
-void ExpandLoops(cVector<cFlowItem>& commands) {
+void ExpandLoops(cFlowItems& commands) {
   while (ExpandOneLoop(commands)) {
   }
 }
@@ -640,7 +641,7 @@ int ExecFlowItem(cChara* chara, cFlowItemState* itemState) {
 
 void RunFlowAnimCues(cChara* chara) {
   for (cFlowState& state : chara->m_FlowStates) {
-    if (!state.m_bRunning || state.m_bPaused || state.m_bHalted) continue;
+    if (!state.m_bAnimCues || !state.m_bRunning || state.m_bPaused || state.m_bHalted) continue;
     for (const ANIMCUE& cue : state.m_AnimCues) {
       if (cue.nStart != state.m_nStepCount) continue;
       cAttachedAnime& a = chara->m_Animes.emplace_back();

@@ -26,8 +26,9 @@ class cHero;
 // kind, parameter index, operation, operand source, variable number).
 using ArrangeRequest = cVector<int32_t>;
 
-// The run state of one command of a running flow.
-class cFlowItemState {
+// The run state of one command of a running flow. Line-aligned, so that
+// what a sub-step reads of it is one cache line.
+class alignas(64) cFlowItemState {
  public:
   cFlowItemState() = default;
 
@@ -80,7 +81,7 @@ class cFlowState;
 using cFlowStates = cVector<cFlowState, cPoolAllocator<cFlowState>>;
 
 // The run state of one flow of a chara.
-class cFlowState {
+class alignas(64) cFlowState {
  public:
   cFlowState() = default;
 
@@ -102,31 +103,35 @@ class cFlowState {
     return m_lpFlow ? m_lpFlow->m_cTrigger : -1;
   }
 
-  // The members the triggers and every sub-step read come first (64 bytes),
-  // then those of particular commands.
+  // What the triggers and every sub-step read shares the first cache line
+  // (the state is line-aligned, so that a chara's states each start one);
+  // the members of particular commands follow.
   cFlow* m_lpFlow = nullptr;     // the chara's own copy of the flow
+  cItemStates m_ItemStates;      // one per command
   // Our own: m_lpFlow's trigger kind, set where the state is linked to its
   // flow, so that a trigger of another kind passes the state over without
   // reading the flow (-1: not known, the flow is read).
   int32_t m_nFlowTrigger = -1;
-  int32_t m_bRunning = 0;
-  int32_t m_bPaused = 0;
-  int32_t m_bHalted = 0;
-  int32_t m_bStartedThisFrame = 0;
-  int32_t m_bExamined = 0;       // examined by a trigger this frame
   int32_t m_nSerial = 0;         // from the chara's m_nNextFlowSerial; keys its animations
   int32_t m_nCurItem = 0;        // first command not yet passed
-  cItemStates m_ItemStates;  // one per command
-  cVector<ANIMCUE> m_AnimCues;
   int32_t m_nStepCount = 0;      // sub-steps since the start
-  int32_t m_bRemove = 0;         // to be removed at the end of the chara's update
-  int32_t m_nIndex = 0;          // place in the chara's lists
-  int32_t m_bAbort = 0;          // stop stepping this flow for the rest of the sub-step
-  int32_t m_bMessageChain = 0;   // the last finished sequential command was a keyed message
-  int32_t m_nInputDir = 0;       // input direction entry when the flow started
   // Our own: counts the starts of the flow, so that a step can tell that
   // the command it ran started its own flow over.
   int32_t m_nRunCount = 0;
+  int8_t m_bRunning = 0;
+  int8_t m_bPaused = 0;
+  int8_t m_bHalted = 0;
+  int8_t m_bStartedThisFrame = 0;
+  int8_t m_bExamined = 0;        // examined by a trigger this frame
+  int8_t m_bAbort = 0;           // stop stepping this flow for the rest of the sub-step
+  // Our own: m_AnimCues is not empty (the cue walk of every sub-step reads
+  // no further for the many flows without cues).
+  int8_t m_bAnimCues = 0;
+  cVector<ANIMCUE> m_AnimCues;
+  int32_t m_bRemove = 0;         // to be removed at the end of the chara's update
+  int32_t m_nIndex = 0;          // place in the chara's lists
+  int32_t m_bMessageChain = 0;   // the last finished sequential command was a keyed message
+  int32_t m_nInputDir = 0;       // input direction entry when the flow started
   int32_t m_bLatched = 0;        // the conditions held once
   std::vector<cKeyCond*> m_KeyConds;  // the flow's key conditions, in order
   int32_t m_bKeyHeld = 0;        // a continuous key flow matched at its previous check
@@ -136,9 +141,9 @@ class cFlowState {
 
 // --- installing and removing (flow_runtime.cpp) -------------------------------
 // Expands every loop command of a command list.
-void ExpandLoops(cVector<cFlowItem>& commands);
+void ExpandLoops(cFlowItems& commands);
 // Expands the first loop command; 0 when there is none.
-int ExpandOneLoop(cVector<cFlowItem>& commands);
+int ExpandOneLoop(cFlowItems& commands);
 // Installs flows into a chara (add 0: its own list, all states rebuilt;
 // add 1: copies inserted at position, -1 appends). 0 for an empty list,
 // else the count.

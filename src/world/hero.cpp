@@ -296,7 +296,7 @@ int cHero::RunFlows(int deathOnly) {
   world.m_lpCurFlowState = nullptr;
   world.m_lpCurItemState = nullptr;
   // Flow changes that items asked for while the flows ran.
-  cVector<cFlowItem> queued;
+  cFlowItems queued;
   queued.swap(m_QueuedItemCmds);
   for (cFlowItem& command : queued) RunFlowChangeCommand(this, &command, 1);
   FinishFlowRemovals();
@@ -404,7 +404,7 @@ int cHero::IsNotTouching(int serial) const {
 
 void cHero::RemoveTouching(int serial) { m_TouchingItems.remove(serial); }
 
-int cHero::RunItemCommands(cVector<cFlowItem>& commands) {
+int cHero::RunItemCommands(cFlowItems& commands) {
   g_lpPlayWorld->m_bItemMessageChained = 0;
   for (cFlowItem& command : commands) {
     if (command.m_cKind != ITEMCMD_ARRANGE) {

@@ -58,7 +58,7 @@ class cHero : public cChara {
   int IsNotTouching(int serial) const;
   void RemoveTouching(int serial);
   // Runs an item's command list on the hero; PLAYRESULT.
-  int RunItemCommands(cVector<cFlowItem>& commands);
+  int RunItemCommands(cFlowItems& commands);
   // A number that pops up near the hero.
   void PopupText(int value, int x, int y);
   void DrawHitBoxes(DDSURFACEDATA* dst, int frame);
@@ -82,7 +82,7 @@ class cHero : public cChara {
   int32_t m_nHeroFrameCount = 0;
   cHitRect m_ItemRect;
   cVector<HITBOX> m_HitBoxes;
-  cVector<cFlowItem> m_QueuedItemCmds;  // flow changes queued during the flow run
+  cFlowItems m_QueuedItemCmds;  // flow changes queued during the flow run
   std::list<ArrangeRequest> m_Arranges;
   cInputState* m_lpInput = nullptr;  // the input of its player
   // The dark overlay with the window of vision that DrawVision shows (the

@@ -529,7 +529,10 @@ extern std::string* g_pRankingEntryName;
 extern cList<cHero> g_Heroes;            // exactly one hero while a stage runs
 extern cCharaList g_Charas;   // computer charas, in creation order
 extern cList<cItem> g_Items;             // free items, in creation order
-extern cVector<cBlockCell> g_BlockMap;   // the block map (play_scene.h: geometry in block_collision.cpp)
+// The block map (geometry in block_collision.cpp); a large stage's map is
+// megabytes, so it comes from the world pool, in huge pages.
+using cBlockMap = cVector<cBlockCell, cPoolAllocator<cBlockCell>>;
+extern cBlockMap g_BlockMap;
 // What the block tests read of every map cell, one byte a cell beside
 // g_BlockMap, so that they do not visit the cells' records: the hit kind
 // (low four bits) and the pass group + 1 (high four bits), or

@@ -9,7 +9,7 @@ std::string* g_pRankingEntryName = nullptr;
 cList<cHero> g_Heroes;
 cCharaList g_Charas;
 cList<cItem> g_Items;
-cVector<cBlockCell> g_BlockMap;
+cBlockMap g_BlockMap;
 cVector<uint8_t> g_BlockHits;
 
 WorldOptions g_WorldOptions;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "foundation/containers.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -85,6 +87,47 @@ TEST(PoolAllocator, ContainersCopyMoveAndSwapAcrossInstances) {
   list.back().a = 3;
   auto other = list;
   EXPECT_EQ(other[1].a, 3);
+}
+
+TEST(PoolAllocator, LineAlignedTypesStartOnALine) {
+  struct alignas(64) Line {
+    char bytes[192];
+  };
+  // In a slab (3 lines) and as a large block (30: past the largest pooled one).
+  for (int n : {1, 3, 30}) {
+    cVector<Line, cPoolAllocator<Line>> lines(static_cast<size_t>(n));
+    cVector<Line, cPoolAllocator<Line>> more(static_cast<size_t>(n));
+    EXPECT_EQ(Address(lines.data()) % 64, 0u) << n;
+    EXPECT_EQ(Address(more.data()) % 64, 0u) << n;
+  }
+  cList<Line, cPoolAllocator<Line>> list(5);
+  for (const Line& line : list) EXPECT_EQ(Address(const_cast<Line*>(&line)) % 64, 0u);
+  // Large blocks of any size start on a line too (a list node of a chara).
+  std::vector<void*> blocks;
+  for (int i = 0; i < 4; ++i) blocks.push_back(Allocate(1000));
+  for (void* b : blocks) EXPECT_EQ(Address(b) % 64, 0u);
+  for (void* b : blocks) Deallocate(b, 1000);
+}
+
+TEST(PoolAllocator, SlabsGrowUpToAHugePageAndHugeBlocksAreHugePageAligned) {
+  const pool_detail::Usage before = CurrentUsage();
+  // Five megabytes of one size: the slabs double up to a huge page each, so
+  // they hold less than twice what is handed out.
+  std::vector<void*> blocks;
+  for (int i = 0; i < 5000; ++i) blocks.push_back(Allocate(1024));
+  const std::size_t slabs = CurrentUsage().slabBytes - before.slabBytes;
+  EXPECT_GE(slabs, 5000u * 1024);
+  EXPECT_LT(slabs, 2u * 5000 * 1024);
+  // The slabs from a huge page up start on one: one of them holds a block.
+  EXPECT_TRUE(std::any_of(blocks.begin(), blocks.end(),
+                          [](void* b) { return Address(b) % platform::kHugePageBytes == 0; }));
+  for (void* b : blocks) Deallocate(b, 1024);
+  EXPECT_EQ(CurrentUsage().slabBytes, before.slabBytes);
+
+  void* huge = Allocate(platform::kHugePageBytes + 100);
+  EXPECT_EQ(Address(huge) % platform::kHugePageBytes, 0u);
+  std::memset(huge, 0x5A, platform::kHugePageBytes + 100);
+  Deallocate(huge, platform::kHugePageBytes + 100);
 }
 
 TEST(PoolAllocator, ThreadsTakeAndGiveBackWithoutSharingBlocks) {

@@ -268,7 +268,7 @@ TEST_F(CmdsTest, StateFlagsOfTheCommandAndTheFlyingFlagOnlyForPlayers) {
 TEST_F(CmdsTest, AnItemsCommandsRunOnTheHeroUntilAStageClear) {
   cHero& hero = MakeHero(Def(), 3, 9);
   g_SaveData.m_nStage = 3;
-  cVector<cFlowItem> commands{ItemCmd(4), ItemCmd(4), ItemCmd(ITEMCMD_STAGE_CLEAR), ItemCmd(11)};
+  cFlowItems commands{ItemCmd(4), ItemCmd(4), ItemCmd(ITEMCMD_STAGE_CLEAR), ItemCmd(11)};
   for (int i = 0; i < 2; ++i) {
     commands[i].m_strText = "got it";
     commands[i].m_vParam[8] = 1;  // stops the game until the key

@@ -78,7 +78,7 @@ inline cFlowItem Fire() {
   return item;
 }
 
-inline cFlow Flow(int trigger, std::vector<cFlowItem> items) {
+inline cFlow Flow(int trigger, cFlowItems items) {
   cFlow flow;
   flow.m_cTrigger = static_cast<int8_t>(trigger);
   flow.m_vItem = std::move(items);
@@ -147,7 +147,7 @@ inline void MakeStage(const CrowdPlan& plan) {
       def.m_Y = static_cast<int16_t>(FloorRow(floor) - 3);
       def.m_Flows.push_back(Flow(TRIGGER_ALWAYS, {Vertical(true, 10, 10), Vertical(false, 10, 10)}));
     } else {
-      std::vector<cFlowItem> walk{Walk(8 + i % 5, 30)};
+      cFlowItems walk{Walk(8 + i % 5, 30)};
       if (plan.shooterEvery && i % plan.shooterEvery == 0) walk.push_back(Fire());
       def.m_Flows.push_back(Flow(TRIGGER_ALWAYS, walk));
       def.m_Flows.push_back(Flow(TRIGGER_BLOCK_SIDE, {Turn(11)}));

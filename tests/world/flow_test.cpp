@@ -65,7 +65,7 @@ cKeyCond Keys(std::initializer_list<int> pressed, int holdMin = 0, int holdMax =
 }
 constexpr int kKeyLeft = 1, kKeyRight = 2, kKeyDown = 4, kKeyDownRight = 8, kKeyButton1 = 11;
 
-std::vector<int> Kinds(const cVector<cFlowItem>& items) {
+std::vector<int> Kinds(const cFlowItems& items) {
   std::vector<int> kinds;
   for (const cFlowItem& i : items) kinds.push_back(i.m_cKind == FLOWCMD_WAIT ? i.m_sUseTime : -i.m_cKind);
   return kinds;
@@ -121,7 +121,7 @@ class FlowTest : public CharaTest {
 
 TEST_F(FlowTest, LoopsRepeatTheCommandsAfterThemAndDisappear) {
   struct Case {
-    std::vector<cFlowItem> items;
+    cFlowItems items;
     std::vector<int> expected;  // waits by use time, other kinds negated
   } cases[] = {
       {{Cmd(FLOWCMD_WAIT, 1), Loop(3, 2), Cmd(FLOWCMD_WAIT, 2), Cmd(FLOWCMD_WAIT, 3)}, {1, 2, 3, 2, 3, 2, 3}},
@@ -133,11 +133,11 @@ TEST_F(FlowTest, LoopsRepeatTheCommandsAfterThemAndDisappear) {
       {{Loop(2, 1), Cmd(FLOWCMD_TURN), Cmd(FLOWCMD_WAIT, 4)}, {-FLOWCMD_TURN, -FLOWCMD_TURN, 4}},
   };
   for (const Case& c : cases) {
-    cVector<cFlowItem> items(c.items);
+    cFlowItems items(c.items);
     ExpandLoops(items);
     EXPECT_EQ(Kinds(items), c.expected);
   }
-  cVector<cFlowItem> items{Cmd(FLOWCMD_WAIT, 1), Loop(3, 2)};
+  cFlowItems items{Cmd(FLOWCMD_WAIT, 1), Loop(3, 2)};
   items[1].m_cList = 1;  // an item command of kind 39 is no loop
   EXPECT_EQ(ExpandOneLoop(items), 0);
   items[1].m_cKind = ITEMCMD_LOOP;
@@ -145,7 +145,7 @@ TEST_F(FlowTest, LoopsRepeatTheCommandsAfterThemAndDisappear) {
 }
 
 TEST_F(FlowTest, AnAbsurdLoopCountIsCutToWhatFits) {
-  cVector<cFlowItem> items{Loop(2000000000, 2), Cmd(FLOWCMD_WAIT, 1), Cmd(FLOWCMD_WAIT, 2)};
+  cFlowItems items{Loop(2000000000, 2), Cmd(FLOWCMD_WAIT, 1), Cmd(FLOWCMD_WAIT, 2)};
   ExpandLoops(items);
   EXPECT_GT(items.size(), 1000u);
   EXPECT_LE(items.size(), 100000u);

@@ -443,7 +443,7 @@ TEST_F(HeroTest, TouchingListAndPopUps) {
   EXPECT_EQ(text.nFollowSerial, hero.m_nSerial);
 
   // Item commands on a hero whose HP is gone: a miss.
-  cVector<cFlowItem> none;
+  cFlowItems none;
   EXPECT_EQ(hero.RunItemCommands(none), PLAYRESULT_NONE);
   hero.m_nHP = 0;
   EXPECT_EQ(hero.RunItemCommands(none), PLAYRESULT_MISS);

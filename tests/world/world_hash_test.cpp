@@ -43,9 +43,9 @@ TEST_F(WorldHashTest, EveryPartOfTheStateCountsDownToOneBit) {
     v = std::nextafter(v, 1e300);
     return [&v, was] { v = was; };
   };
-  auto set = [](int32_t& v, int32_t to) {
-    const int32_t was = v;
-    v = to;
+  auto set = [](auto& v, int32_t to) {
+    const auto was = v;
+    v = static_cast<std::remove_reference_t<decltype(v)>>(to);
     return [&v, was] { v = was; };
   };
   struct Change {

@@ -530,7 +530,7 @@ cKeyCond Key(int index) {
 // buttons from 11 (10 is "no button held", as in the key histories).
 constexpr int KEY_LEFT = 1, KEY_RIGHT = 2, KEY_UP = 3, KEY_DOWN = 4, KEY_B1 = 11, KEY_B2 = 12, KEY_B3 = 13;
 
-cFlow Flow(int trigger, std::vector<cFlowItem> items, int id = 0) {
+cFlow Flow(int trigger, cFlowItems items, int id = 0) {
   cFlow flow;
   flow.m_cTrigger = static_cast<int8_t>(trigger);
   flow.m_cID = static_cast<int8_t>(id);
@@ -540,7 +540,7 @@ cFlow Flow(int trigger, std::vector<cFlowItem> items, int id = 0) {
 
 // A flow started by a key: a continuous one runs again for as long as the
 // key stays down, any other once per press.
-cFlow KeyFlow(cKeyCond key, bool continuous, std::vector<cFlowItem> items) {
+cFlow KeyFlow(cKeyCond key, bool continuous, cFlowItems items) {
   cFlow flow = Flow(TRIGGER_ALWAYS, std::move(items));
   flow.m_vKeyCond.push_back(key);
   flow.m_bKeyRepeat = continuous ? 1 : 0;
@@ -679,7 +679,7 @@ cCharaDef StormOwl() {
   def.m_Flows.push_back(Flow(TRIGGER_DAMAGED, {SoundCmd(SE_BOSSHIT), CharaEffect(CHARA_BLINK, 0)}));
   // Beating the owl ends the world. The owl goes at once, so every command
   // of its death begins in that one step.
-  std::vector<cFlowItem> fall = {SoundCmd(SE_BLAST), ScreenColour(255, 240, 200, 80, 5, 2), ScreenEffect(SCREEN_WAVE),
+  cFlowItems fall = {SoundCmd(SE_BLAST), ScreenColour(255, 240, 200, 80, 5, 2), ScreenEffect(SCREEN_WAVE),
                                  Effect(EFFECT_BLAST, 300), Message("塔に灯がともった！"_sj, 20, true), StageClear(true)};
   for (cFlowItem& command : fall) command.m_bParallel = 1;
   def.m_Flows.push_back(Flow(TRIGGER_DEATH, fall));
@@ -799,7 +799,7 @@ cCharaDef Thundercloud(const Volleys& volleys) {
   def.m_MoveMode = 1;
   def.m_Invincible = 2;
   def.m_ScrollSync = 0;
-  std::vector<cFlowItem> commands;
+  cFlowItems commands;
   for (const Volley& v : volleys) {
     ShotPlan plan;
     plan.graphic = kShotFire;
@@ -847,7 +847,7 @@ const Volleys* VolleysFor(char c) {
   return nullptr;
 }
 
-cItemDef Item(int graphic, const char* name, int sound, std::vector<cFlowItem> commands) {
+cItemDef Item(int graphic, const char* name, int sound, cFlowItems commands) {
   cItemDef def;
   def.m_Text = name;
   def.m_GraphicKind = 2;

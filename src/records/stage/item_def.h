@@ -66,7 +66,7 @@ class cItemDef : public cRecord {
   int8_t m_Popup = 1;
   int8_t m_Size = 1;
   int16_t m_Sound = 0;
-  cVector<cFlowItem> m_Commands;
+  cFlowItems m_Commands;
 };
 
 // Item definition palette (1 common, 2 stage) names at index; null for any
