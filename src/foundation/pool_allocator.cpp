@@ -43,12 +43,11 @@ struct SizePool {
   std::vector<Slab> slabs;
   std::size_t live = 0;
 
-  // The first slab is 64 KiB, each further one twice the last up to a huge
-  // page: a size with few blocks keeps to little memory, one with many
-  // sits in few pages.
-  std::size_t NextSlabBytes() const {
-    return slabs.empty() ? kFirstSlabBytes : std::min(slabs.back().bytes * 2, platform::kHugePageBytes);
-  }
+  // The first slab is 64 KiB, every further one a huge page: a size with
+  // few blocks keeps to little memory; one with many (the charas of a large
+  // stage and their flows) sits in few pages of the address translation,
+  // which at thousands of charas is what the update waits on most.
+  std::size_t NextSlabBytes() const { return slabs.empty() ? kFirstSlabBytes : platform::kHugePageBytes; }
 
   void* Take() {
     if (freeList) {

@@ -109,10 +109,10 @@ TEST(PoolAllocator, LineAlignedTypesStartOnALine) {
   for (void* b : blocks) Deallocate(b, 1000);
 }
 
-TEST(PoolAllocator, SlabsGrowUpToAHugePageAndHugeBlocksAreHugePageAligned) {
+TEST(PoolAllocator, SlabsPastTheFirstAreHugePagesAndHugeBlocksAreHugePageAligned) {
   const pool_detail::Usage before = CurrentUsage();
-  // Five megabytes of one size: the slabs double up to a huge page each, so
-  // they hold less than twice what is handed out.
+  // Five megabytes of one size: past the first slab the slabs are huge
+  // pages, so they hold less than twice what is handed out.
   std::vector<void*> blocks;
   for (int i = 0; i < 5000; ++i) blocks.push_back(Allocate(1024));
   const std::size_t slabs = CurrentUsage().slabBytes - before.slabBytes;
