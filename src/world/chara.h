@@ -263,6 +263,11 @@ class cChara : public cGameObject {
   int32_t m_bJumping = 0;
   int32_t m_bInAir = 1;
   int32_t m_nInvincible = 0;           // sub-steps
+  // A computer chara's active range ignores the x or y axis; it once took
+  // part (its own flags, kept here beside what the appearance walk reads).
+  int8_t m_bRangeIgnoreX = 0;
+  int8_t m_bRangeIgnoreY = 0;
+  int8_t m_bAppearedOnce = 0;
   // Side contacts (blocks, block charas, view edges) of this sub-step: the
   // "pushed from a side" marks of the squeeze test.
   int32_t m_bHitLeft = 0, m_bHitRight = 0, m_bHitTop = 0, m_bHitBottom = 0;
@@ -277,22 +282,23 @@ class cChara : public cGameObject {
   int32_t m_bHidden = 0;
   double m_dKnockbackVX = 0, m_dKnockbackVY = 0;
   int32_t m_bKnockedBack = 0;
-  int32_t m_nSightDots = 0;
   double m_dPrevKnockbackVY = 0;
   int32_t m_bHoldGravity = 0;
-  int32_t m_nWallSide = -1;            // 0 left, 1 right
   int32_t m_bJumped = 0;
-  int32_t m_nContactState = 0;         // contact bookkeeping of the block-chara contact
   int32_t m_bJumpBlocked = 0;
   int32_t m_bFloorContact = 0;         // sub-steps since the feet last found a floor
   cBlockCell* m_lpFloorCell = nullptr; // cell under the feet, null in the air
   cBlockCell* m_lpLandingCell = nullptr;      // floor cell at the last landing
-  cBlockCell* m_lpPrevLandingCell = nullptr;  // the same a frame before
+  // Warp marks, cleared every frame.
+  int32_t m_bWarpMark1 = 0, m_bWarpMark2 = 0;
   int32_t m_nScaleSettle = 0;
   int32_t m_bPushedByChara = 0;
   int32_t m_bOnChara = 0;
   int32_t m_nHP = 0;
   int32_t m_bVanish = 0;
+  // Our own: some m_GroupStarted flag is set (the frame's clearing leaves
+  // the flags alone without one).
+  int32_t m_bGroupStartedSet = 0;
   cHitRect m_BodyRect;                 // chara against chara
   cHitRect m_ShotRect;                 // chara against shots
   cCharaDef m_Def;                     // own copy of the definition; its flows are the chara's flows
@@ -306,6 +312,11 @@ class cChara : public cGameObject {
   int32_t m_nBlockItemLock = 0;
   // Set to 2 when a block is put over the chara (the block collision reads it).
   int32_t m_nBlockOverlap = 0;
+  // Read by particular commands, the hero and the block-chara contact.
+  int32_t m_nSightDots = 0;
+  int32_t m_nWallSide = -1;            // 0 left, 1 right
+  int32_t m_nContactState = 0;         // contact bookkeeping of the block-chara contact
+  cBlockCell* m_lpPrevLandingCell = nullptr;  // the floor cell at the last landing a frame before
   // Read by particular commands, contacts, drawing and links.
   cVector<cChara*> m_Targets;          // targets 1-4; null = empty
   cChara* m_lpParent = nullptr;        // the summoner
@@ -329,8 +340,6 @@ class cChara : public cGameObject {
   cVector<int32_t> m_Vars;             // v1-v8 at 1-8
   std::list<cAttachedAnime> m_Animes;
   cCharaEffect m_CharaEffect;
-  // Warp marks, cleared every frame.
-  int32_t m_bWarpMark1 = 0, m_bWarpMark2 = 0;
   // Summon parameters copied into a summoned chara.
   int32_t m_nSummonExtra = 0;
 

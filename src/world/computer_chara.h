@@ -51,9 +51,7 @@ class cComputerChara : public cChara {
   std::unique_ptr<cItem> m_DropItem;
   int32_t m_bShowDropIcon = 0;
   int32_t m_nIconFrame = 0;       // 0..95
-  int32_t m_bRangeIgnoreX = 0;
-  int32_t m_bRangeIgnoreY = 0;
-  int32_t m_bAppearedOnce = 0;
+  // m_bRangeIgnoreX, m_bRangeIgnoreY and m_bAppearedOnce live in cChara.
 };
 
 // The computer charas of the world (g_Charas): list nodes in the world pool

@@ -312,7 +312,10 @@ void ClearFlowFrameFlags(cChara* chara) {
     state.m_bExamined = 0;
     state.m_bStartedThisFrame = 0;
   }
-  chara->m_GroupStarted.assign(kFlowGroups, 0);
+  if (chara->m_bGroupStartedSet) {
+    chara->m_GroupStarted.assign(kFlowGroups, 0);
+    chara->m_bGroupStartedSet = 0;
+  }
 }
 
 void FireTrigger(cChara* chara, int kind) { FireTriggerFrom(chara, kind, nullptr, 0); }
@@ -541,6 +544,7 @@ int cFlowState::StartFlow() {
     if (g != 0) {
       chara->m_GroupBusy[g] = 1;
       chara->m_GroupStarted[g] = 1;
+      chara->m_bGroupStartedSet = 1;
     }
   }
   if (m_ItemStates.empty() || !chara) return 0;
