@@ -86,7 +86,7 @@ double Seconds() {
 
 // The growth of the update from 500 to 2000 charas, measured in one run: the
 // same frames of play at both sizes (frames 5 to 44 of a fresh stage), each
-// size measured five times in turn and its fastest taken, so that another
+// size measured nine times in turn and its fastest taken, so that another
 // program's burst on the machine does not count as growth.
 void BM_WorldUpdateGrowth(benchmark::State& state) {
   auto perFrame = [](int n) {
@@ -101,7 +101,7 @@ void BM_WorldUpdateGrowth(benchmark::State& state) {
   };
   double small = 1e9, large = 1e9;
   for (auto _ : state) {
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 9; ++round) {
       large = std::min(large, perFrame(2000));
       small = std::min(small, perFrame(500));
     }
