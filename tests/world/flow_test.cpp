@@ -590,6 +590,42 @@ TEST_F(FlowTest, StraightMovesByDirectionAndAngle) {
   }
 }
 
+// The move's keep-facing, inertia and animation-mode fields act on every
+// step: a walk to the left by a chara facing right.
+TEST_F(FlowTest, AMovesFacingInertiaAndAnimationFieldsActOnItsSteps) {
+  struct Case {
+    const char* name;
+    int keepFacing, inertia, animeMode;
+    int facing;
+    double vx, inertiaX;
+    int animeRequest;
+  } cases[] = {
+      {"plain", 0, 0, 0, 0, -2, 0, 1},
+      {"keep facing", 1, 0, 0, 1, -2, 0, 1},
+      {"inertia", 0, 1, 0, 0, 0, -2.0 / 60, 1},  // the carried speed grows by a sixtieth of it
+      {"stand animation", 0, 0, 1, 0, -2, 0, 0},
+  };
+  for (const Case& k : cases) {
+    cFlowItem move = Move(FLOWCMD_MOVE_STRAIGHT, 5, 2, 20);
+    cEdMove& m = *move.m_spMove;
+    m.m_bKeepFacing = static_cast<int8_t>(k.keepFacing);
+    m.m_bInertia = static_cast<int8_t>(k.inertia);
+    m.m_sMaxSpeed = 100;
+    m.m_cAnimeMode = static_cast<int8_t>(k.animeMode);
+    cCharaDef def = Def();
+    def.m_FixedFacing = 0;
+    def.m_Flows.push_back(Flow(TRIGGER_DAMAGED, {move}));
+    cComputerChara& c = MakeComputer(def, 5, 9);
+    ASSERT_EQ(c.m_nFacing, 1);
+    FireTrigger(&c, TRIGGER_DAMAGED);
+    c.RunFlows(0);
+    EXPECT_EQ(c.m_nFacing, k.facing) << k.name;
+    EXPECT_NEAR(c.m_dVX, k.vx, 1e-12) << k.name;
+    EXPECT_NEAR(c.m_dInertiaX, k.inertiaX, 1e-12) << k.name;
+    EXPECT_EQ(c.m_nAnimeRequest, k.animeRequest) << k.name;
+  }
+}
+
 TEST_F(FlowTest, AMoveToAPointEndsOnArrival) {
   cFlowItem move = Move(FLOWCMD_MOVE_STRAIGHT, 100, 0, 20);  // 2 pixels per sub-step
   cEdMove& m = *move.m_spMove;
