@@ -4,16 +4,18 @@
 #include <new>
 
 // Storage for the objects the world keeps many of and walks in order every
-// update (the charas, their flow states and command states, the block map). Blocks of one
-// size come from slabs of their own, one after the other in the order they
-// are asked for, so that a walk over the objects in creation order reads
-// memory forward, where the general heap would put each chara's other
-// allocations between them. A freed block goes back to its size's free list
-// and is handed out first. Blocks larger than kLargestPooledBlock come from
-// the general heap, as do all blocks in the address-sanitizer build (which
-// then sees every block apart). Slabs, and large blocks, of a huge page or
-// more are backed by huge pages where the system has them: a stage with
-// thousands of charas is walked every update over megabytes of them.
+// update: the charas, their flow and command states, their copies of their
+// flows' commands and those commands' moves and shots. Blocks of one size
+// come from slabs of their own, one after the other in the order they are
+// asked for, so that a walk over the objects in creation order reads memory
+// forward, where the general heap would put each chara's other allocations
+// between them. A freed block goes back to its size's free list and is
+// handed out first. Blocks larger than kLargestPooledBlock (the block map
+// of a stage) come from the general heap, as do all blocks in the
+// address-sanitizer build (which then sees every block apart). Slabs, and
+// large blocks, of a huge page or more are backed by huge pages where the
+// system has them: a stage with thousands of charas is walked every update
+// over megabytes of them.
 namespace pool_detail {
 
 inline constexpr std::size_t kLargestPooledBlock = 4096;
