@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <set>
 
 #include "foundation/globals.h"
 #include "foundation/msgbox.h"
@@ -22,6 +23,7 @@ struct LogState {
   std::string debugPath;
   bool debugOn = false;
   bool debugStarted = false;
+  std::set<std::string> unusable;  // the files ReportUnusableFile has named
 };
 
 // Never destroyed: threads and global destructors may still log at exit.
@@ -91,6 +93,7 @@ int InitLog(const std::string& path) {
   if (!f) return 0;
   std::fclose(f);
   s.reportPath = path;
+  s.unusable.clear();
   return 1;
 }
 
@@ -121,6 +124,17 @@ void ReportUnsavedFile(const std::string& gamePath) {
   ToAbsolutePath(where);
   LogError("「%s」を保存できませんでした！\n前のファイルはそのまま残っています。\n\nThe file could not be saved; the old one is kept."_sj,
            where.c_str());
+}
+
+bool ReportUnusableFile(const char* path, const char* why) {
+  const std::string name = path ? path : "";
+  {
+    LogState& s = State();
+    std::lock_guard lk(s.mutex);
+    if (!s.unusable.insert(name).second) return false;
+  }
+  LogAndDebug("%s は使えません：%s"_sj, name.c_str(), why);
+  return true;
 }
 
 void SetDebugLog(int enable, const std::string& path) {

@@ -23,6 +23,11 @@ int LogError(const char* format, ...) PLAYER_PRINTF(1, 2);
 // be written: the report log and an error box say so and where the file
 // lies; the old file, written whole or not at all, stays as it was.
 void ReportUnsavedFile(const std::string& gamePath);
+// A picture, sound or song the player cannot use: one line in the report
+// log and the debug log names the file and why, once per file for the
+// report log's life (InitLog starts it afresh). False when the file was
+// named already.
+bool ReportUnusableFile(const char* path, const char* why);
 
 // The first debug-log write of a run (or after the log was given another
 // name) replaces the file; later writes append.

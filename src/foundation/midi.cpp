@@ -273,6 +273,13 @@ unsigned MidiStreamThreadProc(void* arg) {
   return 0;
 }
 
+bool IsMidiFileExtension(const std::string& ext) {
+  if (ext == "mid") return true;
+  std::string lower = ext;
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return lower == "midi" || lower == "kar";
+}
+
 cMidiPlayer::~cMidiPlayer() { DestroyAll(); }
 
 int cMidiPlayer::Play(int channel, const char* path, int loop) {
@@ -280,7 +287,7 @@ int cMidiPlayer::Play(int channel, const char* path, int loop) {
   DestroyAll();
   std::string ext;
   GetExtension(ext, path);
-  if (ext != "mid" || channel < 0 || channel >= static_cast<int>(m_Streams.size())) return 0;
+  if (!IsMidiFileExtension(ext) || channel < 0 || channel >= static_cast<int>(m_Streams.size())) return 0;
   cMidiStream* stream = new cMidiStream(path);
   m_Streams[channel] = stream;
   if (!stream->m_lpImage) return 0;

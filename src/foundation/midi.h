@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "foundation/containers.h"
 #include "foundation/smf.h"
@@ -62,6 +63,10 @@ class cMidiStream : public cSmfFile {
 };
 
 unsigned MidiStreamThreadProc(void* stream);
+
+// The extensions of Standard MIDI Files: "mid", and "midi" and "kar" (a
+// karaoke song is a Standard MIDI File) in either case.
+bool IsMidiFileExtension(const std::string& ext);
 
 class cMidiPlayer {
  public:

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/midi.h"
 #include "foundation/text.h"
 #include "platform/audio_library.h"
 
@@ -113,7 +114,7 @@ int cGgsPlayer::Play(int channel, const char* path, int loop, int volume) {
   Stop(1);
   std::string ext;
   GetExtension(ext, path);
-  if (ext != "mid") return 0;
+  if (!IsMidiFileExtension(ext)) return 0;
   if (GgsAddListFromFileA(path, 0, channel) != 0) return 0;
   m_nMasterVolume = -127 + static_cast<int>(volume * 1.27);
   GgsSetMasterVolume(m_nMasterVolume);

@@ -4,8 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/log.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/sound.h"
 #include "foundation/text.h"
+#include "platform/audio_ogg.h"
 #include "platform/synth.h"
 
 cMusic g_Music;
@@ -68,6 +71,12 @@ int cMusic::SetSong(int slot, const char* path, int volume) {
     std::string named;
     ReplaceExtension(named, source, "mid");
     CopyPath(midi.szPath, named);
+    midi.nVolume = volume;
+    m_Kinds[slot] = MUSICKIND_MIDI;
+    return 1;
+  }
+  if (IsMidiFileExtension(ext)) {  // "midi" and "kar" keep their names
+    CopyPath(midi.szPath, source);
     midi.nVolume = volume;
     m_Kinds[slot] = MUSICKIND_MIDI;
     return 1;
@@ -139,7 +148,29 @@ int cMusic::Play(int channel, int slot, int loop, int midiStopMode, int force) {
   m_nCurSong = -1;
   m_Ogg.Stop();
   StopMidi(0);
+  ReportUnplayableSong(slot, kind);
   return 0;
+}
+
+void cMusic::ReportUnplayableSong(int slot, int kind) {
+  // The MIDI readers name what they refuse themselves.
+  if (kind == MUSICKIND_MIDI) return;
+  const OGGFILE& ogg = m_lpOggFiles[slot];
+  const std::string path(ogg.szPath, strnlen(ogg.szPath, sizeof ogg.szPath));
+  if (path.empty()) return;
+  const char* why = "Ogg VorbisでもMIDIでもありません"_sj;
+  switch (platform::ExamineOggFile(path.c_str())) {
+    case platform::OggContent::Missing: why = "ファイルが見つかりません"_sj; break;
+    case platform::OggContent::NotOgg:
+      if (kind == MUSICKIND_OGG) why = "Oggファイルではありません"_sj;
+      break;
+    case platform::OggContent::Vorbis: why = "壊れているか、対応していない形式のOgg Vorbisです"_sj; break;
+    case platform::OggContent::Opus: why = "Ogg Opusには対応していません（Ogg Vorbisのみ再生できます）"_sj; break;
+    case platform::OggContent::Flac: why = "Ogg FLACには対応していません（Ogg Vorbisのみ再生できます）"_sj; break;
+    case platform::OggContent::Speex: why = "Ogg Speexには対応していません（Ogg Vorbisのみ再生できます）"_sj; break;
+    case platform::OggContent::OtherCodec: why = "Ogg Vorbis以外の形式には対応していません"_sj; break;
+  }
+  ReportUnusableFile(path.c_str(), why);
 }
 
 void cMusic::Stop() {

@@ -58,6 +58,8 @@ class cMusic {
   bool PlayOgg(int channel, int slot, int loop);
   bool PlayMidi(int channel, int slot, int loop);
   void StopMidi(int mode);
+  // A song that could not start: the report log says why, once per file.
+  void ReportUnplayableSong(int slot, int kind);
 };
 
 extern cMusic g_Music;

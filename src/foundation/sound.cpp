@@ -11,6 +11,7 @@
 
 #include "foundation/log.h"
 #include "foundation/sjis_literal.h"
+#include "foundation/text.h"
 #include "foundation/timer.h"
 #include "platform/audio.h"
 #include "platform/encoding.h"
@@ -79,6 +80,21 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
   const bool ok = !std::ferror(f);
   std::fclose(f);
   return ok;
+}
+
+// Why the mixer refuses PCM data of a format, for the report log.
+std::string WhyUnplayable(const platform::PcmFormat& f) {
+  std::string why;
+  if (f.bits != 8 && f.bits != 16 && f.bits != 24) {
+    FormatString(why, "%uビットのPCMには対応していません"_sj, static_cast<unsigned>(f.bits));
+  } else if (f.channels != 1 && f.channels != 2) {
+    FormatString(why, "%uチャンネルの音には対応していません"_sj, static_cast<unsigned>(f.channels));
+  } else if (!platform::IsPlayablePcm(f)) {
+    FormatString(why, "%u Hzの音には対応していません"_sj, static_cast<unsigned>(f.rate));
+  } else {
+    why = "音のデータが1サンプルもありません"_sj;
+  }
+  return why;
 }
 
 void LogAudioNotice(platform::AudioNotice notice, const std::string& detail) {
@@ -217,6 +233,7 @@ bool DSCreateBuffer(platform::SoundBuffer** out, const char* path) {
   DSFreeWave(&wave);
   if (!*out) {
     DebugLogF("%s生成失敗！"_sj, path);
+    ReportUnusableFile(path, WhyUnplayable(format).c_str());
     return false;
   }
   return true;

@@ -15,11 +15,13 @@
 // the image ends the row (or the column of rows).
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
 #include "foundation/sjis_literal.h"
+#include "foundation/text.h"
 #include "graphics/dd.h"
 #include "platform/image.h"
 
@@ -210,6 +212,14 @@ BOOL DDSetTransmit(const char* file) {
         WORD w;
         std::memcpy(&w, lock.m_lpBits, 2);
         g_dwTransmit = w;
+        // The colour that 24- and 32-bit bitmaps are keyed on is the top-left
+        // pixel's own, as every other depth and renderer keys on it; the
+        // 16-bit word cannot give it back exactly.
+        platform::BitmapImage bmp;
+        if (lpDDCon && platform::LoadBitmapFile(file, bmp) && !bmp.rgb.empty()) {
+          const uint32_t c = bmp.rgb[0];
+          lpDDCon->rgbTransmitKey = RGBTRIPLE{BYTE(c), BYTE(c >> 8), BYTE(c >> 16)};
+        }
       } else if (g_nBpp == 32) {
         std::memcpy(&g_dwTransmit, lock.m_lpBits, 4);
         if (lpDDCon) lpDDCon->rgbTransmit = RGBTRIPLE{lock.m_lpBits[0], lock.m_lpBits[1], lock.m_lpBits[2]};
@@ -250,6 +260,9 @@ BOOL CopyBitmap(DDSURFACEDATA* sd, const char* file, int bpp, BOOL palMap, int m
     } else if (bmp.bitCount != 8 || fmt != softdev::FMT_P8) {
       // Only 8-bit bitmaps hold one palette index a byte.
       DebugLogF("CopyBitmap Err %s Bpp(%d)", file, bmp.bitCount);
+      std::string why;
+      FormatString(why, "%dビットの画像は8ビット色の画面では表示できません（256色の画像にしてください）"_sj, bmp.bitCount);
+      ReportUnusableFile(file, why.c_str());
     } else {
       each([&](int x, int y, size_t s) { px.Set(x, y, bmp.indices[s]); });
     }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -257,13 +258,13 @@ class VorbisVoice final : public OggVoice, public MixerSource {
     written_ += n;
     cv_.notify_all();
   }
-  void Emit(const float* stereo, size_t n, long rate, bool end) {
+  void Emit(const float* stereo, size_t n, bool end) {
     if (!resample_) {
       Push(stereo, n);
       return;
     }
     resampled_.clear();
-    resampler_.Process(stereo, n, static_cast<int>(rate), end, resampled_);
+    resampler_.Process(stereo, n, static_cast<int>(rate_), channels_, end, resampled_);
     Push(resampled_.data(), resampled_.size() / 2);
   }
 
@@ -283,7 +284,8 @@ class VorbisVoice final : public OggVoice, public MixerSource {
       stereo_.resize(static_cast<size_t>(n) * 2);
       for (long k = 0; k < n; ++k) DownmixToStereo(data, info->channels, k, stereo_[k * 2], stereo_[k * 2 + 1]);
       rate_ = info->rate;
-      Emit(stereo_.data(), static_cast<size_t>(n), rate_, false);
+      channels_ = info->channels;
+      Emit(stereo_.data(), static_cast<size_t>(n), false);
       return;
     }
     // The end of the file (or a stream that cannot be read on). Before the
@@ -300,7 +302,7 @@ class VorbisVoice final : public OggVoice, public MixerSource {
       loopCount = state_.loopCount;
     }
     if (loopCount == 0 || ++emptyPasses_ > 1 || ov_pcm_seek(&file_, 0) != 0) {
-      Emit(stereo_.data(), 0, rate_, true);  // what the filter still holds
+      Emit(stereo_.data(), 0, true);  // what the filter still holds
       std::lock_guard lk(lock_);
       decodeEnded_ = true;
       cv_.notify_all();
@@ -329,7 +331,8 @@ class VorbisVoice final : public OggVoice, public MixerSource {
   OggVorbis_File file_{};
   Resampler resampler_;
   bool resample_ = false;
-  long rate_ = kMixRate;
+  long rate_ = kMixRate;  // and channel count, of the stream being read
+  int channels_ = 2;
   int holes_ = 0;
   int emptyPasses_ = 0;
   std::vector<float> stereo_, resampled_;
@@ -355,6 +358,24 @@ class VorbisVoice final : public OggVoice, public MixerSource {
 OggVoice* CreateVorbisVoice() { return new VorbisVoice; }
 
 }  // namespace
+
+OggContent ExamineOggFile(const char* path) {
+  std::FILE* f = OpenFile(path ? path : "", "rb");
+  if (!f) return OggContent::Missing;
+  uint8_t page[27 + 255 + 16] = {};
+  const size_t got = std::fread(page, 1, sizeof page, f);
+  std::fclose(f);
+  if (got < 28 || std::memcmp(page, "OggS", 4) != 0) return OggContent::NotOgg;
+  // The first packet of the first page names the codec.
+  const size_t at = 27 + page[26];
+  if (got < at + 8) return OggContent::OtherCodec;
+  const uint8_t* p = page + at;
+  if (std::memcmp(p, "\x01vorbis", 7) == 0) return OggContent::Vorbis;
+  if (std::memcmp(p, "OpusHead", 8) == 0) return OggContent::Opus;
+  if (std::memcmp(p, "\x7F" "FLAC", 5) == 0 || std::memcmp(p, "fLaC", 4) == 0) return OggContent::Flac;
+  if (std::memcmp(p, "Speex   ", 8) == 0) return OggContent::Speex;
+  return OggContent::OtherCodec;
+}
 
 OggVoiceFactory LoadOggPlayer() { return AcquireAudio() ? CreateVorbisVoice : nullptr; }
 

@@ -35,6 +35,13 @@ class OggVoice {
 
 using OggVoiceFactory = OggVoice* (*)();
 
+// What a song file holds that the Ogg player cannot load, for the
+// program's log: the Ogg container carries other codecs under the same
+// name. Vorbis is a Vorbis stream that is damaged or of a layout the player
+// does not take.
+enum class OggContent { Missing, NotOgg, Vorbis, Opus, Flac, Speex, OtherCodec };
+OggContent ExamineOggFile(const char* path);
+
 // Each successful load holds the audio output until UnloadOggPlayer.
 OggVoiceFactory LoadOggPlayer();
 void UnloadOggPlayer();

@@ -5,17 +5,32 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <deque>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/resampler.h"
 
 namespace platform {
 
-// A sound is kept converted to float at the mixing rate (its own channel
-// count), so mixing it is a copy; its position counts frames of that form.
+// The samples of a sound, shared by its copies: the PCM data as given until
+// it is converted, once, to floats at the mixing rate (its own channel
+// count). The conversion runs on a worker in the background from the
+// moment the sound is made, or on the thread that first plays the sound,
+// whichever comes first; never on the output's thread.
+struct SoundSamples {
+  PcmFormat format;
+  std::vector<uint8_t> pcm;
+  size_t frames = 0;
+  std::once_flag once;
+  std::shared_ptr<const std::vector<float>> mixed;  // set once, inside once
+};
+
+// A copy of a sound; its position counts frames at the mixing rate.
 struct SoundBuffer {
-  std::shared_ptr<const std::vector<float>> samples;
+  std::shared_ptr<SoundSamples> source;
+  std::shared_ptr<const std::vector<float>> samples;  // null until first played
   PcmFormat format;
   uint32_t frames = 0;     // in its own format
   uint64_t mixFrames = 0;  // at the mixing rate
@@ -39,7 +54,34 @@ struct Mixer {
   int copiesBeforeFailure = -1;  // fault injection; -1: none
   MixerTap tap;
   std::vector<float> tapScratch;
+  float limiterCut = 0.0f;  // 1 - the limiter's gain, carried from block to block
 };
+
+// The limiter on the sum: below kLimit the output is the sum itself, so
+// sounds at their volumes sound as they always did. A frame that would pass
+// it lowers the gain at once to just what keeps it at kLimit; the gain then
+// recovers smoothly (a time constant of kRelease frames), so a loud moment
+// is made quieter for a moment, never cut flat, and nothing pumps while the
+// sum stays below the limit.
+constexpr float kLimit = 0.97f;
+constexpr float kRelease = kMixRate * 0.08f;
+
+// cut is 1 - the gain, kept apart so that the last of its recovery is not
+// lost to the float's precision near 1.
+void Limit(float& cut, float* out, int frames) {
+  const float keep = std::exp(-1.0f / kRelease);
+  for (int i = 0; i < frames; ++i) {
+    float& l = out[i * 2];
+    float& r = out[i * 2 + 1];
+    cut = cut < 1e-6f ? 0.0f : cut * keep;
+    const float peak = std::max(std::fabs(l), std::fabs(r)) * (1.0f - cut);
+    if (peak > kLimit) cut = 1.0f - (1.0f - cut) * (kLimit / peak);
+    if (cut > 0.0f) {
+      l *= 1.0f - cut;
+      r *= 1.0f - cut;
+    }
+  }
+}
 
 Mixer& TheMixer() {
   static Mixer* mixer = new Mixer;  // lives to the end: the output may mix during exit
@@ -51,10 +93,65 @@ std::vector<float> ToMixFloats(const PcmFormat& f, const uint8_t* p, size_t fram
   const size_t n = frames * f.channels;
   std::vector<float> s(n);
   for (size_t i = 0; i < n; ++i) {
-    s[i] = f.bits == 8 ? (static_cast<int>(p[i]) - 128) * (1.0f / 128.0f)
-                       : static_cast<int16_t>(p[i * 2] | (p[i * 2 + 1] << 8)) * (1.0f / 32768.0f);
+    switch (f.bits) {
+      case 8: s[i] = (static_cast<int>(p[i]) - 128) * (1.0f / 128.0f); break;
+      case 16: s[i] = static_cast<int16_t>(p[i * 2] | (p[i * 2 + 1] << 8)) * (1.0f / 32768.0f); break;
+      default: {  // 24
+        const uint8_t* q = p + i * 3;
+        const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(q[0]) << 8 | static_cast<uint32_t>(q[1]) << 16 |
+                                               static_cast<uint32_t>(q[2]) << 24) >> 8;
+        s[i] = static_cast<float>(v) * (1.0f / 8388608.0f);
+      }
+    }
   }
   return ResampleToMixRate(s.data(), frames, f.channels, static_cast<int>(f.rate));
+}
+
+// The converted samples of a sound, converting them now unless that was
+// done already (or is being done on another thread, which is waited for).
+std::shared_ptr<const std::vector<float>> Converted(SoundSamples& s) {
+  std::call_once(s.once, [&s] {
+    s.mixed = std::make_shared<const std::vector<float>>(ToMixFloats(s.format, s.pcm.data(), s.frames));
+    std::vector<uint8_t>().swap(s.pcm);
+  });
+  return s.mixed;
+}
+
+// The background converter: one worker thread at a time, started when
+// sounds are waiting and ending when none are left. A sound released
+// before its turn is skipped.
+struct ConvertQueue {
+  std::mutex lock;
+  std::deque<std::weak_ptr<SoundSamples>> waiting;
+  bool running = false;
+};
+
+ConvertQueue& TheQueue() {
+  static ConvertQueue* queue = new ConvertQueue;  // lives to the end, as the worker may
+  return *queue;
+}
+
+void ConvertInBackground(const std::shared_ptr<SoundSamples>& samples) {
+  ConvertQueue& q = TheQueue();
+  std::lock_guard lk(q.lock);
+  q.waiting.push_back(samples);
+  if (q.running) return;
+  q.running = true;
+  std::thread([&q] {
+    for (;;) {
+      std::shared_ptr<SoundSamples> next;
+      {
+        std::lock_guard lk(q.lock);
+        if (q.waiting.empty()) {
+          q.running = false;
+          return;
+        }
+        next = q.waiting.front().lock();
+        q.waiting.pop_front();
+      }
+      if (next) Converted(*next);
+    }
+  }).detach();
 }
 
 // Mixes one buffer into out; stops it at its end unless it loops.
@@ -92,7 +189,8 @@ float GainOfVolume(int32_t mB) {
 }
 
 bool IsPlayablePcm(const PcmFormat& f) {
-  return f.rate >= 100 && f.rate <= 384000 && (f.channels == 1 || f.channels == 2) && (f.bits == 8 || f.bits == 16);
+  return f.rate >= 100 && f.rate <= 384000 && (f.channels == 1 || f.channels == 2) &&
+         (f.bits == 8 || f.bits == 16 || f.bits == 24);
 }
 
 SoundBuffer* CreateSoundBuffer(const PcmFormat& format, const void* data, size_t bytes) {
@@ -100,14 +198,21 @@ SoundBuffer* CreateSoundBuffer(const PcmFormat& format, const void* data, size_t
   const size_t frameBytes = static_cast<size_t>(format.channels) * format.bits / 8;
   const size_t frames = bytes / frameBytes;
   if (frames == 0 || frames > 0xFFFFFFFFu) return nullptr;
+  auto samples = std::make_shared<SoundSamples>();
+  samples->format = format;
+  samples->frames = frames;
+  samples->pcm.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + frames * frameBytes);
   auto* b = new SoundBuffer;
-  b->samples = std::make_shared<const std::vector<float>>(ToMixFloats(format, static_cast<const uint8_t*>(data), frames));
+  b->source = samples;
   b->format = format;
   b->frames = static_cast<uint32_t>(frames);
-  b->mixFrames = b->samples->size() / format.channels;
-  Mixer& m = TheMixer();
-  std::lock_guard lk(m.lock);
-  m.buffers.push_back(b);
+  b->mixFrames = MixFramesOf(frames, format.rate);
+  {
+    Mixer& m = TheMixer();
+    std::lock_guard lk(m.lock);
+    m.buffers.push_back(b);
+  }
+  ConvertInBackground(samples);
   return b;
 }
 
@@ -118,6 +223,7 @@ SoundBuffer* DuplicateSoundBuffer(SoundBuffer* source) {
   if (m.copiesBeforeFailure == 0) return nullptr;
   if (m.copiesBeforeFailure > 0) --m.copiesBeforeFailure;
   auto* b = new SoundBuffer;
+  b->source = source->source;
   b->samples = source->samples;
   b->format = source->format;
   b->frames = source->frames;
@@ -142,8 +248,12 @@ void ReleaseSoundBuffer(SoundBuffer* buffer) {
 
 void PlaySoundBuffer(SoundBuffer* buffer, bool loop) {
   if (!buffer) return;
+  // The buffer and its source stay while the caller plays it (a buffer is
+  // released by its owner, never while the owner plays it).
+  std::shared_ptr<const std::vector<float>> samples = Converted(*buffer->source);
   Mixer& m = TheMixer();
   std::lock_guard lk(m.lock);
+  buffer->samples = std::move(samples);
   buffer->loop = loop;
   if (buffer->position >= buffer->mixFrames) buffer->position = 0;
   buffer->playing = true;
@@ -244,6 +354,7 @@ void MixOutput(float* out, int frames) {
       m.tap(first, s->Name(), peak);
     }
   }
+  Limit(m.limiterCut, out, frames);
   m.mixedFrames.fetch_add(static_cast<uint64_t>(frames), std::memory_order_release);
 }
 

@@ -34,10 +34,15 @@ std::vector<float> Convert(const float* in, size_t frames, int channels, double 
 
 }  // namespace
 
+size_t MixFramesOf(size_t frames, int rate) {
+  if (rate == kMixRate || rate <= 0) return frames;
+  return static_cast<size_t>(std::llround(frames * (static_cast<double>(kMixRate) / rate)));
+}
+
 std::vector<float> ResampleToMixRate(const float* in, size_t frames, int channels, int rate) {
   if (rate == kMixRate || frames == 0) return std::vector<float>(in, in + frames * channels);
   const double ratio = static_cast<double>(kMixRate) / rate;
-  const size_t want = static_cast<size_t>(std::llround(frames * ratio));
+  const size_t want = MixFramesOf(frames, rate);
   std::vector<float> out;
   if (ratio > kMaxRatio) {
     // Beyond what one pass converts: up by 16 first.
@@ -54,7 +59,9 @@ std::vector<float> ResampleToMixRate(const float* in, size_t frames, int channel
 
 struct Resampler::State {
   SRC_STATE* src = nullptr;
-  int rate = 0;
+  int rate = 0;  // of the running stream; 0 before one starts
+  int sourceChannels = 0;
+  size_t framesIn = 0, framesOut = 0;  // of the running stream
   std::vector<float> scratch;
 };
 
@@ -71,17 +78,18 @@ Resampler::~Resampler() {
 void Resampler::Reset() {
   if (state_->src) src_reset(state_->src);
   state_->rate = 0;
+  state_->framesIn = state_->framesOut = 0;
 }
 
-void Resampler::Process(const float* in, size_t frames, int rate, bool end, std::vector<float>& out) {
+bool Resampler::Run(const float* in, size_t frames, bool end, std::vector<float>& out) {
   State& s = *state_;
-  if (!s.src || rate <= 0) return;
-  const double ratio = static_cast<double>(kMixRate) / rate;
-  // A new rate takes effect at once, not as a glide from the last one.
-  if (rate != s.rate) {
-    src_set_ratio(s.src, ratio);
-    s.rate = rate;
+  if (s.rate == kMixRate) {  // a stream at the mixing rate passes as it is
+    if (frames > 0) out.insert(out.end(), in, in + frames * 2);
+    s.framesIn += frames;
+    s.framesOut += frames;
+    return true;
   }
+  const double ratio = static_cast<double>(kMixRate) / s.rate;
   s.scratch.resize(static_cast<size_t>(std::ceil((frames + 64) * ratio)) * 2 + 64);
   static const float kNothing[2] = {};
   SRC_DATA data{};
@@ -89,17 +97,50 @@ void Resampler::Process(const float* in, size_t frames, int rate, bool end, std:
   data.input_frames = static_cast<long>(frames);
   data.src_ratio = ratio;
   data.end_of_input = end ? 1 : 0;
+  s.framesIn += frames;
   for (;;) {
     data.data_out = s.scratch.data();
     data.output_frames = static_cast<long>(s.scratch.size() / 2);
-    if (src_process(s.src, &data) != 0) return;
+    if (src_process(s.src, &data) != 0) return false;
     out.insert(out.end(), s.scratch.begin(), s.scratch.begin() + data.output_frames_gen * 2);
+    s.framesOut += static_cast<size_t>(data.output_frames_gen);
     data.data_in += data.input_frames_used * 2;
     data.input_frames -= data.input_frames_used;
     // Done once the input is taken and, at the end, nothing more comes out.
     if (data.input_frames == 0 && (!end || data.output_frames_gen == 0)) break;
     if (data.input_frames_used == 0 && data.output_frames_gen == 0) break;
   }
+  return true;
+}
+
+void Resampler::EndStream(std::vector<float>& out) {
+  State& s = *state_;
+  const size_t before = out.size();
+  Run(nullptr, 0, true, out);
+  // The converter's count may differ from the exact length by a frame or
+  // two: the stream ends at its exact length, as converted whole.
+  const size_t want = MixFramesOf(s.framesIn, s.rate);
+  if (s.framesOut < want) {
+    out.resize(out.size() + (want - s.framesOut) * 2, 0.0f);
+  } else {
+    const size_t cut = std::min(s.framesOut - want, (out.size() - before) / 2);
+    out.resize(out.size() - cut * 2);
+  }
+  Reset();
+}
+
+void Resampler::Process(const float* in, size_t frames, int rate, int sourceChannels, bool end, std::vector<float>& out) {
+  State& s = *state_;
+  if (!s.src || rate <= 0) return;
+  // Another stream: the one before ends here, whole.
+  if (s.rate != 0 && (rate != s.rate || sourceChannels != s.sourceChannels)) EndStream(out);
+  if (s.rate == 0) {
+    src_set_ratio(s.src, static_cast<double>(kMixRate) / rate);
+    s.rate = rate;
+    s.sourceChannels = sourceChannels;
+  }
+  if (!Run(in, frames, false, out)) return;
+  if (end) EndStream(out);
 }
 
 }  // namespace platform

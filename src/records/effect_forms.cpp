@@ -169,9 +169,16 @@ void PrepareScreenEffectDef(ScrEffectForm& form, int16_t index, int variant) {
   form.nNumber = index;
   form.lpDef = &def;
   const int kind = def.m_nKind;
-  if (kind < 1 || kind > 13) return;
+  if (kind == 0) return;  // none: runs until another effect replaces it
   int32_t* p = def.m_Params;
   form.nDuration = p[0];
+  if (kind < 1 || kind > 13) {
+    // A kind this program does not know leaves the frame as drawn for the
+    // effect's time, then ends like any other.
+    form.bCounterMode = 1;
+    form.dStep = kTenthPerFrame;
+    return;
+  }
   switch (kind) {
     case 1:  // move from one point to another
       if (variant == 1) {

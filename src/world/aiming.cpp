@@ -31,8 +31,8 @@ int DirCodeOf(double vx) { return vx > 0 ? 2 : (vx < 0 ? 1 : 0); }
 int ScreenCentreX(const cGameObject& o) { return o.m_rcScreen[0] + (o.m_nFrameW >> 1); }
 int ScreenCentreY(const cGameObject& o) { return o.m_rcScreen[1] + (o.m_nFrameH >> 1); }
 
-// Step 5 of AimVelocity: the velocity of size U that meets a point moving
-// by (qx, qy) per sub-step. Solves for the axis with the larger distance;
+// The lead on a target that moves with the scroll: the velocity of size U
+// that meets a point moving by (qx, qy) per sub-step. Solves for the axis with the larger distance;
 // false when the solve gives up (vx, vy keep what was solved so far).
 bool LeadTarget(double& vx, double& vy, double dx, double dy, double qx, double qy) {
   const double u = std::sqrt(vx * vx + vy * vy);
@@ -236,9 +236,10 @@ int cGameObject::InJudgeRange(int pos, int size, int targetLeft, int targetRight
   const int bodyLeft = targetLeft + targetOffset;
   int bodyRight = targetRight - targetOffset;
   // A body standing on the bottom of its graphic is judged to the graphic's
-  // bottom, unless the project judges the body's own bottom.
+  // bottom, unless the project judges the body's own bottom. A body whose
+  // last row is the graphic's last but one still counts as standing there.
   if (!g_WorldOptions.bJudgeBodyBottom && vertical && target &&
-      target->m_nFrameY + target->m_nHeight >= target->m_nFrameH)
+      target->m_nHeight + target->m_nFrameY + 1 >= target->m_nFrameH)
     bodyRight = targetRight;
   return bodyLeft <= right && left <= bodyRight ? 1 : 0;
 }

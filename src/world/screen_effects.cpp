@@ -236,9 +236,17 @@ ScrEffectHandler g_ScrEffectHandlers[kScrEffectKinds] = {
 
 void cPlayScene::RunScreenEffect(int frozen) {
   if (!m_ScreenEffect.nNumber) return;
-  int kind = m_ScreenEffect.Kind();
-  if (kind < 0 || kind >= kScrEffectKinds) kind = 0;
-  if (g_ScrEffectHandlers[kind](this, frozen)) {
+  const int kind = m_ScreenEffect.Kind();
+  int ended;
+  if (kind < 0 || kind >= kScrEffectKinds) {
+    // A kind outside 0-13 leaves the frame as drawn until its time has run
+    // out, as a chara effect of an unknown kind does.
+    ScrEffectNone(this, frozen);
+    ended = frozen ? 0 : m_ScreenEffect.Step(m_ScreenEffect.nStart, m_ScreenEffect.nEnd, m_ScreenEffect.dStep);
+  } else {
+    ended = g_ScrEffectHandlers[kind](this, frozen);
+  }
+  if (ended) {
     m_ScreenEffect.Clear();
     DDSetVirBackBuffer(0);
   }

@@ -14,8 +14,10 @@
 #include "foundation/log.h"
 #include "foundation/music.h"
 #include "foundation/sjis_literal.h"
+#include "foundation/sound.h"
 #include "platform/audio.h"
 #include "platform/audio_library.h"
+#include "platform/messages.h"
 #include "platform/mixer.h"
 #include "platform/msgbox.h"
 #include "platform/synth.h"
@@ -348,7 +350,7 @@ TEST_F(MusicTest, OggSongsAtOtherRatesKeepTheirToneAndLength) {
   struct Case {
     std::vector<int> rates;  // one stream each, a second
     double hz;
-  } cases[] = {{{22050}, 5000}, {{32000}, 9000}, {{48000}, 10000}, {{22050, 48000}, 5000}};
+  } cases[] = {{{22050}, 5000}, {{32000}, 9000}, {{48000}, 10000}, {{22050, 48000}, 5000}, {{48000, 22050}, 5000}};
   ASSERT_EQ(Init(), 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rates[0] << " Hz, tone " << c.hz);
@@ -361,7 +363,8 @@ TEST_F(MusicTest, OggSongsAtOtherRatesKeepTheirToneAndLength) {
     const int total = platform::kMixRate * static_cast<int>(c.rates.size());
     const std::vector<float> out = Render(total + 4096);
     EXPECT_FALSE(Ogg().playing);
-    EXPECT_NEAR(static_cast<double>(Ogg().framesPlayed), total, 64);
+    // Each stream keeps its exact length at the mixing rate.
+    EXPECT_NEAR(static_cast<double>(Ogg().framesPlayed), total, 1);
     for (size_t k = 0; k < c.rates.size(); ++k) {
       const int from = static_cast<int>(k) * platform::kMixRate + 4000;
       const double snr = ToneSnrDb(out, 0, c.hz, from, from + platform::kMixRate - 8000);
@@ -503,4 +506,105 @@ TEST(MidiLibrary, WithoutTheLibraryOpenFailsAndMissingEntriesGiveFifteen) {
   EXPECT_EQ(player.Play(0, "a.mid", 1, 100), 0);
   GgsUnload();
   platform::SetLibraryFolder("");
+}
+
+namespace {
+
+// The first page of an Ogg stream whose first packet is packet.
+std::string OggFirstPage(const std::string& packet) {
+  std::string page = "OggS";
+  page += '\0';
+  page += '\x02';
+  page.append(20, '\0');  // granule, serial, sequence, checksum
+  page += '\x01';
+  page += static_cast<char>(packet.size());
+  return page + packet;
+}
+
+// A WAV file of PCM samples of bits bits (little-endian), mono.
+std::string PcmWave(uint16_t bits, uint32_t rate, const std::vector<int32_t>& samples) {
+  auto put = [](std::string& s, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  std::string data;
+  for (int32_t v : samples) put(data, static_cast<uint32_t>(v), bits / 8);
+  std::string file = "RIFF";
+  put(file, static_cast<uint32_t>(36 + data.size()), 4);
+  file += "WAVEfmt ";
+  put(file, 16, 4);
+  put(file, 1, 2);
+  put(file, 1, 2);
+  put(file, rate, 4);
+  put(file, rate * bits / 8, 4);
+  put(file, bits / 8, 2);
+  put(file, bits, 2);
+  file += "data";
+  put(file, static_cast<uint32_t>(data.size()), 4);
+  return file + data;
+}
+
+}  // namespace
+
+// Sounds and songs of forms the player meets in the wild: what is easy to
+// read plays, and everything else names its file and the reason in the
+// report log, once however often it is asked for.
+TEST_F(MusicTest, UnusableSoundsAndSongsAreNamedOnceAndReadableOnesPlay) {
+  std::vector<int32_t> loud24, loud32;
+  for (int i = 0; i < 4410; ++i) {
+    const double v = std::sin(2 * M_PI * 441 * i / 44100.0);
+    loud24.push_back(static_cast<int32_t>(v * 4000000));
+    loud32.push_back(static_cast<int32_t>(v * 1000000000));
+  }
+  const std::string midiSong = MidiSong();
+  struct Case {
+    const char* file;
+    std::string bytes;
+    const char* why;  // null: it plays
+  } cases[] = {
+      {"se24.wav", PcmWave(24, 44100, loud24), nullptr},
+      {"se32.wav", PcmWave(32, 44100, loud32), "32ビットのPCMには対応していません"_sj},
+      {"opus.ogg", OggFirstPage(std::string("OpusHead\x01\x02\0\0\x80\xBB\0\0\0\0\0", 19)), "Ogg Opusには対応していません（Ogg Vorbisのみ再生できます）"_sj},
+      {"flac.ogg", OggFirstPage(std::string("\x7F" "FLAC\x01\0\0\x01", 9) + "fLaC"), "Ogg FLACには対応していません（Ogg Vorbisのみ再生できます）"_sj},
+      {"song.midi", midiSong, nullptr},
+      {"karaoke.kar", midiSong, nullptr},
+  };
+  platform::WindowHandle window =
+      platform::CreateWindowObject([](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
+  ASSERT_TRUE(DS_Init(window, 22050, 8, 1));
+  ASSERT_EQ(Init(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteNativeFile(dir_.path() + "/" + c.file, c.bytes);
+    const bool wave = std::string(c.file).find(".wav") != std::string::npos;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (wave) {
+        DSSOUNDDATA entry{};
+        EXPECT_EQ(DSLoadSound(entry, c.file, 1, 0), c.why == nullptr);
+        DSPlay(entry, 0);
+        const std::vector<float> out = Render(2048);
+        float loudest = 0;
+        for (float v : out) loudest = std::max(loudest, std::fabs(v));
+        if (!c.why) {
+          EXPECT_NEAR(loudest, 4000000 / 8388608.0, 0.02);
+        }
+        DSFreeSound(entry);
+      } else {
+        music_.SetSong(0, c.file, 100);
+        EXPECT_EQ(music_.Play(0, 0, 0, 0, 1), c.why ? 0 : 1);
+        music_.Stop();
+      }
+    }
+    const std::string log = ReadNativeFile(dir_.path() + "/Report_Game.txt");
+    const std::string named = std::string(c.file) + " は使えません："_sj;
+    const size_t at = log.find(named);
+    if (!c.why) {
+      EXPECT_EQ(at, std::string::npos) << log;
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.substr(at + named.size(), log.find('\n', at) - at - named.size()), std::string(c.why)) << log;
+    EXPECT_EQ(log.find(named, at + 1), std::string::npos) << log;  // once
+  }
+  DSRelease();
+  platform::DestroyWindowObject(window);
 }

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "fixtures.h"
+#include "foundation/log.h"
+#include "foundation/sjis_literal.h"
 #include "platform/image.h"
 
 namespace {
@@ -163,5 +169,44 @@ TEST_F(DamagedBitmaps, NeverCrashTheSurfacePaletteOrKeyLoaders) {
       DDSetTransmit("bmp\\Damaged.bmp");
     }
     DDRelease();
+  }
+}
+
+// A true-colour picture in a palette-image project: the project's
+// transparent colour (magenta, the palette bitmap's top-left pixel) is
+// transparent in every mode and black stays black. At 8 bits such a picture
+// cannot be shown, and the report log names it once.
+TEST_F(DamagedBitmaps, TrueColourPicturesKeyOnTheProjectsColourInEveryMode) {
+  fx::BmpPlan plan;
+  plan.width = 2;
+  plan.height = 1;
+  plan.bitCount = 24;
+  plan.pixel = [](int x, int) { return x == 0 ? 0x000000u : 0xFF00FFu; };
+  for (const fx::Mode& m : fx::kModes) {
+    SCOPED_TRACE(m.name);
+    ASSERT_TRUE(fx::Start(m));
+    ASSERT_TRUE(fx::UsePaletteBmp());
+    fx::WriteFile("bmp/Pair.bmp", fx::MakeBmp(plan));
+    DDFill(&g_BackBuffer, 5);
+    const uint32_t ground = fx::ReadSurface(&g_BackBuffer)[10];
+    for (int load = 0; load < 2; ++load) {
+      DDSURFACEDATA s{};
+      ASSERT_EQ(DDCreateSurfaceFromFile(&s, "bmp\\Pair.bmp", 1, g_nBpp, 0, 0, nullptr, 0, 0, 0, 0), 0);
+      DDBlt(&g_BackBuffer, 0, 0, 2, 1, &s, 0, 0, 1);
+      DDReleaseSurface(&s);
+    }
+    const std::vector<uint32_t> frame = fx::ReadSurface(&g_BackBuffer);
+    const std::vector<std::string> log = fx::ReadLines("Report_Game.txt");
+    const std::string line = "bmp\\Pair.bmp は使えません：24ビットの画像は8ビット色の画面では表示できません（256色の画像にしてください）"_sj;
+    if (m.bpp == 8) {
+      EXPECT_EQ(std::count(log.begin(), log.end(), line), 1);
+      EXPECT_EQ(frame[0], ground);
+    } else {
+      EXPECT_FALSE(fx::Contains(log, line));
+      EXPECT_EQ(frame[0], 0x000000u);
+    }
+    EXPECT_EQ(frame[1], ground);
+    DDRelease();
+    InitLog("Report_Game.txt");
   }
 }

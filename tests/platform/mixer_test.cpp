@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "platform/audio.h"
 #include "platform/mixer.h"
+#include "platform/resampler.h"
 #include "support/test_support.h"
 
 namespace {
@@ -86,7 +88,7 @@ TEST_F(MixerTest, BuffersPlayTheirSamplesAtTheirVolumeAndStopAtTheirEnd) {
 
 TEST_F(MixerTest, UnplayableFormatsAreRefused) {
   const uint8_t data[64] = {};
-  EXPECT_EQ(platform::CreateSoundBuffer({22050, 1, 24}, data, sizeof data), nullptr);
+  EXPECT_EQ(platform::CreateSoundBuffer({22050, 1, 32}, data, sizeof data), nullptr);
   EXPECT_EQ(platform::CreateSoundBuffer({22050, 3, 8}, data, sizeof data), nullptr);
   EXPECT_EQ(platform::CreateSoundBuffer({0, 1, 8}, data, sizeof data), nullptr);
   EXPECT_EQ(platform::CreateSoundBuffer({22050, 2, 16}, data, 3), nullptr);  // less than one frame
@@ -168,5 +170,85 @@ TEST_F(MixerTest, SoundsAtOtherRatesKeepAPureTone) {
       EXPECT_GT(ToneSnrDb(out, side, c.hz, platform::kMixRate, platform::kMixRate * 2), 60.0) << side;
     }
     platform::ReleaseSoundBuffer(b);
+  }
+}
+
+// Many sounds at full volume and a loud song together never pass full
+// scale: the sum is limited, not clipped, and once they are over a quiet
+// sound plays at its own level again.
+TEST_F(MixerTest, ManyLoudSoundsAndASongTogetherStayWithinFullScale) {
+  std::vector<int16_t> square;
+  for (int i = 0; i < 22050; ++i) square.push_back(static_cast<int16_t>((i / 50) % 2 ? 32767 : -32768));
+  std::vector<platform::SoundBuffer*> sounds;
+  for (int k = 0; k < 24; ++k) {
+    sounds.push_back(platform::CreateSoundBuffer({22050, 1, 16}, square.data(), square.size() * 2));
+    ASSERT_NE(sounds.back(), nullptr);
+  }
+  Counter song(0.9f, "song");
+  platform::AddMixerSource(&song);
+  for (platform::SoundBuffer* b : sounds) platform::PlaySoundBuffer(b, false);
+  const std::vector<float> out = Render(platform::kMixRate + 4096);
+  platform::RemoveMixerSource(&song);
+  float loudest = 0;
+  for (float v : out) loudest = std::max(loudest, std::fabs(v));
+  EXPECT_LE(loudest, 1.0f);
+  EXPECT_GT(loudest, 0.9f);
+  for (platform::SoundBuffer* b : sounds) platform::ReleaseSoundBuffer(b);
+  Render(platform::kMixRate * 2);  // the limiter recovers
+  const std::vector<int16_t> ramp = Ramp(100);
+  platform::SoundBuffer* quiet = platform::CreateSoundBuffer({44100, 2, 16}, ramp.data(), ramp.size() * 2);
+  platform::PlaySoundBuffer(quiet, false);
+  EXPECT_FLOAT_EQ(Render(50)[10 * 2], 1000 / 32768.0f);
+  platform::ReleaseSoundBuffer(quiet);
+}
+
+// A running conversion over streams one after another (a chained song)
+// ends each stream as if it had been converted whole: the output is the
+// streams' own conversions laid end to end, of exactly their lengths, with
+// no error at the join above the 60 dB bar in any short window.
+TEST(Resampler, StreamsThatChangeRateOrChannelsJoinAsIfConvertedApart) {
+  struct Case {
+    int from, to;
+    int fromChannels, toChannels;
+  } cases[] = {{48000, 22050, 2, 2}, {22050, 48000, 2, 2}, {22050, 32000, 1, 2}, {11025, 44100, 2, 2},
+               {32000, 32000, 1, 2}, {8000, 96000, 2, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+    // A second of a tone in each stream, both sides alike.
+    auto stream = [](int rate, double hz) {
+      std::vector<float> s;
+      for (int i = 0; i < rate; ++i) {
+        const float v = static_cast<float>(0.5 * std::sin(2 * M_PI * hz * i / rate));
+        s.push_back(v);
+        s.push_back(v);
+      }
+      return s;
+    };
+    const std::vector<float> a = stream(c.from, 1000), b = stream(c.to, 1500);
+    std::vector<float> want = platform::ResampleToMixRate(a.data(), a.size() / 2, 2, c.from);
+    const std::vector<float> wantB = platform::ResampleToMixRate(b.data(), b.size() / 2, 2, c.to);
+    const size_t join = want.size() / 2;
+    want.insert(want.end(), wantB.begin(), wantB.end());
+
+    platform::Resampler r;
+    std::vector<float> got;
+    for (size_t at = 0; at < a.size() / 2; at += 1000)
+      r.Process(a.data() + at * 2, std::min<size_t>(1000, a.size() / 2 - at), c.from, c.fromChannels, false, got);
+    for (size_t at = 0; at < b.size() / 2; at += 1000)
+      r.Process(b.data() + at * 2, std::min<size_t>(1000, b.size() / 2 - at), c.to, c.toChannels, false, got);
+    r.Process(nullptr, 0, c.to, c.toChannels, true, got);
+
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_EQ(got.size() / 2, platform::MixFramesOf(c.from, c.from) + platform::MixFramesOf(c.to, c.to));
+    // Windows of 2.5 ms over the join and around it.
+    const int window = platform::kMixRate / 400;
+    for (int start = static_cast<int>(join) - 4 * window; start < static_cast<int>(join) + 4 * window; start += window / 2) {
+      double error = 0, signal = 0;
+      for (int i = start; i < start + window; ++i) {
+        error += (got[i * 2] - want[i * 2]) * (got[i * 2] - want[i * 2]);
+        signal += 0.125;  // the tone's power
+      }
+      EXPECT_LT(10 * std::log10(std::max(error, 1e-30) / signal), -60.0) << "window at " << start;
+    }
   }
 }

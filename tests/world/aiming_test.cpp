@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "records/system_data.h"
 #include "shot_fixture.h"
@@ -117,6 +118,12 @@ TEST_F(AimingTest, JudgingRanges) {
   EXPECT_EQ(c.InJudgeRange(200, 32, 100, 131, 8, 0, 0, 1, 1, &t), 0);
   EXPECT_EQ(c.InJudgeRange(100, 0, 80, 100, 8, 0, 0, 1, 1, &t), 1);         // far end 100, not 92
   EXPECT_EQ(c.InJudgeRange(100, 0, 80, 100, 8, 0, 0, 1, 0, &t), 0);
+  // A body one pixel short of the bottom still counts as standing on it;
+  // two pixels short does not.
+  for (auto [height, inRange] : {std::pair{23, 1}, std::pair{22, 0}}) {
+    t.m_nHeight = height;
+    EXPECT_EQ(c.InJudgeRange(100, 0, 80, 100, 8, 0, 0, 1, 1, &t), inRange) << height;
+  }
 }
 
 TEST_F(AimingTest, SearchesSkipTheDeadAndApplyTheirFilters) {

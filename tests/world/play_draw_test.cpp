@@ -402,6 +402,27 @@ TEST_P(PlayDrawTest, ShakeWithoutCountStandsStillUntilItsTimeIsOver) {
   g_Database.ResetToDefaults();
 }
 
+TEST_P(PlayDrawTest, AScreenEffectOfAnUnknownKindLeavesTheFrameAndEndsAfterItsTime) {
+  for (int kind : {-1, 14, 99}) {
+    StartScreenEffect(*scene, kind, {1, 4, 0});  // 1 tenth
+    RunEffectFrame(*scene, 1);                    // frozen: no time passes
+    int frames = 0;
+    while (scene->m_ScreenEffect.nNumber && frames < 20) {
+      RunEffectFrame(*scene, 0);
+      EXPECT_EQ(Pixel(319, 100), Colour(61)) << kind << " " << frames;
+      EXPECT_EQ(Pixel(320, 100), Colour(60)) << kind << " " << frames;
+      ++frames;
+    }
+    EXPECT_EQ(frames, 7) << kind;
+  }
+  // Kind 0 runs until something replaces it.
+  StartScreenEffect(*scene, 0, {1, 4, 0});
+  for (int i = 0; i < 20; ++i) RunEffectFrame(*scene, 0);
+  EXPECT_EQ(scene->m_ScreenEffect.nNumber, 1);
+  scene->m_ScreenEffect.Clear();
+  g_Database.ResetToDefaults();
+}
+
 TEST_P(PlayDrawTest, ScreenColourAtFullStrengthCoversTheSceneAtOnce) {
   DDFill(&g_BackBuffer, 60);
   // Back to normal with nothing changed is ignored (the scene renderer
