@@ -316,6 +316,9 @@ TEST_F(RecordFile, FailedSaveReturnsZeroAndLeavesTheOldFileWhole) {
   cCmd cmd;
   cmd.m_Label = "new";
   EXPECT_EQ(cmd.SaveFile("missing_folder\\slot.dat"), 0);
+  EXPECT_NE(ReportLog().find("record file missing_folder\\slot.dat: could not be written (No such file or directory); "
+                             "the old file is kept"),
+            std::string::npos);
   // The new file cannot take the place of a folder: the commit fails.
   ASSERT_TRUE(platform::MakeFolder("slot"));
   WriteNativeFile("slot/inside", "old contents");
@@ -323,7 +326,8 @@ TEST_F(RecordFile, FailedSaveReturnsZeroAndLeavesTheOldFileWhole) {
   EXPECT_EQ(ReadNativeFile("slot/inside"), "old contents");
   EXPECT_EQ(FolderEntries("."), (std::vector<std::string>{"Report_Game.txt", "slot"}))
       << "no temporary file is left behind";
-  EXPECT_NE(ReportLog().find("record file slot: could not be written; the old file is kept"), std::string::npos);
+  EXPECT_NE(ReportLog().find("record file slot: could not be written (Is a directory); the old file is kept"),
+            std::string::npos);
 
   WriteNativeFile("slot.dat", "old contents");
   EXPECT_EQ(cmd.SaveFile("slot.dat"), 1);
