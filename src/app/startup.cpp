@@ -60,7 +60,8 @@ bool Fail(const char* debugText) {
 bool FailOnPalette(const char* file) {
   DebugLog("DDLoadPaletteFromFile失敗"_sj);
   SetStopFailure(file, "the palette picture is missing or damaged (not a readable 8-bit BMP file)");
-  LogError("%s の読み込みに失敗！"_sj, file);
+  LogAndDebug("%s の読み込みに失敗！"_sj, file);
+  ErrBoxF("%s の読み込みに失敗！"_sj, file);
   return false;
 }
 

@@ -375,7 +375,8 @@ BOOL DDLoadSurfaceTable(DDSURFACEDATA* table, const int* list, int count) {
       if (!DDCheckSurfaceError(r) && !rec.bOptional) {
         SetStopFailure(rec.szFileName, r == 8 ? "the picture is missing or damaged (not a readable BMP file)"
                                               : "the picture's surface could not be made (out of memory)");
-        LogError("%s の読み込みに失敗！"_sj, rec.szFileName);
+        LogAndDebug("%s の読み込みに失敗！"_sj, rec.szFileName);
+        ErrBoxF("%s の読み込みに失敗！"_sj, rec.szFileName);
         return FALSE;
       }
     } else {

@@ -119,7 +119,8 @@ int CheckStageFileTrailer(const char* path) {
 
 void ReportDamagedStage(const char* path) {
   SetStopFailure(path ? path : "", "the stage file is damaged (the report log says where)");
-  LogError("ステージファイル %s が破損しています！"_sj, path);
+  LogAndDebug("ステージファイル %s が破損しています！"_sj, path);
+  ErrBoxF("ステージファイル %s が破損しています！"_sj, path);
   PostCloseToMainWindow();
 }
 
