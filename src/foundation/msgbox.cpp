@@ -48,7 +48,7 @@ int DebugBoxF(const char* format, ...) {
 }
 
 void OutOfMemory() {
-  LogAndDebug("メモリが不足しています！"_sj);
+  LogAndDebug("%s", "メモリが不足しています！"_sj);
   SetStopFailure("", "out of memory");
   ErrBox("メモリが不足しています！"_sj);
   PostCloseToMainWindow();

@@ -376,7 +376,7 @@ void cPlayScene::SetStage(int bLoadStage, int bNewStage) {
   if (!BuildBlockMap()) {
     SetStopFailure(g_Stage.m_strPath, "out of memory: the block map of the stage's " + std::to_string(g_Stage.m_nWidth) +
                                           " x " + std::to_string(g_Stage.m_nHeight) + " blocks could not be made");
-    LogAndDebug("メモリ不足により、ステージの初期設定に失敗しました！"_sj);
+    LogAndDebug("%s", "メモリ不足により、ステージの初期設定に失敗しました！"_sj);
     ErrBox("メモリ不足により、ステージの初期設定に失敗しました！"_sj);
     PostCloseToMainWindow();
     return;
