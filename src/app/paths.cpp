@@ -79,17 +79,35 @@ std::string FolderName(const std::string& path) {
 }
 }  // namespace
 
+namespace {
+// A data folder that lacks a project file the pristine copy has: a copy
+// from it that an earlier start did not finish (the start could not read
+// it either).
+bool IsDataFolderCut() {
+  for (int i = PATH_COMMON_PALETTE - 2; i <= PATH_SYSTEM; i += 2) {
+    const std::string& file = g_PathTable[i];
+    if (file.find('*') != std::string::npos) continue;
+    if (platform::FileExists(g_PathTable[i + 1]) && !platform::FileExists(file)) return true;
+  }
+  return false;
+}
+}  // namespace
+
 int EnsureDataFolder(platform::WindowHandle) {
   const std::string data = FolderName(g_PathTable[PATH_DATA]);
   const std::string pristine = FolderName(g_PathTable[PATH_DEFAULT]);
-  if (platform::IsFolder(data)) return 1;
+  // A copy that a killed start left in its temporary folder goes first.
+  if (const int leftovers = platform::RemoveLeftoverFolderCopies(data))
+    Log("Removed %d unfinished copy(ies) of the data folder", leftovers);
+  const bool cut = platform::IsFolder(data) && platform::IsFolder(pristine) && IsDataFolderCut();
+  if (platform::IsFolder(data) && !cut) return 1;
   if (!platform::IsFolder(pristine)) return 0;
+  if (cut) Log("%s lacks files of %s: an unfinished copy; it is made anew when asked", data.c_str(), pristine.c_str());
   if (MesBox("データが存在しません！デフォルトデータを作成しますか？\n"_sj, "デフォルトデータ作成の確認"_sj,
              platform::MB_YESNO) != platform::IDYES)
     return 0;
-  if (platform::CopyFolderTree(pristine, data)) return 1;
+  if (platform::CopyFolderTreeWhole(pristine, data)) return 1;
   LogAndDebug("「%s」を「%s」へ複写できません"_sj, pristine.c_str(), data.c_str());
-  platform::RemoveFolderTree(data);
   return 0;
 }
 

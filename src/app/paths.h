@@ -38,7 +38,10 @@ constexpr int kWorkFolderCount = 22;
 extern const char* const g_WorkFolders[kWorkFolderCount];
 
 // 1 when "data\" is a folder or was copied from "default\" after the
-// question; 0 otherwise (a failed copy is removed again).
+// question; 0 otherwise. The copy is renamed into place only when whole; a
+// copy a killed start left is removed, and a "data\" that lacks a project
+// file "default\" has (a copy an earlier program did not finish) is made
+// anew after the same question.
 int EnsureDataFolder(platform::WindowHandle owner);
 // Makes every working folder (existing ones are no error); 1 when all exist.
 int MakeWorkFolders();

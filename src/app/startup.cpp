@@ -56,6 +56,15 @@ bool Fail(const char* debugText) {
   return false;
 }
 
+// The palette picture could not be read: the start ends, naming it.
+bool FailOnPalette(const char* file) {
+  DebugLog("DDLoadPaletteFromFile失敗"_sj);
+  SetStopFailure(file, "the palette picture is missing or damaged (not a readable 8-bit BMP file)");
+  LogAndDebug("%s の読み込みに失敗！"_sj, file);
+  ErrBoxF("%s の読み込みに失敗！"_sj, file);
+  return false;
+}
+
 // A game path (Shift-JIS, backslashes) as the person reads it.
 std::string Shown(const std::string& gamePath) {
   std::string utf8 = platform::Cp932ToUtf8Lossy(gamePath);
@@ -282,7 +291,7 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
   // 21: the page renderer keeps a palette object at every depth.
   if (lpDTCon || (lpDDCon && g_lpDDPalette)) {
     if (!DDLoadPaletteFromFile(g_Palette, g_BitmapSlots[BMP_PALETTE].szFileName))
-      return Fail("DDLoadPaletteFromFile失敗"_sj);
+      return FailOnPalette(g_BitmapSlots[BMP_PALETTE].szFileName);
     std::memcpy(g_BasePalette, g_Palette, sizeof g_BasePalette);
     const uint8_t* rgb = g_SystemData.m_TransparentRGB;
     if (g_SystemData.m_nImageMode == 0) {

@@ -57,10 +57,22 @@ int EndFailedStart(const std::string& reportPath) {
   // A start stopped by the person or by a signal (its boxes went
   // unanswered) is no failure.
   if (g_bStartCancelled || platform::CloseSignalled()) return 0;
-  std::string line = g_startFailure;
+  // A file the start stopped on names the file and its cause; that says
+  // more than the step that failed.
+  std::string line = StopFailure();
+  if (line.empty()) line = g_startFailure;
   if (line.empty()) line = "the game could not start";
   std::fprintf(stderr, "%s: %s (report log: %s)\n", platform::kProgramName, line.c_str(), reportPath.c_str());
   return 1;
+}
+
+// The end of a run that started: a run stopped on a file it could not go
+// on without ends with that file's line and a non-zero status.
+int EndRun(int exitCode, const std::string& reportPath) {
+  const std::string stop = StopFailure();
+  if (stop.empty()) return exitCode;
+  std::fprintf(stderr, "%s: %s (report log: %s)\n", platform::kProgramName, stop.c_str(), reportPath.c_str());
+  return exitCode != 0 ? exitCode : 1;
 }
 
 bool IsNativeFolder(const std::string& path) {
@@ -425,6 +437,7 @@ int WinMain(const char* lpCmdLine, int nCmdShow) {
   platform::InstallCloseSignals();
   g_startFailure.clear();
   g_bStartCancelled = false;
+  ClearStopFailure();
   SetDebugLog(0, "RE_Veri.txt");
   std::string report = "Report_Game.txt";
   ToAbsolutePath(report);
@@ -501,5 +514,5 @@ int WinMain(const char* lpCmdLine, int nCmdShow) {
   g_bRunning = 0;
   ReleaseApp();
   g_instance.Release();
-  return exitCode;
+  return EndRun(exitCode, reportShown);
 }

@@ -12,6 +12,7 @@
 #include "foundation/sjis_literal.h"
 #include "foundation/text.h"
 #include "platform/backend.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "foundation/sjis_literal.h"
 
@@ -122,8 +123,45 @@ int LogError(const char* format, ...) {
 void ReportUnsavedFile(const std::string& gamePath) {
   std::string where = gamePath;
   ToAbsolutePath(where);
-  LogError("「%s」を保存できませんでした！\n前のファイルはそのまま残っています。\n\nThe file could not be saved; the old one is kept."_sj,
-           where.c_str());
+  // The system's reason, as the failed write left it: a full disk, a
+  // read-only file system, a permission.
+  const std::string& reason = platform::LastWriteFailure();
+  LogError("「%s」を保存できませんでした！\n前のファイルはそのまま残っています。\n\nThe file could not be saved; the old one is kept.\n(%s)"_sj,
+           where.c_str(), reason.empty() ? "reason unknown" : reason.c_str());
+}
+
+namespace {
+struct StopState {
+  std::mutex mutex;
+  std::string line;
+};
+StopState& Stop() {
+  static StopState* s = new StopState;
+  return *s;
+}
+}  // namespace
+
+void SetStopFailure(const std::string& gamePath, const std::string& utf8Cause) {
+  std::string shown = platform::Cp932ToUtf8Lossy(gamePath);
+  std::replace(shown.begin(), shown.end(), '\\', '/');
+  std::string line = shown.empty() ? utf8Cause : shown + ": " + utf8Cause;
+  // One line, whatever the cause's text holds.
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  StopState& s = Stop();
+  std::lock_guard lk(s.mutex);
+  if (s.line.empty()) s.line = std::move(line);
+}
+
+std::string StopFailure() {
+  StopState& s = Stop();
+  std::lock_guard lk(s.mutex);
+  return s.line;
+}
+
+void ClearStopFailure() {
+  StopState& s = Stop();
+  std::lock_guard lk(s.mutex);
+  s.line.clear();
 }
 
 bool ReportUnusableFile(const char* path, const char* why) {

@@ -29,6 +29,19 @@ void ReportUnsavedFile(const std::string& gamePath);
 // named already.
 bool ReportUnusableFile(const char* path, const char* why);
 
+// A run that stops on a file it cannot go on without (a damaged picture,
+// palette or stage, or memory that could not be had for one) ends with a
+// non-zero exit status and one line on standard error, in UTF-8, that names
+// the file and the cause: "<file>: <cause>", the file as the person reads
+// the game path (UTF-8, '/'); without a file (memory that could not be had
+// for what has no file) the line is the cause. The box and the report log line are the
+// caller's; this keeps the line. The first stop of a run is the one kept.
+void SetStopFailure(const std::string& gamePath, const std::string& utf8Cause);
+// The line kept ("" when the run has not stopped on a file), and its reset
+// at the start of a run.
+std::string StopFailure();
+void ClearStopFailure();
+
 // The first debug-log write of a run (or after the log was given another
 // name) replaces the file; later writes append.
 void SetDebugLog(int enable, const std::string& path);

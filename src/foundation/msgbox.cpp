@@ -48,6 +48,8 @@ int DebugBoxF(const char* format, ...) {
 }
 
 void OutOfMemory() {
+  LogAndDebug("%s", "メモリが不足しています！"_sj);
+  SetStopFailure("", "out of memory");
   ErrBox("メモリが不足しています！"_sj);
   PostCloseToMainWindow();
 }

@@ -373,6 +373,9 @@ BOOL DDLoadSurfaceTable(DDSURFACEDATA* table, const int* list, int count) {
       int r = DDCreateSurfaceFromFile(&table[i], rec.szFileName, rec.bColorKey, g_nBpp, rec.nDDMemoryType,
                                       rec.nD3DMemoryType, rec.lpAlias, rec.bPalMap, rec.nMirrorX, rec.nMirrorY, 0);
       if (!DDCheckSurfaceError(r) && !rec.bOptional) {
+        SetStopFailure(rec.szFileName, r == 8 ? "the picture is missing or damaged (not a readable BMP file)"
+                                              : "the picture's surface could not be made (out of memory)");
+        LogAndDebug("%s の読み込みに失敗！"_sj, rec.szFileName);
         ErrBoxF("%s の読み込みに失敗！"_sj, rec.szFileName);
         return FALSE;
       }

@@ -7,11 +7,15 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -294,17 +298,56 @@ const std::string& PlayerFilesFolder() { return FilesFolder(); }
 
 namespace {
 
-// A name AtomicFileWriter::Open gives its temporary file: the target's name,
-// ".tmp-" and six letters or digits.
-bool IsWriterTempName(const std::string& name) {
-  const size_t n = name.size();
-  if (n < 12 || name.compare(n - 11, 5, ".tmp-") != 0) return false;
-  for (size_t i = n - 6; i < n; ++i)
-    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+// The name AtomicFileWriter::Open gives its temporary file: the target's
+// name, ".tmp-", the writer's process id, "-" and six letters or digits.
+// Files of earlier builds have no process id: ".tmp-" and the six letters.
+constexpr char kTempMark[] = ".tmp-";
+
+bool IsSixLetters(std::string_view text) {
+  if (text.size() != 6) return false;
+  for (char c : text)
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
   return true;
 }
 
+// What a name tells of its writer: 1 a temporary file with the writer's
+// process id in pid, 0 one without, -1 no temporary file of the writer.
+int WriterTempName(const std::string& name, long& pid) {
+  const size_t n = name.size();
+  if (n < 12 || !IsSixLetters(std::string_view(name).substr(n - 6))) return -1;
+  if (name.compare(n - 11, 5, kTempMark) == 0) return 0;
+  if (name[n - 7] != '-') return -1;
+  const size_t mark = name.rfind(kTempMark, n - 7);
+  if (mark == std::string::npos || mark == 0) return -1;
+  const std::string digits = name.substr(mark + 5, n - 7 - (mark + 5));
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+  pid = std::stol(digits);
+  return pid > 0 ? 1 : -1;
+}
+
+thread_local std::string t_WriteFailure;
+
+void NoteWriteFailure(int error) { t_WriteFailure = std::strerror(error != 0 ? error : EIO); }
+
+// A temporary file that no running writer holds: its writer's process has
+// ended; a file without the writer's id, once it is older than a minute
+// (no save takes so long).
+bool IsLeftover(const std::filesystem::directory_entry& entry) {
+  long pid = 0;
+  const int kind = WriterTempName(entry.path().filename().string(), pid);
+  if (kind < 0) return false;
+  if (kind == 1) return !IsProcessRunning(pid);
+  std::error_code error;
+  const auto written = entry.last_write_time(error);
+  if (error) return false;
+  return std::filesystem::file_time_type::clock::now() - written > std::chrono::minutes(1);
+}
+
 }  // namespace
+
+const std::string& LastWriteFailure() { return t_WriteFailure; }
+
+bool IsProcessRunning(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
 
 int RemoveLeftoverTempFiles() {
   int removed = 0;
@@ -315,8 +358,7 @@ int RemoveLeftoverTempFiles() {
     std::vector<std::filesystem::path> leftovers;
     for (std::filesystem::recursive_directory_iterator it(native, error), end; !error && it != end;
          it.increment(error)) {
-      if (it->is_regular_file(error) && IsWriterTempName(it->path().filename().string()))
-        leftovers.push_back(it->path());
+      if (it->is_regular_file(error) && IsLeftover(*it)) leftovers.push_back(it->path());
     }
     for (const auto& path : leftovers)
       if (std::filesystem::remove(path, error)) ++removed;
@@ -330,14 +372,20 @@ bool AtomicFileWriter::Open(std::string_view gamePath) {
   Abort();
   if (!ToNativePath(gamePath, target_)) return false;
   std::vector<char> name(target_.begin(), target_.end());
-  const char suffix[] = ".tmp-XXXXXX";
-  name.insert(name.end(), suffix, suffix + sizeof(suffix));
+  // The writer's process id in the name: the start-up clean-up of another
+  // player on the same folder leaves the file alone while this one runs.
+  const std::string suffix = std::string(kTempMark) + std::to_string(::getpid()) + "-XXXXXX";
+  name.insert(name.end(), suffix.c_str(), suffix.c_str() + suffix.size() + 1);
   int fd = ::mkstemp(name.data());
-  if (fd < 0) return false;
+  if (fd < 0) {
+    NoteWriteFailure(errno);
+    return false;
+  }
   temp_ = name.data();
   ::fchmod(fd, 0644);
   file_ = ::fdopen(fd, "wb");
   if (!file_) {
+    NoteWriteFailure(errno);
     ::close(fd);
     ::unlink(temp_.c_str());
     temp_.clear();
@@ -348,11 +396,28 @@ bool AtomicFileWriter::Open(std::string_view gamePath) {
 
 bool AtomicFileWriter::Commit() {
   if (!file_) return false;
-  bool ok = std::fflush(file_) == 0 && !std::ferror(file_) && ::fsync(::fileno(file_)) == 0;
-  ok = (std::fclose(file_) == 0) && ok;
+  // The first failure's reason is the one told: a write the stream kept
+  // (its error flag), the flush, the sync, the close or the rename.
+  int reason = 0;
+  const auto failed = [&reason](bool bad) {
+    if (bad && reason == 0) reason = errno != 0 ? errno : EIO;
+    return bad;
+  };
+  errno = 0;
+  bool ok = !failed(std::fflush(file_) != 0);
+  if (ok && std::ferror(file_)) {
+    // An earlier write failed and its reason went with it: a full disk is
+    // the common one, and the file system says whether it is.
+    struct statvfs fs {};
+    reason = ::fstatvfs(::fileno(file_), &fs) == 0 && fs.f_bavail == 0 ? ENOSPC : EIO;
+    ok = false;
+  }
+  ok = !failed(::fsync(::fileno(file_)) != 0) && ok;
+  ok = !failed(std::fclose(file_) != 0) && ok;
   file_ = nullptr;
-  if (ok) ok = ::rename(temp_.c_str(), target_.c_str()) == 0;
+  if (ok) ok = !failed(::rename(temp_.c_str(), target_.c_str()) != 0);
   if (!ok) {
+    NoteWriteFailure(reason);
     ::unlink(temp_.c_str());
     temp_.clear();
     return false;

@@ -62,8 +62,18 @@ const std::string& PlayerFilesFolder();
 // folder when the path is one of the player's files there, else "".
 std::string BaseFolderOf(std::string_view gamePath);
 // Removes what killed writers left behind: the temporary files of
-// AtomicFileWriter under user_data\ and data\. Returns how many.
+// AtomicFileWriter under user_data\ and data\ whose writer no longer runs
+// (a temporary file is named with its writer's process id; one of an
+// earlier build without it, once it is older than a minute), so that two
+// players on one folder never remove each other's saves. Returns how many.
 int RemoveLeftoverTempFiles();
+// The system's reason (strerror) for the last AtomicFileWriter on this
+// thread that could not start or commit its file: "No space left on
+// device", "Read-only file system", "Permission denied"...
+const std::string& LastWriteFailure();
+// Whether a process of that id runs on this machine (this user's or
+// another's).
+bool IsProcessRunning(long pid);
 
 // Free bytes for this user on the file system that holds the folder; -1 on
 // failure.

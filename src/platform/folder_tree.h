@@ -1,12 +1,21 @@
 #pragma once
+#include <functional>
 #include <string_view>
 
 // Whole folder trees, for the data folder made from the pristine copy.
 namespace platform {
 
-// Copies the folder and everything in it to target (made when missing).
-// False at the first failure; what was copied stays (RemoveFolderTree).
-bool CopyFolderTree(std::string_view sourceGamePath, std::string_view targetGamePath);
+// Makes target a copy of the source folder as one step: the copy is made in
+// a temporary folder beside target (named with this process's id) and
+// renamed into place only when it is whole; an existing target is replaced
+// then. A copy cut short (a failure, a kill) never stands as target: it is
+// removed on failure here, or by RemoveLeftoverFolderCopies after a kill.
+// afterEachFile, when given, is called after every file copied.
+bool CopyFolderTreeWhole(std::string_view sourceGamePath, std::string_view targetGamePath,
+                         const std::function<void()>& afterEachFile = {});
+// Removes the temporary folders of CopyFolderTreeWhole for target whose
+// process no longer runs. Returns how many.
+int RemoveLeftoverFolderCopies(std::string_view targetGamePath);
 // Removes the folder and everything in it; true when it is gone.
 bool RemoveFolderTree(std::string_view gamePath);
 

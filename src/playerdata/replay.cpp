@@ -338,11 +338,14 @@ void InstallReplayHooks() {
                             : SaveReplayFile(g_Replay, path.c_str(), g_Stage, g_StageSnapshot, g_ReplaySaveData);
     // The game goes on after a replay that could not be written: the
     // player is told, and the play and its progress stay.
+    // The box says why, as the system told it.
     if (!ok) {
+      const std::string& reason = platform::LastWriteFailure();
+      const char* why = reason.empty() ? "reason unknown" : reason.c_str();
       if (g_Settings.m_bEnglish)
-        ErrBoxF("The replay file %s could not be saved.", path.c_str());
+        ErrBoxF("The replay file %s could not be saved.\n(%s)", path.c_str(), why);
       else
-        ErrBoxF("リプレイファイル %s を保存できませんでした！"_sj, path.c_str());
+        ErrBoxF("リプレイファイル %s を保存できませんでした！\n(%s)"_sj, path.c_str(), why);
     }
     return ok;
   };

@@ -79,6 +79,15 @@ std::FILE* OpenLoadFile(const char* path) {
     g_bFileTooNew = 0;
     return nullptr;
   }
+  if (header < 0 || header > kMaxDataVersion) {
+    // No data version at all: not a file of this kind, or damaged. Told
+    // apart from a file of a newer program.
+    Log("record file %s: damaged or not this kind of file (its header %d is no data version); not read",
+        name.c_str(), header);
+    g_bFileTooNew = 0;
+    std::fclose(file);
+    return nullptr;
+  }
   g_nFileVersion = header;
   if (static_cast<uint32_t>(header) > static_cast<uint32_t>(g_nDataVersion)) {
     Log("record file %s: data version %d is newer than this program's %d; not read", name.c_str(), header,
@@ -100,7 +109,11 @@ std::FILE* OpenLoadFile(const char* path) {
 std::FILE* OpenSaveFile(const char* path) {
   std::string name = path ? path : "";
   auto writer = std::make_unique<platform::AtomicFileWriter>();
-  if (!writer->Open(name)) return nullptr;
+  if (!writer->Open(name)) {
+    Log("record file %s: could not be written (%s); the old file is kept", name.c_str(),
+        platform::LastWriteFailure().c_str());
+    return nullptr;
+  }
   std::FILE* file = writer->File();
   WriteValue(file, g_nDataVersion);
   OpenFiles& open = Open();
@@ -125,7 +138,8 @@ int CloseFile(std::FILE* file) {
   }
   if (known && entry.writer) {
     if (entry.writer->Commit()) return 1;
-    Log("record file %s: could not be written; the old file is kept", entry.path.c_str());
+    Log("record file %s: could not be written (%s); the old file is kept", entry.path.c_str(),
+        platform::LastWriteFailure().c_str());
     return 0;
   }
   std::fclose(file);

@@ -191,10 +191,18 @@ class cRecord {
 
 // ---- Files -----------------------------------------------------------------
 
+// The highest header a file may hold and still be taken for a data version
+// (of this program or a newer one): the kit has counted its data versions up
+// to 881 over its whole life, so a version past 16 bits is none. A negative
+// header, or one above this, is no data version: the file is damaged or of
+// another kind (four bytes of text read as a header are far above it).
+constexpr int32_t kMaxDataVersion = 0xFFFF;
+
 // Opens a game path for reading and reads its header into g_nFileVersion. A
 // null or empty path opens the file "err". Null when the file cannot be
-// opened (the globals are left as they were), is shorter than its header, or
-// holds a version above g_nDataVersion compared as unsigned numbers (then
+// opened (the globals are left as they were), is shorter than its header,
+// holds no data version (negative or above kMaxDataVersion: reported as
+// damaged, g_bFileTooNew 0), or holds a version above g_nDataVersion (then
 // g_bFileTooNew is 1). Otherwise g_bFileTooNew is 0 and the file is
 // positioned after the header.
 std::FILE* OpenLoadFile(const char* path);

@@ -11,6 +11,7 @@
 // them).
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "app/app.h"
 #include "app/scene.h"
@@ -373,6 +374,9 @@ void cPlayScene::SetStage(int bLoadStage, int bNewStage) {
   g_Stage.SetHitLevel(g_Stage.m_nHitLevel);
   SetupScrollAxes();
   if (!BuildBlockMap()) {
+    SetStopFailure(g_Stage.m_strPath, "out of memory: the block map of the stage's " + std::to_string(g_Stage.m_nWidth) +
+                                          " x " + std::to_string(g_Stage.m_nHeight) + " blocks could not be made");
+    LogAndDebug("%s", "メモリ不足により、ステージの初期設定に失敗しました！"_sj);
     ErrBox("メモリ不足により、ステージの初期設定に失敗しました！"_sj);
     PostCloseToMainWindow();
     return;

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,9 +26,11 @@
 #include "graphics/dd.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/folder_tree.h"
 #include "platform/msgbox.h"
 #include "platform/program.h"
 #include "platform/synth.h"
+#include "records/stage/stage.h"
 #include "support/player_run.h"
 #include "support/test_support.h"
 
@@ -42,6 +49,28 @@ class DemoTitle : public cScene {
     ++g_frames;
   }
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// A copy of a stage file that declares another size (the first and fourth
+// settings, at offsets 8 and 20 in every version).
+void WriteStageSize(const std::string& from, const std::string& to, int32_t width, int32_t height) {
+  std::string stage = ReadNativeFile(from);
+  ASSERT_GT(stage.size(), 24u);
+  std::memcpy(&stage[8], &width, 4);
+  std::memcpy(&stage[20], &height, 4);
+  WriteNativeFile(to, stage);
+}
 
 class DemoGame : public testing::Test {
  protected:
@@ -131,17 +160,50 @@ TEST_F(DemoGame, AFailedStartEndsNonZeroWithOneLineThatSaysWhatFailed) {
       {"unreadable settings", [] { WriteNativeFile("default/System.dat", "not the settings"); }, "",
        "settings data/System.dat could not be read"},
       {"a stage that cannot be loaded", [] { WriteNativeFile("broken.stg4_000", "not a stage"); }, "broken.stg4_000",
-       "the stage broken.stg4_000 could not be loaded"},
+       "broken.stg4_000: the stage file is damaged"},
+      // Stops on a damaged file, at the start or once the title or the
+      // stage is under way: each names the file and the cause.
+      {"a damaged window picture", [] { WriteNativeFile("bmp/Window.bmp", "BM damaged"); }, "",
+       "bmp/Window.bmp: the picture is missing or damaged"},
+      {"a damaged title picture", [] { WriteNativeFile("bmp/Title.bmp", "BM damaged"); }, "",
+       "bmp/Title.bmp: the picture is missing or damaged"},
+      {"a damaged palette", [] { WriteNativeFile("bmp/plt/Palette.bmp", "BM damaged"); }, "",
+       "bmp/plt/Palette.bmp: the palette picture is missing or damaged"},
+      {"a stage cut short",
+       [] {
+         const std::string stage = ReadNativeFile("default/stg4/c01-1.stg4_000");
+         WriteNativeFile("cut.stg4_000", stage.substr(0, stage.size() / 2));
+       },
+       "cut.stg4_000", "cut.stg4_000: the stage file is damaged"},
+      // 4096 x 4096 blocks is a stage the player may play; its block map
+      // does not fit the memory the run is given.
+      {"a stage too large for the memory",
+       [] { WriteStageSize("default/stg4/c01-1.stg4_000", "vast.stg4_000", 4096, 4096); }, "vast.stg4_000",
+       "vast.stg4_000: out of memory"},
+      {"a garbage world map", [] { WriteNativeFile("default/WorldMap.dat", "garbage, not a world map"); }, "",
+       "data/WorldMap.dat could not be read"},
+      {"a damaged common palette",
+       [] {
+         const std::string palette = ReadNativeFile("default/CommonPalette.cplt4");
+         WriteNativeFile("default/CommonPalette.cplt4", palette.substr(0, palette.size() / 2));
+       },
+       "", "data/CommonPalette.cplt4 could not be read"},
   };
   const fs::path home = fs::current_path();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // The stage too large for the memory has its memory bounded (3 GB of
+    // address space), as on a small machine; the address sanitizer's own
+    // reservations do not fit such a bound.
+    const bool bounded = std::string(c.says).find("out of memory") != std::string::npos;
+    if (bounded && kAddressSanitizer) continue;
     const fs::path dir = home / c.name;
     ASSERT_TRUE(player_run::CopyDemoGame(DEMO_GAME_DIR, dir.string()));
     fs::current_path(dir);
     c.spoil();
-    const std::string command = std::string("'") + PLAYER_PROGRAM + "' --headless --fixed-clock --frames 30 " +
-                                c.args + " >out.txt 2>'" + (home / (std::string(c.name) + ".err")).string() + "'";
+    const std::string command = std::string(bounded ? "ulimit -v 3000000; '" : "'") + PLAYER_PROGRAM +
+                                "' --headless --fixed-clock --frames 30 " + c.args + " >out.txt 2>'" +
+                                (home / (std::string(c.name) + ".err")).string() + "'";
     const int status = std::system(command.c_str());
     fs::current_path(home);
     ASSERT_TRUE(WIFEXITED(status));
@@ -154,6 +216,136 @@ TEST_F(DemoGame, AFailedStartEndsNonZeroWithOneLineThatSaysWhatFailed) {
     EXPECT_NE(own[0].find(c.says), std::string::npos) << own[0];
     EXPECT_NE(own[0].find("Report_Game.txt"), std::string::npos) << own[0];
   }
+}
+
+namespace {
+
+// The program as built, run with args by the shell: its exit status and its
+// peak resident size (KB); standard error goes to errFile.
+struct MeasuredRun {
+  int status = -1;
+  long peakKb = 0;
+};
+MeasuredRun RunProgramMeasured(const std::string& args, const std::string& errFile) {
+  const std::string command = std::string("exec '") + PLAYER_PROGRAM + "' " + args + " >/dev/null 2>'" + errFile + "'";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  MeasuredRun run;
+  struct rusage usage {};
+  if (pid > 0 && ::wait4(pid, &run.status, 0, &usage) == pid) run.peakKb = usage.ru_maxrss;
+  return run;
+}
+
+}  // namespace
+
+// The demo's first stage (27 KB) declaring 1,048,576 rows of its 80
+// columns, as a damaged file may: the stage is refused as damaged before
+// its block map (a cell for every block, gigabytes) is made. The run's
+// peak memory stays that of a run of the stage as it is.
+TEST_F(DemoGame, AStageDeclaringMoreBlocksThanAStageMayHoldIsRefusedWithoutItsMemory) {
+  const std::string stage = ReadNativeFile("default/stg4/c01-1.stg4_000");
+  ASSERT_GT(stage.size(), 24u);
+  int32_t width = 0;
+  std::memcpy(&width, &stage[8], 4);
+  WriteNativeFile("plain.stg4_000", stage);
+  WriteStageSize("plain.stg4_000", "huge.stg4_000", width, 1048576);
+  ASSERT_GT(int64_t{width} * 1048576, kMaxStageCells);
+  const MeasuredRun plain = RunProgramMeasured("--headless --fixed-clock --frames 30 plain.stg4_000", "plain.err");
+  ASSERT_TRUE(WIFEXITED(plain.status));
+  ASSERT_EQ(WEXITSTATUS(plain.status), 0) << ReadNativeFile("plain.err");
+  fs::rename("Report_Game.txt", "plain.log");
+  const MeasuredRun huge = RunProgramMeasured("--headless --fixed-clock --frames 30 huge.stg4_000", "huge.err");
+  std::printf("stage of %zu bytes: peak %ld KB as it is, %ld KB declaring %d x 1048576 blocks\n", stage.size(),
+              plain.peakKb, huge.peakKb, width);
+  ASSERT_TRUE(WIFEXITED(huge.status));
+  EXPECT_NE(WEXITSTATUS(huge.status), 0);
+  EXPECT_LE(huge.peakKb, plain.peakKb + 16 * 1024);
+  std::vector<std::string> own;
+  for (const std::string& line : appfx::Lines("huge.err"))
+    if (line.rfind("tobimaru: ", 0) == 0) own.push_back(line);
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_NE(own[0].find("huge.stg4_000: the stage file is damaged"), std::string::npos) << own[0];
+  EXPECT_TRUE(Logged("record file huge.stg4_000: declares " + std::to_string(width) +
+                     " x 1048576 blocks, more than the 16777216 a stage may hold"));
+  EXPECT_TRUE(Logged("ステージファイル huge.stg4_000 が破損しています！"_sj));
+}
+
+// A window placement file of garbage is damaged, not the file of a newer
+// program; the start goes on without it.
+TEST_F(DemoGame, AGarbageWindowPlacementIsReportedAsDamaged) {
+  fs::create_directories("user_data");
+  WriteNativeFile("user_data/Window.dat", "stop, this is no placement at all");
+  EXPECT_EQ(Run({"--headless", "--fixed-clock", "--frames", "3"}), 0);
+  EXPECT_TRUE(Logged("record file user_data\\Window.dat: damaged or not this kind of file (its header 1886352499 is "
+                     "no data version); not read"));
+  for (const std::string& line : appfx::Lines("Report_Game.txt"))
+    EXPECT_EQ(line.find("newer than this program"), std::string::npos) << line;
+  EXPECT_GE(g_frames, 3);
+}
+
+namespace {
+
+// Every file under a folder with its bytes, by its path inside it.
+std::vector<std::pair<std::string, std::string>> FilesUnder(const std::string& folder) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file())
+      files.emplace_back(fs::relative(e.path(), folder).string(), ReadNativeFile(e.path().string()));
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace
+
+// The first start's copy of default/ into data/, killed at points through
+// the copy: the next start asks again, makes data/ whole and plays; no
+// half copy is taken for the game's data, and none is left behind.
+TEST_F(DemoGame, AFirstStartKilledDuringItsCopyIsFollowedByAStartThatPlays) {
+  const auto pristine = FilesUnder("default");
+  const int files = static_cast<int>(pristine.size());
+  ASSERT_GT(files, 3);
+  for (const int killAfter : {1, files / 2, files}) {
+    SCOPED_TRACE(killAfter);
+    fs::remove_all("data");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      int copied = 0;
+      platform::CopyFolderTreeWhole("default", "data", [&] {
+        if (++copied == killAfter) ::raise(SIGKILL);
+      });
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_FALSE(fs::exists("data")) << "a cut copy stands as the game's data";
+    platform::TakeShownBoxes();
+    g_frames = 0;
+    fs::remove("Report_Game.txt");
+    EXPECT_EQ(Run({"--headless", "--fixed-clock", "--frames", "3"}), 0);
+    EXPECT_TRUE(Shown("データが存在しません！デフォルトデータを作成しますか？\n"_sj));
+    EXPECT_TRUE(Logged("Removed 1 unfinished copy(ies) of the data folder"));
+    EXPECT_GE(g_frames, 3);
+    // data/ is default/ whole, with the working folders the start adds.
+    auto made = FilesUnder("data");
+    EXPECT_EQ(made, pristine);
+    for (const auto& e : fs::directory_iterator("."))
+      EXPECT_EQ(e.path().filename().string().find("data.tmp-"), std::string::npos) << e.path();
+  }
+  // A data/ that an earlier program's copy left cut (the database and
+  // nothing else) is made anew after the same question.
+  fs::remove_all("data");
+  fs::create_directories("data");
+  fs::copy("default/database", "data/database", fs::copy_options::recursive);
+  platform::TakeShownBoxes();
+  g_frames = 0;
+  EXPECT_EQ(Run({"--headless", "--fixed-clock", "--frames", "3"}), 0);
+  EXPECT_TRUE(Shown("データが存在しません！デフォルトデータを作成しますか？\n"_sj));
+  EXPECT_GE(g_frames, 3);
+  EXPECT_EQ(FilesUnder("data"), pristine);
 }
 
 // Started from another folder with the game folder as its argument (named
@@ -241,12 +433,28 @@ TEST_F(DemoGame, RealWindowRunsAtTheStageFrameRateWhateverVSyncAndRenderer) {
 
 // A save that a killed run left half-written beside the slot is removed at
 // the next start, and the report log says so; the slot stays.
+// The temporary file of another player saving into the same folder is left
+// to it.
 TEST_F(DemoGame, TemporaryFilesOfAKilledSaveAreRemovedAtTheStart) {
   fs::create_directories("user_data/story");
   WriteNativeFile("user_data/story/Story01.dat", "slot");
-  WriteNativeFile("user_data/story/Story01.dat.tmp-Q3x9Zk", "half");
+  const pid_t killed = ::fork();
+  if (killed == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(killed, nullptr, 0), killed);
+  const pid_t other = ::fork();
+  if (other == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  const std::string left = "user_data/story/Story01.dat.tmp-" + std::to_string(killed) + "-Q3x9Zk";
+  const std::string saving = "user_data/story/Story02.dat.tmp-" + std::to_string(other) + "-R4y0Al";
+  WriteNativeFile(left, "half");
+  WriteNativeFile(saving, "being written");
   EXPECT_EQ(Run({"--headless", "--fixed-clock", "--frames", "2"}), 0);
-  EXPECT_FALSE(fs::exists("user_data/story/Story01.dat.tmp-Q3x9Zk"));
+  ::kill(other, SIGKILL);
+  ::waitpid(other, nullptr, 0);
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_EQ(ReadNativeFile(saving), "being written");
   EXPECT_EQ(ReadNativeFile("user_data/story/Story01.dat"), "slot");
   EXPECT_TRUE(Logged("Removed 1 temporary file(s) that interrupted saves left behind"));
 }

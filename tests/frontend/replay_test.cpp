@@ -594,7 +594,7 @@ TEST_F(ReplayTest, AFailedSaveIsReportedAndAFailedReloadAsksToClose) {
   EXPECT_EQ(g_ShellHooks.saveReplay(0, "no_such_folder\\x.rpl4_881"), 0);
   const auto boxes = platform::TakeShownBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "リプレイファイル no_such_folder\\x.rpl4_881 を保存できませんでした！"_sj);
+  EXPECT_EQ(boxes[0].text, "リプレイファイル no_such_folder\\x.rpl4_881 を保存できませんでした！\n(No such file or directory)"_sj);
 
   g_SaveData.m_strStageName = "c01.";
   std::string name;

@@ -26,8 +26,8 @@ inline void Check(bool ok) {
 }
 
 // Stages with a hero: a small one with a flow and blocks, one with
-// computer charas, items and a palette block, and one of version 173 (no
-// trailer test).
+// computer charas, items and a palette block, one of version 173 (no
+// trailer test), and one declaring more blocks than a stage may hold.
 inline void WriteSeeds(const std::string& folder) {
   cStageData stage;
   stage.m_nWidth = 30;
@@ -53,6 +53,12 @@ inline void WriteSeeds(const std::string& folder) {
   if (stage.SaveFile("seed.stg4") != 1) std::abort();
   g_nDataVersion = 881;
   record_fuzz::WriteFile(folder + "/old173", record_fuzz::ReadAll("seed.stg4"));
+  // A stage that declares far more blocks than a stage may hold (80 x
+  // 1048576): refused before its block map is made.
+  stage.m_nWidth = 80;
+  stage.m_nHeight = 1048576;
+  if (stage.SaveFile("seed.stg4") != 1) std::abort();
+  record_fuzz::WriteFile(folder + "/huge", record_fuzz::ReadAll("seed.stg4"));
 }
 
 // The main window the load asks to close and the queue it serves; message
@@ -88,6 +94,7 @@ inline int LoadInput(const uint8_t* data, size_t size, cStageData& snapshot, cCh
   Check(loaded == 0 || loaded == 1);
   if (loaded) {
     Check(g_Stage.HasHero() == 1);
+    Check(StageCellsInRange(g_Stage.m_nWidth, g_Stage.m_nHeight) == 1);
     Check(snapshot.m_PlacedCharas.empty() && snapshot.m_PlacedBlocks.empty() && snapshot.m_PaletteCharas.empty());
   }
   return loaded;

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -156,29 +162,131 @@ TEST(PlayerFiles, EachGameFolderHasAFolderOfItsOwnUnderTheDataHome) {
   EXPECT_TRUE(IsWritableFolder("."));
 }
 
+namespace {
+
+// A process that has ended: its id names no running process (ids are not
+// given out again so soon).
+long EndedProcessId() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+// Sets a file's time back by that many seconds.
+void AgeFile(const std::string& path, int seconds) {
+  namespace fs = std::filesystem;
+  fs::last_write_time(path, fs::last_write_time(path) - std::chrono::seconds(seconds));
+}
+
+}  // namespace
+
 TEST(AtomicFileWriter, TemporaryFilesLeftByAKilledRunAreRemovedAtTheNextStart) {
   ScopedTempDir dir;
   namespace fs = std::filesystem;
   fs::create_directories("user_data/story");
   fs::create_directories("data/stg4");
+  const std::string ended = std::to_string(EndedProcessId());
+  const std::string running = std::to_string(::getpid());
   struct File {
-    const char* name;
+    std::string name;
     bool kept;
+    int age = 0;  // seconds
   };
   const File files[] = {
       {"user_data/story/Story01.dat", true},
-      {"user_data/story/Story01.dat.tmp-a1B2c3", false},
-      {"user_data/Option.dat.tmp-ZZZZZZ", false},
-      {"data/stg4/c01-1.stg4.tmp-000000", false},
+      // The writer's process has ended, or it runs (another player saving).
+      {"user_data/story/Story01.dat.tmp-" + ended + "-a1B2c3", false},
+      {"data/stg4/c01-1.stg4.tmp-" + ended + "-000000", false},
+      {"user_data/Option.dat.tmp-" + running + "-ZZZZZZ", true, 3600},
+      // Without the writer's id (an earlier build): only once it is old.
+      {"user_data/Option.dat.tmp-ZZZZZZ", false, 120},
+      {"user_data/KeyConfig.dat.tmp-b2C3d4", true, 10},
       // Not the writer's names, or not in the player's folders.
       {"user_data/notes.tmp-1", true},
       {"user_data/a.tmp-abc-ef", true},
-      {"bmp.tmp-abcdef", true},
+      {"user_data/a.tmp--abcdef", true},
+      {"bmp.tmp-abcdef", true, 3600},
   };
-  for (const File& f : files) WriteNativeFile(f.name, "x");
+  for (const File& f : files) {
+    WriteNativeFile(f.name, "x");
+    if (f.age) AgeFile(f.name, f.age);
+  }
   EXPECT_EQ(RemoveLeftoverTempFiles(), 3);
   for (const File& f : files) EXPECT_EQ(fs::exists(f.name), f.kept) << f.name;
   EXPECT_EQ(RemoveLeftoverTempFiles(), 0);
+}
+
+// Two players on one folder: while one saves, the other starts (and runs
+// its clean-up) and saves too; both files end whole. A writer killed while
+// it saves leaves a temporary file that the next start removes.
+TEST(AtomicFileWriter, TwoPlayersOnOneFolderSavingAtOnceKeepEachOthersFilesWhole) {
+  ScopedTempDir dir;
+  namespace fs = std::filesystem;
+  fs::create_directories("user_data/story");
+  const std::string first(256 * 1024, 'a'), second(128 * 1024, 'b');
+  // The first player: half its file written, then it waits for the word to
+  // go on (or to be killed).
+  const auto startWriter = [&first](int toParent, int fromParent) {
+    const pid_t child = ::fork();
+    if (child != 0) return child;
+    AtomicFileWriter writer;
+    if (!writer.Open("user_data\\story\\Story01.dat")) ::_exit(2);
+    std::fwrite(first.data(), 1, first.size() / 2, writer.File());
+    std::fflush(writer.File());
+    char c = 1;
+    if (::write(toParent, &c, 1) != 1 || ::read(fromParent, &c, 1) != 1) ::_exit(3);
+    std::fwrite(first.data() + first.size() / 2, 1, first.size() - first.size() / 2, writer.File());
+    ::_exit(writer.Commit() ? 0 : 4);
+  };
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "the first player is killed" : "both save");
+    int up[2], down[2];
+    ASSERT_EQ(::pipe(up), 0);
+    ASSERT_EQ(::pipe(down), 0);
+    const pid_t child = startWriter(up[1], down[0]);
+    ASSERT_GT(child, 0);
+    char c = 0;
+    ASSERT_EQ(::read(up[0], &c, 1), 1);
+    // The second player starts and saves while the first is half-way.
+    EXPECT_EQ(RemoveLeftoverTempFiles(), 0);
+    AtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open("user_data\\story\\Story02.dat"));
+    std::fwrite(second.data(), 1, second.size(), writer.File());
+    int status = 0;
+    if (killed) {
+      ::kill(child, SIGKILL);
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+    } else {
+      ASSERT_EQ(::write(down[1], &c, 1), 1);
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_EQ(ReadNativeFile("user_data/story/Story02.dat"), second);
+    if (!killed) {
+      EXPECT_EQ(ReadNativeFile("user_data/story/Story01.dat"), first);
+    }
+    // What the killed one left goes at the next start, its old file kept.
+    EXPECT_EQ(RemoveLeftoverTempFiles(), killed ? 1 : 0);
+    int left = 0;
+    for (const auto& e : fs::directory_iterator("user_data/story"))
+      left += e.path().string().find(".tmp-") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(left, 0);
+    if (killed) {
+      EXPECT_EQ(ReadNativeFile("user_data/story/Story01.dat"), first);
+    }
+    for (int fd : {up[0], up[1], down[0], down[1]}) ::close(fd);
+  }
+}
+
+// A save that fails says why, in the system's words.
+TEST(AtomicFileWriter, AFailedSaveKeepsTheSystemsReason) {
+  ScopedTempDir dir;
+  AtomicFileWriter writer;
+  EXPECT_FALSE(writer.Open("no_such_folder\\x.dat"));
+  EXPECT_EQ(LastWriteFailure(), "No such file or directory");
 }
 
 // Names on disk as a plain unzip of a Windows archive leaves them (raw

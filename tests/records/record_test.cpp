@@ -163,14 +163,22 @@ TEST_F(RecordFile, OldVersionReadsItsOwnLayoutKeepsNewerMembersAndEndsRegistered
   EXPECT_EQ(now.fields[4].owner, &r);
 }
 
-TEST_F(RecordFile, NewerOrNegativeHeaderIsRefusedAndTheObjectIsUntouched) {
-  for (uint32_t header : {882u, 0xFFFFFFFFu}) {
+TEST_F(RecordFile, NewerOrImpossibleHeaderIsRefusedAndTheObjectIsUntouched) {
+  // A newer program's version is told apart from a header that is no data
+  // version at all (a damaged file, or text such as "stop" read as one).
+  const struct {
+    uint32_t header;
+    int tooNew;
+  } cases[] = {{882u, 1}, {0xFFFFu, 1}, {0x10000u, 0}, {0xFFFFFFFFu, 0}, {0x706F7473u, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.header);
     cSample r = MakeSample();
     std::string before = Saved(r);
-    g_bFileTooNew = 0;
-    EXPECT_EQ(LoadBytes(r, Bytes().i32(static_cast<int32_t>(header)).raw(SampleBody()).s), 0) << header;
-    EXPECT_EQ(g_bFileTooNew, 1);
-    EXPECT_EQ(g_nFileVersion, static_cast<int32_t>(header));
+    g_bFileTooNew = 1 - c.tooNew;
+    g_nFileVersion = 5;
+    EXPECT_EQ(LoadBytes(r, Bytes().i32(static_cast<int32_t>(c.header)).raw(SampleBody()).s), 0);
+    EXPECT_EQ(g_bFileTooNew, c.tooNew);
+    EXPECT_EQ(g_nFileVersion, c.tooNew ? static_cast<int32_t>(c.header) : 5);
     EXPECT_EQ(Hex(Saved(r)), Hex(before));
   }
   // The next file that opens clears the flag.
@@ -308,6 +316,9 @@ TEST_F(RecordFile, FailedSaveReturnsZeroAndLeavesTheOldFileWhole) {
   cCmd cmd;
   cmd.m_Label = "new";
   EXPECT_EQ(cmd.SaveFile("missing_folder\\slot.dat"), 0);
+  EXPECT_NE(ReportLog().find("record file missing_folder\\slot.dat: could not be written (No such file or directory); "
+                             "the old file is kept"),
+            std::string::npos);
   // The new file cannot take the place of a folder: the commit fails.
   ASSERT_TRUE(platform::MakeFolder("slot"));
   WriteNativeFile("slot/inside", "old contents");
@@ -315,7 +326,8 @@ TEST_F(RecordFile, FailedSaveReturnsZeroAndLeavesTheOldFileWhole) {
   EXPECT_EQ(ReadNativeFile("slot/inside"), "old contents");
   EXPECT_EQ(FolderEntries("."), (std::vector<std::string>{"Report_Game.txt", "slot"}))
       << "no temporary file is left behind";
-  EXPECT_NE(ReportLog().find("record file slot: could not be written; the old file is kept"), std::string::npos);
+  EXPECT_NE(ReportLog().find("record file slot: could not be written (Is a directory); the old file is kept"),
+            std::string::npos);
 
   WriteNativeFile("slot.dat", "old contents");
   EXPECT_EQ(cmd.SaveFile("slot.dat"), 1);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "foundation/globals.h"
@@ -87,6 +89,59 @@ TEST_F(StageLoadTest, TheTrailerIsTestedFromVersion174) {
   EXPECT_EQ(g_Stage.m_nWidth, 31);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"ステージファイル bad.stg4 が破損しています！"_sj});
   EXPECT_TRUE(CloseRequested());
+}
+
+// A stage that declares more blocks than a stage may hold is damaged: the
+// road to play refuses it before reading it, and a reader of a stage record
+// (a replay's) fails on it. Up to the bound a stage loads, at every version.
+TEST_F(StageLoadTest, AStageDeclaringMoreBlocksThanAStageMayHoldIsDamaged) {
+  const struct {
+    int32_t width, height;
+    bool fits;
+  } cases[] = {{4096, 4096, true},   {1 << 20, 16, true},  {80, 1 << 20, false},
+               {4097, 4096, false}, {1 << 20, 17, false}, {0x7FFFFFFF, 0x7FFFFFFF, false},
+               {-5, 1 << 24, true}};
+  for (const int version : {881, 173}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " at " + std::to_string(version));
+      EXPECT_EQ(StageCellsInRange(c.width, c.height), c.fits ? 1 : 0);
+      WriteStage("size.stg4", version, 30);
+      std::string bytes = ReadNativeFile("size.stg4");
+      std::memcpy(&bytes[8], &c.width, 4);
+      std::memcpy(&bytes[20], &c.height, 4);
+      WriteNativeFile("size.stg4", bytes);
+      seen_.clear();
+      EXPECT_EQ(CheckStageFileTrailer("size.stg4"), c.fits ? 1 : 0);
+      if (!c.fits) {
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"ステージファイル size.stg4 が破損しています！"_sj});
+        EXPECT_TRUE(CloseRequested());
+      }
+      cStageData stage;
+      std::FILE* file = OpenLoadFile("size.stg4");
+      ASSERT_NE(file, nullptr);
+      EXPECT_EQ(LoadStageRecord(stage, file), c.fits ? 1 : 0);
+      CloseFile(file);
+      stage.m_nWidth = c.width;
+      stage.m_nHeight = c.height;
+      if (!c.fits) {
+        EXPECT_EQ(stage.SizesInRange(), 0);
+      }
+      BoxTexts();
+    }
+  }
+}
+
+// A file that holds no data version (text, or a header cut short) is a
+// damaged stage, not one that cannot be read.
+TEST_F(StageLoadTest, AFileWithoutADataVersionIsADamagedStage) {
+  for (const char* bytes : {"not a stage", "ab"}) {
+    SCOPED_TRACE(bytes);
+    WriteNativeFile("text.stg4", bytes);
+    seen_.clear();
+    EXPECT_EQ(LoadStageFile("text.stg4", 0, nullptr, nullptr), 0);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"ステージファイル text.stg4 が破損しています！"_sj});
+    EXPECT_TRUE(CloseRequested());
+  }
 }
 
 TEST_F(StageLoadTest, AMissingFileFailsToLoadAndKeepsItsPath) {

@@ -265,6 +265,11 @@ void SavePlacedList(cVector<T>& list, std::FILE* file) {
 
 int cStageData::Load(std::FILE* file) {
   if (!cRecord::Load(file)) return 0;
+  if (!StageCellsInRange(m_nWidth, m_nHeight)) {
+    ReportFileError(file, "declares %d x %d blocks, more than the %lld a stage may hold", m_nWidth, m_nHeight,
+                    static_cast<long long>(kMaxStageCells));
+    return 0;
+  }
   if (!LoadValueList(m_ResultFlags, file)) return 0;
   for (cIntRecord8& rule : m_OffScreenRules)
     if (!rule.Load(file)) return 0;
@@ -401,6 +406,12 @@ void cStageData::SaveForReplay(std::FILE* file, cStageData& snapshot) {
   WriteValue(file, STAGE_FILE_TRAILER);
 }
 
+int StageCellsInRange(int64_t width, int64_t height) {
+  if (width <= 0 || height <= 0) return 1;
+  // Both sides are int32: their product fits 64 bits.
+  return width * height <= kMaxStageCells;
+}
+
 int cStageData::SizesInRange() const {
   const auto within = [](int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; };
   constexpr int32_t kMaxPixels = kMaxStageBlocks * 32;
@@ -409,7 +420,8 @@ int cStageData::SizesInRange() const {
          within(m_nScrollLimitLeft, -kMaxStageBlocks, kMaxStageBlocks) &&
          within(m_nScrollLimitRight, -kMaxStageBlocks, kMaxStageBlocks) &&
          within(m_nScrollLimitTop, -kMaxStageBlocks, kMaxStageBlocks) &&
-         within(m_nScrollLimitBottom, -kMaxStageBlocks, kMaxStageBlocks);
+         within(m_nScrollLimitBottom, -kMaxStageBlocks, kMaxStageBlocks) &&
+         StageCellsInRange(m_nWidth, m_nHeight);
 }
 
 int cStageData::FindHeroIndex() {

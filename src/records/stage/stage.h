@@ -30,6 +30,14 @@ constexpr int32_t STAGE_FILE_TRAILER = 123456789;
 
 // The largest stage side, in blocks, that the player plays.
 constexpr int kMaxStageBlocks = 1 << 20;
+// The most blocks a stage may hold, width x height: 16 M, as many as a world
+// map may hold (4096 x 4096 blocks; 32768, the farthest column a placed
+// position reaches, by 512). A file that declares more is damaged: its
+// block map, which takes a cell for every block, is never made.
+constexpr int64_t kMaxStageCells = int64_t{1} << 24;
+// 1 when a stage of that many columns and rows holds at most kMaxStageCells
+// blocks (a side of 0 or below holds none).
+int StageCellsInRange(int64_t width, int64_t height);
 
 class cStageData : public cRecord {
  public:
@@ -70,7 +78,8 @@ class cStageData : public cRecord {
   int HasHero() { return FindHeroIndex() != -1; }
   // 1 when the stage's size, pixel limits and scroll limits stay within
   // kMaxStageBlocks blocks, so that every position in pixels on the stage
-  // is an int; a damaged file can hold any value.
+  // is an int, and the stage holds at most kMaxStageCells blocks; a damaged
+  // file can hold any value.
   int SizesInRange() const;
 
   // Readers of the background and string lists: int32 n, then n default

@@ -8,6 +8,7 @@
 #include "foundation/sjis_literal.h"
 #include "foundation/text.h"
 #include "foundation/thread.h"
+#include "platform/files.h"
 #include "platform/messages.h"
 #include "records/record_list.h"
 
@@ -60,9 +61,43 @@ int LoadStageRecord(cStageData& stage, std::FILE* file) {
   return 0;
 }
 
+namespace {
+
+// The stage size a file declares: the first and fourth of its settings,
+// which every version holds. 0 when the file is too short to say.
+int ReadDeclaredStageSize(std::FILE* file, int32_t& width, int32_t& height) {
+  int32_t head[5] = {};  // the field count, width, two reserved values, height
+  if (std::fseek(file, 4, SEEK_SET) != 0 || std::fread(head, sizeof head, 1, file) != 1 || head[0] < 4) return 0;
+  width = head[1];
+  height = head[4];
+  return 1;
+}
+
+}  // namespace
+
 int CheckStageFileTrailer(const char* path) {
+  g_bFileTooNew = 0;
   std::FILE* file = OpenLoadFile(path);
-  if (!file) return 1;
+  if (!file) {
+    // A file that is there and yet was refused without being newer holds no
+    // data version: damaged. One that is missing, unreadable or newer is
+    // left to the load, which reports it.
+    if (g_bFileTooNew || !platform::FileExists(path ? path : "")) return 1;
+    std::FILE* probe = platform::OpenFile(path, "rb");
+    if (!probe) return 1;
+    std::fclose(probe);
+    ReportDamagedStage(path);
+    return 0;
+  }
+  // A stage too large to play is refused here, before anything is read
+  // into the stage or made for it.
+  if (int32_t width = 0, height = 0; ReadDeclaredStageSize(file, width, height) && !StageCellsInRange(width, height)) {
+    ReportFileError(file, "declares %d x %d blocks, more than the %lld a stage may hold", width, height,
+                    static_cast<long long>(kMaxStageCells));
+    CloseFile(file);
+    ReportDamagedStage(path);
+    return 0;
+  }
   if (g_nFileVersion < 174) {
     CloseFile(file);
     return 1;
@@ -83,6 +118,8 @@ int CheckStageFileTrailer(const char* path) {
 }
 
 void ReportDamagedStage(const char* path) {
+  SetStopFailure(path ? path : "", "the stage file is damaged (the report log says where)");
+  LogAndDebug("ステージファイル %s が破損しています！"_sj, path);
   ErrBoxF("ステージファイル %s が破損しています！"_sj, path);
   PostCloseToMainWindow();
 }
@@ -138,6 +175,8 @@ int LoadStageFile(const char* name, int bNumbered, cStageData* pSnapshot, cChara
     return 0;
   }
   if (!g_Stage.HasHero()) {
+    SetStopFailure(g_Stage.m_strPath, "the stage places no hero and cannot be played");
+    Log("%s : 主人公が配置されていません"_sj, g_Stage.m_strPath.c_str());
     ErrBox("主人公が配置されていないのでプレイできません！"_sj);
     PostCloseToMainWindow();
     return 0;

@@ -32,10 +32,12 @@ void TakeStageSnapshot(cStageData& snapshot, const cStageData& stage);
 // Its result is the thread's exit code.
 unsigned LoadStageThreadProc(void* unused);
 
-// 1 when the file may be loaded: it cannot be opened (the load reports
-// that), is older than 174, ends with the stage trailer, or holds a whole
-// stage record ending with it and more after it (a replay file). 0 after
-// the damaged-file message and the close request.
+// 1 when the file may be loaded: it cannot be opened or is newer (the load
+// reports that), is older than 174, ends with the stage trailer, or holds a
+// whole stage record ending with it and more after it (a replay file). 0
+// after the damaged-file message and the close request, also for a file
+// without a data version and one that declares more than kMaxStageCells
+// blocks.
 int CheckStageFileTrailer(const char* path);
 // The damaged-file message for path ("ステージファイル %s が破損しています！")
 // and the main window asked to close.
