@@ -66,7 +66,7 @@ class HashVisitor {
     } else if constexpr (requires { m.first; m.second; }) {
       (*this)(m.first), (*this)(m.second);
     } else if constexpr (requires { std::begin(m); }) {
-      h_.Add(std::size(m));
+      h_.Packed<4>(std::size(m));
       for (const auto& element : m) (*this)(element);
     } else {
       VisitMembers(*this, m);
@@ -74,7 +74,7 @@ class HashVisitor {
   }
   template <class T>
   void Link(const T* const& object) {
-    h_.Add(object ? static_cast<uint64_t>(object->m_nSerial) : ~0ull);
+    h_(object ? object->m_nSerial : -1);
   }
   void Cell(const cBlockCell* const& cell) {
     const uintptr_t at = reinterpret_cast<uintptr_t>(cell), first = reinterpret_cast<uintptr_t>(g_BlockMap.data());
@@ -89,10 +89,10 @@ class HashVisitor {
       for (int i = 0; i < f.count; ++i) {
         const char* at = base + f.offset + static_cast<size_t>(i * f.size);
         switch (f.size) {
-          case 1: h_.Add(static_cast<uint64_t>(Read<int8_t>(at))); break;
-          case 2: h_.Add(static_cast<uint64_t>(Read<int16_t>(at))); break;
-          case 4: h_.Add(static_cast<uint64_t>(Read<int32_t>(at))); break;
-          default: h_.Add(static_cast<uint64_t>(Read<int64_t>(at))); break;
+          case 1: h_.Packed<1>(static_cast<uint64_t>(Read<int8_t>(at))); break;
+          case 2: h_.Packed<2>(static_cast<uint64_t>(Read<int16_t>(at))); break;
+          case 4: h_.Packed<4>(static_cast<uint64_t>(Read<int32_t>(at))); break;
+          default: h_.Packed<8>(static_cast<uint64_t>(Read<int64_t>(at))); break;
         }
       }
   }

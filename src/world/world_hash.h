@@ -8,15 +8,15 @@
 
 class cBlockCell;
 
-// The mixing of the state hashes: one 64-bit value at a time (doubles by
-// their bits, so that a one-ulp difference counts), each step a bijection
-// of the value given the state before, so that no bit of a value is lost.
+// The mixing of the state hashes: 64 bits at a time, values narrower than
+// 64 bits packed side by side (each with all its bits) and doubles by
+// their bits, so that a one-ulp difference counts. Each step, an exclusive
+// or and a multiplication by an odd number, is a bijection of the word
+// given the state before and of the state given the word, so that a
+// change of any one value changes the hash.
 class cStateHash {
  public:
-  void Add(uint64_t v) {
-    h_ = (h_ ^ v) * 0x9E3779B97F4A7C15ull;
-    h_ ^= h_ >> 32;
-  }
+  void Add(uint64_t v) { h_ = (h_ ^ v) * 0x9E3779B97F4A7C15ull; }
   template <class T>
   void operator()(const T& v) {
     if constexpr (std::is_floating_point_v<T>) {
@@ -25,17 +25,28 @@ class cStateHash {
       std::memcpy(&bits, &d, sizeof bits);
       Add(bits);
     } else if constexpr (std::is_enum_v<T>) {
-      Add(static_cast<uint64_t>(static_cast<std::underlying_type_t<T>>(v)));
+      (*this)(static_cast<std::underlying_type_t<T>>(v));
     } else if constexpr (std::is_integral_v<T>) {
-      Add(static_cast<uint64_t>(v));
+      Packed<sizeof(T)>(static_cast<uint64_t>(v));
     } else if constexpr (std::is_same_v<T, std::string>) {
-      Add(v.size());
-      for (char c : v) Add(static_cast<uint8_t>(c));
+      Packed<4>(v.size());
+      for (char c : v) Packed<1>(static_cast<uint8_t>(c));
     } else if constexpr (requires { std::size(v); }) {
-      Add(std::size(v));
+      Packed<4>(std::size(v));
       for (const auto& element : v) (*this)(element);
     } else {
       VisitMembers(*this, v);
+    }
+  }
+  // A value of the given width in bytes (1, 2, 4 or 8).
+  template <size_t Bytes>
+  void Packed(uint64_t bits) {
+    if constexpr (Bytes >= 8) {
+      Add(bits);
+    } else {
+      if (fill_ + Bytes > 8) Flush();
+      pending_ |= (bits & ((uint64_t{1} << (8 * Bytes)) - 1)) << (8 * fill_);
+      fill_ += Bytes;
     }
   }
   // As a visitor of a member list (world_members.h) without links, cells
@@ -46,10 +57,22 @@ class cStateHash {
   }
   template <class T>
   void Skip(const T&) {}
-  uint64_t value() const { return h_; }
+  // The hash of what was given, its high bits folded into the low ones.
+  uint64_t value() const {
+    cStateHash end = *this;
+    if (end.fill_) end.Flush();
+    return end.h_ ^ (end.h_ >> 29);
+  }
 
  private:
+  void Flush() {
+    Add(pending_ ^ (uint64_t{fill_} << 61));
+    pending_ = 0;
+    fill_ = 0;
+  }
   uint64_t h_ = 0xCBF29CE484222325ull;
+  uint64_t pending_ = 0;
+  size_t fill_ = 0;
 };
 
 // A 64-bit hash of everything that can change during play and part two
