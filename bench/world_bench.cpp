@@ -17,12 +17,14 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "behaviour/flow_cmds.h"
 #include "platform/backend.h"
 #include "records/stage/stage_load.h"
 #include "tests/world/crowd_stage.h"
 #include "world/play_scene.h"
+#include "world/world_hash.h"
 
 namespace {
 
@@ -112,6 +114,49 @@ void BM_WorldUpdateGrowth(benchmark::State& state) {
   state.SetLabel("goal: <= 4.5 (linear 4)");
 }
 BENCHMARK(BM_WorldUpdateGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The world hash beside the update of the 2000-chara world: the same frames
+// played with and without a hash after each (the program takes the hash
+// once a frame only when asked for a hash list; otherwise nothing of it
+// runs, the block map's running hash being kept only at cell writes), each
+// measured nine times in turn and its fastest taken.
+void BM_WorldHashBesideUpdate(benchmark::State& state) {
+  auto perFrame = [](bool hash) {
+    crowd::CrowdPlan plan;
+    plan.charas = 2000;
+    CrowdWorld world(plan);
+    for (int i = 0; i < 5; ++i) world.Frame();
+    const int frames = 20;
+    uint64_t sink = 0;
+    double hashing = 0;
+    const double t0 = Seconds();
+    for (int i = 0; i < frames; ++i) {
+      world.Frame();
+      if (hash) {
+        const double h0 = Seconds();
+        sink ^= WorldHash();
+        hashing += Seconds() - h0;
+      }
+    }
+    benchmark::DoNotOptimize(sink);
+    return std::pair{(Seconds() - t0) / frames, hashing / frames};
+  };
+  double plain = 1e9, with = 1e9, hash = 1e9;
+  for (auto _ : state) {
+    for (int round = 0; round < 9; ++round) {
+      plain = std::min(plain, perFrame(false).first);
+      const auto [frame, hashing] = perFrame(true);
+      with = std::min(with, frame);
+      hash = std::min(hash, hashing);
+    }
+  }
+  state.counters["ms_update"] = plain * 1e3;
+  state.counters["ms_update_and_hash"] = with * 1e3;
+  state.counters["ms_hash"] = hash * 1e3;
+  state.counters["hash_share"] = hash / plain;
+  state.SetLabel("goal: hash_share <= 0.20");
+}
+BENCHMARK(BM_WorldHashBesideUpdate)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---- stage load ----------------------------------------------------------------------
 

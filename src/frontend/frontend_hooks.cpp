@@ -7,6 +7,7 @@
 #include "behaviour/flow_cmds.h"
 #include "frontend/entry_dialogs.h"
 #include "frontend/option_scene.h"
+#include "frontend/scene_members.h"
 #include "playerdata/player_files.h"
 #include "playerdata/replay.h"
 #include "frontend/stage_select_scene.h"
@@ -14,6 +15,7 @@
 #include "frontend/world_map_menu_scene.h"
 #include "frontend/world_map_scene.h"
 #include "world/play_scene.h"
+#include "world/world_hash.h"
 
 void InstallFrontEnd() {
   InstallFlowCommands();
@@ -31,4 +33,7 @@ void InstallFrontEnd() {
   };
   g_ShellHooks.nameEntryDialog = [] { return RunNameDialog(); };
   g_ShellHooks.fileDialog = [](int mode, std::string& path) { return RunFileDialog(mode, path); };
+  g_HashFrontEnd = [](cStateHash& hash) {
+    VisitCurrentScene(hash, g_SceneManager.GetScene(g_SceneManager.m_nCurScene));
+  };
 }

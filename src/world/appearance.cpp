@@ -8,6 +8,7 @@
 #include "records/stage/item_def.h"
 #include "records/stage/stage.h"
 #include "world/play_scene.h"
+#include "world/world_hash.h"
 
 namespace {
 
@@ -52,7 +53,11 @@ int BlockShows(cBlockDef& block) {
 void InstallBlockAppearanceCheck() { g_BlockAppearanceCheck = &BlockShows; }
 
 int cPlayWorld::CheckBlockAppearance(cBlockCell& cell) {
-  return TestAppearance(*this, cell.m_Conds, cell.m_CondMode, cell.m_CondOnce, cell.m_CondMet, ConditionSubject());
+  const int32_t met = cell.m_CondMet;
+  const int shows =
+      TestAppearance(*this, cell.m_Conds, cell.m_CondMode, cell.m_CondOnce, cell.m_CondMet, ConditionSubject());
+  if (cell.m_CondMet != met) BlockCellWritten(cell);
+  return shows;
 }
 
 int cPlayWorld::CheckCharaAppearance(cChara& chara) {

@@ -8,6 +8,7 @@
 #include "records/stage/stage.h"
 #include "world/hero.h"
 #include "world/play_scene.h"
+#include "world/world_hash.h"
 #include "world/world_options.h"
 
 // The block map and the tests of a chara against it. The map has a margin of
@@ -47,17 +48,25 @@ int8_t cPlayWorld::CellHitOfRecord(int index, int group) {
   return g_BlockMap[index].GetHit(group);
 }
 
-void SyncBlockHit(int index) {
+namespace {
+void SyncHitOnly(int index) {
   if (g_BlockHits.size() != g_BlockMap.size() || index < 0 || index >= static_cast<int>(g_BlockMap.size())) return;
   const cBlockCell& cell = g_BlockMap[index];
   const int kind = cell.m_HitKind, pass = cell.m_PassGroup + 1;
   const bool fits = cell.m_Conds.empty() && kind >= 0 && kind < 16 && pass >= 0 && pass < 15;
   g_BlockHits[index] = fits ? static_cast<uint8_t>(kind | pass << 4) : kBlockHitAskCell;
 }
+}  // namespace
+
+void SyncBlockHit(int index) {
+  BlockCellWritten(index);
+  SyncHitOnly(index);
+}
 
 void SyncBlockHits() {
+  BlockMapHashRebuilt();
   g_BlockHits.resize(g_BlockMap.size());
-  for (int i = 0; i < static_cast<int>(g_BlockMap.size()); ++i) SyncBlockHit(i);
+  for (int i = 0; i < static_cast<int>(g_BlockMap.size()); ++i) SyncHitOnly(i);
 }
 
 namespace {

@@ -539,7 +539,8 @@ extern cBlockMap g_BlockMap;
 // kBlockHitAskCell for a cell whose record must answer (it has appearance
 // conditions, to be tested, or values that do not fit). Every write to
 // g_BlockMap is followed by SyncBlockHit of the cell (or SyncBlockHits of
-// the whole map); while the sizes differ the records answer.
+// the whole map), which also keeps the block map's running hash
+// (world_hash.h); while the sizes differ the records answer.
 constexpr uint8_t kBlockHitAskCell = 0xFF;
 extern cVector<uint8_t> g_BlockHits;
 void SyncBlockHit(int index);

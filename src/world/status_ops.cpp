@@ -73,8 +73,7 @@ int CompareValues(int32_t left, int32_t right, int op) {
   }
 }
 
-int CompareStatus(int32_t value, int32_t maximum, const cCondItem& cond, int32_t min, int32_t max) {
-  int32_t right = cond.m_nValue;
+int CompareStatus(int32_t value, int32_t maximum, int32_t right, const cCondItem& cond, int32_t min, int32_t max) {
   if (cond.m_bPercent) right = static_cast<int32_t>(ClampWide(pct(right, maximum), min, max));
   return CompareValues(value, right, cond.m_cCompare);
 }
@@ -179,14 +178,13 @@ void LowerToMaximum(cGameValues& game, cChara* chara, int status, int32_t maximu
 
 }  // namespace
 
-int EvalStatusCondition(cCondItem& cond, cChara* chara) {
+int EvalStatusCondition(const cCondItem& cond, cChara* chara) {
   cGameValues* game = g_lpGameValues;
   if (!game) return 0;
   const RightSide side{cond.m_cRightSource, cond.m_nValue, cond.m_nRandMin, cond.m_nRandMax, cond.m_cRightVarKind,
                        cond.m_sRightIndex, cond.m_cRightObject, cond.m_cRightStatus};
   int32_t right = 0;
   if (!ReadRightValue(*game, side, chara, right)) return 0;
-  cond.m_nValue = right;
 
   if (cond.m_cLeftSource == 1) {
     if (cond.m_cLeftVarKind != GAMEVAR_COMMON && cond.m_cLeftVarKind != GAMEVAR_STAGE) return 0;
@@ -208,7 +206,7 @@ int EvalStatusCondition(cCondItem& cond, cChara* chara) {
   int32_t maximum = 0;
   if (status == STATUS_HP) maximum = game->GetStatus(owner, STATUS_MAX_HP, 0);
   if (status == STATUS_SP) maximum = game->GetStatus(owner, STATUS_MAX_SP, 0);
-  return CompareStatus(left, maximum, cond, 0, 999999);
+  return CompareStatus(left, maximum, right, cond, 0, 999999);
 }
 
 void RunStatusOperation(cChara* chara, const cFlowItem& item) {

@@ -56,17 +56,18 @@ int64_t ClampStatus(int32_t& value, int32_t a, int op, int32_t min, int32_t max)
 // false.
 int CompareValues(int32_t left, int32_t right, int op);
 
-// A chara status compared with the right value of a condition (read and
-// kept in cond.m_nValue) by cond.m_cCompare. With cond.m_bPercent the right
-// value is first taken as a percentage of maximum and held to [min, max]
-// (maximum is 0 for the statuses that have none, so they compare with 0).
-int CompareStatus(int32_t value, int32_t maximum, const cCondItem& cond, int32_t min, int32_t max);
+// A chara status compared with the right value of a condition (right) by
+// cond.m_cCompare. With cond.m_bPercent the right value is first taken as a
+// percentage of maximum and held to [min, max] (maximum is 0 for the
+// statuses that have none, so they compare with 0).
+int CompareStatus(int32_t value, int32_t maximum, int32_t right, const cCondItem& cond, int32_t min, int32_t max);
 
 // The status condition of a condition record: the right value (constant,
-// random, variable or status) is read and kept in cond.m_nValue, then the
-// left variable, status or system value is compared with it. 1 when it holds
-// for the chara, else 0 (also without g_lpGameValues).
-int EvalStatusCondition(cCondItem& cond, cChara* chara);
+// random, variable or status) is read, then the left variable, status or
+// system value is compared with it. The record is not written: a random or
+// read right value is drawn anew at every evaluation. 1 when it holds for
+// the chara, else 0 (also without g_lpGameValues).
+int EvalStatusCondition(const cCondItem& cond, cChara* chara);
 
 // Carries out the status operation of a command (its 18 parameters) for the
 // chara that runs it. Without g_lpGameValues nothing changes.

@@ -138,11 +138,14 @@ TEST_F(StatusOps, HpPercentageConditionComparesWithThatShareOfTheMaximum) {
   EXPECT_EQ(EvalStatusCondition(cond, me.self()), 0);
 }
 
-TEST_F(StatusOps, RightValuesComeFromEverySourceAndAreKeptInTheCondition) {
+// The condition is data: evaluating it reads its right value anew from
+// its source every time and writes nothing into the record.
+TEST_F(StatusOps, RightValuesComeFromEverySourceAndLeaveTheConditionAsItWas) {
   cCondItem cond;
   cond.m_cLeftSource = 1;  // common variable 4 ...
   cond.m_sIndex = 4;
   cond.m_cCompare = COMPARE_EQUAL;
+  cond.m_nValue = 7;  // the constant, which no other source reads
   game.common[4] = 120;
 
   cond.m_cRightSource = RIGHT_STATUS;  // ... against target 1's HP
@@ -150,7 +153,8 @@ TEST_F(StatusOps, RightValuesComeFromEverySourceAndAreKeptInTheCondition) {
   cond.m_cRightStatus = STATUS_HP;
   target.hp() = 120;
   EXPECT_EQ(EvalStatusCondition(cond, me.self()), 1);
-  EXPECT_EQ(cond.m_nValue, 120);
+  target.hp() = 121;
+  EXPECT_EQ(EvalStatusCondition(cond, me.self()), 0);
 
   cond.m_cRightSource = RIGHT_VARIABLE;
   cond.m_cRightVarKind = GAMEVAR_STAGE;
@@ -159,14 +163,22 @@ TEST_F(StatusOps, RightValuesComeFromEverySourceAndAreKeptInTheCondition) {
   EXPECT_EQ(EvalStatusCondition(cond, me.self()), 1);
   cond.m_cRightVarKind = 2;  // no such kind reads 0
   EXPECT_EQ(EvalStatusCondition(cond, me.self()), 0);
-  EXPECT_EQ(cond.m_nValue, 0);
+  game.common[4] = 0;
+  EXPECT_EQ(EvalStatusCondition(cond, me.self()), 1);
 
+  // A random value between the bounds, in either order, drawn every time.
   cond.m_cRightSource = RIGHT_RANDOM;
   cond.m_nRandMin = 9;
   cond.m_nRandMax = 5;
-  EvalStatusCondition(cond, me.self());
-  EXPECT_GE(cond.m_nValue, 5);
-  EXPECT_LE(cond.m_nValue, 9);
+  cond.m_cCompare = COMPARE_AT_LEAST;
+  for (int i = 0; i < 20; ++i) {
+    game.common[4] = 9;
+    EXPECT_EQ(EvalStatusCondition(cond, me.self()), 1);
+    game.common[4] = 4;
+    EXPECT_EQ(EvalStatusCondition(cond, me.self()), 0);
+  }
+  cond.m_cCompare = COMPARE_EQUAL;
+  game.common[4] = 120;
 
   // A chara variable of the chara itself (an object beyond the table).
   cond.m_cRightSource = RIGHT_STATUS;
@@ -178,7 +190,9 @@ TEST_F(StatusOps, RightValuesComeFromEverySourceAndAreKeptInTheCondition) {
   // A status beyond the table reads 0.
   cond.m_cRightStatus = 15;
   EXPECT_EQ(EvalStatusCondition(cond, me.self()), 0);
-  EXPECT_EQ(cond.m_nValue, 0);
+  game.common[4] = 0;
+  EXPECT_EQ(EvalStatusCondition(cond, me.self()), 1);
+  EXPECT_EQ(cond.m_nValue, 7);
 }
 
 TEST_F(StatusOps, RightValuesThatNameNothingFailTheConditionAndStopTheOperation) {

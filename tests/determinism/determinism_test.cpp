@@ -111,15 +111,22 @@ constexpr const char* kFirstStage =
     "1888 RIGHT X Z\n1913 RIGHT X\n2040 RIGHT X Z\n2065 RIGHT X\n2168 RIGHT X Z\n2193 RIGHT X\n2218 RIGHT X Z\n"
     "2243 RIGHT X\n2300 RIGHT X Z\n2325 X\n2400 RIGHT X\n2560 Z\n2561\n2620 Z\n2621\n";
 
-// The demo stages: a replay of each is kept in data/replays, saved at the
-// given frame of a start on the stage file (the first stage's is saved
-// before the hero's second fall into its first pit).
+// The hero skirmishing where he stands: short runs both ways, shots, sword
+// swings and jumps, so that he lives long among the stage's charas.
+const std::vector<std::string> kSkirmish = {"RIGHT X", "X", "LEFT X", "C", "RIGHT C", "X Z", "LEFT C", "X"};
+
+// The demo stages: a replay of each is kept in data/replays, an attempt
+// recorded from a start on the stage file with the hero skirmishing from
+// frame 100, saved by F1 at the given frame. A miss would end the attempt
+// (the next one is recorded anew), so the attempt is one without a miss,
+// long enough that its play-back shows more than 600 frames of play
+// before it ends and starts again; misses are played by the scripted runs.
 struct DemoStage {
   const char* name;
-  int recordedFrames;
+  int savedAt;
 };
 void PrintTo(const DemoStage& stage, std::ostream* out) { *out << stage.name; }
-const DemoStage kStages[] = {{"c01-1", 560}, {"c01-2", 900}, {"c02-1", 900}, {"c03-1", 900}, {"Training", 900}};
+const DemoStage kStages[] = {{"c01-1", 1000}, {"c01-2", 1000}, {"c02-1", 1000}, {"c03-1", 1000}, {"Training", 1000}};
 
 class Determinism : public testing::Test {
  protected:
@@ -204,12 +211,12 @@ class DeterminismReplay : public Determinism, public testing::WithParamInterface
 
 TEST_P(DeterminismReplay, ReplayGivesTheStoredHashes) {
   const std::string stage = GetParam().name;
-  const int recorded = GetParam().recordedFrames;
+  const int recorded = GetParam().savedAt;
   const std::string replay = kData + "/replays/" + stage + ".rpl4_881";
   if (Updating()) {
     // Recorded from a start on the stage file: keys, then F1 saves the
     // attempt under the name the dialog proposes.
-    Run(KeyPattern(100, recorded - 10, 10, kFight) + std::to_string(recorded) + " F1\n" +
+    Run(KeyPattern(100, recorded - 10, 10, kSkirmish) + std::to_string(recorded) + " F1\n" +
             std::to_string(recorded + 1) + "\n",
         recorded + 20, "record.txt", "data\\stg4\\" + stage + ".stg4_000", "button 1\n");
     std::vector<fs::path> saved;
@@ -227,6 +234,13 @@ TEST_P(DeterminismReplay, ReplayGivesTheStoredHashes) {
   Run("0\n20 DOWN\n21\n26 DOWN\n27\n32 DOWN\n33\n38 DOWN\n39\n46 Z\n47\n", recorded + 150, "replay.txt", "",
       "button 1 1152=" + stage + ".rpl4_881\n");
   ExpectStoredHashes("replay_" + stage, "replay.txt");
+  // A play-back that ends starts again with the same world: its frames
+  // repeat. The title and the file dialog take fewer than 50 frames, so 650
+  // distinct hashes are 600 frames of play in one pass at least.
+  std::vector<std::string> hashes;
+  for (const std::string& line : Lines("replay.txt")) hashes.push_back(line.substr(line.find(' ') + 1));
+  std::sort(hashes.begin(), hashes.end());
+  EXPECT_GE(std::unique(hashes.begin(), hashes.end()) - hashes.begin(), 650);
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoStages, DeterminismReplay, testing::ValuesIn(kStages),
