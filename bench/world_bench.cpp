@@ -242,14 +242,17 @@ int DemoFramesJob(const char* dir) {
   return 0;
 }
 
-// The monotonic time at which the demo's first frame was shown.
+// The monotonic time at which the demo's first frame was shown, and the
+// process CPU time until then.
 int FirstFrameJob(const char* dir) {
-  double shown = -1;
+  double shown = -1, cpu = -1;
   const int code = PlayJob(dir, {"--frames", "1"}, [&](int n) {
-    if (n == 1) shown = MonotonicSeconds();
+    if (n != 1) return;
+    shown = MonotonicSeconds();
+    cpu = ProcessCpuSeconds();
   });
   if (code != 0 || shown < 0) return 2;
-  dprintf(3, "%f\n", shown);
+  dprintf(3, "%f %f\n", shown, cpu);
   return 0;
 }
 
@@ -337,23 +340,26 @@ void BM_DemoFirstStage(benchmark::State& state) {
 BENCHMARK(BM_DemoFirstStage)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Wall time from the program's start (headless, on the demo game) to its
-// first frame shown; seven starts, the median beside the goal.
+// first frame shown; seven starts, the median beside the goal, and the CPU
+// time the start took (what a busy machine changes less).
 void BM_StartToFirstFrame(benchmark::State& state) {
   DemoCopy demo;
   if (!demo.ok) return state.SkipWithError("the demo game has not been written");
-  std::vector<double> took;
+  std::vector<double> took, cpu;
   for (auto _ : state) {
     for (int run = 0; run < 7; ++run) {
-      double started = 0, shown = 0;
-      if (std::sscanf(StartJob("first-frame", demo.dir.string(), &started).c_str(), "%lf", &shown) != 1)
+      double started = 0, shown = 0, seconds = 0;
+      if (std::sscanf(StartJob("first-frame", demo.dir.string(), &started).c_str(), "%lf %lf", &shown, &seconds) != 2)
         return state.SkipWithError("the player failed");
       took.push_back(shown - started);
+      cpu.push_back(seconds);
     }
     state.SetIterationTime(Median(took));
   }
   state.counters["s_median"] = Median(took);
   state.counters["s_min"] = *std::min_element(took.begin(), took.end());
   state.counters["s_max"] = *std::max_element(took.begin(), took.end());
+  state.counters["cpu_s_median"] = Median(cpu);
   state.SetLabel("goal: median <= 0.2 s");
 }
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
