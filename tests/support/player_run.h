@@ -36,14 +36,14 @@ inline void UseOwnInstanceLock(const std::string& dir) {
   setenv("PLAYER_INSTANCE_LOCK", (dir + "/player.lock").c_str(), 1);
 }
 
-// Copies the demo game from demoDir into dir (the current folder), without
-// what a run of the player left in the demo folder: that is not the game.
+// Copies the demo game from demoDir into dir, without what a run of the
+// player (scripts/play) left in the demo folder: that is not the game.
 // False when the demo game has not been written.
 inline bool CopyDemoGame(const std::string& demoDir, const std::string& dir) {
   namespace fs = std::filesystem;
   if (!fs::exists(fs::path(demoDir) / "System.ini")) return false;
   fs::copy(demoDir, dir, fs::copy_options::recursive);
-  for (const char* written : {"Report_Game.txt", "user_data", "data"}) fs::remove_all(written);
+  for (const char* written : {"Report_Game.txt", "user_data", "data"}) fs::remove_all(fs::path(dir) / written);
   return true;
 }
 
