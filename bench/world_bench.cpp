@@ -1,7 +1,9 @@
 // Costs of play at scale: the world update of a generated stage with many
-// charas, the load of a large stage (CPU time and peak memory), and the
-// demo game's first stage played by the whole program. Every figure is
-// printed next to its goal.
+// charas, the load of a large stage (CPU time and memory growth), the
+// demo game's first stage played by the whole program and the program's
+// start to its first frame. Every figure is printed next to its goal.
+// What must be measured in a process of its own (a start, a load's memory)
+// runs in this program started again with PLAYER_BENCH_JOB set (see main).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -10,16 +12,22 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "app/app.h"
+#include "app/hooks.h"
 #include "behaviour/flow_cmds.h"
+#include "frontend/frontend_hooks.h"
 #include "platform/backend.h"
 #include "records/stage/stage_load.h"
 #include "tests/world/crowd_stage.h"
@@ -64,17 +72,33 @@ void BM_WorldUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_WorldUpdate)->Arg(10)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
-// The same 2000 placed, only those on the screen taking part.
+// The same 2000 placed, only those on the screen taking part. Walls every
+// ten blocks (a screen is twenty wide) keep the charas that start on the
+// screen there, so the same set takes part all the time; the fewest active
+// in any timed frame is printed, and a run in which none was left fails.
 void BM_WorldUpdateOnScreen(benchmark::State& state) {
   crowd::CrowdPlan plan;
   plan.charas = 2000;
   plan.allActive = false;
+  plan.wallEvery = 10;
   CrowdWorld world(plan);
   for (int i = 0; i < 5; ++i) world.Frame();
-  int active = 0;
-  for (auto _ : state) world.Frame();
-  for (const cComputerChara& c : g_Charas) active += c.m_bActive;
-  state.counters["active"] = active;
+  auto active = [] {
+    int n = 0;
+    for (const cComputerChara& c : g_Charas) n += c.m_bActive;
+    return n;
+  };
+  const int first = active();
+  int fewest = first;
+  for (auto _ : state) {
+    world.Frame();
+    state.PauseTiming();
+    fewest = std::min(fewest, active());
+    state.ResumeTiming();
+  }
+  state.counters["active_first"] = first;
+  state.counters["active_fewest"] = fewest;
+  if (fewest == 0) return state.SkipWithError("no chara was left on the screen: the frames timed no chara's update");
   state.SetLabel("goal: <= 2 ms per frame");
 }
 BENCHMARK(BM_WorldUpdateOnScreen)->Unit(benchmark::kMillisecond);
@@ -158,7 +182,47 @@ void BM_WorldHashBesideUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_WorldHashBesideUpdate)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// ---- stage load ----------------------------------------------------------------------
+// ---- jobs in a process of their own ---------------------------------------------------
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double MonotonicSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Starts this program again as a fresh process that does job on arg (see
+// RunJob) and gives back what it wrote to its descriptor 3; empty when it
+// failed. startedAt: the monotonic time just before the start.
+std::string StartJob(const char* job, const std::string& arg, double* startedAt = nullptr) {
+  int out[2];
+  if (pipe(out) != 0) return "";
+  if (startedAt) *startedAt = MonotonicSeconds();
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(out[1], 3);
+    const int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 1);
+    dup2(devnull, 2);
+    setenv("PLAYER_BENCH_JOB", job, 1);
+    setenv("PLAYER_BENCH_ARG", arg.c_str(), 1);
+    execl("/proc/self/exe", "bench_world", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "";
+}
 
 long ResidentKiB() {
   std::ifstream statm("/proc/self/statm");
@@ -167,8 +231,94 @@ long ResidentKiB() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Loads and sets up a 500 x 100-block stage with 2000 charas in a child
-// process: its CPU time and its peak memory above what it started with.
+// The load of the stage file path and the set-up of its play: CPU time and
+// the growth of the peak memory over what the process held before.
+int StageLoadJob(const char* path) {
+  platform::SetHeadless(true);
+  InstallFlowCommands();
+  auto scene = std::make_unique<cPlayScene>();
+  const long baseline = ResidentKiB();
+  const double t0 = ProcessCpuSeconds();
+  if (!LoadStageFile(path, 0, &g_StageSnapshot, &g_HeroDef)) return 2;
+  scene->SetStage(1, 1);
+  const double cpu = ProcessCpuSeconds() - t0;
+  if (g_Charas.size() != 2000) return 3;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  dprintf(3, "%f %f\n", cpu, double(usage.ru_maxrss - baseline) / 1024.0);
+  return 0;
+}
+
+// The player program's start in the game folder dir with args, headless on
+// the fixed clock; each shown frame calls frame(number). The world-hash
+// hook is the one place every shown frame passes (its file is /dev/null).
+int PlayJob(const char* dir, std::vector<std::string> args, const std::function<void(int)>& frame) {
+  if (chdir(dir) != 0) return 2;
+  setenv("PLAYER_INSTANCE_LOCK", (std::string(dir) + "/player.lock").c_str(), 1);
+  InstallFrontEnd();
+  static std::function<void(int)> onFrame;
+  static int shown;
+  onFrame = frame;
+  shown = 0;
+  g_ShellHooks.worldHash = [] {
+    onFrame(++shown);
+    return uint64_t{0};
+  };
+  g_WorldHashFile = std::fopen("/dev/null", "w");
+  args.insert(args.begin(), {"player", "--headless", "--fixed-clock"});
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  return PlayerMain(int(argv.size()), argv.data());
+}
+
+constexpr const char* kFirstStage = "default\\stg4\\c01-1.stg4_000";
+constexpr int kFromFrame = 60, kToFrame = 660;
+
+// The process CPU time of frames kFromFrame to kToFrame of the demo's first
+// stage, per frame.
+int DemoFramesJob(const char* dir) {
+  double from = -1, to = -1;
+  const int code = PlayJob(dir, {kFirstStage, "--frames", std::to_string(kToFrame)}, [&](int n) {
+    if (n == kFromFrame) from = ProcessCpuSeconds();
+    if (n == kToFrame) to = ProcessCpuSeconds();
+  });
+  if (code != 0 || from < 0 || to < 0) return 2;
+  dprintf(3, "%f\n", (to - from) / (kToFrame - kFromFrame));
+  return 0;
+}
+
+// The monotonic time at which the demo's first frame was shown, and the
+// process CPU time until then.
+int FirstFrameJob(const char* dir) {
+  double shown = -1, cpu = -1;
+  const int code = PlayJob(dir, {"--frames", "1"}, [&](int n) {
+    if (n != 1) return;
+    shown = MonotonicSeconds();
+    cpu = ProcessCpuSeconds();
+  });
+  if (code != 0 || shown < 0) return 2;
+  dprintf(3, "%f %f\n", shown, cpu);
+  return 0;
+}
+
+int RunJob(const char* job, const char* arg) {
+  if (std::strcmp(job, "stage-load") == 0) return StageLoadJob(arg);
+  if (std::strcmp(job, "demo-frames") == 0) return DemoFramesJob(arg);
+  if (std::strcmp(job, "first-frame") == 0) return FirstFrameJob(arg);
+  return 2;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// ---- stage load ----------------------------------------------------------------------
+
+// Loads and sets up a 500 x 100-block stage with 2000 charas in a fresh
+// process: its CPU time and how far its peak memory grew over what it held
+// before the load.
 void BM_StageLoad(benchmark::State& state) {
   const fs::path dir = fs::temp_directory_path() / ("bench_stage_" + std::to_string(getpid()));
   fs::create_directories(dir);
@@ -180,79 +330,97 @@ void BM_StageLoad(benchmark::State& state) {
   crowd::MakeStage(plan);
   if (g_Stage.SaveFile(path.c_str()) != 1) return state.SkipWithError("stage not saved");
   g_Stage.Reset();
-  double cpu = 0, peakMiB = 0;
+  std::vector<double> cpu, growth;
   for (auto _ : state) {
-    const long before = ResidentKiB();
-    const pid_t child = fork();
-    if (child == 0) {
-      platform::SetHeadless(true);
-      InstallFlowCommands();
-      auto scene = std::make_unique<cPlayScene>();
-      if (!LoadStageFile(path.c_str(), 0, &g_StageSnapshot, &g_HeroDef)) _exit(2);
-      scene->SetStage(1, 1);
-      _exit(g_Charas.size() == 2000 ? 0 : 3);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return state.SkipWithError("the child failed to load");
-    const double seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    cpu += seconds;
-    peakMiB = double(usage.ru_maxrss - before) / 1024.0;
+    double seconds = 0, mib = 0;
+    if (std::sscanf(StartJob("stage-load", path).c_str(), "%lf %lf", &seconds, &mib) != 2)
+      return state.SkipWithError("the fresh process failed to load the stage");
+    cpu.push_back(seconds);
+    growth.push_back(mib);
     state.SetIterationTime(seconds);
   }
-  state.counters["cpu_s"] = cpu / double(state.iterations());
-  state.counters["peak_MiB"] = peakMiB;
+  state.counters["cpu_s"] = Median(cpu);
+  state.counters["peak_growth_MiB"] = Median(growth);
   state.SetLabel("goal: <= 0.25 s CPU, <= 150 MiB");
   fs::remove_all(dir);
 }
 BENCHMARK(BM_StageLoad)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// ---- the demo's first stage ------------------------------------------------------------
+// ---- the demo game played by the whole program ---------------------------------------
 
-// CPU time of the player program playing the demo's first stage for frames
-// frames, headless on the fixed clock, in the copied game folder dir.
-double PlayerCpu(const fs::path& dir, int frames) {
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(2);
-    setenv("PLAYER_INSTANCE_LOCK", (dir / "player.lock").c_str(), 1);
-    setenv("PLAYER_HEADLESS", "1", 1);
-    const std::string n = std::to_string(frames);
-    const int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, 1);
-    dup2(devnull, 2);
-    execl(PLAYER_PROGRAM, "player", "default\\stg4\\c01-1.stg4_000", "--headless", "--fixed-clock", "--frames",
-          n.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+// A copy of the demo game in a temporary folder, removed with it.
+struct DemoCopy {
+  DemoCopy() : dir(fs::temp_directory_path() / ("bench_demo_" + std::to_string(getpid()))) {
+    fs::remove_all(dir);
+    std::error_code error;
+    fs::copy(DEMO_GAME_DIR, dir, fs::copy_options::recursive, error);
+    ok = !error && fs::exists(dir / "System.ini");
   }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  if (!WIFEXITED(status)) return -1;
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+  ~DemoCopy() { fs::remove_all(dir); }
+  fs::path dir;
+  bool ok = false;
+};
 
+// CPU per frame of frames 60 to 660 of the demo's first stage, inside one
+// run of the program (its start is not counted); seven runs, the median
+// beside the goal and the fewest and most as the spread.
 void BM_DemoFirstStage(benchmark::State& state) {
-  const fs::path dir = fs::temp_directory_path() / ("bench_demo_" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  std::error_code error;
-  fs::copy(DEMO_GAME_DIR, dir, fs::copy_options::recursive, error);
-  if (error || !fs::exists(dir / "System.ini")) return state.SkipWithError("the demo game has not been written");
-  const int shortRun = 60, longRun = 660;
-  double perFrame = 0;
+  DemoCopy demo;
+  if (!demo.ok) return state.SkipWithError("the demo game has not been written");
+  std::vector<double> perFrame;
   for (auto _ : state) {
-    const double a = PlayerCpu(dir, shortRun), b = PlayerCpu(dir, longRun);
-    if (a < 0 || b < 0) return state.SkipWithError("the player failed");
-    perFrame = (b - a) / (longRun - shortRun);
-    state.SetIterationTime(perFrame);
+    for (int run = 0; run < 7; ++run) {
+      double seconds = 0;
+      if (std::sscanf(StartJob("demo-frames", demo.dir.string()).c_str(), "%lf", &seconds) != 1)
+        return state.SkipWithError("the player failed");
+      perFrame.push_back(seconds);
+    }
+    state.SetIterationTime(Median(perFrame));
   }
-  state.counters["cpu_ms_per_frame"] = perFrame * 1000;
-  state.SetLabel("goal: <= 1.5 ms CPU per frame");
-  fs::remove_all(dir);
+  state.counters["cpu_ms_per_frame_median"] = Median(perFrame) * 1000;
+  state.counters["cpu_ms_per_frame_min"] = *std::min_element(perFrame.begin(), perFrame.end()) * 1000;
+  state.counters["cpu_ms_per_frame_max"] = *std::max_element(perFrame.begin(), perFrame.end()) * 1000;
+  state.SetLabel("goal: median <= 1.5 ms CPU per frame");
 }
 BENCHMARK(BM_DemoFirstStage)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Wall time from the program's start (headless, on the demo game) to its
+// first frame shown; seven starts, the median beside the goal, and the CPU
+// time the start took (what a busy machine changes less).
+void BM_StartToFirstFrame(benchmark::State& state) {
+  DemoCopy demo;
+  if (!demo.ok) return state.SkipWithError("the demo game has not been written");
+  std::vector<double> took, cpu;
+  for (auto _ : state) {
+    for (int run = 0; run < 7; ++run) {
+      double started = 0, shown = 0, seconds = 0;
+      if (std::sscanf(StartJob("first-frame", demo.dir.string(), &started).c_str(), "%lf %lf", &shown, &seconds) != 2)
+        return state.SkipWithError("the player failed");
+      took.push_back(shown - started);
+      cpu.push_back(seconds);
+    }
+    state.SetIterationTime(Median(took));
+  }
+  state.counters["s_median"] = Median(took);
+  state.counters["s_min"] = *std::min_element(took.begin(), took.end());
+  state.counters["s_max"] = *std::max_element(took.begin(), took.end());
+  state.counters["cpu_s_median"] = Median(cpu);
+  state.SetLabel("goal: median <= 0.2 s");
+}
+BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+// The benchmarks, or with PLAYER_BENCH_JOB set, one job of a benchmark in
+// this fresh process (StartJob).
+int main(int argc, char** argv) {
+  if (const char* job = std::getenv("PLAYER_BENCH_JOB")) {
+    const char* arg = std::getenv("PLAYER_BENCH_ARG");
+    return RunJob(job, arg ? arg : "");
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -376,7 +376,10 @@ TEST_F(DemoGame, TheProgramTellsItsVersion) {
   EXPECT_EQ(fs::path(PLAYER_PROGRAM).filename(), "tobimaru");
 }
 
-TEST_F(DemoGame, RealWindowRunsAtTheStageFrameRateWhateverVSyncAndRenderer) {
+// A real window: run with the Real* suites, one at a time after the rest.
+using RealDemoGame = DemoGame;
+
+TEST_F(RealDemoGame, WindowRunsAtTheStageFrameRateWhateverVSyncAndRenderer) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) GTEST_SKIP() << "no display";
   // The demo's own settings (Direct3D with v-sync) and v-sync off, under

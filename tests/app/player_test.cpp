@@ -640,7 +640,11 @@ class RealRun {
 
 }  // namespace
 
-TEST_F(Player, RealWindowOpensAtItsPlaceZoomsAndClosesWithItsPlacementSaved) {
+// The tests of a real window are a suite of their own: the test command
+// runs the suites named Real* one at a time after the rest.
+using RealPlayer = Player;
+
+TEST_F(RealPlayer, WindowOpensAtItsPlaceZoomsAndClosesWithItsPlacementSaved) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) GTEST_SKIP() << "no display";
   appfx::WriteGame();
@@ -677,7 +681,7 @@ TEST_F(Player, RealWindowOpensAtItsPlaceZoomsAndClosesWithItsPlacementSaved) {
   EXPECT_EQ(placement, appfx::Le32({881, 5, zoomed.left, zoomed.top, 1280, 960, 0, 0}));
 }
 
-TEST_F(Player, RealFullScreenIsADesktopSizeWindow) {
+TEST_F(RealPlayer, FullScreenIsADesktopSizeWindow) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) GTEST_SKIP() << "no display";
   appfx::GamePlan desc;

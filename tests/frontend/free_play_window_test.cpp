@@ -43,7 +43,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FreePlayWindow : public testing::Test, protected RunWaiting {
+class RealFreePlayWindow : public testing::Test, protected RunWaiting {
  protected:
   void SetUp() override {
     const char* display = std::getenv("DISPLAY");
@@ -126,7 +126,7 @@ class FreePlayWindow : public testing::Test, protected RunWaiting {
 
 }  // namespace
 
-TEST_F(FreePlayWindow, TheStageChooserOpensOnTheStageFolderAndListsTheDemoStages) {
+TEST_F(RealFreePlayWindow, TheStageChooserOpensOnTheStageFolderAndListsTheDemoStages) {
   std::string folder, shownCaption;
   std::vector<std::string> listed;
   bool dialogShown = false;

@@ -73,7 +73,10 @@ TEST_F(Display, FlipChainsOfOneAndTwoBackBuffers) {
   }
 }
 
-TEST_F(Display, ARealWindowShowsTheFrameScaledToItsSize) {
+// A real window: run with the Real* suites, one at a time after the rest.
+using RealDisplay = Display;
+
+TEST_F(RealDisplay, WindowShowsTheFrameScaledToItsSize) {
   platform::SetHeadless(false);
   struct Restore {
     ~Restore() { platform::SetHeadless(true); }

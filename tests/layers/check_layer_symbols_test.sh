@@ -19,4 +19,10 @@ out=$("$check" "$dir/low.a" "$dir/high.a" 2>&1) || fail "a lower archive that ne
 build low 'int High(); int Low() { return High() - 1; }'
 out=$("$check" "$dir/low.a" "$dir/high.a" 2>&1) && fail "a lower archive that calls the higher one passed"
 [[ "$out" == *"low.a needs High(), defined only above it in "*"high.a"* ]] || fail "the report does not name the call: $out"
+# Nothing to look at, or an archive that is not there, is an error that
+# says so, never a pass.
+out=$("$check" 2>&1) && fail "no archive passed"
+[[ "$out" == *usage* ]] || fail "no archive: the message does not say how to call it: $out"
+out=$("$check" "$dir/low.a" "$dir/missing.a" 2>&1) && fail "a missing archive passed"
+[[ "$out" == *"no archive $dir/missing.a"* ]] || fail "a missing archive is not named: $out"
 echo "passed"

@@ -3,9 +3,9 @@
 // instance lock, a copy of the demo game to play in, and what the run left.
 // For test programs that link the app library.
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,14 +36,14 @@ inline void UseOwnInstanceLock(const std::string& dir) {
   setenv("PLAYER_INSTANCE_LOCK", (dir + "/player.lock").c_str(), 1);
 }
 
-// Copies the demo game from demoDir into dir (the current folder), without
-// what a run of the player left in the demo folder: that is not the game.
+// Copies the demo game from demoDir into dir, without what a run of the
+// player (scripts/play) left in the demo folder: that is not the game.
 // False when the demo game has not been written.
 inline bool CopyDemoGame(const std::string& demoDir, const std::string& dir) {
   namespace fs = std::filesystem;
   if (!fs::exists(fs::path(demoDir) / "System.ini")) return false;
   fs::copy(demoDir, dir, fs::copy_options::recursive);
-  for (const char* written : {"Report_Game.txt", "user_data", "data"}) fs::remove_all(written);
+  for (const char* written : {"Report_Game.txt", "user_data", "data"}) fs::remove_all(fs::path(dir) / written);
   return true;
 }
 
@@ -51,27 +51,42 @@ inline bool CopyDemoGame(const std::string& demoDir, const std::string& dir) {
 // read-only here.
 constexpr int kNoReadOnlyFolder = 77;
 
+// Takes from this process (root) the capabilities that pass over a file's
+// permissions, effective and permitted alike, so that neither a write nor
+// access() finds a folder without write permission writable. No namespace
+// or mount is needed: it works in a chroot and in a container too.
+inline bool DropPermissionOverride() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  for (const int cap : {CAP_CHOWN, CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER, CAP_FSETID}) {
+    data[CAP_TO_INDEX(cap)].effective &= ~CAP_TO_MASK(cap);
+    data[CAP_TO_INDEX(cap)].permitted &= ~CAP_TO_MASK(cap);
+    data[CAP_TO_INDEX(cap)].inheritable &= ~CAP_TO_MASK(cap);
+  }
+  return ::syscall(SYS_capset, &header, data) == 0;
+}
+
 // Runs body in a child process in which folder cannot be written, and
-// returns its exit status (body's result). As root the folder is mounted
-// read-only in a mount namespace of the child's own (no permission stops
-// root); otherwise its permissions are taken away for the run.
+// returns its exit status (body's result). The folder's write permission
+// is taken away for the run; as root the child also gives up the
+// capabilities that would pass over it.
 inline int RunWithReadOnlyFolder(const std::string& folder, const std::function<int()>& body) {
   const bool root = ::geteuid() == 0;
   struct stat before {};
   if (::stat(folder.c_str(), &before) != 0) return kNoReadOnlyFolder;
-  if (!root && ::chmod(folder.c_str(), 0555) != 0) return kNoReadOnlyFolder;
+  if (::chmod(folder.c_str(), 0555) != 0) return kNoReadOnlyFolder;
   std::fflush(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
-    if (root && (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                 ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-                 ::mount("none", folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0))
-      ::_exit(kNoReadOnlyFolder);
+    if (root && !DropPermissionOverride()) ::_exit(kNoReadOnlyFolder);
+    // The proof that the folder is closed to this process.
+    if (::access(folder.c_str(), W_OK) == 0) ::_exit(kNoReadOnlyFolder);
     ::_exit(body());
   }
   int status = 0;
   const bool waited = child > 0 && ::waitpid(child, &status, 0) == child;
-  if (!root) ::chmod(folder.c_str(), before.st_mode & 07777);
+  ::chmod(folder.c_str(), before.st_mode & 07777);
   return waited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -23,6 +23,7 @@ struct CrowdPlan {
   int items = 0;              // items on the lowest floor
   int hitLevel = 10;          // world updates per frame
   int height = 0;             // blocks; 0: just the floors
+  int wallEvery = 23;         // blocks from one short wall to the next
 };
 
 inline cFlowItem Command(int kind, int useTime = 0) {
@@ -87,7 +88,6 @@ inline cFlow Flow(int trigger, cFlowItems items) {
 
 constexpr int kFloors = 5;
 constexpr int kFloorGap = 6;  // blocks from one floor to the next
-constexpr int kWallEvery = 23;
 
 inline int FloorRow(int floor) { return kFloorGap * (floor + 1); }
 inline int FloorsHeight() { return FloorRow(kFloors - 1) + 2; }
@@ -112,7 +112,7 @@ inline void MakeStage(const CrowdPlan& plan) {
   for (int f = 0; f < kFloors; ++f) {
     const int row = FloorRow(f);
     for (int x = 0; x < width; ++x) put(x, row);
-    for (int x = kWallEvery; x < width; x += kWallEvery) put(x, row - 1);
+    for (int x = plan.wallEvery; x < width; x += plan.wallEvery) put(x, row - 1);
   }
 
   cCharaDef hero;
@@ -137,7 +137,7 @@ inline void MakeStage(const CrowdPlan& plan) {
     def.m_CarriedItem = -1;
     const int floor = i % kFloors;
     int x = 3 + (i / kFloors * 7) % (width - 4);
-    if (x % kWallEvery == 0) ++x;
+    if (x % plan.wallEvery == 0) ++x;
     def.m_X = static_cast<int16_t>(x);
     def.m_Y = static_cast<int16_t>(FloorRow(floor) - 1);
     const bool blockChara = plan.blockCharaEvery && i % plan.blockCharaEvery == plan.blockCharaEvery - 1;

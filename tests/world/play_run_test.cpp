@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/hooks.h"
 #include "app/scene.h"
 #include "frontend/frontend_hooks.h"
 #include "playerdata/option_data.h"
 #include "frontend/player_data_fixture.h"
 #include "playerdata/ranking.h"
 #include "playerdata/save_data.h"
+#include "platform/display.h"
 #include "platform/files.h"
 #include "platform/image.h"
 #include "records/database.h"
@@ -162,26 +164,31 @@ void MakeDefeatStage(int keepDefeated) {
   WriteNativeFile("System.ini", ini);
 }
 
-// The frames of a run of the defeat stage (the game's data made afresh from
-// its default data).
-std::vector<std::vector<uint32_t>> DefeatFrames(const std::string& dir) {
+// The pictures of a run of the defeat stage, as a hash of every second
+// frame shown (the game's data made afresh from its default data). The
+// world-hash hook is the one place every shown frame passes: for this run
+// it hashes the presented picture instead.
+std::vector<uint64_t> DefeatFrames() {
   std::filesystem::remove_all("data");
   std::filesystem::copy("default", "data", std::filesystem::copy_options::recursive);
-  platform::MakeFolder(dir);
   WriteNativeFile("keys.txt", "0\n");
-  EXPECT_EQ(player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", "520", "--input", "keys.txt", "--shots",
-                                   dir, "--shot-every", "2"}),
-            0);
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().string());
-  std::sort(names.begin(), names.end());
-  std::vector<std::vector<uint32_t>> frames;
-  for (const std::string& name : names) {
+  std::vector<uint64_t> frames;
+  int shown = 0;
+  const auto worldHash = g_ShellHooks.worldHash;
+  g_ShellHooks.worldHash = [&] {
     std::vector<uint32_t> pixels;
     int w = 0, h = 0;
-    EXPECT_TRUE(platform::LoadPng(name, pixels, w, h)) << name;
-    frames.push_back(std::move(pixels));
-  }
+    if (++shown % 2 == 0 && platform::GetLastPresentedFrame(pixels, w, h)) {
+      uint64_t hash = 1469598103934665603ull ^ (uint64_t(w) << 32 | uint32_t(h));
+      for (const uint32_t p : pixels) hash = (hash ^ p) * 1099511628211ull;
+      frames.push_back(hash);
+    }
+    return uint64_t{0};
+  };
+  EXPECT_EQ(player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", "520", "--input", "keys.txt",
+                                   "--world-hash", "/dev/null"}),
+            0);
+  g_ShellHooks.worldHash = worldHash;
   return frames;
 }
 
@@ -191,10 +198,10 @@ std::vector<std::vector<uint32_t>> DefeatFrames(const std::string& dir) {
 // defeat and after the effect, and differ while it blinks.
 TEST_F(PlayRun, DefeatSwitchKeepsTheDefeatedCharaUntilItsDeathEffectEnds) {
   MakeDefeatStage(0);
-  const auto plain = DefeatFrames("plain");
+  const auto plain = DefeatFrames();
   Reset();
   MakeDefeatStage(1);
-  const auto kept = DefeatFrames("kept");
+  const auto kept = DefeatFrames();
   // A run may show a frame or two more at its end; the frames of both runs
   // are compared as far as both go.
   const size_t n = std::min(plain.size(), kept.size());
