@@ -71,6 +71,8 @@ const char* const g_WorkFolders[kWorkFolderCount] = {
 };
 
 namespace {
+// The person answered no to making the data folder.
+bool g_bDataFolderRefused = false;
 // A folder path without its trailing separator.
 std::string FolderName(const std::string& path) {
   std::string name = path;
@@ -82,16 +84,21 @@ std::string FolderName(const std::string& path) {
 int EnsureDataFolder(platform::WindowHandle) {
   const std::string data = FolderName(g_PathTable[PATH_DATA]);
   const std::string pristine = FolderName(g_PathTable[PATH_DEFAULT]);
+  g_bDataFolderRefused = false;
   if (platform::IsFolder(data)) return 1;
   if (!platform::IsFolder(pristine)) return 0;
   if (MesBox("データが存在しません！デフォルトデータを作成しますか？\n"_sj, "デフォルトデータ作成の確認"_sj,
-             platform::MB_YESNO) != platform::IDYES)
+             platform::MB_YESNO) != platform::IDYES) {
+    g_bDataFolderRefused = true;
     return 0;
+  }
   if (platform::CopyFolderTree(pristine, data)) return 1;
   LogAndDebug("「%s」を「%s」へ複写できません"_sj, pristine.c_str(), data.c_str());
   platform::RemoveFolderTree(data);
   return 0;
 }
+
+bool DataFolderRefused() { return g_bDataFolderRefused; }
 
 int MakeWorkFolders() {
   int ok = 1;

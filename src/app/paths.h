@@ -40,5 +40,7 @@ extern const char* const g_WorkFolders[kWorkFolderCount];
 // 1 when "data\" is a folder or was copied from "default\" after the
 // question; 0 otherwise (a failed copy is removed again).
 int EnsureDataFolder(platform::WindowHandle owner);
+// The last EnsureDataFolder made nothing because the person answered no.
+bool DataFolderRefused();
 // Makes every working folder (existing ones are no error); 1 when all exist.
 int MakeWorkFolders();

@@ -120,7 +120,7 @@ void ReportUnsavedFile(const std::string& gamePath) {
   std::string where = gamePath;
   ToAbsolutePath(where);
   LogError("「%s」を保存できませんでした！\n前のファイルはそのまま残っています。\n\nThe file could not be saved; the old one is kept."_sj,
-           where.c_str());
+           platform::ShownGamePath(where).c_str());
 }
 
 void SetDebugLog(int enable, const std::string& path) {

@@ -20,6 +20,7 @@
 #include "game_fixture.h"
 #include "graphics/dd.h"
 #include "platform/display.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/program.h"
@@ -173,7 +174,10 @@ TEST_F(DemoGame, TheGameFolderNamedOnTheCommandLineIsPlayed) {
   EXPECT_TRUE(fs::is_directory(game + "/user_data/story"));
   EXPECT_FALSE(fs::exists(elsewhere.path() + "/Report_Game.txt"));
   EXPECT_FALSE(fs::exists(dir_.path() + "/Report_Game.txt"));
-  EXPECT_TRUE(Logged("Game folder : " + platform::NativeToGamePath(game)));
+  // The folder as this system writes it: '/' between its names.
+  std::string gameSjis;
+  ASSERT_TRUE(platform::Utf8ToCp932(game, gameSjis));
+  EXPECT_TRUE(Logged("Game folder : " + gameSjis));
   EXPECT_TRUE(Logged("Player files : the game folder"));
 }
 
