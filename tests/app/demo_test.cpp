@@ -119,20 +119,31 @@ TEST_F(DemoGame, ThePlayerProgramEndsInOrderOnEscapeWithExitCodeZero) {
 }
 
 TEST_F(DemoGame, AFailedStartEndsNonZeroWithOneLineThatSaysWhatFailed) {
-  // The program as built, each case in a fresh copy of the demo game.
+  // The program as built, each case in a fresh copy of the demo game. What
+  // the command line names and is not there is found before anything is
+  // written; the other failures name the report log.
   struct Case {
     const char* name;
     std::function<void()> spoil;
     const char* args;
     const char* says;
+    bool beforeAnyFile;
   } cases[] = {
-      {"no game folder", [] { for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path()); }, "",
-       "no game data here"},
-      {"no data", [] { fs::remove_all("default/database"); }, "", "database"},
+      {"no game folder", [] { for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path()); }, ".",
+       "no game data here", false},
+      {"no data", [] { fs::remove_all("default/database"); }, "", "database", false},
       {"unreadable settings", [] { WriteNativeFile("default/System.dat", "not the settings"); }, "",
-       "settings data/System.dat could not be read"},
+       "settings data/System.dat could not be read", false},
       {"a stage that cannot be loaded", [] { WriteNativeFile("broken.stg4_000", "not a stage"); }, "broken.stg4_000",
-       "the stage broken.stg4_000 could not be loaded"},
+       "the stage broken.stg4_000 could not be loaded", false},
+      {"no to making the data folder", [] { WriteNativeFile("answers.txt", "no\n"); }, "--answers answers.txt",
+       "data/ not made: answered no", false},
+      {"a missing stage file", [] {}, "data/stg4/nosuch.stg4_000", "no such stage file: data/stg4/nosuch.stg4_000",
+       true},
+      {"a missing stage file in a named folder", [] {}, ". data/stg4/nosuch.stg4_000",
+       "no such stage file: data/stg4/nosuch.stg4_000", true},
+      {"a missing game folder", [] {}, "../NoSuchGame", "no such folder: ../NoSuchGame", true},
+      {"a file as the game folder", [] {}, "System.ini data/stg4/c01-1.stg4_000", "not a folder: System.ini", true},
   };
   const fs::path home = fs::current_path();
   for (const Case& c : cases) {
@@ -144,16 +155,20 @@ TEST_F(DemoGame, AFailedStartEndsNonZeroWithOneLineThatSaysWhatFailed) {
     const std::string command = std::string("'") + PLAYER_PROGRAM + "' --headless --fixed-clock --frames 30 " +
                                 c.args + " >out.txt 2>'" + (home / (std::string(c.name) + ".err")).string() + "'";
     const int status = std::system(command.c_str());
+    const bool wrote = fs::exists("Report_Game.txt") || fs::exists("data") || fs::exists("user_data");
     fs::current_path(home);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
     // Box lines come first; the program's own line says what failed.
     std::vector<std::string> own;
     for (const std::string& line : appfx::Lines(std::string(c.name) + ".err"))
       if (line.rfind("tobimaru: ", 0) == 0) own.push_back(line);
     ASSERT_EQ(own.size(), 1u);
     EXPECT_NE(own[0].find(c.says), std::string::npos) << own[0];
-    EXPECT_NE(own[0].find("Report_Game.txt"), std::string::npos) << own[0];
+    if (c.beforeAnyFile)
+      EXPECT_FALSE(wrote);
+    else
+      EXPECT_NE(own[0].find("Report_Game.txt"), std::string::npos) << own[0];
   }
 }
 
