@@ -196,6 +196,55 @@ TEST_F(DemoGame, TheGameFolderNamedOnTheCommandLineIsPlayed) {
   EXPECT_TRUE(Logged("Player files : the game folder"));
 }
 
+// Started from a desktop menu: no game folder, in a folder that holds no
+// game. The player asks for the game with its file chooser; the System.ini
+// chosen names the folder played, and the folder started in stays empty.
+// Cancelled, the start ends with 0. (The program as built, headless, with
+// scripted answers.)
+TEST_F(DemoGame, StartedOutsideAGameThePlayerAsksForItAndWritesNothingWhereItStarted) {
+  const std::string game = dir_.path();
+  fs::copy("default", "data", fs::copy_options::recursive);
+  // A file in no game's folder, and the answers beside it.
+  ScopedTempDir other;
+  fs::create_directories("x/y");
+  WriteNativeFile("x/y/lost.stg4_000", "a stage of no game");
+  const std::string lost = other.path() + "/x/y/lost.stg4_000";
+  const std::string answers = other.path() + "/answers.txt";
+  ScopedTempDir started;  // the current folder from here on
+  struct Case {
+    const char* name;
+    std::string answer;
+    bool plays;
+  } cases[] = {
+      {"cancelled", "button 2\n", false},
+      {"System.ini chosen", "button 1 1152=" + game + "/System.ini\n", true},
+      {"a stage file chosen", "button 1 1152=" + game + "/data/stg4/c01-1.stg4_000\n", true},
+      {"a file outside a game, then cancelled", "button 1 1152=" + lost + "\nok\nbutton 2\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(game + "/Report_Game.txt");
+    WriteNativeFile(answers, c.answer);
+    const std::string command = std::string("'") + PLAYER_PROGRAM +
+                                "' --headless --fixed-clock --frames 5 --answers '" + answers + "' >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(fs::is_empty(started.path()));
+    EXPECT_EQ(fs::exists(game + "/Report_Game.txt"), c.plays);
+  }
+}
+
+// --help outside a game folder says that none is given and where the files
+// of a game go; inside one it names the folder.
+TEST_F(DemoGame, HelpSaysWhereTheFilesGo) {
+  EXPECT_NE(PlayerUsage("").find(fs::current_path().string() + " (the game folder)"), std::string::npos);
+  ScopedTempDir outside;  // the current folder from here on
+  const std::string usage = PlayerUsage("");
+  EXPECT_NE(usage.find("no game folder is given"), std::string::npos) << usage;
+  EXPECT_NE(usage.find("/tobimaru/<the game folder's name>"), std::string::npos) << usage;
+}
+
 // The program as built tells its name, its version and the data version.
 TEST_F(DemoGame, TheProgramTellsItsVersion) {
   const std::string out = RunCommand(std::string("'") + PLAYER_PROGRAM + "' --version");
