@@ -77,6 +77,12 @@ bool LooksLikeStageName(const std::string& arg) {
   return lower.find(".stg4") != std::string::npos || lower.find(".rpl4") != std::string::npos;
 }
 
+bool IsSystemIni(const std::filesystem::path& file) {
+  std::string name = file.filename().string();
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name == "system.ini";
+}
+
 // A folder of the game's that an earlier player kept straight in the data
 // home and this start moved; logged once the report log is open.
 std::string g_movedDataHome;
@@ -208,9 +214,7 @@ std::string GameFolderOfFile(const std::string& nativeFile) {
   namespace fs = std::filesystem;
   std::error_code error;
   const fs::path file = fs::absolute(nativeFile, error).lexically_normal();
-  std::string name = file.filename().string();
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (name == "system.ini") return file.parent_path().string();
+  if (IsSystemIni(file)) return file.parent_path().string();
   // A stage file lies in the game's data/stg4/ (a replay in
   // user_data/rpl4/), or in a folder of the game's that the person chose.
   fs::path folder = file.parent_path();
@@ -396,8 +400,10 @@ int PlayerMain(int argc, const char* const* argv) {
     if (!options.stageFile.empty() && platform::ToNativePath(options.stageFile, stage)) {
       options.gameFolder = GameFolderOfFile(stage);
       std::error_code error;
+      const std::filesystem::path file = std::filesystem::absolute(stage, error);
+      // A game's System.ini names only its folder.
       if (!options.gameFolder.empty())
-        options.stageFile = platform::NativeToGamePath(std::filesystem::absolute(stage, error).string());
+        options.stageFile = IsSystemIni(file) ? "" : platform::NativeToGamePath(file.string());
     } else if (options.stageFile.empty()) {
       options.gameFolder = AskForGameFolder();
       // Cancelled: the person chose to play nothing.

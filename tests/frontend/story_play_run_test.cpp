@@ -264,7 +264,7 @@ TEST_F(StoryPlayRun, AReadOnlyGameFolderKeepsTheProgressUnderTheDataHome) {
 
   setenv("XDG_DATA_HOME", (outside.path() + "/share").c_str(), 1);
   const std::string files = platform::DataHomeFolderFor(game);
-  EXPECT_EQ(fs::path(files).parent_path(), fs::path(outside.path()) / "share");
+  EXPECT_EQ(fs::path(files).parent_path(), fs::path(outside.path()) / "share" / "tobimaru");
   EXPECT_EQ(fs::path(files).filename().string().rfind(fs::path(game).filename().string() + "-", 0), 0u) << files;
   // The game folder is as it was; the data folder made from default, the
   // slot and the log are under the data home.

@@ -58,14 +58,17 @@ done
 # The binary is built with the distribution's hardening.
 program="$root/games/tobimaru"
 if command -v readelf >/dev/null; then
-  readelf -h "$program" | grep -q 'Type: *DYN' || fail "the program is not position-independent"
-  readelf -d "$program" | grep -q 'BIND_NOW' || fail "the program is not bound at start (-z now)"
-  readelf -l "$program" | grep -q 'GNU_RELRO' || fail "the program has no read-only relocations (-z relro)"
-  readelf -s --wide "$program" | grep -q '__[a-z]*_chk' || fail "the program uses no checked calls (FORTIFY)"
+  # (Read whole first: grep -q would end the pipe early, which pipefail counts.)
+  header=$(readelf -h "$program"); dynamic=$(readelf -d "$program")
+  segments=$(readelf -l "$program"); symbols=$(readelf -s --wide "$program")
+  grep -q 'Type: *DYN' <<<"$header" || fail "the program is not position-independent"
+  grep -q 'BIND_NOW' <<<"$dynamic" || fail "the program is not bound at start (-z now)"
+  grep -q 'GNU_RELRO' <<<"$segments" || fail "the program has no read-only relocations (-z relro)"
+  grep -Eq '__[a-z]+printf_chk|__mem[a-z]+_chk' <<<"$symbols" || fail "the program uses no checked calls (FORTIFY)"
 fi
 if command -v lintian >/dev/null; then
   # Errors and warnings fail; notes, pedantic tags and overrides do not.
-  report=$(lintian --fail-on error,warning --no-tag-display-limit "$deb" 2>&1) || fail "lintian: $report"
+  report=$(lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2>&1) || fail "lintian: $report"
 else
   echo "lintian is not installed (scripts/setup installs it): the package was not linted"
 fi
