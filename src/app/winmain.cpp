@@ -77,10 +77,30 @@ bool LooksLikeStageName(const std::string& arg) {
   return lower.find(".stg4") != std::string::npos || lower.find(".rpl4") != std::string::npos;
 }
 
-bool IsSystemIni(const std::filesystem::path& file) {
-  std::string name = file.filename().string();
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name == "system.ini";
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+bool IsSystemIni(const std::filesystem::path& file) { return EqualsNoCase(file.filename().string(), "System.ini"); }
+
+// The stage file named on the command line is there: as named, or as the
+// last of its numbered files (which is what the start plays). Before the
+// first start a stage in data/ is still in default/, from which data/ is
+// made.
+bool StageFileIsThere(const std::string& gamePath) {
+  auto there = [](const std::string& path) {
+    std::string found;
+    return platform::FileExists(path) || FindLastNumberedFile(found, path, g_FileKinds[FILEKIND_STAGE].c_str());
+  };
+  if (there(gamePath)) return true;
+  bool absolute = false;
+  std::vector<std::string> names = platform::SplitGamePath(gamePath, absolute);
+  if (absolute || names.size() < 2 || !EqualsNoCase(names[0], "data") || platform::IsFolder("data")) return false;
+  std::string pristine = "default";
+  for (size_t i = 1; i < names.size(); ++i) pristine += "\\" + names[i];
+  return there(pristine);
 }
 
 // A folder of the game's that an earlier player kept straight in the data
@@ -102,8 +122,7 @@ std::string AskForGameFolder() {
     std::string native;
     if (platform::ToNativePath(folder + "\\" + names[0], native))
       if (std::string game = GameFolderOfFile(native); !game.empty()) return game;
-    MesBox("ゲームのフォルダではありません。\nゲームのSystem.iniかステージファイルを選んで下さい。\n\nThis is not in a game's "
-           "folder: choose the game's System.ini or one of its stage files."_sj,
+    MesBox("ゲームのフォルダではありません。\nゲームのSystem.iniかステージファイルを選んで下さい。\n\nThis is not in a game's folder: choose the game's System.ini or one of its stage files."_sj,
            "ゲームフォルダの選択"_sj, platform::MB_OK);
     desc.folder = folder;
   }
@@ -431,15 +450,11 @@ int PlayerMain(int argc, const char* const* argv) {
   platform::SetPlayerFilesFolder(home);
   // A stage file named on the command line must be there (as named, or as
   // the last of its numbered files, which is what the start plays).
-  if (!options.stageFile.empty()) {
-    std::string found;
-    if (!platform::FileExists(options.stageFile) &&
-        !FindLastNumberedFile(found, options.stageFile, g_FileKinds[FILEKIND_STAGE].c_str())) {
-      std::fprintf(stderr, "%s: no such stage file: %s\n", name,
-                   platform::Cp932ToUtf8Lossy(platform::ShownGamePath(options.stageFile)).c_str());
-      platform::SetPlayerFilesFolder("");
-      return 1;
-    }
+  if (!options.stageFile.empty() && !StageFileIsThere(options.stageFile)) {
+    std::fprintf(stderr, "%s: no such stage file: %s\n", name,
+                 platform::Cp932ToUtf8Lossy(platform::ShownGamePath(options.stageFile)).c_str());
+    platform::SetPlayerFilesFolder("");
+    return 1;
   }
   if (readOnly) {
     g_movedDataHome = platform::MoveEarlierDataHomeFolder(".");
