@@ -139,7 +139,8 @@ class RealProgram : public testing::Test, protected RunWaiting {
     return platform::LoadPng(FrameFile(Frames() - 1), pixels, w, h) && w == 640 && h == 480;
   }
 
-  ScopedXDisplay display_;
+  // Room for the window at 200 %.
+  ScopedXDisplay display_{"1280x1024x24"};
   ScopedTempDir dir_;
   std::string game_, shots_;
   pid_t pid_ = -1;
@@ -163,21 +164,29 @@ TEST_F(RealFocus, AfterTheZoomMenuTheGameGoesOnAndShowsTheWholeZoomedPicture) {
     if (ids.size() == 1) game = ids[0];
     return !game.empty() && Standing();
   });
-  if (ok) ok = Until("the zoom menu", [&] {
-    Keys(game, "key F10");
-    for (int i = 0; i < 100 && menu.empty(); ++i, usleep(10000)) menu = WindowBesides(game);
-    return !menu.empty();
-  });
-  // The menu's first button (100 %) has the focus: Down moves it to 200 %.
-  if (ok) {
+  // The menu's first button (100 %) has the focus: Down moves it to 200 %,
+  // Space presses it. A freshly shown menu is given a second to get ready
+  // for keys; a choice whose keys were lost is made again.
+  int x = 0, y = 0, w = 0, h = 0;
+  int closedAt = 0;
+  for (int attempt = 0; ok && attempt < 3 && w != 1280; ++attempt) {
+    menu.clear();
+    ok = Until("the zoom menu", [&] {
+      Keys(game, "key F10");
+      for (int i = 0; i < 100 && menu.empty(); ++i, usleep(10000)) menu = WindowBesides(game);
+      return !menu.empty();
+    });
+    if (!ok) break;
+    usleep(1000000);
     Keys(menu, "key Down");
     Keys(menu, "key space");
     ok = Until("the menu to close", [&] { return WindowBesides(game).empty(); });
+    closedAt = Frames();
+    const double until = std::min(deadline_, SecondsNow() + 5);
+    while (ok && SecondsNow() < until && !(Geometry(game, x, y, w, h) && w == 1280 && h == 960)) usleep(10000);
   }
-  const int closedAt = Frames();
+  if (ok && w != 1280) ok = Fail("the window at 1280 x 960");
   if (ok) ok = Until("frames after the menu closed", [&] { return Frames() >= closedAt + 30 && Standing(); });
-  int x = 0, y = 0, w = 0, h = 0;
-  if (ok) ok = Until("the window at 1280 x 960", [&] { return Geometry(game, x, y, w, h) && w == 1280 && h == 960; });
   int differ = -1;
   if (ok) ok = Until("the whole picture at twice its size on the display", [&] {
     std::vector<uint32_t> frame;
