@@ -15,10 +15,12 @@ extern int g_nAppBpp;               // colour depth chosen for the renderer
 extern int g_bStartedFromFile;      // a stage file was started at start-up
 extern int g_bTitleAfterFileStart;  // that stage returns to the title and offers no ranking
 
-// The command line: [GAME_FOLDER] [STAGE_FILE] [options]. A plain argument
-// that names a folder is the game folder (native form); the next plain
-// argument is a stage file, in game form (converted from the command line's
-// UTF-8). Our own options begin with "--".
+// The command line: [GAME_FOLDER] [STAGE_FILE] [options]. Of two plain
+// arguments the first is the game folder (native form) and the second a
+// stage file, in game form (converted from the command line's UTF-8). A
+// single one is the game folder when it names a folder, or names nothing
+// and does not read as a stage file's name (".stg4" or ".rpl4" in it);
+// otherwise it is the stage file. Our own options begin with "--".
 struct PlayerOptions {
   std::string gameFolder;
   std::string stageFile;
@@ -41,6 +43,13 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& out, s
 std::string PlayerUsage(const std::string& gameFolder = "");
 // The folder the player's files go to for that game folder, with the reason.
 std::string PlayerFilesFolderFor(const std::string& gameFolder);
+// Whether a folder (native form) holds a game: System.ini, data/ or
+// default/ in it.
+bool IsGameFolder(const std::string& nativeFolder);
+// The game folder a chosen file names (native form): the folder of a
+// System.ini, or the nearest folder above a stage file that holds a game;
+// "" when there is none.
+std::string GameFolderOfFile(const std::string& nativeFile);
 // Reads an answers file: one answer per line (yes, no, ok, cancel or a
 // number), '#' starts a comment. False when a line cannot be read.
 bool LoadAnswers(const std::string& nativePath, std::string& error);

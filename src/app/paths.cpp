@@ -71,6 +71,8 @@ const char* const g_WorkFolders[kWorkFolderCount] = {
 };
 
 namespace {
+// The person answered no to making the data folder.
+bool g_bDataFolderRefused = false;
 // A folder path without its trailing separator.
 std::string FolderName(const std::string& path) {
   std::string name = path;
@@ -96,6 +98,7 @@ bool IsDataFolderCut() {
 int EnsureDataFolder(platform::WindowHandle) {
   const std::string data = FolderName(g_PathTable[PATH_DATA]);
   const std::string pristine = FolderName(g_PathTable[PATH_DEFAULT]);
+  g_bDataFolderRefused = false;
   // A copy that a killed start left in its temporary folder goes first.
   if (const int leftovers = platform::RemoveLeftoverFolderCopies(data))
     Log("Removed %d unfinished copy(ies) of the data folder", leftovers);
@@ -104,12 +107,16 @@ int EnsureDataFolder(platform::WindowHandle) {
   if (!platform::IsFolder(pristine)) return 0;
   if (cut) Log("%s lacks files of %s: an unfinished copy; it is made anew when asked", data.c_str(), pristine.c_str());
   if (MesBox("データが存在しません！デフォルトデータを作成しますか？\n"_sj, "デフォルトデータ作成の確認"_sj,
-             platform::MB_YESNO) != platform::IDYES)
+             platform::MB_YESNO) != platform::IDYES) {
+    g_bDataFolderRefused = true;
     return 0;
+  }
   if (platform::CopyFolderTreeWhole(pristine, data)) return 1;
   LogAndDebug("「%s」を「%s」へ複写できません"_sj, pristine.c_str(), data.c_str());
   return 0;
 }
+
+bool DataFolderRefused() { return g_bDataFolderRefused; }
 
 int MakeWorkFolders() {
   int ok = 1;

@@ -43,5 +43,7 @@ extern const char* const g_WorkFolders[kWorkFolderCount];
 // file "default\" has (a copy an earlier program did not finish) is made
 // anew after the same question.
 int EnsureDataFolder(platform::WindowHandle owner);
+// The last EnsureDataFolder made nothing because the person answered no.
+bool DataFolderRefused();
 // Makes every working folder (existing ones are no error); 1 when all exist.
 int MakeWorkFolders();

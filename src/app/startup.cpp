@@ -81,12 +81,13 @@ void SetFreeStage(const char* path) {
 void LogPlayerFilesFolder() {
   std::string game;
   platform::GetCurrentFolder(game);
-  Log("Game folder : %s", game.c_str());
+  Log("Game folder : %s", platform::ShownGamePath(game).c_str());
   const std::string& home = platform::PlayerFilesFolder();
   if (home.empty())
     Log("Player files : the game folder");
   else
-    Log("Player files : %s (the game folder cannot be written)", platform::NativeToGamePath(home).c_str());
+    Log("Player files : %s (the game folder cannot be written)",
+        platform::ShownGamePath(platform::NativeToGamePath(home)).c_str());
 }
 
 // What this run plays with, after the system report: the program's version,
@@ -98,9 +99,10 @@ void LogRunReport() {
   Log("Audio : %s", platform::AudioDriverName().c_str());
   const std::string font = platform::SoundFontPath();
   if (std::filesystem::is_regular_file(font))
-    Log("SoundFont : %s", platform::NativeToGamePath(font).c_str());
+    Log("SoundFont : %s", platform::ShownGamePath(platform::NativeToGamePath(font)).c_str());
   else
-    Log("SoundFont : none (%s is missing; the MIDI music is silent)", platform::NativeToGamePath(font).c_str());
+    Log("SoundFont : none (%s is missing; the MIDI music is silent)",
+        platform::ShownGamePath(platform::NativeToGamePath(font)).c_str());
 }
 
 // The renderer choice of the start-up dialog; 0 when the player cancels.
@@ -173,7 +175,10 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
   LogPlayerFilesFolder();
   // 4-5
   if (!EnsureDataFolder(g_MainWindow.m_hWnd)) {
-    SetStartFailure("no game data here: " + Shown(g_PathTable[PATH_DATA]) + " could not be made from " +
+    if (DataFolderRefused())
+      SetStartFailure(Shown(g_PathTable[PATH_DATA]) + " not made: answered no");
+    else
+      SetStartFailure("no game data here: " + Shown(g_PathTable[PATH_DATA]) + " could not be made from " +
                     Shown(g_PathTable[PATH_DEFAULT]) + "; start the player in a game's folder");
     LogError("「data」フォルダの作成に失敗…\n「default」フォルダに問題がある可能性があります。"_sj);
     return false;

@@ -14,6 +14,7 @@
 #include "app/app.h"
 #include "app/hooks.h"
 #include "app/main_window.h"
+#include "app/paths.h"
 #include "app/scene.h"
 #include "foundation/globals.h"
 #include "foundation/log.h"
@@ -26,6 +27,7 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/close_signal.h"
+#include "platform/dialog.h"
 #include "platform/display.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -78,6 +80,64 @@ int EndRun(int exitCode, const std::string& reportPath) {
 bool IsNativeFolder(const std::string& path) {
   std::error_code error;
   return std::filesystem::is_directory(path, error);
+}
+
+// A plain argument that reads as a stage or replay file's name.
+bool LooksLikeStageName(const std::string& arg) {
+  std::string lower = arg;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower.find(".stg4") != std::string::npos || lower.find(".rpl4") != std::string::npos;
+}
+
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+bool IsSystemIni(const std::filesystem::path& file) { return EqualsNoCase(file.filename().string(), "System.ini"); }
+
+// The stage file named on the command line is there: as named, or as the
+// last of its numbered files (which is what the start plays). Before the
+// first start a stage in data/ is still in default/, from which data/ is
+// made.
+bool StageFileIsThere(const std::string& gamePath) {
+  auto there = [](const std::string& path) {
+    std::string found;
+    return platform::FileExists(path) || FindLastNumberedFile(found, path, g_FileKinds[FILEKIND_STAGE].c_str());
+  };
+  if (there(gamePath)) return true;
+  bool absolute = false;
+  std::vector<std::string> names = platform::SplitGamePath(gamePath, absolute);
+  if (absolute || names.size() < 2 || !EqualsNoCase(names[0], "data") || platform::IsFolder("data")) return false;
+  std::string pristine = "default";
+  for (size_t i = 1; i < names.size(); ++i) pristine += "\\" + names[i];
+  return there(pristine);
+}
+
+// A folder of the game's that an earlier player kept straight in the data
+// home and this start moved; logged once the report log is open.
+std::string g_movedDataHome;
+
+// Started with no game folder and not inside one (from a desktop menu):
+// the person chooses the game's System.ini or one of its stage files. The
+// game folder (native form); "" when the choice was cancelled.
+std::string AskForGameFolder() {
+  platform::FileChooser desc;
+  desc.title = "ゲームフォルダの選択 - Choose the game"_sj;
+  desc.filter = "System.ini / StageFile ( *.stg4_*;*.rpl4_* )";
+  desc.patterns = "System.ini;*.stg4_*;*.rpl4_*";
+  for (;;) {
+    std::string folder;
+    std::vector<std::string> names;
+    if (!platform::ChooseFiles(desc, platform::WindowHandle{}, folder, names)) return "";
+    std::string native;
+    if (platform::ToNativePath(folder + "\\" + names[0], native))
+      if (std::string game = GameFolderOfFile(native); !game.empty()) return game;
+    MesBox("ゲームのフォルダではありません。\nゲームのSystem.iniかステージファイルを選んで下さい。\n\nThis is not in a game's folder: choose the game's System.ini or one of its stage files."_sj,
+           "ゲームフォルダの選択"_sj, platform::MB_OK);
+    desc.folder = folder;
+  }
 }
 
 bool ReadInt(const char* text, int& out) {
@@ -173,7 +233,36 @@ std::string PlayerUsage(const std::string& gameFolder) {
   return text;
 }
 
+bool IsGameFolder(const std::string& nativeFolder) {
+  std::error_code error;
+  const std::string folder = std::filesystem::absolute(nativeFolder.empty() ? "." : nativeFolder, error).string();
+  const std::string game = platform::NativeToGamePath(folder);
+  return platform::FileExists(game + "\\System.ini") || platform::IsFolder(game + "\\data") ||
+         platform::IsFolder(game + "\\default");
+}
+
+std::string GameFolderOfFile(const std::string& nativeFile) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path file = fs::absolute(nativeFile, error).lexically_normal();
+  if (IsSystemIni(file)) return file.parent_path().string();
+  // A stage file lies in the game's data/stg4/ (a replay in
+  // user_data/rpl4/), or in a folder of the game's that the person chose.
+  fs::path folder = file.parent_path();
+  for (int up = 0; up < 3 && !folder.empty(); ++up, folder = folder.parent_path()) {
+    if (IsGameFolder(folder.string())) return folder.string();
+    if (folder == folder.root_path()) break;
+  }
+  return "";
+}
+
 std::string PlayerFilesFolderFor(const std::string& gameFolder) {
+  if (gameFolder.empty() && !IsGameFolder(".")) {
+    const std::string home = platform::DataHomeFolderFor(".");
+    return "nowhere yet: no game folder is given and this folder holds no game. The player asks for\n"
+           "  the game's folder; its files go there, or, where it cannot be written, to\n  " +
+           home.substr(0, home.rfind('/')) + "/<the game folder's name>-<a hash of its path>";
+  }
   const std::string folder = gameFolder.empty() ? "." : gameFolder;
   std::error_code error;
   std::string full = std::filesystem::absolute(folder, error).lexically_normal().string();
@@ -184,6 +273,7 @@ std::string PlayerFilesFolderFor(const std::string& gameFolder) {
 
 bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& out, std::string& error) {
   out = PlayerOptions{};
+  std::vector<std::string> plain;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string& into) {
@@ -224,17 +314,22 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& out, s
     } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
       error = "unknown option " + arg;
       return false;
-    } else if (out.gameFolder.empty() && out.stageFile.empty() && IsNativeFolder(arg)) {
-      out.gameFolder = arg;
-    } else if (out.stageFile.empty()) {
-      // The command line speaks UTF-8 (or raw Shift-JIS); the game's paths
-      // are Shift-JIS.
-      out.stageFile = platform::NativeToGamePath(arg);
     } else {
-      error = "a second stage file: " + arg;
-      return false;
+      plain.push_back(arg);
     }
   }
+  if (plain.size() > 2) {
+    error = "a second stage file: " + plain[2];
+    return false;
+  }
+  std::error_code exists;
+  const bool folderFirst = plain.size() == 2 || (plain.size() == 1 && (IsNativeFolder(plain[0]) ||
+                                                                       (!std::filesystem::exists(plain[0], exists) &&
+                                                                        !LooksLikeStageName(plain[0]))));
+  if (folderFirst) out.gameFolder = plain[0];
+  // The command line speaks UTF-8 (or raw Shift-JIS); the game's paths are
+  // Shift-JIS.
+  if (plain.size() > (folderFirst ? 1u : 0u)) out.stageFile = platform::NativeToGamePath(plain.back());
   return true;
 }
 
@@ -314,24 +409,67 @@ int PlayerMain(int argc, const char* const* argv) {
     std::printf("%s %s\ndata version %d\n", name, platform::ProgramVersion(), static_cast<int>(g_nDataVersion));
     return 0;
   }
+  // A game folder named on the command line must be one; nothing is
+  // written before this is known.
+  if (!options.gameFolder.empty() && !IsNativeFolder(options.gameFolder)) {
+    std::error_code error;
+    std::fprintf(stderr, "%s: %s: %s\n", name,
+                 std::filesystem::exists(options.gameFolder, error) ? "not a folder" : "no such folder",
+                 options.gameFolder.c_str());
+    return 1;
+  }
+  if (options.headless) platform::SetHeadless(true);
+  if (!options.answersFile.empty() && !LoadAnswers(options.answersFile, error)) {
+    std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+    return 2;
+  }
+  // Started with no game folder and not inside one, as from a desktop
+  // menu: a stage file named alone names its game; otherwise the person
+  // chooses the game. Nothing is written in the folder started in.
+  if (options.gameFolder.empty() && !IsGameFolder(".")) {
+    std::string stage;
+    if (!options.stageFile.empty() && platform::ToNativePath(options.stageFile, stage)) {
+      options.gameFolder = GameFolderOfFile(stage);
+      std::error_code error;
+      const std::filesystem::path file = std::filesystem::absolute(stage, error);
+      // A game's System.ini names only its folder.
+      if (!options.gameFolder.empty())
+        options.stageFile = IsSystemIni(file) ? "" : platform::NativeToGamePath(file.string());
+    } else if (options.stageFile.empty()) {
+      options.gameFolder = AskForGameFolder();
+      // Cancelled: the person chose to play nothing.
+      if (options.gameFolder.empty()) return 0;
+    }
+  }
   // The game folder is the current folder from here on: every path of the
   // game is relative to it. The files of the options stay where the
   // command line named them.
   if (!options.gameFolder.empty()) {
-    for (std::string* file : {&options.inputFile, &options.answersFile, &options.shotsDir}) {
+    for (std::string* file : {&options.inputFile, &options.shotsDir}) {
       std::error_code error;
       if (!file->empty()) *file = std::filesystem::absolute(*file, error).string();
     }
   }
   if (!options.gameFolder.empty() && ::chdir(options.gameFolder.c_str()) != 0) {
     std::fprintf(stderr, "%s: cannot enter the game folder %s\n", name, options.gameFolder.c_str());
-    return 2;
+    return 1;
   }
   // A game folder that cannot be written is played as it is; the player's
   // files go to a folder of the game's own under the data home.
   platform::SetPlayerFilesFolder("");
-  if (!platform::IsWritableFolder(".")) {
-    const std::string home = platform::DataHomeFolderFor(".");
+  const bool readOnly = !platform::IsWritableFolder(".");
+  const std::string home = readOnly ? platform::DataHomeFolderFor(".") : "";
+  platform::SetPlayerFilesFolder(home);
+  // A stage file named on the command line must be there (as named, or as
+  // the last of its numbered files, which is what the start plays).
+  if (!options.stageFile.empty() && !StageFileIsThere(options.stageFile)) {
+    std::fprintf(stderr, "%s: no such stage file: %s\n", name,
+                 platform::Cp932ToUtf8Lossy(platform::ShownGamePath(options.stageFile)).c_str());
+    platform::SetPlayerFilesFolder("");
+    return 1;
+  }
+  if (readOnly) {
+    g_movedDataHome = platform::MoveEarlierDataHomeFolder(".");
     std::error_code made;
     std::filesystem::create_directories(home, made);
     if (made) {
@@ -339,9 +477,7 @@ int PlayerMain(int argc, const char* const* argv) {
                    made.message().c_str());
       return 2;
     }
-    platform::SetPlayerFilesFolder(home);
   }
-  if (options.headless) platform::SetHeadless(true);
   if (options.fixedClock)
     platform::SetFixedClock(0);
   else
@@ -353,10 +489,6 @@ int PlayerMain(int argc, const char* const* argv) {
   // process.
   platform::ResetKeyScript();
   if (!options.inputFile.empty() && !platform::LoadKeyScriptFile(options.inputFile, &error)) {
-    std::fprintf(stderr, "%s: %s\n", name, error.c_str());
-    return 2;
-  }
-  if (!options.answersFile.empty() && !LoadAnswers(options.answersFile, error)) {
     std::fprintf(stderr, "%s: %s\n", name, error.c_str());
     return 2;
   }
@@ -452,6 +584,11 @@ int WinMain(const char* lpCmdLine, int nCmdShow) {
   std::replace(reportShown.begin(), reportShown.end(), '\\', '/');
   Log("App : ver %s", "881");
   WriteSystemReport();
+  if (!g_movedDataHome.empty()) {
+    Log("Player files : moved from %s (where earlier players kept them)",
+        platform::ShownGamePath(platform::NativeToGamePath(g_movedDataHome)).c_str());
+    g_movedDataHome.clear();
+  }
   g_bTestPlay = nCmdShow == 5 ? 1 : 0;
   if (!TakeInstance()) {
     g_instance.Release();

@@ -13,8 +13,9 @@ void Saturate(int32_t& frames) {
   if (frames < INT32_MAX) ++frames;
 }
 
-// A key (virtual-key number) held now.
-bool KeyHeld(int vk) { return platform::IsKeyDown(vk); }
+// A key (virtual-key number) held now, or pressed since the last frame and
+// let go again before this one.
+bool KeyHeld(int vk) { return platform::IsKeyDownThisFrame(vk); }
 
 }  // namespace
 

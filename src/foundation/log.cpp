@@ -127,7 +127,7 @@ void ReportUnsavedFile(const std::string& gamePath) {
   // read-only file system, a permission.
   const std::string& reason = platform::LastWriteFailure();
   LogError("「%s」を保存できませんでした！\n前のファイルはそのまま残っています。\n\nThe file could not be saved; the old one is kept.\n(%s)"_sj,
-           where.c_str(), reason.empty() ? "reason unknown" : reason.c_str());
+           platform::ShownGamePath(where).c_str(), reason.empty() ? "reason unknown" : reason.c_str());
 }
 
 namespace {

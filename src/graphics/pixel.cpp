@@ -116,7 +116,8 @@ BOOL DDLoadBlendTable(BYTE* table, const char* path) {
   std::FILE* f = platform::OpenFile(path, "rb");
   if (!f) return FALSE;
   // A short file fills what it holds; the rest keeps its old values.
-  std::fread(table, 1, 65536, f);
+  const size_t read = std::fread(table, 1, 65536, f);
+  (void)read;
   std::fclose(f);
   return TRUE;
 }

@@ -947,6 +947,7 @@ void CloseDialog(const std::shared_ptr<Dialog>& d) {
   }
   ForgetWindow(d->hwnd.id);
   if (GetActiveWindow() == d->hwnd) SetActiveWindow(d->previousActive);
+  if (d->real) TakeFocusBack(d->previousActive ? d->previousActive : d->owner);
   // Text input goes back to the dialog below, if its edit has the focus;
   // in play the keys are the game's.
   if (std::shared_ptr<Dialog> below = DialogOf(d->previousActive); below && below->real)

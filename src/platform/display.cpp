@@ -189,6 +189,13 @@ bool GetLastPresentedFrame(std::vector<uint32_t>& pixels, int& width, int& heigh
   return true;
 }
 
+void RedrawDisplayWindow(SDL_Window* window) {
+  DisplayState& s = State();
+  std::lock_guard lk(s.mutex);
+  if (!window || window != s.window || s.last.empty()) return;
+  ShowOnWindow(s, s.last.data(), s.lastW, s.lastH);
+}
+
 bool ReadBackWindow(std::vector<uint32_t>& pixels, int& width, int& height) {
   bool ok = false;
   RunOnUiThread([&] {

@@ -34,6 +34,10 @@ void SetFrameDumpFolder(const std::string& nativeFolder);
 int PresentedFrameCount();
 // A copy of the last presented frame; false when there was none.
 bool GetLastPresentedFrame(std::vector<uint32_t>& pixels, int& width, int& height);
+// Real backend: shows the last presented frame again in the attached window
+// when it is that window (its size changed, it was uncovered); on the
+// window thread.
+void RedrawDisplayWindow(SDL_Window* window);
 // Real backend: what the window shows now, read back from its renderer.
 bool ReadBackWindow(std::vector<uint32_t>& pixels, int& width, int& height);
 

@@ -74,9 +74,11 @@ struct Chooser {
     entries.insert(entries.end(), folders.begin(), folders.end());
     entries.insert(entries.end(), files.begin(), files.end());
     std::vector<std::string> shown;
-    for (const Entry& e : entries) shown.push_back(e.folder ? e.name + "\\" : e.name);
+    // Folders as this system writes them, with '/' (a '\\' would be drawn
+    // as a yen sign by the Japanese font).
+    for (const Entry& e : entries) shown.push_back(e.folder ? e.name + "/" : e.name);
     SetListItems(GetDlgItem(dialog, kChooserListId), shown);
-    SetItemText(GetDlgItem(dialog, kChooserFolderId), NativeToGamePath(folder.string()));
+    SetItemText(GetDlgItem(dialog, kChooserFolderId), ShownGamePath(NativeToGamePath(folder.string())));
   }
 
   void Enter(const fs::path& to) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/encoding.h"
+#include "platform/program.h"
 
 namespace platform {
 namespace {
@@ -261,7 +262,17 @@ long long FreeDiskBytes(std::string_view gameFolder) {
   return static_cast<long long>(s.f_bavail) * static_cast<long long>(s.f_frsize);
 }
 
-std::string DataHomeFolderFor(const std::string& nativeGameFolder) {
+namespace {
+
+// The data home of this user: $XDG_DATA_HOME, else ~/.local/share.
+std::string DataHome() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') return xdg;
+  const char* user = std::getenv("HOME");
+  return std::string(user && *user ? user : "") + "/.local/share";
+}
+
+// <the folder's name>-<eight hex digits of a hash of its full path>.
+std::string GameFolderKey(const std::string& nativeGameFolder) {
   std::error_code error;
   std::filesystem::path full = std::filesystem::weakly_canonical(std::filesystem::absolute(nativeGameFolder, error), error);
   if (error) full = std::filesystem::absolute(nativeGameFolder, error);
@@ -278,14 +289,36 @@ std::string DataHomeFolderFor(const std::string& nativeGameFolder) {
   std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>((hash >> 32) ^ hash));
   std::string name = std::filesystem::path(text).filename().string();
   if (name.empty()) name = "game";
-  std::string home;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
-    home = xdg;
-  } else {
-    const char* user = std::getenv("HOME");
-    home = std::string(user && *user ? user : "") + "/.local/share";
+  return name + "-" + digits;
+}
+
+}  // namespace
+
+std::string DataHomeFolderFor(const std::string& nativeGameFolder) {
+  return DataHome() + "/" + kProgramName + "/" + GameFolderKey(nativeGameFolder);
+}
+
+std::string MoveEarlierDataHomeFolder(const std::string& nativeGameFolder) {
+  const std::string earlier = DataHome() + "/" + GameFolderKey(nativeGameFolder);
+  const std::string now = DataHomeFolderFor(nativeGameFolder);
+  std::error_code error;
+  if (!std::filesystem::is_directory(earlier, error) || std::filesystem::exists(now, error)) return "";
+  std::filesystem::create_directories(std::filesystem::path(now).parent_path(), error);
+  if (error) return "";
+  std::filesystem::rename(earlier, now, error);
+  return error ? "" : earlier;
+}
+
+std::string ShownGamePath(std::string_view gamePath) {
+  std::string shown(gamePath);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(shown[i]);
+    if (IsSjisLeadByte(c) && i + 1 < shown.size())
+      ++i;  // a trail byte is never a separator
+    else if (c == '\\')
+      shown[i] = '/';
   }
-  return home + "/" + name + "-" + digits;
+  return shown;
 }
 
 bool IsWritableFolder(const std::string& nativeFolder) {

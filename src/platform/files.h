@@ -38,6 +38,9 @@ bool MakeNativeFolder(const std::string& nativePath);
 bool RemoveFile(std::string_view gamePath);
 
 bool IsAbsoluteGamePath(std::string_view gamePath);
+// A game path as the person reads it in boxes, dialogs and the player's
+// lines of the report log: the same Shift-JIS names with '/' between them.
+std::string ShownGamePath(std::string_view gamePath);
 bool GetCurrentFolder(std::string& gamePath);
 
 // ---- The player's files ----------------------------------------------------
@@ -49,9 +52,13 @@ bool GetCurrentFolder(std::string& gamePath);
 // game folder has none (a data folder the game brings is read from the game
 // folder).
 
-// $XDG_DATA_HOME (else ~/.local/share) / <the folder's name>-<eight hex
-// digits of a hash of its full path>.
+// $XDG_DATA_HOME (else ~/.local/share) / tobimaru / <the folder's name>-
+// <eight hex digits of a hash of its full path>.
 std::string DataHomeFolderFor(const std::string& nativeGameFolder);
+// Earlier players kept that folder straight in the data home. When such a
+// folder stands and the new one does not, it is moved to the new place;
+// returns the folder moved ("" when none was).
+std::string MoveEarlierDataHomeFolder(const std::string& nativeGameFolder);
 // Whether this process may make files in the folder.
 bool IsWritableFolder(const std::string& nativeFolder);
 // The folder for the player's files: "" (the default) when the game folder

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -18,6 +19,10 @@ namespace platform {
 namespace {
 
 std::array<std::atomic<uint8_t>, SDL_NUM_SCANCODES> g_scanDown{};
+// Keys that went down since the current input frame began, and the ones
+// that went down before it began and after the frame before it.
+std::array<std::atomic<uint8_t>, SDL_NUM_SCANCODES> g_scanPressed{};
+std::array<std::atomic<uint8_t>, SDL_NUM_SCANCODES> g_scanPressedThisFrame{};
 std::array<std::atomic<uint8_t>, 8> g_mouseDown{};
 
 struct VkTable {
@@ -114,6 +119,7 @@ int MouseSlot(int vk) {
 struct KeyScript {
   std::mutex m;
   std::map<int, std::vector<int>> lines;  // frame -> held keys
+  std::map<int, std::vector<int>> taps;   // frame -> keys pressed and let go before it
   bool set = false;
   bool envChecked = false;
   int frame = -1;
@@ -154,6 +160,12 @@ void ApplyHeld(const std::vector<int>& before, const std::vector<int>& after) {
   for (int vk : after) SetKeyDown(vk, true);
 }
 
+// The presses latched so far become the frame's; a new latch begins.
+void TakeLatchedPresses() {
+  for (size_t i = 0; i < g_scanPressed.size(); ++i)
+    g_scanPressedThisFrame[i].store(g_scanPressed[i].exchange(0, std::memory_order_acq_rel), std::memory_order_release);
+}
+
 }  // namespace
 
 bool VirtualKeyToScancodes(int vk, int out[2]) {
@@ -180,9 +192,21 @@ bool IsKeyDown(int vk) {
   return false;
 }
 
+bool IsKeyDownThisFrame(int vk) {
+  if (IsKeyDown(vk)) return true;
+  int sc[2];
+  if (MouseSlot(vk) >= 0 || !VirtualKeyToScancodes(vk, sc)) return false;
+  for (int s : sc)
+    if (s && g_scanPressedThisFrame[s].load(std::memory_order_acquire)) return true;
+  return false;
+}
+
 void SetScancodeDown(int scancode, bool down) {
   if (scancode <= 0 || scancode >= SDL_NUM_SCANCODES) return;
-  g_scanDown[scancode].store(down ? 1 : 0, std::memory_order_release);
+  // Only a key that was up is a new press: the desktop's key repeat sends
+  // more downs of a held key.
+  const uint8_t was = g_scanDown[scancode].exchange(down ? 1 : 0, std::memory_order_acq_rel);
+  if (down && !was) g_scanPressed[scancode].store(1, std::memory_order_release);
 }
 
 void SetMouseButtonDown(int vk, bool down) {
@@ -192,6 +216,8 @@ void SetMouseButtonDown(int vk, bool down) {
 
 void ReleaseAllKeys() {
   for (auto& k : g_scanDown) k.store(0, std::memory_order_release);
+  for (auto& k : g_scanPressed) k.store(0, std::memory_order_release);
+  for (auto& k : g_scanPressedThisFrame) k.store(0, std::memory_order_release);
   for (auto& b : g_mouseDown) b.store(0, std::memory_order_release);
 }
 
@@ -207,7 +233,7 @@ void SetKeyDown(int vk, bool down) {
 }
 
 bool SetKeyScript(const std::string& text, std::string* error) {
-  std::map<int, std::vector<int>> lines;
+  std::map<int, std::vector<int>> lines, taps;
   std::istringstream in(text);
   std::string line;
   int lineNo = 0;
@@ -222,21 +248,24 @@ bool SetKeyScript(const std::string& text, std::string* error) {
       if (error) *error = "line " + std::to_string(lineNo) + ": bad frame \"" + first + "\"";
       return false;
     }
-    std::vector<int> keys;
+    std::vector<int> keys, tapped;
     std::string word;
     while (words >> word) {
-      int vk = ParseKeyName(word);
+      const bool tap = word.size() > 1 && word[0] == '~';
+      int vk = ParseKeyName(tap ? word.substr(1) : word);
       if (vk == 0) {
         if (error) *error = "line " + std::to_string(lineNo) + ": unknown key \"" + word + "\"";
         return false;
       }
-      keys.push_back(vk);
+      (tap ? tapped : keys).push_back(vk);
     }
     lines[static_cast<int>(frame)] = std::move(keys);
+    if (!tapped.empty()) taps[static_cast<int>(frame)] = std::move(tapped);
   }
   KeyScript& s = Script();
   std::lock_guard lk(s.m);
   s.lines = std::move(lines);
+  s.taps = std::move(taps);
   s.set = true;
   return true;
 }
@@ -256,6 +285,7 @@ int BeginInputFrame() {
   KeyScript& s = Script();
   if (!IsHeadless()) {
     std::lock_guard lk(s.m);
+    TakeLatchedPresses();
     return ++s.frame;
   }
   bool loadEnv = false;
@@ -277,6 +307,14 @@ int BeginInputFrame() {
     ApplyHeld(s.held, it->second);
     s.held = it->second;
   }
+  if (auto tap = s.taps.find(frame); tap != s.taps.end()) {
+    for (int vk : tap->second) {
+      if (std::find(s.held.begin(), s.held.end(), vk) != s.held.end()) continue;
+      SetKeyDown(vk, true);
+      SetKeyDown(vk, false);
+    }
+  }
+  TakeLatchedPresses();
   return frame;
 }
 
@@ -285,6 +323,7 @@ void ResetKeyScript() {
   {
     std::lock_guard lk(s.m);
     s.lines.clear();
+    s.taps.clear();
     s.set = false;
     s.envChecked = false;
     s.frame = -1;

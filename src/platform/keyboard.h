@@ -7,7 +7,10 @@
 // The game asks for keys by their virtual-key numbers (the numbers stored in
 // the key configuration file: 0x25 left arrow, 'Z' = 0x5A, ...). The window
 // thread fills the state from the window's key and mouse events; the game
-// thread reads it with IsKeyDown. Keys are matched by their physical place
+// thread reads it with IsKeyDown. A key that went down is also latched
+// until the next input frame begins (BeginInputFrame), so that a press which
+// begins and ends between two frames still counts for one frame
+// (IsKeyDownThisFrame); the desktop's key repeat is no new press. Keys are matched by their physical place
 // on the keyboard (the place the number names on a US keyboard), so a
 // configuration means the same keys whatever the keyboard layout.
 //
@@ -49,6 +52,11 @@ enum : int {
 // keys this system has no key for are never held.
 bool IsKeyDown(int vk);
 
+// True while the key is held, or when it went down after the frame before
+// this input frame began (a press let go again before the frame was read).
+// The game's input readers ask this.
+bool IsKeyDownThisFrame(int vk);
+
 // Physical key numbers of the window's keyboard events (SDL scancodes) for
 // a virtual key: up to two (a key that exists left and right, or on the
 // main block and the keypad); 0 entries are unused. False when there is none.
@@ -59,7 +67,7 @@ int ScancodeToVirtualKey(int scancode);
 // Called on the window thread from its events.
 void SetScancodeDown(int scancode, bool down);
 void SetMouseButtonDown(int vk, bool down);
-// Every key and button up (focus lost, window closed).
+// Every key and button up, and no press latched (focus lost, window closed).
 void ReleaseAllKeys();
 
 // Direct control of the state (headless runs and tests).
@@ -70,13 +78,16 @@ void SetKeyDown(int vk, bool down);
 // From input frame <frame> on (the first frame is 0), exactly the named keys
 // are held. A key is a virtual-key number (decimal or 0x hex), one letter or
 // digit, or a name: LEFT RIGHT UP DOWN RETURN ESCAPE SPACE SHIFT CONTROL
-// TAB BACK F1-F12. Blank lines and lines starting with '#' are ignored.
+// TAB BACK F1-F12. A key written with a leading '~' (~DOWN) is pressed and
+// let go again before the frame is read: a press between two frames. Blank
+// lines and lines starting with '#' are ignored.
 // False (and nothing changed) when a line cannot be read; error names it.
 bool SetKeyScript(const std::string& text, std::string* error = nullptr);
 // Reads the script from a file (native path).
 bool LoadKeyScriptFile(const std::string& path, std::string* error = nullptr);
-// Called once per frame by the input readers before they read any key.
-// Headless only: applies the script line of this frame; the first call also
+// Called once per frame by the input readers before they read any key: the
+// presses latched since the last call become this frame's. Headless only:
+// first applies the script line of this frame; the first call also
 // loads the file named by the environment variable PLAYER_KEY_SCRIPT when
 // no script was set. Returns the frame number just begun.
 int BeginInputFrame();

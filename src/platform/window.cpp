@@ -11,6 +11,7 @@
 
 #include "platform/backend.h"
 #include "platform/dialog.h"
+#include "platform/display.h"
 #include "platform/encoding.h"
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
@@ -170,6 +171,9 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
       PostMessageTo(h, WM_MOVE, 0, MakeLParam(e.data1, e.data2));
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+      // The new size shows the last frame whole at once, not the old
+      // picture in a corner until the game presents again.
+      RedrawDisplayWindow(SDL_GetWindowFromID(e.windowID));
       PostMessageTo(h, WM_SIZE, SIZE_RESTORED, MakeLParam(e.data1, e.data2));
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
@@ -186,6 +190,7 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
       break;
     }
     case SDL_WINDOWEVENT_EXPOSED:
+      RedrawDisplayWindow(SDL_GetWindowFromID(e.windowID));
       PostMessageTo(h, WM_PAINT);
       break;
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
@@ -372,6 +377,20 @@ namespace detail {
 void SetKeyTarget(WindowHandle (*target)(WindowHandle)) { g_keyTarget = target; }
 void SetTextSink(void (*sink)(WindowHandle, const char*, bool)) { g_textSink = sink; }
 }  // namespace detail
+
+void TakeFocusBack(WindowHandle hwnd) {
+  WindowRecord rec;
+  if (!hwnd || !Find(hwnd, rec)) return;
+  if (rec.sdl) {
+    const Uint32 flags = SDL_GetWindowFlags(rec.sdl);
+    if ((flags & SDL_WINDOW_SHOWN) && !(flags & SDL_WINDOW_MINIMIZED)) {
+      SDL_RaiseWindow(rec.sdl);
+      SDL_SetWindowInputFocus(rec.sdl);
+    }
+  }
+  PostMessageTo(hwnd, WM_ACTIVATEAPP, 1);
+  PostMessageTo(hwnd, WM_SETFOCUS);
+}
 
 SDL_Window* GetSdlWindow(WindowHandle hwnd) {
   WindowRecord rec;

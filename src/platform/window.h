@@ -70,6 +70,12 @@ struct MinMaxInfo {
 WindowHandle OpenWindow(const WindowLayout& shape, WindowProc proc, std::string* error = nullptr);
 // WM_DESTROY, then the desktop window goes.
 bool CloseWindow(WindowHandle hwnd);
+// A window of ours that had the keyboard (a dialog, a box) has closed: the
+// window under it is raised and takes the keyboard back, and the program
+// stays the active one (WM_ACTIVATEAPP 1 and WM_SETFOCUS are posted to it).
+// A desktop without a window manager gives the focus to no window by
+// itself.
+void TakeFocusBack(WindowHandle hwnd);
 
 bool GetWindowRect(WindowHandle hwnd, Rect& rect);
 bool GetClientRect(WindowHandle hwnd, Rect& rect);

@@ -25,6 +25,7 @@
 #include "game_fixture.h"
 #include "graphics/dd.h"
 #include "platform/display.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/folder_tree.h"
 #include "platform/msgbox.h"
@@ -147,47 +148,58 @@ TEST_F(DemoGame, ThePlayerProgramEndsInOrderOnEscapeWithExitCodeZero) {
 }
 
 TEST_F(DemoGame, AFailedStartEndsNonZeroWithOneLineThatSaysWhatFailed) {
-  // The program as built, each case in a fresh copy of the demo game.
+  // The program as built, each case in a fresh copy of the demo game. What
+  // the command line names and is not there is found before anything is
+  // written; the other failures name the report log.
   struct Case {
     const char* name;
     std::function<void()> spoil;
     const char* args;
     const char* says;
+    bool beforeAnyFile;
   } cases[] = {
-      {"no game folder", [] { for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path()); }, "",
-       "no game data here"},
-      {"no data", [] { fs::remove_all("default/database"); }, "", "database"},
+      {"no game folder", [] { for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path()); }, ".",
+       "no game data here", false},
+      {"no data", [] { fs::remove_all("default/database"); }, "", "database", false},
       {"unreadable settings", [] { WriteNativeFile("default/System.dat", "not the settings"); }, "",
-       "settings data/System.dat could not be read"},
+       "settings data/System.dat could not be read", false},
       {"a stage that cannot be loaded", [] { WriteNativeFile("broken.stg4_000", "not a stage"); }, "broken.stg4_000",
-       "broken.stg4_000: the stage file is damaged"},
+       "broken.stg4_000: the stage file is damaged", false},
       // Stops on a damaged file, at the start or once the title or the
       // stage is under way: each names the file and the cause.
       {"a damaged window picture", [] { WriteNativeFile("bmp/Window.bmp", "BM damaged"); }, "",
-       "bmp/Window.bmp: the picture is missing or damaged"},
+       "bmp/Window.bmp: the picture is missing or damaged", false},
       {"a damaged title picture", [] { WriteNativeFile("bmp/Title.bmp", "BM damaged"); }, "",
-       "bmp/Title.bmp: the picture is missing or damaged"},
+       "bmp/Title.bmp: the picture is missing or damaged", false},
       {"a damaged palette", [] { WriteNativeFile("bmp/plt/Palette.bmp", "BM damaged"); }, "",
-       "bmp/plt/Palette.bmp: the palette picture is missing or damaged"},
+       "bmp/plt/Palette.bmp: the palette picture is missing or damaged", false},
       {"a stage cut short",
        [] {
          const std::string stage = ReadNativeFile("default/stg4/c01-1.stg4_000");
          WriteNativeFile("cut.stg4_000", stage.substr(0, stage.size() / 2));
        },
-       "cut.stg4_000", "cut.stg4_000: the stage file is damaged"},
+       "cut.stg4_000", "cut.stg4_000: the stage file is damaged", false},
       // 4096 x 4096 blocks is a stage the player may play; its block map
       // does not fit the memory the run is given.
       {"a stage too large for the memory",
        [] { WriteStageSize("default/stg4/c01-1.stg4_000", "vast.stg4_000", 4096, 4096); }, "vast.stg4_000",
-       "vast.stg4_000: out of memory"},
+       "vast.stg4_000: out of memory", false},
       {"a garbage world map", [] { WriteNativeFile("default/WorldMap.dat", "garbage, not a world map"); }, "",
-       "data/WorldMap.dat could not be read"},
+       "data/WorldMap.dat could not be read", false},
       {"a damaged common palette",
        [] {
          const std::string palette = ReadNativeFile("default/CommonPalette.cplt4");
          WriteNativeFile("default/CommonPalette.cplt4", palette.substr(0, palette.size() / 2));
        },
-       "", "data/CommonPalette.cplt4 could not be read"},
+       "", "data/CommonPalette.cplt4 could not be read", false},
+      {"no to making the data folder", [] { WriteNativeFile("answers.txt", "no\n"); }, "--answers answers.txt",
+       "data/ not made: answered no", false},
+      {"a missing stage file", [] {}, "data/stg4/nosuch.stg4_000", "no such stage file: data/stg4/nosuch.stg4_000",
+       true},
+      {"a missing stage file in a named folder", [] {}, ". data/stg4/nosuch.stg4_000",
+       "no such stage file: data/stg4/nosuch.stg4_000", true},
+      {"a missing game folder", [] {}, "../NoSuchGame", "no such folder: ../NoSuchGame", true},
+      {"a file as the game folder", [] {}, "System.ini data/stg4/c01-1.stg4_000", "not a folder: System.ini", true},
   };
   const fs::path home = fs::current_path();
   for (const Case& c : cases) {
@@ -205,16 +217,20 @@ TEST_F(DemoGame, AFailedStartEndsNonZeroWithOneLineThatSaysWhatFailed) {
                                 "' --headless --fixed-clock --frames 30 " + c.args + " >out.txt 2>'" +
                                 (home / (std::string(c.name) + ".err")).string() + "'";
     const int status = std::system(command.c_str());
+    const bool wrote = fs::exists("Report_Game.txt") || fs::exists("data") || fs::exists("user_data");
     fs::current_path(home);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
     // Box lines come first; the program's own line says what failed.
     std::vector<std::string> own;
     for (const std::string& line : appfx::Lines(std::string(c.name) + ".err"))
       if (line.rfind("tobimaru: ", 0) == 0) own.push_back(line);
     ASSERT_EQ(own.size(), 1u);
     EXPECT_NE(own[0].find(c.says), std::string::npos) << own[0];
-    EXPECT_NE(own[0].find("Report_Game.txt"), std::string::npos) << own[0];
+    if (c.beforeAnyFile)
+      EXPECT_FALSE(wrote);
+    else
+      EXPECT_NE(own[0].find("Report_Game.txt"), std::string::npos) << own[0];
   }
 }
 
@@ -365,8 +381,60 @@ TEST_F(DemoGame, TheGameFolderNamedOnTheCommandLineIsPlayed) {
   EXPECT_TRUE(fs::is_directory(game + "/user_data/story"));
   EXPECT_FALSE(fs::exists(elsewhere.path() + "/Report_Game.txt"));
   EXPECT_FALSE(fs::exists(dir_.path() + "/Report_Game.txt"));
-  EXPECT_TRUE(Logged("Game folder : " + platform::NativeToGamePath(game)));
+  // The folder as this system writes it: '/' between its names.
+  std::string gameSjis;
+  ASSERT_TRUE(platform::Utf8ToCp932(game, gameSjis));
+  EXPECT_TRUE(Logged("Game folder : " + gameSjis));
   EXPECT_TRUE(Logged("Player files : the game folder"));
+}
+
+// Started from a desktop menu: no game folder, in a folder that holds no
+// game. The player asks for the game with its file chooser; the System.ini
+// chosen names the folder played, and the folder started in stays empty.
+// Cancelled, the start ends with 0. (The program as built, headless, with
+// scripted answers.)
+TEST_F(DemoGame, StartedOutsideAGameThePlayerAsksForItAndWritesNothingWhereItStarted) {
+  const std::string game = dir_.path();
+  fs::copy("default", "data", fs::copy_options::recursive);
+  // A file in no game's folder, and the answers beside it.
+  ScopedTempDir other;
+  fs::create_directories("x/y");
+  WriteNativeFile("x/y/lost.stg4_000", "a stage of no game");
+  const std::string lost = other.path() + "/x/y/lost.stg4_000";
+  const std::string answers = other.path() + "/answers.txt";
+  ScopedTempDir started;  // the current folder from here on
+  struct Case {
+    const char* name;
+    std::string answer;
+    bool plays;
+  } cases[] = {
+      {"cancelled", "button 2\n", false},
+      {"System.ini chosen", "button 1 1152=" + game + "/System.ini\n", true},
+      {"a stage file chosen", "button 1 1152=" + game + "/data/stg4/c01-1.stg4_000\n", true},
+      {"a file outside a game, then cancelled", "button 1 1152=" + lost + "\nok\nbutton 2\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(game + "/Report_Game.txt");
+    WriteNativeFile(answers, c.answer);
+    const std::string command = std::string("'") + PLAYER_PROGRAM +
+                                "' --headless --fixed-clock --frames 5 --answers '" + answers + "' >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(fs::is_empty(started.path()));
+    EXPECT_EQ(fs::exists(game + "/Report_Game.txt"), c.plays);
+  }
+}
+
+// --help outside a game folder says that none is given and where the files
+// of a game go; inside one it names the folder.
+TEST_F(DemoGame, HelpSaysWhereTheFilesGo) {
+  EXPECT_NE(PlayerUsage("").find(fs::current_path().string() + " (the game folder)"), std::string::npos);
+  ScopedTempDir outside;  // the current folder from here on
+  const std::string usage = PlayerUsage("");
+  EXPECT_NE(usage.find("no game folder is given"), std::string::npos) << usage;
+  EXPECT_NE(usage.find("/tobimaru/<the game folder's name>"), std::string::npos) << usage;
 }
 
 // The program as built tells its name, its version and the data version.

@@ -481,13 +481,15 @@ TEST_F(Player, CommandLineOptions) {
   EXPECT_EQ(o.worldHashFile, "h.txt");
   const std::vector<std::vector<const char*>> bad = {
       {"player", "--frames"}, {"player", "--frames", "x"}, {"player", "--shot-every", "0"},
-      {"player", "--nope"},   {"player", "a", "b"},        {"player", "--world-hash"}};
+      {"player", "--nope"},   {"player", "a", "b", "c"},   {"player", "--world-hash"}};
   for (const auto& args : bad) {
     EXPECT_FALSE(ParsePlayerOptions(static_cast<int>(args.size()), args.data(), o, error)) << args.back();
     EXPECT_FALSE(error.empty());
   }
   // A plain argument that is a folder names the game folder; the stage
-  // file may follow it. A folder after the stage file is a second stage.
+  // file may follow it. Of two, the first is the game folder whatever it
+  // is (the start tells when it is none); one that names nothing is the
+  // game folder unless it reads as a stage file's name.
   fs::create_directory("game");
   const std::vector<std::vector<const char*>> folders = {
       {"player", "game"}, {"player", "game", "data\\stg4\\a.stg4", "--headless"}, {"player", "--version", "game"}};
@@ -497,8 +499,20 @@ TEST_F(Player, CommandLineOptions) {
   }
   EXPECT_EQ(o.stageFile, "");
   EXPECT_TRUE(o.version);
-  const char* stageThenFolder[] = {"player", "a.stg4", "game"};
-  EXPECT_FALSE(ParsePlayerOptions(3, stageThenFolder, o, error));
+  const struct {
+    std::vector<const char*> args;
+    const char *folder, *stage;
+  } plain[] = {
+      {{"player", "a.stg4", "game"}, "a.stg4", "game"},
+      {{"player", "NoSuchGame"}, "NoSuchGame", ""},
+      {{"player", "data/stg4/none.STG4_000"}, "", "data\\stg4\\none.STG4_000"},
+      {{"player", "answers.txt"}, "answers.txt", ""},
+  };
+  for (const auto& c : plain) {
+    ASSERT_TRUE(ParsePlayerOptions(static_cast<int>(c.args.size()), c.args.data(), o, error)) << error;
+    EXPECT_EQ(o.gameFolder, c.folder) << c.args[1];
+    EXPECT_EQ(o.stageFile, c.stage) << c.args[1];
+  }
   WriteNativeFile("answers.txt", "# the restart question\nno\n  yes \n6\n");
   ASSERT_TRUE(LoadAnswers("answers.txt", error)) << error;
   EXPECT_EQ(platform::ShowMessageBox("a", "b", platform::MB_YESNO), platform::IDNO);
@@ -519,8 +533,8 @@ TEST_F(Player, CommandLineOptions) {
   for (const char* option : {"--headless", "--frames", "--fixed-clock", "--input", "--answers", "--shots", "--shot-every",
                              "--test-play", "--world-hash"})
     EXPECT_GT(usage.find(option), testHeading) << option;
-  // It names the folder the player's files go to.
-  EXPECT_NE(usage.find(dir_.path() + " (the game folder)"), std::string::npos) << usage;
+  // Here, in no game's folder, it says so.
+  EXPECT_NE(usage.find("no game folder is given"), std::string::npos) << usage;
   testing::internal::CaptureStderr();
   EXPECT_EQ(RunPlayer({"--frames"}), 2);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("--frames needs a value"), std::string::npos);
@@ -544,6 +558,9 @@ TEST_F(Player, ASecondInstanceAnsweredNoLeavesTheFirstRunningAndYesReplacesIt) {
 
   fs::create_directory("second");
   fs::current_path("second");
+  // A game's folder (the one asked about after the double start), so that
+  // the start does not ask for the game first.
+  appfx::WriteGame(desc);
   WriteNativeFile("answers.txt", "no\n");
   EXPECT_EQ(RunPlayer({"--headless", "--answers", "answers.txt"}), 0);
   fs::current_path("..");
@@ -555,7 +572,6 @@ TEST_F(Player, ASecondInstanceAnsweredNoLeavesTheFirstRunningAndYesReplacesIt) {
 
   // Yes ends the first instance and this one starts in its place.
   fs::current_path("second");
-  appfx::WriteGame(desc);
   WriteNativeFile("answers.txt", "yes\n");
   const int frames = g_sceneFrames;
   EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--answers", "answers.txt", "--frames", "3"}), 0);

@@ -422,7 +422,8 @@ TEST(FileDialog, ListsTheMatchingFilesAndJoinsAMultipleChoice) {
   std::string list;
   for (auto& [id, text] : shown[0].texts)
     if (id == platform::kChooserListId) list = text;
-  EXPECT_EQ(list, "..\\\nsub\\\na.stg4_0\nb.rpl4_1\nZ.STG4_2");
+  // Folders end with '/', as this system writes them.
+  EXPECT_EQ(list, "../\nsub/\na.stg4_0\nb.rpl4_1\nZ.STG4_2");
 
   // Cancel: false, and the list as it was.
   platform::PushDialogAnswer({{}, platform::IDCANCEL});

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "foundation/cursor.h"
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
 
@@ -369,6 +370,80 @@ TEST_F(InputTest, ScriptedKeysPlayFrameByFrame) {
   EXPECT_FALSE(platform::SetKeyScript("0 NOSUCHKEY\n", &error));
   EXPECT_NE(error.find("NOSUCHKEY"), std::string::npos);
   EXPECT_FALSE(platform::SetKeyScript("x LEFT\n", &error));
+}
+
+// A menu of ten rows read as the menu scenes read it: one device read, the
+// button edges, the repeat, then the cursor. Each script gives the rows the
+// cursor stood on after each frame.
+TEST_F(InputTest, MenuCursorMovesOncePerPressEvenBetweenFramesAndRepeatsWhileHeld) {
+  struct Case {
+    const char* script;
+    int frames;
+    std::vector<int> rows;
+  } cases[] = {
+      // Down and up again between frames 2 and 3: one row, on frame 3 only.
+      {"3 ~DOWN\n", 6, {0, 0, 0, 1, 1, 1}},
+      // Two taps with a frame between them: two rows. (Taps before two
+      // frames in a row read as Down held over both, as the menus see any
+      // key: the repeat lets the second pass only after its delay.)
+      {"1 ~DOWN\n3 ~DOWN\n", 5, {0, 1, 1, 2, 2}},
+      {"1 ~DOWN\n2 ~DOWN\n", 4, {0, 1, 1, 1}},
+      // Down held from frame 1 on: on the press, then 18 frames later and
+      // every 6 after that.
+      {"1 DOWN\n", 32, {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4}},
+      // A tap of a key held anyway is no second press.
+      {"1 DOWN\n2 DOWN ~DOWN\n3\n", 4, {0, 1, 1, 1}},
+      // Z tapped between frames counts as one decide press: the cursor
+      // stays and the button reads once.
+      {"2 ~Z\n", 4, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    platform::ResetKeyScript();
+    std::string error;
+    ASSERT_TRUE(platform::SetKeyScript(c.script, &error)) << error;
+    cInputState state;
+    state.SetRepeat(18, 6);
+    cCursor cursor;
+    cursor.Reset();
+    std::vector<int> rows;
+    int decides = 0;
+    for (int frame = 0; frame < c.frames; ++frame) {
+      state.ReadInput(0, 3, 60);
+      state.ButtonEdges(0);
+      state.ApplyRepeat();
+      if (state.m_wButton & 1) ++decides;
+      cursor.MoveGrid(state.m_wDir, 0, 0, 0, 16, 1, 10);
+      rows.push_back(cursor.m_pCurrent->nRow);
+    }
+    EXPECT_EQ(rows, c.rows) << c.script;
+    EXPECT_EQ(decides, std::string(c.script).find('Z') != std::string::npos ? 1 : 0) << c.script;
+  }
+}
+
+// A key of the window's keyboard: down and up between two frames reads as
+// held for the next frame only; the desktop's repeated downs of a held key
+// are no new press once the key is up again.
+TEST_F(InputTest, WindowKeyPressesAreLatchedUntilTheNextFrame) {
+  int sc[2];
+  ASSERT_TRUE(platform::VirtualKeyToScancodes('X', sc));
+  platform::BeginInputFrame();
+  platform::SetScancodeDown(sc[0], true);
+  platform::SetScancodeDown(sc[0], false);
+  EXPECT_FALSE(platform::IsKeyDownThisFrame('X'));  // not before the frame begins
+  platform::BeginInputFrame();
+  EXPECT_TRUE(platform::IsKeyDownThisFrame('X'));
+  EXPECT_FALSE(platform::IsKeyDown('X'));
+  platform::BeginInputFrame();
+  EXPECT_FALSE(platform::IsKeyDownThisFrame('X'));
+  // Held over a frame with repeats, let go: the repeats do not latch.
+  platform::SetScancodeDown(sc[0], true);
+  platform::BeginInputFrame();
+  EXPECT_TRUE(platform::IsKeyDownThisFrame('X'));
+  platform::SetScancodeDown(sc[0], true);
+  platform::SetScancodeDown(sc[0], true);
+  platform::SetScancodeDown(sc[0], false);
+  platform::BeginInputFrame();
+  EXPECT_FALSE(platform::IsKeyDownThisFrame('X'));
 }
 
 TEST_F(InputTest, GlobalInputHoldsOnePlayer) { EXPECT_EQ(g_Input.size(), 1u); }

@@ -212,7 +212,8 @@ TEST_F(RealFreePlayWindow, TheStageChooserOpensOnTheStageFolderAndListsTheDemoSt
   ASSERT_TRUE(dialogShown) << failure_;
   EXPECT_TRUE(failure_.empty()) << failure_;
   EXPECT_EQ(shownCaption, "ステージファイルの読み込み"_sj);
-  const std::string stageFolder = "\\data\\stg4";
+  // The folder line shows the path as this system writes it.
+  const std::string stageFolder = "/data/stg4";
   ASSERT_GE(folder.size(), stageFolder.size()) << folder;
   EXPECT_EQ(folder.substr(folder.size() - stageFolder.size()), stageFolder);
   for (const char* stage : {"c01-1.stg4_000", "c02-1.stg4_000", "c03-1.stg4_000", "Training.stg4_000"})

@@ -264,7 +264,7 @@ TEST_F(StoryPlayRun, AReadOnlyGameFolderKeepsTheProgressUnderTheDataHome) {
 
   setenv("XDG_DATA_HOME", (outside.path() + "/share").c_str(), 1);
   const std::string files = platform::DataHomeFolderFor(game);
-  EXPECT_EQ(fs::path(files).parent_path(), fs::path(outside.path()) / "share");
+  EXPECT_EQ(fs::path(files).parent_path(), fs::path(outside.path()) / "share" / "tobimaru");
   EXPECT_EQ(fs::path(files).filename().string().rfind(fs::path(game).filename().string() + "-", 0), 0u) << files;
   // The game folder is as it was; the data folder made from default, the
   // slot and the log are under the data home.
@@ -293,7 +293,8 @@ TEST_F(StoryPlayRun, AnAutoSaveThatCannotBeWrittenIsReported) {
   namespace fs = std::filesystem;
   fs::create_directories("user_data/story");
   const std::string story = dir_.path() + "/user_data/story";
-  const std::string told = "Story01.dat」を保存できませんでした！"_sj;
+  // The slot is named as this system writes paths, with '/'.
+  const std::string told = "/user_data/story/Story01.dat」を保存できませんでした！"_sj;
   const int result = player_run::RunWithReadOnlyFolder(story, [&] {
     WriteNativeFile("keys.txt", std::string(kToTheFirstStage) + kFirstPart + kSecondPart);
     const int code = player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", "2700", "--input", "keys.txt"});

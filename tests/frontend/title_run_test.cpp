@@ -110,7 +110,7 @@ TEST_F(TitleRun, FreePlayOpensTheStageFolderAndStartsTheChosenStage) {
     if (id == 1088) folder = text;
     if (id == 1120) list = text;
   }
-  EXPECT_EQ(folder.substr(folder.size() - 10), "\\data\\stg4");
+  EXPECT_EQ(folder.substr(folder.size() - 10), "/data/stg4");
   for (const char* stage : {"c01-1.stg4_000", "c02-1.stg4_000", "c03-1.stg4_000", "Training.stg4_000"})
     EXPECT_NE(list.find(stage), std::string::npos) << stage;
   EXPECT_EQ(g_SceneManager.m_nPlayMode, PLAYMODE_FREE);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the built program into a temporary DESTDIR, checks what is there
-# with the desktop entry's and the AppStream validators, and builds the
-# Debian package.
+# with the desktop entry's and the AppStream validators, builds the Debian
+# package and, where lintian is installed, has it find no error and no
+# warning in the package.
 #   check_install.sh <build folder>
 set -euo pipefail
 build=$1
@@ -11,17 +12,18 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 DESTDIR="$work/root" cmake --install "$build" --prefix /usr >/dev/null
 root="$work/root/usr"
-for file in bin/tobimaru share/applications/tobimaru.desktop share/man/man6/tobimaru.6 \
-  share/metainfo/io.github.tobimaru.tobimaru.metainfo.xml; do
+for file in games/tobimaru share/applications/tobimaru.desktop share/man/man6/tobimaru.6.gz \
+  share/metainfo/io.github.tobimaru.tobimaru.metainfo.xml share/doc/tobimaru/copyright \
+  share/doc/tobimaru/changelog.gz; do
   [[ -f "$root/$file" ]] || fail "not installed: $file"
 done
-[[ -x "$root/bin/tobimaru" ]] || fail "the program is not executable"
+[[ -x "$root/games/tobimaru" ]] || fail "the program is not executable"
 for size in 16 32 64 128 256; do
   icon="$root/share/icons/hicolor/${size}x${size}/apps/tobimaru.png"
   [[ -f "$icon" ]] || fail "no icon of ${size}x${size}"
   file -b "$icon" | grep -q "PNG image data, $size x $size" || fail "$icon is no PNG of $size x $size"
 done
-"$root/bin/tobimaru" --version | grep -q '^tobimaru [0-9]' || fail "the installed program does not tell its version"
+"$root/games/tobimaru" --version | grep -q '^tobimaru [0-9]' || fail "the installed program does not tell its version"
 
 command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is missing (scripts/setup installs it)"
 command -v appstreamcli >/dev/null || fail "appstreamcli is missing (scripts/setup installs it)"
@@ -30,8 +32,13 @@ out=$(desktop-file-validate "$root/share/applications/tobimaru.desktop" 2>&1) ||
 appstreamcli validate --no-net --pedantic "$root/share/metainfo/io.github.tobimaru.tobimaru.metainfo.xml" ||
   fail "AppStream metadata"
 if command -v man >/dev/null; then
-  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/share/man/man6/tobimaru.6" 2>&1 >/dev/null)
-  [[ -z "$warnings" ]] || fail "manual page: $warnings"
+  page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/share/man/man6/tobimaru.6.gz" 2>"$work/man.err")
+  [[ ! -s "$work/man.err" ]] || fail "manual page: $(cat "$work/man.err")"
+  # Every option --help names is in the manual page.
+  for option in $("$root/games/tobimaru" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+    [[ "$page" == *"$option"* ]] || fail "the manual page lacks $option"
+  done
+  [[ "$page" == *KEYS* ]] || fail "the manual page has no KEYS section"
 fi
 
 (cd "$build" && cpack -G DEB -B "$work/package" >/dev/null) || fail "cpack -G DEB"
@@ -42,8 +49,27 @@ for needed in libsdl2-2.0-0 libsdl2-image-2.0-0 libfreetype6 libfontconfig1 libv
   [[ "$depends" == *"$needed"* ]] || fail "the package does not depend on $needed: $depends"
 done
 contents=$(dpkg-deb -c "$deb")
-for file in ./usr/bin/tobimaru ./usr/share/applications/tobimaru.desktop ./usr/share/man/man6/tobimaru.6 \
-  ./usr/share/icons/hicolor/256x256/apps/tobimaru.png; do
+for file in ./usr/games/tobimaru ./usr/share/applications/tobimaru.desktop ./usr/share/man/man6/tobimaru.6.gz \
+  ./usr/share/icons/hicolor/256x256/apps/tobimaru.png ./usr/share/doc/tobimaru/copyright \
+  ./usr/share/doc/tobimaru/changelog.gz; do
   [[ "$contents" == *"$file"* ]] || fail "the package lacks $file"
 done
+[[ "$(dpkg-deb -f "$deb" Maintainer)" != *@localhost* ]] || fail "the maintainer has no real address"
+# The binary is built with the distribution's hardening.
+program="$root/games/tobimaru"
+if command -v readelf >/dev/null; then
+  # (Read whole first: grep -q would end the pipe early, which pipefail counts.)
+  header=$(readelf -h "$program"); dynamic=$(readelf -d "$program")
+  segments=$(readelf -l "$program"); symbols=$(readelf -s --wide "$program")
+  grep -q 'Type: *DYN' <<<"$header" || fail "the program is not position-independent"
+  grep -q 'BIND_NOW' <<<"$dynamic" || fail "the program is not bound at start (-z now)"
+  grep -q 'GNU_RELRO' <<<"$segments" || fail "the program has no read-only relocations (-z relro)"
+  grep -Eq '__[a-z]+printf_chk|__mem[a-z]+_chk' <<<"$symbols" || fail "the program uses no checked calls (FORTIFY)"
+fi
+if command -v lintian >/dev/null; then
+  # Errors and warnings fail; notes, pedantic tags and overrides do not.
+  report=$(lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2>&1) || fail "lintian: $report"
+else
+  echo "lintian is not installed (scripts/setup installs it): the package was not linted"
+fi
 echo "installed, validated and packaged"

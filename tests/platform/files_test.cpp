@@ -149,14 +149,14 @@ TEST(PlayerFiles, EachGameFolderHasAFolderOfItsOwnUnderTheDataHome) {
   setenv("XDG_DATA_HOME", "/share", 1);
   const std::string a = DataHomeFolderFor("a/game");
   const std::string b = DataHomeFolderFor(dir.path() + "/b/game/");
-  EXPECT_TRUE(std::regex_match(a, std::regex("/share/game-[0-9a-f]{8}"))) << a;
-  EXPECT_TRUE(std::regex_match(b, std::regex("/share/game-[0-9a-f]{8}"))) << b;
+  EXPECT_TRUE(std::regex_match(a, std::regex("/share/tobimaru/game-[0-9a-f]{8}"))) << a;
+  EXPECT_TRUE(std::regex_match(b, std::regex("/share/tobimaru/game-[0-9a-f]{8}"))) << b;
   EXPECT_NE(a, b);
   EXPECT_EQ(a, DataHomeFolderFor(dir.path() + "/a/./game"));
   const std::string user = std::getenv("HOME") ? std::getenv("HOME") : "";
   setenv("HOME", "/home/someone", 1);
   unsetenv("XDG_DATA_HOME");
-  EXPECT_EQ(DataHomeFolderFor("a/game").rfind("/home/someone/.local/share/game-", 0), 0u);
+  EXPECT_EQ(DataHomeFolderFor("a/game").rfind("/home/someone/.local/share/tobimaru/game-", 0), 0u);
   setenv("HOME", user.c_str(), 1);
   if (!saved.empty()) setenv("XDG_DATA_HOME", saved.c_str(), 1);
   EXPECT_TRUE(IsWritableFolder("."));
@@ -181,6 +181,42 @@ void AgeFile(const std::string& path, int seconds) {
 }
 
 }  // namespace
+
+// A game's folder of the earlier layout (straight in the data home) is
+// moved under the program's folder once; a folder at the new place is never
+// replaced.
+TEST(PlayerFiles, AFolderOfTheEarlierLayoutIsMovedOnce) {
+  ScopedTempDir dir;
+  namespace fs = std::filesystem;
+  fs::create_directories("game");
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const std::string saved = xdg ? xdg : "";
+  setenv("XDG_DATA_HOME", (dir.path() + "/share").c_str(), 1);
+  const std::string now = DataHomeFolderFor("game");
+  const std::string earlier = dir.path() + "/share/" + fs::path(now).filename().string();
+  EXPECT_EQ(MoveEarlierDataHomeFolder("game"), "");  // nothing to move
+  fs::create_directories(earlier + "/user_data");
+  WriteNativeFile(earlier + "/user_data/Option.dat", "options");
+  EXPECT_EQ(MoveEarlierDataHomeFolder("game"), earlier);
+  EXPECT_FALSE(fs::exists(earlier));
+  EXPECT_EQ(ReadNativeFile(now + "/user_data/Option.dat"), "options");
+  fs::create_directories(earlier);
+  EXPECT_EQ(MoveEarlierDataHomeFolder("game"), "");
+  EXPECT_TRUE(fs::exists(earlier));
+  EXPECT_EQ(ReadNativeFile(now + "/user_data/Option.dat"), "options");
+  if (saved.empty())
+    unsetenv("XDG_DATA_HOME");
+  else
+    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+}
+
+// Paths shown to the person have '/' between their names; a backslash that
+// is the second byte of a double-byte character is kept.
+TEST(PlayerFiles, ShownPathsUseSlashes) {
+  const std::string table = "\x95\x5C";  // 表 in Shift-JIS: its trail byte is 0x5C
+  EXPECT_EQ(ShownGamePath("\\home\\user\\" + table + "\\Story01.dat"), "/home/user/" + table + "/Story01.dat");
+  EXPECT_EQ(ShownGamePath("data\\stg4\\"), "data/stg4/");
+}
 
 TEST(AtomicFileWriter, TemporaryFilesLeftByAKilledRunAreRemovedAtTheNextStart) {
   ScopedTempDir dir;

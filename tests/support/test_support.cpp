@@ -60,7 +60,7 @@ bool HaveTool(const char* name) {
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-ScopedXDisplay::ScopedXDisplay() {
+ScopedXDisplay::ScopedXDisplay(const std::string& screen) {
   if (!HaveTool("Xvfb")) return;
   if (const char* display = std::getenv("DISPLAY")) previous_ = display;
   for (int n = 200 + getpid() % 400, tries = 0; tries < 20; ++n, ++tries) {
@@ -70,7 +70,7 @@ ScopedXDisplay::ScopedXDisplay() {
     const std::string name = ":" + std::to_string(n);
     const pid_t pid = fork();
     if (pid == 0) {
-      execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", (char*)nullptr);
+      execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", (char*)nullptr);
       _exit(127);
     }
     if (pid < 0) return;

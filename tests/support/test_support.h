@@ -33,7 +33,8 @@ bool HaveTool(const char* name);
 // left as it was).
 class ScopedXDisplay {
  public:
-  ScopedXDisplay();
+  // screen: Xvfb's size and depth of its screen.
+  explicit ScopedXDisplay(const std::string& screen = "800x600x24");
   ~ScopedXDisplay();
   ScopedXDisplay(const ScopedXDisplay&) = delete;
   ScopedXDisplay& operator=(const ScopedXDisplay&) = delete;
