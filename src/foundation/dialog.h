@@ -195,11 +195,11 @@ class cDialog : public cWindow {
   ~cDialog() override;
 
   void OnCommand(uintptr_t wParam, intptr_t lParam) override;
-  // The dialog procedure: slot 11, then the answers of a dialog.
+  // The dialog procedure: cWindow's procedure, then the answers of a dialog.
   intptr_t WndProc(platform::WindowHandle hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
   int HandleMessage(platform::WindowHandle hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
   virtual void RefreshLists();
-  virtual void OnScrolled() {}  // slot 13: a scroll bar of the dialog moved
+  virtual void OnScrolled() {}  // a scroll bar of the dialog moved
   virtual void OnInitDialog(uintptr_t wParam, intptr_t lParam);
 
   void Init(int resourceId, cWindow* parent, void* userData);

@@ -86,7 +86,7 @@ TEST_F(SaveDataTest, PopulatedProgressKeepsItsLayoutAndComesBackEqual) {
   EXPECT_EQ(back.m_nTotalScore, 120);
 }
 
-// Hand-made files of older versions, field by field from the layout table.
+// Hand-made files of older versions, written field by field.
 TEST_F(SaveDataTest, OlderFilesMigrate) {
   g_SystemData.m_nStageCount = 40;
   g_WorldMap.SetSize(64, 64);

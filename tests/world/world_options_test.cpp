@@ -1,7 +1,7 @@
 // The world takes its rules from the project settings: a settings file of the
 // version just below each switch's (where the loader sets the switch) and
 // one of the switch's own version (where the file stores it, here 0) give
-// the option the rule that version of the kit played by.
+// the option the rule of a project saved by that version.
 #include <gtest/gtest.h>
 
 #include <set>
