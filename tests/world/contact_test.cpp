@@ -12,7 +12,7 @@
 #include "foundation/cursor.h"
 #include "foundation/globals.h"
 #include "foundation/timer.h"
-#include "frontend/player_data_fixture.h"
+#include "playerdata/player_data_fixture.h"
 #include "platform/messages.h"
 #include "world/shot.h"
 #include "world_fixture.h"

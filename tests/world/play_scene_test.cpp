@@ -11,7 +11,7 @@
 #include "app/scene.h"
 #include "foundation/timer.h"
 #include "app/menu_scene_parts.h"
-#include "frontend/player_data_fixture.h"
+#include "playerdata/player_data_fixture.h"
 #include "playerdata/replay.h"
 #include "platform/files.h"
 #include "records/stage/stage_load.h"

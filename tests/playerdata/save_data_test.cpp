@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "player_data_fixture.h"
-#include "save_data_bytes.h"
+#include "playerdata/player_data_fixture.h"
+#include "playerdata/save_data_bytes.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "app/app.h"
 #include "playerdata/format.h"
-#include "player_data_fixture.h"
+#include "playerdata/player_data_fixture.h"
 
 namespace {
 

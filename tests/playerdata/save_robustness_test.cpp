@@ -12,8 +12,8 @@
 #include <new>
 #include <random>
 
-#include "player_data_fixture.h"
-#include "save_data_bytes.h"
+#include "playerdata/player_data_fixture.h"
+#include "playerdata/save_data_bytes.h"
 
 // The largest single allocation while the probe is on: a count read from a
 // file must never make one larger than the file.
