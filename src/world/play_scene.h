@@ -85,7 +85,7 @@
 //   status_ops.cpp     status operations and conditions
 //   arrange.cpp        arrangements of commands
 //   src/behaviour: the commands the executor tables run, filled by
-//   InstallFlowCommands: cmd_move.cpp (kinds 1-12, 20), cmd_flow.cpp
+//   InstallFlowCommands (flow_tables.cpp): cmd_move.cpp (kinds 1-12, 20), cmd_flow.cpp
 //   (13-19, 21), cmd_status.cpp (22-25), cmd_graphic.cpp (26-39),
 //   item_cmds.cpp (item commands), code_lang.cpp.
 //
