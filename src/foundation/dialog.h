@@ -216,7 +216,8 @@ class cDialog : public cWindow {
   void OnDestroy();
   void End(intptr_t result);
   void AddControl(cControl* control) { m_Controls.push_back(control); }
-  // The template the dialog is made from (FindDialogTemplate by default).
+  // The template the dialog is made from: each dialog gives its own (by
+  // default an empty one).
   virtual platform::DialogTemplate Template() const;
 
   int m_bModeless = 0;
@@ -236,10 +237,6 @@ class cDialog : public cWindow {
   void PlaceScrollBars();
   void ScrollBy(platform::WindowHandle bar, int bars, int request);
 };
-
-// The dialog templates of the program (102 name entry, 103 start-up choice,
-// 104 file selection); null for an unknown id.
-const platform::DialogTemplate* FindDialogTemplate(int resourceId);
 
 // ---- file dialogs and the end confirmation ----
 
