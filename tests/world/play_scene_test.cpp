@@ -277,7 +277,9 @@ TEST_F(StageProgressionTest, StoryWithoutNextStageReturnsToTheMapOrEndsAtTheTitl
     EXPECT_EQ(scene->AdvanceStage(), c.scene) << c.action;
     EXPECT_EQ(g_SaveData.m_nRound, c.round) << c.action;
     // A new round starts the flags again; otherwise the stage is marked cleared.
-    if (c.action != 1) EXPECT_EQ(g_SaveData.m_Flags[2], 1) << c.action;
+    if (c.action != 1) {
+      EXPECT_EQ(g_SaveData.m_Flags[2], 1) << c.action;
+    }
     EXPECT_EQ(g_SaveData.GetBestScore(g_SaveData.m_strBaseName), 700) << c.action;
   }
 }
