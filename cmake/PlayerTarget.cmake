@@ -28,14 +28,15 @@ if(PLAYER_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# Every target: warnings and strict floating point. Game code holds its
-# texts as Shift-JIS; its non-ASCII literals are written "..."_sj
+# Every target of the project (the dependencies keep their own flags):
+# warnings, which stop the build, and strict floating point. Game code holds
+# its texts as Shift-JIS; its non-ASCII literals are written "..."_sj
 # (foundation/sjis_literal.h), which the compiler encodes to code page 932,
 # so no execution character set option is needed and gcc and clang build
 # the same bytes. The platform layer speaks UTF-8 to the system.
 function(player_platform_options target)
   target_compile_options(${target} PRIVATE
-    -Wall -Wextra
+    -Wall -Wextra -Werror
     -ffp-contract=off
     -fno-fast-math
     # A format text in Shift-JIS is a "..."_sj array, not a literal: clang

@@ -20,6 +20,8 @@ constexpr int kDirectDrawId = 1003;
 constexpr int kNoAskId = 1004;
 constexpr int kNoteId = 1005;
 constexpr int kGroupId = 1006;
+constexpr int kIconId = 1075;
+constexpr int kStartDialogId = 103;
 
 void SetItem(platform::WindowHandle dialog, int id, const char* text) {
   platform::SetItemText(platform::GetDlgItem(dialog, id), text);
@@ -45,8 +47,27 @@ void cRadioButton::ReadValue() {
   if (platform::GetButtonCheck(m_hWnd)) *m_pValue = m_nValue;
 }
 
+platform::DialogTemplate cStartDialog::Template() const {
+  using platform::ItemKind;
+  return {kStartDialogId,
+          "",
+          222,
+          171,
+          true,
+          {
+              {kIconId, ItemKind::Icon, "", 7, 7, 20, 21},
+              {kStartId, ItemKind::DefaultButton, "ゲーム開始"_sj, 80, 105, 50, 25},
+              {kCancelId, ItemKind::Button, "ゲーム中止"_sj, 80, 140, 50, 18},
+              {kGroupId, ItemKind::GroupBox, "描画モード"_sj, 15, 15, 190, 55},
+              {kDirect3DId, ItemKind::Radio, "Direct3D", 20, 30, 42, 10},
+              {kDirectDrawId, ItemKind::Radio, "DirectDraw", 80, 30, 45, 10},
+              {kNoteId, ItemKind::Static, "詳細な設定は環境設定ファイル「System.ini」で行って下さい。"_sj, 20, 50, 177, 12},
+              {kNoAskId, ItemKind::CheckBox, "次回からこのダイアログを表示しない"_sj, 50, 85, 120, 10},
+          }};
+}
+
 cStartDialog::cStartDialog(cBootData& boot) : m_Boot(boot) {
-  SetupDialog(103, &g_MainWindow, 1, nullptr);
+  SetupDialog(kStartDialogId, &g_MainWindow, 1, nullptr);
   // Roughly centred over the 640 x 480 screen, the pointer over Start.
   const int left = g_MainWindow.m_rcWindow.left + 320 - 187;
   const int top = g_MainWindow.m_rcWindow.top + 240 - 136;

@@ -41,6 +41,9 @@ class cStartDialog : public cDialog {
   ~cStartDialog() override;
   void OnInitDialog(uintptr_t wParam, intptr_t lParam) override;
   void OnCommand(uintptr_t wParam, intptr_t lParam) override;
+  // Start and Cancel, the renderer choice in its group box, the note on
+  // System.ini and the do-not-ask tick.
+  platform::DialogTemplate Template() const override;
   // The check box with that id in the list, or null.
   static cCheckBox* FindControl(std::vector<cCheckBox*>& list, int id);
 

@@ -6,7 +6,7 @@
 
 // The code language: one line written by the game author in a code command
 // ("コードの実行") or an item's code command, run as an integer statement
-// over the numbers of the game (behaviour/game_values.h, through
+// over the numbers of the game (world/game_values.h, through
 // g_lpGameValues).
 //
 // A statement is words separated by spaces (character 32 only):

@@ -83,8 +83,8 @@ extern WaitLoopFn g_RunWaitLoop;
 
 // --- the executors ---------------------------------------------------------------
 // Fills the world's executor tables (g_FlowCmdExec, g_FlowCmdPrepare,
-// g_ItemCmdExec) with the commands below; the program does it when it joins
-// its libraries.
+// g_ItemCmdExec) with the commands below (flow_tables.cpp); the program
+// does it when it joins its libraries.
 void InstallFlowCommands();
 
 // The executors of the flow command kinds, by the file that implements them.

@@ -218,10 +218,7 @@ void cDialog::SetupDialog(int resourceId, cWindow* parent, int dialogFlag, void*
   Init(resourceId, parent, userData);
 }
 
-platform::DialogTemplate cDialog::Template() const {
-  const platform::DialogTemplate* t = FindDialogTemplate(m_nResourceId);
-  return t ? *t : platform::DialogTemplate{};
-}
+platform::DialogTemplate cDialog::Template() const { return platform::DialogTemplate{}; }
 
 intptr_t cDialog::DoModal(int flags) {
   if (m_hWnd) return 0;

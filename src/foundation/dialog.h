@@ -195,11 +195,11 @@ class cDialog : public cWindow {
   ~cDialog() override;
 
   void OnCommand(uintptr_t wParam, intptr_t lParam) override;
-  // The dialog procedure: slot 11, then the answers of a dialog.
+  // The dialog procedure: cWindow's procedure, then the answers of a dialog.
   intptr_t WndProc(platform::WindowHandle hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
   int HandleMessage(platform::WindowHandle hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
   virtual void RefreshLists();
-  virtual void OnScrolled() {}  // slot 13: a scroll bar of the dialog moved
+  virtual void OnScrolled() {}  // a scroll bar of the dialog moved
   virtual void OnInitDialog(uintptr_t wParam, intptr_t lParam);
 
   void Init(int resourceId, cWindow* parent, void* userData);
@@ -216,7 +216,8 @@ class cDialog : public cWindow {
   void OnDestroy();
   void End(intptr_t result);
   void AddControl(cControl* control) { m_Controls.push_back(control); }
-  // The template the dialog is made from (FindDialogTemplate by default).
+  // The template the dialog is made from: each dialog gives its own (by
+  // default an empty one).
   virtual platform::DialogTemplate Template() const;
 
   int m_bModeless = 0;
@@ -236,10 +237,6 @@ class cDialog : public cWindow {
   void PlaceScrollBars();
   void ScrollBy(platform::WindowHandle bar, int bars, int request);
 };
-
-// The dialog templates of the program (102 name entry, 103 start-up choice,
-// 104 file selection); null for an unknown id.
-const platform::DialogTemplate* FindDialogTemplate(int resourceId);
 
 // ---- file dialogs and the end confirmation ----
 

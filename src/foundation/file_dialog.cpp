@@ -1,7 +1,4 @@
-// The dialog templates of the program, the open and save file dialogs and
-// the end confirmation.
-#include <map>
-
+// The open and save file dialogs and the end confirmation.
 #include "foundation/dialog.h"
 #include "foundation/msgbox.h"
 #include "foundation/sjis_literal.h"
@@ -9,45 +6,6 @@
 #include "platform/msgbox.h"
 
 namespace {
-
-using platform::DialogItem;
-using platform::DialogTemplate;
-using platform::ItemKind;
-
-const std::map<int, DialogTemplate>& Templates() {
-  static const auto* table = new std::map<int, DialogTemplate>{
-      {102,
-       {102,
-        "",
-        110,
-        65,
-        true,
-        {
-            {1075, ItemKind::Icon, "", 7, 7, 20, 21},
-            {1003, ItemKind::Edit, "", 75, 12, 24, 14},
-            {1000, ItemKind::DefaultButton, "OK", 30, 35, 50, 18},
-            {1007, ItemKind::Static, "登録名(3文字まで)"_sj, 15, 15, 56, 16},
-        }}},
-      {103,
-       {103,
-        "",
-        222,
-        171,
-        true,
-        {
-            {1075, ItemKind::Icon, "", 7, 7, 20, 21},
-            {1000, ItemKind::DefaultButton, "ゲーム開始"_sj, 80, 105, 50, 25},
-            {1001, ItemKind::Button, "ゲーム中止"_sj, 80, 140, 50, 18},
-            {1006, ItemKind::GroupBox, "描画モード"_sj, 15, 15, 190, 55},
-            {1002, ItemKind::Radio, "Direct3D", 20, 30, 42, 10},
-            {1003, ItemKind::Radio, "DirectDraw", 80, 30, 45, 10},
-            {1005, ItemKind::Static, "詳細な設定は環境設定ファイル「System.ini」で行って下さい。"_sj, 20, 50, 177, 12},
-            {1004, ItemKind::CheckBox, "次回からこのダイアログを表示しない"_sj, 50, 85, 120, 10},
-        }}},
-      {104, {104, "ファイルの選択"_sj, 53, 35, false, {{1075, ItemKind::Icon, "", 7, 7, 20, 21}}}},
-  };
-  return *table;
-}
 
 // A filter is a description and its patterns, each ended by a NUL; a
 // filter without a NUL is both, its patterns taken from between its
@@ -78,11 +36,6 @@ platform::FileChooser Chooser(const std::string& filter, const std::string& fold
 }
 
 }  // namespace
-
-const platform::DialogTemplate* FindDialogTemplate(int resourceId) {
-  auto it = Templates().find(resourceId);
-  return it == Templates().end() ? nullptr : &it->second;
-}
 
 bool OpenFileDialog(platform::WindowHandle owner, std::string& buffer, int bufferSize, const std::string& filter,
                     const std::string& folder, const std::string& title, const std::string& defaultExtension,

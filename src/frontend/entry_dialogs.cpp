@@ -20,6 +20,8 @@ constexpr int kEditId = 1003;
 constexpr int kOkId = 1000;
 constexpr int kCancelId = 1001;
 constexpr int kLabelId = 1007;
+constexpr int kIconId = 1075;
+constexpr int kNameDialogId = 102;
 constexpr int kPathSize = 260;
 
 bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
@@ -42,9 +44,24 @@ std::string* NameEntryTarget() {
 
 // ---- cNameDialog ----------------------------------------------------------------
 
+platform::DialogTemplate cNameDialog::Template() const {
+  using platform::ItemKind;
+  return {kNameDialogId,
+          "",
+          110,
+          65,
+          true,
+          {
+              {kIconId, ItemKind::Icon, "", 7, 7, 20, 21},
+              {kEditId, ItemKind::Edit, "", 75, 12, 24, 14},
+              {kOkId, ItemKind::DefaultButton, "OK", 30, 35, 50, 18},
+              {kLabelId, ItemKind::Static, "登録名(3文字まで)"_sj, 15, 15, 56, 16},
+          }};
+}
+
 cNameDialog::cNameDialog(std::string* target) : m_pTarget(target) {
   if (m_pTarget) m_strText = *m_pTarget;
-  SetupDialog(102, nullptr, 1, nullptr);
+  SetupDialog(kNameDialogId, nullptr, 1, nullptr);
   int x = 240, y = 220;
   if (g_bAppWindowed) {
     x += g_MainWindow.m_rcWindow.left;

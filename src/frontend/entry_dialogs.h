@@ -24,6 +24,8 @@ class cNameDialog : public cDialog {
   explicit cNameDialog(std::string* target);
   void OnInitDialog(uintptr_t wParam, intptr_t lParam) override;
   void OnCommand(uintptr_t wParam, intptr_t lParam) override;
+  // The edit with its label and OK.
+  platform::DialogTemplate Template() const override;
 
   std::string* m_pTarget;
   std::string m_strText;  // the edit's text until OK

@@ -15,7 +15,7 @@
 #include "foundation/text.h"
 #include "app/menu_scene_parts.h"
 #include "app/menu_window.h"
-#include "playerdata/format.h"
+#include "app/format.h"
 #include "playerdata/option_data.h"
 #include "frontend/title_scene.h"
 #include "platform/messages.h"

@@ -10,9 +10,10 @@
 #include "foundation/msgbox.h"
 #include "foundation/sjis_literal.h"
 #include "foundation/text.h"
-#include "playerdata/format.h"
+#include "app/format.h"
 #include "app/menu_scene_parts.h"
 #include "app/menu_window.h"
+#include "frontend/record_view.h"
 #include "playerdata/ranking.h"
 #include "playerdata/save_data.h"
 #include "records/stage/stage_load.h"
@@ -159,7 +160,7 @@ void cStageSelectScene::DrawScreen() {
     if (best) large.DrawF(screen, 32 * g + 192, y, "%d", record.m_nSecond);
   }
   if (ChallengeRankingOn() && save.m_nRecordView)
-    g_Ranking.DrawTable(screen, g_StageRankingPos.x, g_StageRankingPos.y, save.m_nRankingKind, -1);
+    DrawRankingPanel(screen, g_StageRankingPos.x, g_StageRankingPos.y, g_Ranking.Panel(save.m_nRankingKind), -1);
 }
 
 void cStageSelectScene::Present() {

@@ -8,7 +8,7 @@
 #include "foundation/globals.h"
 #include "foundation/input.h"
 #include "foundation/text.h"
-#include "playerdata/format.h"
+#include "app/format.h"
 #include "app/menu_scene_parts.h"
 #include "app/menu_window.h"
 #include "playerdata/save_data.h"

@@ -11,9 +11,10 @@
 #include "foundation/msgbox.h"
 #include "foundation/sjis_literal.h"
 #include "foundation/text.h"
-#include "playerdata/format.h"
+#include "app/format.h"
 #include "app/menu_scene_parts.h"
 #include "app/menu_window.h"
+#include "frontend/record_view.h"
 #include "playerdata/ranking.h"
 #include "playerdata/save_data.h"
 #include "records/stage/stage_load.h"
@@ -164,7 +165,7 @@ void cWorldMapScene::DrawRankingWindow() {
   if (g_SceneSurfaces.empty()) return;
   DDSURFACEDATA* window = &g_SceneSurfaces[0];
   DDFill(window, 0);
-  g_Ranking.DrawTable(window, 0, 0, g_SaveData.m_nRankingKind, -1);
+  DrawRankingPanel(window, 0, 0, g_Ranking.Panel(g_SaveData.m_nRankingKind), -1);
 }
 
 void cWorldMapScene::MoveHero(int dirBits) {

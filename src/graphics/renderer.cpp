@@ -192,7 +192,13 @@ void AttachPage(DDSURFACEDATA* sd, softdev::PageSurface* s, int w, int h, int me
   sd->nMemoryType = memoryType;
 }
 
-int StartPageFullScreen(int width, int height, int bpp) {
+// The page renderer's start: the device at the screen's size and depth, the
+// primary page with its back buffer (full screen: the page flipped behind
+// it; windowed: a surface of its own, the client area being the screen
+// size on a desktop at the depth the game asked for), the screen copy and
+// the palette (windowed, the first and last ten entries stay the
+// desktop's). 0, or the code of the step that failed.
+int StartPage(int width, int height, int bpp, bool windowed) {
   g_PrimarySD.nWidth = g_BackBuffer.nWidth = g_ScreenCopySD.nWidth = width;
   g_PrimarySD.nHeight = g_BackBuffer.nHeight = g_ScreenCopySD.nHeight = height;
   if (softdev::TakeFault(softdev::GetFaults().directDrawCreate)) {
@@ -201,63 +207,30 @@ int StartPageFullScreen(int width, int height, int bpp) {
   }
   g_lpDD = new softdev::PageDevice;
   if (g_lpDD->SetDisplayMode(width, height, bpp) != softdev::OK) {
-    LogAndDebug("SetDisplayMode Err");
-    return 3;
+    LogAndDebug(windowed ? "SetCooperativeLevel Err" : "SetDisplayMode Err");
+    return windowed ? 2 : 3;
   }
   softdev::PageSurface* primary = nullptr;
-  if (g_lpDD->CreatePrimary(width, height, g_nBackBufferMode == 1 ? 1 : 2, &primary) != softdev::OK) {
+  const int backPages = windowed ? 0 : g_nBackBufferMode == 1 ? 1 : 2;
+  if (g_lpDD->CreatePrimary(width, height, backPages, &primary) != softdev::OK) {
     LogAndDebug("Primary CreateSurface Err");
     return 4;
   }
   AttachPage(&g_PrimarySD, primary, width, height, 0);
-  AttachPage(&g_BackBuffer, primary->Attached(), width, height, 0);
-  if (!DDCreateSurface(&g_ScreenCopySD, width, height, 0, 1, 1, nullptr, 0)) return 4;
-  PALETTEENTRY pal[256];
-  for (int i = 0; i < 256; ++i) pal[i] = PALETTEENTRY{BYTE(i), BYTE(i), 0, PC_RESERVED};
-  pal[0].peBlue = 255;
-  if (g_lpDD->CreatePalette(pal, &g_lpDDPalette) != softdev::OK) {
-    LogAndDebug("CreatePalette Err");
-    return 6;
+  if (windowed) {
+    if (!DDCreateSurface(&g_BackBuffer, width, height, 0, 0, 0, nullptr, 0)) return 4;
+  } else {
+    AttachPage(&g_BackBuffer, primary->Attached(), width, height, 0);
   }
-  if (bpp > 8) {
-    DDGetMaskShift(&g_SurfaceMask);
-  } else if (primary->SetPalette(g_lpDDPalette) != softdev::OK) {
-    LogAndDebug("SetPalette Err");
-    return 7;
-  }
-  HideCursorUntilNegative();
-  return 0;
-}
-
-int StartPageWindowed(int width, int height, int bpp) {
-  // The client area is the screen size; the desktop runs at the depth the
-  // game asked for (the shell checks the desktop before it starts).
-  g_PrimarySD.nWidth = g_BackBuffer.nWidth = g_ScreenCopySD.nWidth = width;
-  g_PrimarySD.nHeight = g_BackBuffer.nHeight = g_ScreenCopySD.nHeight = height;
-  if (softdev::TakeFault(softdev::GetFaults().directDrawCreate)) {
-    LogAndDebug("DirectDrawCreateEx Err");
-    return 1;
-  }
-  g_lpDD = new softdev::PageDevice;
-  if (g_lpDD->SetDisplayMode(width, height, bpp) != softdev::OK) {
-    LogAndDebug("SetCooperativeLevel Err");
-    return 2;
-  }
-  softdev::PageSurface* primary = nullptr;
-  if (g_lpDD->CreatePrimary(width, height, 0, &primary) != softdev::OK) {
-    LogAndDebug("Primary CreateSurface Err");
-    return 4;
-  }
-  AttachPage(&g_PrimarySD, primary, width, height, 0);
-  if (!DDCreateSurface(&g_BackBuffer, width, height, 0, 0, 0, nullptr, 0)) return 4;
   if (!DDCreateSurface(&g_ScreenCopySD, width, height, 0, 1, 1, nullptr, 0)) return 4;
   PALETTEENTRY pal[256];
   for (int i = 0; i < 256; ++i) {
-    if (i < 10 || i > 245)
+    if (windowed && (i < 10 || i > 245))
       pal[i] = PALETTEENTRY{BYTE(i), 0, 0, PC_EXPLICIT};
     else
       pal[i] = PALETTEENTRY{BYTE(i), BYTE(i), 0, PC_RESERVED};
   }
+  if (!windowed) pal[0].peBlue = 255;
   if (g_lpDD->CreatePalette(pal, &g_lpDDPalette) != softdev::OK) {
     LogAndDebug("CreatePalette Err");
     return 6;
@@ -268,8 +241,12 @@ int StartPageWindowed(int width, int height, int bpp) {
     LogAndDebug("SetPalette Err");
     return 7;
   }
-  g_lpDDClipper = &g_clipperToken;
-  ShowCursorUntilShown();
+  if (windowed) {
+    g_lpDDClipper = &g_clipperToken;
+    ShowCursorUntilShown();
+  } else {
+    HideCursorUntilNegative();
+  }
   return 0;
 }
 
@@ -319,11 +296,11 @@ BOOL DDInit(int direct3D, platform::WindowHandle hwnd, int width, int height, in
     if (windowed == 0) {
       if (g_bDDStarted) DDEnd();
       lpDDCon = new DDCONTEXT;
-      if (!DDCheckInitError(StartPageFullScreen(width, height, bpp))) return FALSE;
+      if (!DDCheckInitError(StartPage(width, height, bpp, false))) return FALSE;
     } else if (windowed == 1) {
       if (g_bDDStarted) DDRelease();
       lpDDCon = new DDCONTEXT;
-      if (!DDCheckInitError(StartPageWindowed(width, height, bpp))) return FALSE;
+      if (!DDCheckInitError(StartPage(width, height, bpp, true))) return FALSE;
     } else {
       return FALSE;
     }

@@ -269,6 +269,100 @@ void TypeText(const std::shared_ptr<Dialog>& d, const char* utf8) {
   if (edit) EditChanged(d, copy);
 }
 
+// The button whose text marks the letter or digit vk with '&' and that
+// takes a press; 0 when there is none.
+int MarkedButton(const Dialog& d, int vk) {
+  std::lock_guard lk(g_m);
+  for (const Item& it : d.items) {
+    if (it.kind != ItemKind::Button && it.kind != ItemKind::DefaultButton) continue;
+    const size_t amp = it.text.find('&');
+    if (amp != std::string::npos && amp + 1 < it.text.size() &&
+        std::toupper(static_cast<unsigned char>(it.text[amp + 1])) == vk && Takes(it))
+      return it.id;
+  }
+  return 0;
+}
+
+// Backspace: the selection, or the character before the caret (a line
+// break goes as a whole). True when the text changed.
+bool EraseBefore(Item& it, int a, int b) {
+  if (a != b) {
+    ReplaceSelection(it, "");
+    return true;
+  }
+  if (a <= 0) return false;
+  int p = PrevChar(it.text, a);
+  if (p > 0 && it.text[p] == '\n' && it.text[p - 1] == '\r') --p;
+  it.text.erase(p, a - p);
+  it.selStart = it.selEnd = p;
+  return true;
+}
+
+// Delete: the selection, or the character after the caret (a line break
+// goes as a whole). True when the text changed.
+bool EraseAfter(Item& it, int a, int b) {
+  if (a != b) {
+    ReplaceSelection(it, "");
+    return true;
+  }
+  if (b >= Length(it.text)) return false;
+  int n = NextChar(it.text, b);
+  if (it.text[b] == '\r' && n < Length(it.text) && it.text[n] == '\n') ++n;
+  it.text.erase(b, n - b);
+  return true;
+}
+
+// The editing and caret keys of an edit (nothing while a composition runs).
+void EditKey(const std::shared_ptr<Dialog>& d, WindowHandle item, int vk) {
+  if (!GetComposition(d->hwnd).empty()) return;
+  Item copy;
+  bool changed = false;
+  {
+    std::lock_guard lk(g_m);
+    Item* it = FindItem(*d, item);
+    int a = std::clamp(std::min(it->selStart, it->selEnd), 0, Length(it->text));
+    int b = std::clamp(std::max(it->selStart, it->selEnd), 0, Length(it->text));
+    switch (vk) {
+      case VK_BACK: changed = EraseBefore(*it, a, b); break;
+      case VK_DELETE: changed = EraseAfter(*it, a, b); break;
+      case VK_LEFT: it->selStart = it->selEnd = a != b ? a : PrevChar(it->text, a); break;
+      case VK_RIGHT: it->selStart = it->selEnd = a != b ? b : NextChar(it->text, b); break;
+      case VK_HOME: it->selStart = it->selEnd = 0; break;
+      case VK_END: it->selStart = it->selEnd = Length(it->text); break;
+      default: break;
+    }
+    copy = *it;
+    d->dirty = true;
+  }
+  if (changed) EditChanged(d, copy);
+}
+
+// The keys that move a list box's selection by one, by a page or to an end.
+void ListKey(const std::shared_ptr<Dialog>& d, WindowHandle item, int id, int vk) {
+  bool changed = false;
+  {
+    std::lock_guard lk(g_m);
+    Item* it = FindItem(*d, item);
+    const int n = static_cast<int>(it->entries.size());
+    const int page = std::max(1, it->rc.Height() / 16 - 1);
+    int sel = it->listSel;
+    switch (vk) {
+      case VK_UP: sel = std::max(0, sel - 1); break;
+      case VK_DOWN: sel = std::min(n - 1, sel + 1); break;
+      case VK_PRIOR: sel = std::max(0, sel - page); break;
+      case VK_NEXT: sel = std::min(n - 1, sel + page); break;
+      case VK_HOME: sel = 0; break;
+      case VK_END: sel = n - 1; break;
+      default: break;
+    }
+    if (n > 0 && sel != it->listSel) {
+      it->listSel = sel;
+      changed = true;
+    }
+  }
+  if (changed) Command(d, id, LBN_SELCHANGE, item);
+}
+
 // Keys of an item (the item has the focus).
 void ItemKey(const std::shared_ptr<Dialog>& d, WindowHandle item, int vk) {
   if (vk == VK_TAB) {
@@ -289,16 +383,14 @@ void ItemKey(const std::shared_ptr<Dialog>& d, WindowHandle item, int vk) {
     kind = it->kind;
     id = it->id;
   }
+  const bool button = kind == ItemKind::Button || kind == ItemKind::DefaultButton;
+  const bool pressable = kind == ItemKind::Button || kind == ItemKind::CheckBox || kind == ItemKind::Radio;
   if (vk == VK_RETURN) {
-    if (!GetComposition(d->hwnd).empty()) return;
-    if (kind == ItemKind::Button || kind == ItemKind::CheckBox || kind == ItemKind::Radio)
-      Click(d, id);
-    else
-      Click(d, DefaultButtonId(*d));
+    // Return presses the item when it is a button, else the default one.
+    if (GetComposition(d->hwnd).empty()) Click(d, pressable ? id : DefaultButtonId(*d));
     return;
   }
-  const bool button = kind == ItemKind::Button || kind == ItemKind::DefaultButton;
-  if (vk == VK_SPACE && (button || kind == ItemKind::CheckBox || kind == ItemKind::Radio)) {
+  if (vk == VK_SPACE && (button || pressable)) {
     Click(d, id);
     return;
   }
@@ -310,105 +402,13 @@ void ItemKey(const std::shared_ptr<Dialog>& d, WindowHandle item, int vk) {
   // A letter or digit marked with '&' in a button's text presses it
   // (outside an edit, where the key is text).
   if (kind != ItemKind::Edit && ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))) {
-    int marked = 0;
-    {
-      std::lock_guard lk(g_m);
-      for (const Item& it : d->items) {
-        if (it.kind != ItemKind::Button && it.kind != ItemKind::DefaultButton) continue;
-        const size_t amp = it.text.find('&');
-        if (amp != std::string::npos && amp + 1 < it.text.size() &&
-            std::toupper(static_cast<unsigned char>(it.text[amp + 1])) == vk && Takes(it)) {
-          marked = it.id;
-          break;
-        }
-      }
-    }
-    if (marked) {
+    if (const int marked = MarkedButton(*d, vk)) {
       Click(d, marked);
       return;
     }
   }
-  if (kind == ItemKind::Edit) {
-    if (!GetComposition(d->hwnd).empty()) return;
-    Item copy;
-    bool changed = false;
-    {
-      std::lock_guard lk(g_m);
-      Item* it = FindItem(*d, item);
-      int a = std::clamp(std::min(it->selStart, it->selEnd), 0, Length(it->text));
-      int b = std::clamp(std::max(it->selStart, it->selEnd), 0, Length(it->text));
-      switch (vk) {
-        case VK_BACK:
-          if (a != b) {
-            ReplaceSelection(*it, "");
-          } else if (a > 0) {
-            int p = PrevChar(it->text, a);
-            // A line break goes as a whole.
-            if (p > 0 && it->text[p] == '\n' && it->text[p - 1] == '\r') --p;
-            it->text.erase(p, a - p);
-            it->selStart = it->selEnd = p;
-          } else {
-            break;
-          }
-          changed = true;
-          break;
-        case VK_DELETE:
-          if (a != b) {
-            ReplaceSelection(*it, "");
-          } else if (b < Length(it->text)) {
-            int n = NextChar(it->text, b);
-            if (it->text[b] == '\r' && n < Length(it->text) && it->text[n] == '\n') ++n;
-            it->text.erase(b, n - b);
-          } else {
-            break;
-          }
-          changed = true;
-          break;
-        case VK_LEFT:
-          it->selStart = it->selEnd = a != b ? a : PrevChar(it->text, a);
-          break;
-        case VK_RIGHT:
-          it->selStart = it->selEnd = a != b ? b : NextChar(it->text, b);
-          break;
-        case VK_HOME:
-          it->selStart = it->selEnd = 0;
-          break;
-        case VK_END:
-          it->selStart = it->selEnd = Length(it->text);
-          break;
-        default:
-          break;
-      }
-      copy = *it;
-      d->dirty = true;
-    }
-    if (changed) EditChanged(d, copy);
-    return;
-  }
-  if (kind == ItemKind::ListBox) {
-    bool changed = false;
-    {
-      std::lock_guard lk(g_m);
-      Item* it = FindItem(*d, item);
-      const int n = static_cast<int>(it->entries.size());
-      const int page = std::max(1, it->rc.Height() / 16 - 1);
-      int sel = it->listSel;
-      switch (vk) {
-        case VK_UP: sel = std::max(0, sel - 1); break;
-        case VK_DOWN: sel = std::min(n - 1, sel + 1); break;
-        case VK_PRIOR: sel = std::max(0, sel - page); break;
-        case VK_NEXT: sel = std::min(n - 1, sel + page); break;
-        case VK_HOME: sel = 0; break;
-        case VK_END: sel = n - 1; break;
-        default: break;
-      }
-      if (n > 0 && sel != it->listSel) {
-        it->listSel = sel;
-        changed = true;
-      }
-    }
-    if (changed) Command(d, id, LBN_SELCHANGE, item);
-  }
+  if (kind == ItemKind::Edit) EditKey(d, item, vk);
+  else if (kind == ItemKind::ListBox) ListKey(d, item, id, vk);
 }
 
 // ---- drawing (real backend) ----
@@ -486,126 +486,152 @@ constexpr int kLineHeight = 13;
 constexpr uint32_t kFace = 0xFFF0F0F0, kShadow = 0xFFA0A0A0, kDark = 0xFF404040, kWhite = 0xFFFFFFFF,
                    kBlack = 0xFF000000, kGrey = 0xFF808080, kSelect = 0xFF3070C0;
 
+// How an item is drawn: its rectangle, whether it holds the focus, the ink
+// of its text and the top of a one-line text centred in it.
+struct ItemLook {
+  const Rect& r;
+  bool focused;
+  uint32_t ink;
+  int ty;
+};
+
+// A static text: lines break at "\r\n" and where the next character would
+// leave the item.
+void DrawStatic(Canvas& c, const Item& it, const ItemLook& look) {
+  const Rect& r = look.r;
+  int y = r.top;
+  std::string line;
+  int width = 0;
+  auto flush = [&] {
+    DrawText(c, r.left, y, line, look.ink);
+    line.clear();
+    width = 0;
+    y += kLineHeight;
+  };
+  for (size_t i = 0; i < it.text.size() && y < r.bottom;) {
+    int n = 1;
+    unsigned code = NextSjisChar(it.text.data() + i, it.text.size() - i, &n);
+    std::string one = it.text.substr(i, n);
+    i += n;
+    if (code == '\r') continue;
+    if (code == '\n') {
+      flush();
+      continue;
+    }
+    int w = TextWidth(one);
+    if (width + w > r.Width() && !line.empty()) flush();
+    line += one;
+    width += w;
+  }
+  if (!line.empty() && y < r.bottom) DrawText(c, r.left, y, line, look.ink);
+}
+
+// A push button, sunk while pressed, its label centred without the '&'
+// that marks its key.
+void DrawButton(Canvas& c, const Dialog& d, const Item& it, const ItemLook& look) {
+  const Rect& r = look.r;
+  const bool down = d.pressed == it.id;
+  c.Fill(r.left, r.top, r.Width(), r.Height(), down ? kShadow : kFace);
+  c.Frame(r.left, r.top, r.Width(), r.Height(), it.kind == ItemKind::DefaultButton ? kBlack : kDark);
+  if (look.focused) c.Frame(r.left + 3, r.top + 3, r.Width() - 6, r.Height() - 6, kGrey);
+  std::string label = it.text;
+  if (const size_t amp = label.find('&'); amp != std::string::npos) label.erase(amp, 1);
+  DrawText(c, r.left + (r.Width() - TextWidth(label)) / 2, look.ty, label, look.ink);
+}
+
+// A check box or radio button: the box, its mark, the text.
+void DrawCheck(Canvas& c, const Item& it, const ItemLook& look) {
+  const Rect& r = look.r;
+  const int ty = look.ty;
+  c.Fill(r.left, ty, 11, 11, kWhite);
+  c.Frame(r.left, ty, 11, 11, kDark);
+  if (it.check) c.Fill(r.left + 3, ty + 3, 5, 5, kBlack);
+  DrawText(c, r.left + 15, ty, it.text, look.ink);
+  if (look.focused) c.Frame(r.left + 13, ty - 1, TextWidth(it.text) + 4, 14, kGrey);
+}
+
+// An edit: the line that holds the caret with the composition in place
+// (underlined), the selection inverted and the caret, when it has the
+// focus.
+void DrawEdit(Canvas& c, const Item& it, const ItemLook& look, const std::string& composition) {
+  const Rect& r = look.r;
+  const int ty = look.ty;
+  c.Fill(r.left, r.top, r.Width(), r.Height(), kWhite);
+  c.Frame(r.left, r.top, r.Width(), r.Height(), look.focused ? kSelect : kDark);
+  std::vector<int> carets;
+  const std::string& shown = it.text;
+  int caret = std::clamp(it.selEnd, 0, Length(shown));
+  int lineStart = static_cast<int>(shown.rfind('\n', caret > 0 ? caret - 1 : 0));
+  lineStart = (lineStart < 0 || lineStart >= caret) ? 0 : lineStart + 1;
+  std::string line = shown.substr(lineStart);
+  int a = std::clamp(std::min(it.selStart, it.selEnd) - lineStart, 0, Length(line));
+  int b = std::clamp(std::max(it.selStart, it.selEnd) - lineStart, 0, Length(line));
+  std::string comp;
+  if (look.focused && !composition.empty()) Utf8ToCp932(composition, comp);
+  line.insert(b, comp);
+  DrawText(c, r.left + 3, ty, line, look.ink, &carets);
+  if (a != b && look.focused) {
+    int x0 = carets[a], x1 = carets[b];
+    for (int y = ty; y < ty + 12; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (x >= 0 && y >= 0 && x < c.w && y < c.h) c.px[y * c.w + x] ^= 0x00FFFFFF;
+  }
+  if (!comp.empty()) c.Fill(carets[b], ty + 13, carets[b + Length(comp)] - carets[b], 1, kBlack);
+  if (look.focused) c.Fill(carets[b + Length(comp)], ty - 1, 1, 14, kBlack);
+}
+
+// A list box: the rows from its top entry, the selected one highlighted.
+void DrawList(Canvas& c, const Item& it, const ItemLook& look) {
+  const Rect& r = look.r;
+  c.Fill(r.left, r.top, r.Width(), r.Height(), kWhite);
+  c.Frame(r.left, r.top, r.Width(), r.Height(), look.focused ? kSelect : kDark);
+  const int rows = std::max(1, (r.Height() - 4) / 16);
+  for (int k = 0; k < rows; ++k) {
+    int i = it.listTop + k;
+    if (i >= static_cast<int>(it.entries.size())) break;
+    int y = r.top + 2 + k * 16;
+    bool sel = i == it.listSel;
+    if (sel) c.Fill(r.left + 2, y, r.Width() - 4, 16, kSelect);
+    DrawText(c, r.left + 4, y + 2, it.entries[i], sel ? kWhite : look.ink);
+  }
+}
+
+// A scroll bar: the track and the thumb at the position, sized by the page.
+void DrawScrollBar(Canvas& c, const Item& it, const Rect& r) {
+  c.Fill(r.left, r.top, r.Width(), r.Height(), kShadow);
+  const ScrollInfo& s = it.scroll;
+  int span = std::max(1, s.max - s.min + 1);
+  bool across = r.Width() >= r.Height();
+  int length = across ? r.Width() : r.Height();
+  int thumb = std::max(8, length * std::max(1, s.page) / span);
+  int at = (length - thumb) * (s.pos - s.min) / std::max(1, span - std::max(1, s.page));
+  if (across)
+    c.Fill(r.left + at, r.top + 1, thumb, r.Height() - 2, kFace);
+  else
+    c.Fill(r.left + 1, r.top + at, r.Width() - 2, thumb, kFace);
+}
+
 void DrawItem(Canvas& c, const Dialog& d, const Item& it, const std::string& composition) {
   if (!(it.style & WS_VISIBLE)) return;
   const Rect& r = it.rc;
-  const bool focused = d.focus == it.hwnd;
-  const uint32_t ink = (it.style & WS_DISABLED) ? kGrey : kBlack;
-  const int ty = r.top + std::max(0, (r.Height() - 12) / 2);
+  const ItemLook look{r, d.focus == it.hwnd, (it.style & WS_DISABLED) ? kGrey : kBlack,
+                      r.top + std::max(0, (r.Height() - 12) / 2)};
   switch (it.kind) {
-    case ItemKind::Static: {
-      // Lines break at "\r\n" and where the next character would leave
-      // the item.
-      int y = r.top;
-      std::string line;
-      int width = 0;
-      auto flush = [&] {
-        DrawText(c, r.left, y, line, ink);
-        line.clear();
-        width = 0;
-        y += kLineHeight;
-      };
-      for (size_t i = 0; i < it.text.size() && y < r.bottom;) {
-        int n = 1;
-        unsigned code = NextSjisChar(it.text.data() + i, it.text.size() - i, &n);
-        std::string one = it.text.substr(i, n);
-        i += n;
-        if (code == '\r') continue;
-        if (code == '\n') {
-          flush();
-          continue;
-        }
-        int w = TextWidth(one);
-        if (width + w > r.Width() && !line.empty()) flush();
-        line += one;
-        width += w;
-      }
-      if (!line.empty() && y < r.bottom) DrawText(c, r.left, y, line, ink);
-      break;
-    }
+    case ItemKind::Static: DrawStatic(c, it, look); break;
     case ItemKind::Icon:
-    case ItemKind::Canvas:
-      break;
+    case ItemKind::Canvas: break;
     case ItemKind::GroupBox:
       c.Frame(r.left, r.top + 6, r.Width(), r.Height() - 6, kShadow);
       c.Fill(r.left + 6, r.top, TextWidth(it.text) + 4, 12, kFace);
-      DrawText(c, r.left + 8, r.top, it.text, ink);
+      DrawText(c, r.left + 8, r.top, it.text, look.ink);
       break;
     case ItemKind::Button:
-    case ItemKind::DefaultButton: {
-      const bool down = d.pressed == it.id;
-      c.Fill(r.left, r.top, r.Width(), r.Height(), down ? kShadow : kFace);
-      c.Frame(r.left, r.top, r.Width(), r.Height(), it.kind == ItemKind::DefaultButton ? kBlack : kDark);
-      if (focused) c.Frame(r.left + 3, r.top + 3, r.Width() - 6, r.Height() - 6, kGrey);
-      // The '&' that marks the button's key is not shown.
-      std::string label = it.text;
-      if (const size_t amp = label.find('&'); amp != std::string::npos) label.erase(amp, 1);
-      DrawText(c, r.left + (r.Width() - TextWidth(label)) / 2, ty, label, ink);
-      break;
-    }
+    case ItemKind::DefaultButton: DrawButton(c, d, it, look); break;
     case ItemKind::CheckBox:
-    case ItemKind::Radio: {
-      c.Fill(r.left, ty, 11, 11, kWhite);
-      c.Frame(r.left, ty, 11, 11, kDark);
-      if (it.check) c.Fill(r.left + 3, ty + 3, 5, 5, kBlack);
-      DrawText(c, r.left + 15, ty, it.text, ink);
-      if (focused) c.Frame(r.left + 13, ty - 1, TextWidth(it.text) + 4, 14, kGrey);
-      break;
-    }
-    case ItemKind::Edit: {
-      c.Fill(r.left, r.top, r.Width(), r.Height(), kWhite);
-      c.Frame(r.left, r.top, r.Width(), r.Height(), focused ? kSelect : kDark);
-      std::vector<int> carets;
-      // Text of the line that holds the caret, with the composition in place.
-      std::string shown = it.text;
-      int caret = std::clamp(it.selEnd, 0, Length(shown));
-      int lineStart = static_cast<int>(shown.rfind('\n', caret > 0 ? caret - 1 : 0));
-      lineStart = (lineStart < 0 || lineStart >= caret) ? 0 : lineStart + 1;
-      std::string line = shown.substr(lineStart);
-      int a = std::clamp(std::min(it.selStart, it.selEnd) - lineStart, 0, Length(line));
-      int b = std::clamp(std::max(it.selStart, it.selEnd) - lineStart, 0, Length(line));
-      std::string comp;
-      if (focused && !composition.empty()) Utf8ToCp932(composition, comp);
-      line.insert(b, comp);
-      DrawText(c, r.left + 3, ty, line, ink, &carets);
-      if (a != b && focused) {
-        int x0 = carets[a], x1 = carets[b];
-        for (int y = ty; y < ty + 12; ++y)
-          for (int x = x0; x < x1; ++x)
-            if (x >= 0 && y >= 0 && x < c.w && y < c.h) c.px[y * c.w + x] ^= 0x00FFFFFF;
-      }
-      if (!comp.empty()) c.Fill(carets[b], ty + 13, carets[b + Length(comp)] - carets[b], 1, kBlack);
-      if (focused) c.Fill(carets[b + Length(comp)], ty - 1, 1, 14, kBlack);
-      break;
-    }
-    case ItemKind::ListBox: {
-      c.Fill(r.left, r.top, r.Width(), r.Height(), kWhite);
-      c.Frame(r.left, r.top, r.Width(), r.Height(), focused ? kSelect : kDark);
-      const int rows = std::max(1, (r.Height() - 4) / 16);
-      for (int k = 0; k < rows; ++k) {
-        int i = it.listTop + k;
-        if (i >= static_cast<int>(it.entries.size())) break;
-        int y = r.top + 2 + k * 16;
-        bool sel = i == it.listSel;
-        if (sel) c.Fill(r.left + 2, y, r.Width() - 4, 16, kSelect);
-        DrawText(c, r.left + 4, y + 2, it.entries[i], sel ? kWhite : ink);
-      }
-      break;
-    }
-    case ItemKind::ScrollBar: {
-      c.Fill(r.left, r.top, r.Width(), r.Height(), kShadow);
-      const ScrollInfo& s = it.scroll;
-      int span = std::max(1, s.max - s.min + 1);
-      bool across = r.Width() >= r.Height();
-      int length = across ? r.Width() : r.Height();
-      int thumb = std::max(8, length * std::max(1, s.page) / span);
-      int at = (length - thumb) * (s.pos - s.min) / std::max(1, span - std::max(1, s.page));
-      if (across)
-        c.Fill(r.left + at, r.top + 1, thumb, r.Height() - 2, kFace);
-      else
-        c.Fill(r.left + 1, r.top + at, r.Width() - 2, thumb, kFace);
-      break;
-    }
+    case ItemKind::Radio: DrawCheck(c, it, look); break;
+    case ItemKind::Edit: DrawEdit(c, it, look, composition); break;
+    case ItemKind::ListBox: DrawList(c, it, look); break;
+    case ItemKind::ScrollBar: DrawScrollBar(c, it, r); break;
   }
 }
 
@@ -691,8 +717,7 @@ void Mouse(const std::shared_ptr<Dialog>& d, uint32_t msg, int x, int y) {
   }
 }
 
-intptr_t DialogWindowProcBody(const std::shared_ptr<Dialog>& d, WindowHandle hwnd, uint32_t msg, uintptr_t wp,
-                              intptr_t lp);
+intptr_t DialogWindowProcBody(const std::shared_ptr<Dialog>& d, uint32_t msg, uintptr_t wp, intptr_t lp);
 
 // A modeless dialog has no loop of its own: it is drawn after each of its
 // messages.
@@ -703,13 +728,12 @@ void RenderModeless(const std::shared_ptr<Dialog>& d) {
 intptr_t DialogWindowProc(WindowHandle hwnd, uint32_t msg, uintptr_t wp, intptr_t lp) {
   std::shared_ptr<Dialog> d = DialogOf(hwnd);
   if (!d) return 0;
-  intptr_t r = DialogWindowProcBody(d, hwnd, msg, wp, lp);
+  intptr_t r = DialogWindowProcBody(d, msg, wp, lp);
   RenderModeless(d);
   return r;
 }
 
-intptr_t DialogWindowProcBody(const std::shared_ptr<Dialog>& d, WindowHandle hwnd, uint32_t msg, uintptr_t wp,
-                              intptr_t lp) {
+intptr_t DialogWindowProcBody(const std::shared_ptr<Dialog>& d, uint32_t msg, uintptr_t wp, intptr_t lp) {
   switch (msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:

@@ -147,8 +147,8 @@ std::unique_ptr<GlyphFace> GlyphFace::Open(std::string_view faceSjis, int cellHe
     }
     if (os2->xAvgCharWidth > 0) avgUnits = os2->xAvgCharWidth;
   }
-  // A stand-in face takes the classic face's metrics instead: there the
-  // cell is the em square, so the em is cellHeight pixels and full-width
+  // A stand-in face (not the face asked for) is measured by its em square
+  // instead: the cell is the em square, so the em is cellHeight pixels and full-width
   // characters advance by the cell height.
   long cellUnits = ascentUnits + descentUnits > 0 ? ascentUnits + descentUnits : face->units_per_EM;
   if (!found.exact) cellUnits = face->units_per_EM;

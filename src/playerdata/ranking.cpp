@@ -11,7 +11,7 @@
 #include "foundation/log.h"
 #include "foundation/sjis_literal.h"
 #include "foundation/text.h"
-#include "playerdata/format.h"
+#include "app/format.h"
 #include "app/menu_scene_parts.h"
 #include "playerdata/player_files.h"
 #include "playerdata/save_data.h"
@@ -20,6 +20,8 @@
 #include "records/system_data.h"
 
 cRanking g_Ranking;
+
+static_assert(kRankingKinds == kResultKinds, "a ranking table for every kind of result");
 
 namespace {
 
@@ -74,38 +76,6 @@ void cRankingTable::Insert(const std::string& name, int value) {
   m_Entries.pop_back();
 }
 
-void cRankingTable::Draw(DDSURFACEDATA* surface, int x, int y, int kind, int cursorRow) const {
-  Font& font = g_Fonts[1];
-  font.DrawPanel(surface, x + 1, y + 1, 270, 350);
-  const std::string& label = TermText(5 + kind);
-  font.DrawF(surface, x, y, g_Settings.m_bEnglish ? "Ranking     %s" : "ランキング    %s"_sj, label.c_str());
-  // Values line up on their last digit, one column per digit of the best;
-  // clear times always take eight columns.
-  const int width = kind == 2 ? 8 : m_Entries.empty() ? 1 : CountDigits(m_Entries[0].m_nScore);
-  const int count = static_cast<int>(m_Entries.size());
-  for (int i = 0; i < count; ++i) {
-    const cRankingEntry& e = m_Entries[i];
-    if (!e.m_bUsed) continue;
-    const int row = y + 16 * (i + 1);
-    font.DrawF(surface, x + 16, row, "%d", i + 1);
-    font.DrawF(surface, x + 64, row, "%s", e.m_strName.c_str());
-    if (kind == 2) {
-      std::string time;
-      FormatTime(time, e.m_nScore);
-      font.Draw(surface, x + 144, row, time.c_str());
-    } else {
-      const int d = CountDigits(e.m_nScore) - 1;
-      font.DrawF(surface, x + 16 * (width - d + 8), row, "%d", e.m_nScore);
-    }
-  }
-  if (CountRankingKinds(g_SceneManager.m_nPlayMode) > 1) {
-    const std::string& hint = TermText(25);
-    font.Draw(surface, x + 136 - 8 * CountChars(hint.c_str()), y + 16 + 16 * count, hint.c_str());
-  }
-  if (cursorRow != -1)
-    DrawAccessory(x, y + 16 + 16 * cursorRow, 16, 16, 16, 48, surface);
-}
-
 void cRanking::SetupFields(int) { ClearDescs(); }
 
 int cRanking::Load(std::FILE* file) {
@@ -134,8 +104,13 @@ void cRanking::Reset() {
   for (int k = 0; k < kRankingKinds; ++k) m_Tables[k].m_bHigherFirst = kDefaultHigherFirst[k];
 }
 
-void cRanking::DrawTable(DDSURFACEDATA* surface, int x, int y, int kind, int cursorRow) const {
-  if (kind >= 0 && static_cast<size_t>(kind) < m_Tables.size()) m_Tables[kind].Draw(surface, x, y, kind, cursorRow);
+RankingPanel cRanking::Panel(int kind) const {
+  RankingPanel panel;
+  if (kind < 0 || static_cast<size_t>(kind) >= m_Tables.size()) return panel;
+  panel.kind = kind;
+  for (const cRankingEntry& e : m_Tables[kind].m_Entries) panel.entries.push_back({e.m_bUsed != 0, e.m_strName, e.m_nScore});
+  panel.kindsSwitchable = CountRankingKinds(g_SceneManager.m_nPlayMode) > 1;
+  return panel;
 }
 
 int MakeRankingFileName(std::string& out, int mode, const char* stageName, int key0, int key1, int key2) {
@@ -200,55 +175,7 @@ ResultsLayout LayoutResults() {
     layout.shown[k] = true;
     ++layout.lines;
     layout.labelChars = std::max(layout.labelChars, CountChars(TermText(5 + k).c_str()));
-    layout.digits = std::max({layout.digits, CountDigits(values[k]), k == 2 ? 8 : 0});
+    layout.digits = std::max({layout.digits, CountDigits(values[k]), k == kClearTimeKind ? 8 : 0});
   }
   return layout;
-}
-
-void DrawResults(DDSURFACEDATA* surface, int x, int y, const int* positions) {
-  const ResultsLayout layout = LayoutResults();
-  if (layout.lines == 0) return;
-  Font& font = g_Fonts[1];
-  const int l = layout.labelChars;
-  font.DrawPanel(surface, x, y, 16 * (layout.digits + l + 3), 16 * layout.lines);
-  int row = 0;
-  for (int k = 0; k < kRankingKinds; ++k) {
-    if (!layout.shown[k]) continue;
-    const int line = y + 16 * row++;
-    font.Draw(surface, x + 16, line, TermText(5 + k).c_str());
-    std::string value;
-    if (k == 2)
-      FormatTime(value, layout.values[k]);
-    else
-      FormatString(value, "%d", layout.values[k]);
-    font.Draw(surface, x + 32 + 16 * l, line, value.c_str());
-  }
-  int marker = 0;
-  for (int k = 0; positions && k < kRankingKinds; ++k)
-    if (positions[k] != -1) DrawAccessory(x, y + 16 * marker++, 16, 16, 16, 48, surface);
-}
-
-bool RecordViewButtons(int switchMode, int32_t& held) {
-  const int pressed = g_Input.empty() ? 0 : PressedOnce(g_Input[0].m_wButton, BTN_VIEW | BTN_KIND, held);
-  const bool on = RankingSwitchOf(switchMode) != 0;
-  const int mode = g_SceneManager.m_nPlayMode;
-  bool redraw = false;
-  if (pressed & BTN_VIEW) {
-    if (on) {
-      RequestSE(6);
-      g_SaveData.m_nRecordView = g_SaveData.m_nRecordView ? 0 : 1;
-      redraw = true;
-    } else if (g_SaveData.m_nRecordView) {
-      g_SaveData.m_nRecordView = 0;
-      redraw = true;
-    }
-  }
-  if ((pressed & BTN_KIND) && on) {
-    if (CountRankingKinds(mode) >= 2) {
-      RequestSE(6);
-      g_SaveData.NextRankingKind(mode, 1);
-    }
-    redraw = true;
-  }
-  return redraw;
 }

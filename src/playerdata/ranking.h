@@ -4,7 +4,7 @@
 #include <string>
 
 #include "foundation/containers.h"
-#include "graphics/dd.h"
+#include "app/menu_scene_parts.h"
 #include "records/record.h"
 
 // Rankings: per stage and play mode five tables (score, time left, clear
@@ -48,14 +48,6 @@ class cRankingTable : public cRecord {
   // Inserts {name, value} at its place and drops the last entry, so the
   // table keeps its length; a value without a place changes nothing.
   void Insert(const std::string& name, int value);
-  // The table as kind k on surface at (x, y), 272 x 352: the panel, the
-  // title with the kind's name, place, name and value of every entry that
-  // holds a result (clear times as minutes:seconds.hundredths, other values
-  // right-aligned on the best one's digits), the hint that the kinds can be
-  // switched when the current play mode ranks more than one, and the marker
-  // on cursorRow unless it is -1.
-  void Draw(DDSURFACEDATA* surface, int x, int y, int kind, int cursorRow) const;
-
   cVector<cRankingEntry> m_Entries;
   int32_t m_bHigherFirst = 0;
 };
@@ -72,8 +64,10 @@ class cRanking : public cRecord {
   void Save(std::FILE* file) override;
   // Five default tables with the order flags 1, 1, 0, 1, 1.
   void Reset();
-  // Table kind (0-4) drawn as cRankingTable::Draw; nothing for another kind.
-  void DrawTable(DDSURFACEDATA* surface, int x, int y, int kind, int cursorRow) const;
+  // Table kind (0-4) as the ranking panel shows it, the hint when the
+  // current play mode ranks more than one kind; kind -1 (nothing shown)
+  // for another kind.
+  RankingPanel Panel(int kind) const;
 
   cVector<cRankingTable> m_Tables;
 };
@@ -96,27 +90,8 @@ int SaveRanking(cRanking& ranking, int mode, const char* stageName, int key0, in
 // switch is off.
 int CountRankingKinds(int mode);
 
-// The lines of the stage-clear results panel: score, time left, clear time,
-// HP left and SP left of the progress. A line shows when the stage ranks
-// its kind and the stage was started from a file or the current play mode
-// ranks that kind.
-struct ResultsLayout {
-  int32_t values[kRankingKinds] = {};
-  bool shown[kRankingKinds] = {};
-  int lines = 0;
-  int labelChars = 1;  // widest label shown, at least 1
-  int digits = 0;      // widest value shown, at least 8 with the clear time
-};
+// The lines of the stage-clear results panel for the progress: score,
+// time left, clear time, HP left and SP left. A line shows when the stage
+// ranks its kind and the stage was started from a file or the current play
+// mode ranks that kind.
 ResultsLayout LayoutResults();
-// The panel at (x, y): each shown line's label and value (the clear time as
-// minutes:seconds.hundredths), and beside the panel one marker, stacked
-// downward, for every place in positions (one per kind) other than -1.
-// Nothing when no line shows.
-void DrawResults(DDSURFACEDATA* surface, int x, int y, const int* positions);
-
-// Buttons 3 and 4 over a stage's records, with the ranking switch of
-// switchMode: 3 toggles between best scores and the ranking (or only turns
-// the ranking off when the switch is off), 4 steps to the next ranking
-// kind of the current play mode when it ranks two or more. True when the
-// records need drawing again.
-bool RecordViewButtons(int switchMode, int32_t& held);

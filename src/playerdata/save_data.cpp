@@ -5,7 +5,7 @@
 
 #include "foundation/log.h"
 #include "foundation/text.h"
-#include "playerdata/format.h"
+#include "app/format.h"
 #include "playerdata/player_files.h"
 #include "platform/files.h"
 #include "records/record_list.h"

@@ -12,7 +12,7 @@
 
 // One condition: a variable, a status, a state flag, a state or a distance
 // compared with a value. The numbering of every member is that of
-// behaviour/flow_vocab.h (CondKind, CompareOp, the status tables).
+// records/flow_vocab.h (CondKind, CompareOp, the status tables).
 //
 // File form (generic block only, no strings), v the file's version:
 //   kind i8, value i32;

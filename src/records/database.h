@@ -51,6 +51,8 @@ class cDatabase : public cRecord {
   // before it hold their loaded entries, that list and the later ones are
   // as they were, and the later files are not opened.
   int Load(const DatabasePaths& paths = kDatabasePaths);
+  // The record's own reader stays callable beside the one of the files.
+  using cRecord::Load;
 
   // Kind 0 for entry 0 of the chara and screen effect lists.
   void FixFirstEffectEntries();

@@ -114,7 +114,7 @@ class cChara : public cGameObject {
   // Unlink, then the members.
   ~cChara() override;
 
-  // --- virtual slots 4, 7-12 (chara versions) -------------------------------
+  // --- the chara's versions of the object's overrides -------------------------
   void AdjustScalePosition(int newScale, int oldScale, int flag) override;
   void MoveCenterTo(int x, int y) override;
   void ArriveAt(int x, int y, cFlowItemState& moveState) override;
@@ -123,7 +123,7 @@ class cChara : public cGameObject {
   void MoveCenterYTo(int y) override;
   void ArriveAtY(int y, cFlowItemState& moveState) override;
 
-  // --- virtual slots 13-20 ----------------------------------------------------
+  // --- what each kind of chara overrides ------------------------------------------
   // Copies every member of another chara except the links: the copy has no
   // targets, no parent and no back links (a copy is a probe, never a
   // second owner of the original's links).

@@ -30,7 +30,7 @@ cChara::cChara() {
 
 cChara::~cChara() { Unlink(); }
 
-// --- chara versions of the virtual slots ------------------------------------------
+// --- the chara's versions of the object's overrides ------------------------------
 
 void cChara::AdjustScalePosition(int newScale, int oldScale, int flag) {
   if (newScale == oldScale) return;

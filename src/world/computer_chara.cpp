@@ -101,7 +101,7 @@ void cComputerChara::PlaceAtCell(int col, int row) {
   ClampY();
 }
 
-// --- virtual slots ----------------------------------------------------------------------------
+// --- overrides ----------------------------------------------------------------------------
 
 cItem* cComputerChara::GetDefeatItem() {
   if (!m_DropItem) m_DropItem = std::make_unique<cItem>();

@@ -11,15 +11,14 @@
 // and appearance state. The play scene keeps them in g_Charas and in its
 // per-group lists.
 //
-// Virtual slots it supplies (computer_chara.cpp adds the overrides): 0
-// destructor, 3 ScaleHitBoxes, 5 OnMoveX, 6 OnMoveY, 14 GetDefeatItem,
-// 15 ClampX, 16 ClampY (the root's clamps with mode 2), 17 MoveX, 18 MoveY,
-// 19 RunFlows, 20 Jump; the others are cChara's.
+// It overrides (in computer_chara.cpp) ScaleHitBoxes, OnMoveX, OnMoveY,
+// GetDefeatItem, ClampX, ClampY (the root's clamps with mode 2), MoveX,
+// MoveY, RunFlows and Jump; everything else is cChara's.
 class cComputerChara : public cChara {
  public:
   cComputerChara() = default;
 
-  // --- virtual slots (computer_chara.cpp) -----------------------------------
+  // --- overrides (computer_chara.cpp) ----------------------------------------
   void ScaleHitBoxes(int scale) override;
   void OnMoveX() override;
   void OnMoveY() override;

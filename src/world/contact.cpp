@@ -336,93 +336,160 @@ int cPlayScene::HandleDefeat(cChara* chara, cCharaList&) {
 
 // --- group contact ----------------------------------------------------------------------
 
-int cPlayWorld::CheckGroupContacts() {
-  ContactFlag inContact(m_bInContact);
-  ContactGrids grids(*this, m_ContactStore, m_bBroadPhase != 0);
+namespace {
 
-  // 1. Shots against the charas of the other groups, on the sub-steps of
-  // the contact schedule. The stage keeps no switch of its own for this:
-  // its contact checks per frame make the schedule, and a stage that checks
-  // on every update schedules every sub-step.
-  const int step = m_nSubStep - 1;
-  const bool scheduled = step < 0 || step >= static_cast<int>(m_ContactSchedule.size()) || m_ContactSchedule[step];
-  if (scheduled) {
-    for (int g = 0; g < kGroupCount; ++g) {
+// The steps of one group contact check, over the grids of that check. A
+// step that ends the play gives its result (PLAYRESULT_NONE, 0, otherwise).
+class GroupContacts {
+ public:
+  GroupContacts(cPlayWorld& world, ContactGrids& grids) : world_(world), grids_(grids) {}
+
+  // Shots against the charas of the other groups, on the sub-steps of the
+  // contact schedule. The stage keeps no switch of its own for this: its
+  // contact checks per frame make the schedule, and a stage that checks on
+  // every update schedules every sub-step.
+  bool OnContactSchedule() const {
+    const int step = world_.m_nSubStep - 1;
+    return step < 0 || step >= static_cast<int>(world_.m_ContactSchedule.size()) || world_.m_ContactSchedule[step];
+  }
+  int ShotsAgainstCharas() {
+    for (int g = 0; g < kGroupCount; ++g)
       for (int h = 0; h < kGroupCount; ++h) {
         if (h == g) continue;
-        for (cShot* shot : m_GroupShots[g]) {
-          if (shot->m_bRemoved || shot->m_bErasePending || !InContactRange(*shot)) continue;
-          const cEdShot& ed = shot->m_EdShot;
-          const bool effective = ed.m_nPower != 0 || ed.m_nImpact != 0 || ed.m_nItemPalette != 0;
-          bool ended = false;
-          auto walk = Walk<cChara>(grids, ContactGrids::kCharaShotBoxes, h, m_GroupShots[g].size(),
-                                   [shot] { return BoxOf(shot->m_rcHit); });
-          while (cChara* chara = walk.Next()) {
-            // The box first: of these tests (which only read) it is the one
-            // that most often fails.
-            if (!chara->m_ShotRect.Overlaps(shot->m_rcHit)) continue;
-            if (chara->m_bRemoved || !chara->m_bPresent || chara->m_bDead || chara->m_Def.m_Invincible == 2) continue;
-            if (!InContactRange(*chara)) continue;
-            if (shot->HasHit(chara->m_nSerial)) continue;
-            // A shot that can hurt passes over a chara that is invincible now.
-            if (effective && chara->IsInvincible()) continue;
-            const bool harmful = effective || !g_WorldOptions.bHarmlessShotsNoDamage;
+        for (cShot* shot : world_.m_GroupShots[g])
+          if (const int r = ShotAgainstGroup(shot, h, world_.m_GroupShots[g].size())) return r;
+      }
+    return PLAYRESULT_NONE;
+  }
 
-            FireTriggerFrom(chara, TRIGGER_HIT_SHOT, shot->m_pOwner, 0);
-            if (shot->m_pOwner && shot->m_bAttack)
-              FireTriggerFrom(shot->m_pOwner, TRIGGER_ATTACK_HIT, chara, shot->m_nAttackFlowId);
+  // Shots that asked to be erased.
+  void EraseShotsAsked() {
+    for (cShot& shot : world_.m_Shots)
+      if (shot.m_bErasePending) world_.RemoveShot(&shot);
+  }
 
-            if (harmful) {
-              const int dead = chara->TakeShotHit(shot);
-              chara->FireShotHitTriggers(shot);
-              if (dead) {
-                if (!IsHero(chara)) RequestSE(kSoundDefeat);
-                const int result = Defeat(chara);
-                grids.Changed();
-                if (result != PLAYRESULT_NONE) return result;
-              } else {
-                RequestSE(kSoundHit);
-                if (effective) chara->StartInvincibility();
-              }
-            }
-
-            // A sword never ends on a hit; a shot ends unless it passes
-            // through what it hit, and then remembers it.
-            bool passes = true;
-            if (shot->m_bShot) passes = chara->IsBlockChara() ? ed.m_bPassBlockCharas != 0 : ed.m_bPassCharas != 0;
-            if (passes) shot->m_HitCharas.push_back(chara->m_nSerial);
-            else ended = true;
-
-            if (ed.m_nItemPalette != 0) {
-              if (cItemDef* def = FindItemDef(ed.m_nItemPalette, ed.m_nItemNo)) {
-                cItem item;
-                item.Setup(0, *def, 0);
-                item.m_bPresent = 1;
-                const int result = ApplyItemTouch(&item, TheHero());
-                grids.Changed();
-                if (result != PLAYRESULT_NONE) return result;
-              }
-            }
-          }
-          if (ended) RemoveShot(shot);
+  // Chara against chara of two different groups.
+  int CharasAgainstCharas() {
+    for (int i = 0; i < kGroupCount; ++i) {
+      for (int j = i + 1; j < kGroupCount; ++j) {
+        if (grids_.InRangeOnly()) {
+          // Only the charas in range can meet (ContactGrids::Charas).
+          if (grids_.Charas(j).empty()) continue;
+          const std::vector<cChara*>& walkers = grids_.Charas(i);
+          for (size_t k = 0; k < walkers.size(); ++k)
+            if (const int r = CharaAgainstGroup(walkers[k], j, walkers.size())) return r;
+        } else {
+          for (cChara* v : world_.m_GroupCharas[i])
+            if (const int r = CharaAgainstGroup(v, j, world_.m_GroupCharas[i].size())) return r;
         }
+      }
+    }
+    return PLAYRESULT_NONE;
+  }
+
+  // Shots cancelling shots of another group.
+  void ShotsAgainstShots() {
+    for (int j = 0; j < kGroupCount; ++j) {
+      for (cShot* p : world_.m_GroupShots[j]) {
+        if (p->m_bRemoved) continue;
+        bool pEnded = false;
+        for (int k = j + 1; k < kGroupCount; ++k) {
+          auto walk = Walk<cShot>(grids_, ContactGrids::kShotBodies, k, world_.m_GroupShots[j].size(),
+                                  [p] { return p->m_rcBody; });
+          while (cShot* w = walk.Next())
+            if (!w->m_bRemoved && p->m_rcBody.Overlaps(w->m_rcBody) && CancelShots(p, w)) pEnded = true;
+        }
+        if (pEnded) world_.RemoveShot(p);
       }
     }
   }
 
-  // 2. Shots that asked to be erased.
-  for (cShot& shot : m_Shots)
-    if (shot.m_bErasePending) RemoveShot(&shot);
+ private:
+  // A shot of a group of walkers members against the charas of group h.
+  int ShotAgainstGroup(cShot* shot, int h, size_t walkers) {
+    if (shot->m_bRemoved || shot->m_bErasePending || !InContactRange(*shot)) return PLAYRESULT_NONE;
+    bool ended = false;
+    auto walk = Walk<cChara>(grids_, ContactGrids::kCharaShotBoxes, h, walkers, [shot] { return BoxOf(shot->m_rcHit); });
+    while (cChara* chara = walk.Next())
+      if (const int r = ShotAgainstChara(shot, chara, ended)) return r;
+    if (ended) world_.RemoveShot(shot);
+    return PLAYRESULT_NONE;
+  }
 
-  // 3. Chara against chara of two different groups.
+  // A shot that can hurt: one with power, impact or an item.
+  static bool Effective(const cEdShot& ed) { return ed.m_nPower != 0 || ed.m_nImpact != 0 || ed.m_nItemPalette != 0; }
+
+  // Whether the shot meets the chara: its box, a chara in play and in
+  // range, not yet hit by it, and (for a shot that can hurt) not invincible.
+  static bool ShotMeets(const cShot* shot, const cChara* chara) {
+    // The box first: of these tests (which only read) it is the one that
+    // most often fails.
+    if (!chara->m_ShotRect.Overlaps(shot->m_rcHit)) return false;
+    if (chara->m_bRemoved || !chara->m_bPresent || chara->m_bDead || chara->m_Def.m_Invincible == 2) return false;
+    if (!InContactRange(*chara)) return false;
+    if (shot->HasHit(chara->m_nSerial)) return false;
+    // A shot that can hurt passes over a chara that is invincible now.
+    return !(Effective(shot->m_EdShot) && chara->IsInvincible());
+  }
+
+  int ShotAgainstChara(cShot* shot, cChara* chara, bool& ended) {
+    if (!ShotMeets(shot, chara)) return PLAYRESULT_NONE;
+    const cEdShot& ed = shot->m_EdShot;
+    const bool effective = Effective(ed);
+    FireTriggerFrom(chara, TRIGGER_HIT_SHOT, shot->m_pOwner, 0);
+    if (shot->m_pOwner && shot->m_bAttack) FireTriggerFrom(shot->m_pOwner, TRIGGER_ATTACK_HIT, chara, shot->m_nAttackFlowId);
+    if (effective || !g_WorldOptions.bHarmlessShotsNoDamage)
+      if (const int r = ShotHurts(shot, chara, effective)) return r;
+    // A sword never ends on a hit; a shot ends unless it passes through
+    // what it hit, and then remembers it.
+    bool passes = true;
+    if (shot->m_bShot) passes = chara->IsBlockChara() ? ed.m_bPassBlockCharas != 0 : ed.m_bPassCharas != 0;
+    if (passes)
+      shot->m_HitCharas.push_back(chara->m_nSerial);
+    else
+      ended = true;
+    return GiveShotItem(ed);
+  }
+
+  // The shot's damage on the chara: a defeat, or the hit sound and (from a
+  // shot that can hurt) invincibility.
+  int ShotHurts(cShot* shot, cChara* chara, bool effective) {
+    const int dead = chara->TakeShotHit(shot);
+    chara->FireShotHitTriggers(shot);
+    if (dead) {
+      if (!IsHero(chara)) RequestSE(kSoundDefeat);
+      const int result = world_.Defeat(chara);
+      grids_.Changed();
+      return result;
+    }
+    RequestSE(kSoundHit);
+    if (effective) chara->StartInvincibility();
+    return PLAYRESULT_NONE;
+  }
+
+  // The item a shot carries, given to the hero on each hit.
+  int GiveShotItem(const cEdShot& ed) {
+    if (ed.m_nItemPalette == 0) return PLAYRESULT_NONE;
+    cItemDef* def = FindItemDef(ed.m_nItemPalette, ed.m_nItemNo);
+    if (!def) return PLAYRESULT_NONE;
+    cItem item;
+    item.Setup(0, *def, 0);
+    item.m_bPresent = 1;
+    const int result = ApplyItemTouch(&item, TheHero());
+    grids_.Changed();
+    return result;
+  }
+
   // (The range first: with the contact range on it leaves out the charas off
   // the screen, the most of a large stage, by the record's first fields.)
-  auto takesPart = [](const cChara* c) {
+  static bool TakesPart(const cChara* c) {
     return InContactRange(*c) && !c->m_bRemoved && c->m_bPresent && !c->m_bDead && !c->IsBlockChara();
-  };
+  }
+  static bool Hurts(const cChara* c) { return c->m_Def.m_Power != 0 || c->m_Def.m_Impact != 0; }
+
   // The hit trigger on victim from attacker, or from the attacker's parent
   // when the attacker fights for it (the parent then learns whom it hit).
-  auto touch = [](cChara* victim, cChara* attacker) {
+  static void Touch(cChara* victim, cChara* attacker) {
     cChara* parent = attacker->m_lpParent;
     if (parent && attacker->m_bAttackForParent) {
       FireTriggerFrom(victim, TRIGGER_HIT_CHARA, parent, 0);
@@ -430,103 +497,100 @@ int cPlayWorld::CheckGroupContacts() {
     } else {
       FireTriggerFrom(victim, TRIGGER_HIT_CHARA, attacker, 0);
     }
-  };
-  auto hurts = [](const cChara* c) { return c->m_Def.m_Power != 0 || c->m_Def.m_Impact != 0; };
-  // One chara of a group of walkers members against the charas of group j.
-  auto meetGroup = [&](cChara* v, int j, size_t walkers) -> int {
-    // A chara out of the contacts meets none of the other group.
-    if (!takesPart(v)) return PLAYRESULT_NONE;
-    auto walk = Walk<cChara>(grids, ContactGrids::kCharaBodies, j, walkers, [v] { return BoxOf(v->m_BodyRect); });
-    while (cChara* x = walk.Next()) {
-      // v may have died against an earlier x.
-      if (!takesPart(v)) break;
-      if (!v->m_BodyRect.Overlaps(x->m_BodyRect) || !takesPart(x)) continue;
-      const bool a = !v->IsImmuneTo(x->m_nSerial);
-      const bool b = !x->IsImmuneTo(v->m_nSerial);
-      if (a) touch(v, x);
-      if (b) touch(x, v);
-      const bool vHit = a && hurts(x);
-      const bool xHit = b && hurts(v);
-      int vDead = 0, xDead = 0;
-      if (g_WorldOptions.bBodyHitTriggersAtOnce) {
-        if (vHit) {
-          vDead = v->TakeBodyHit(x);
-          v->FireBodyHitTriggers(x);
-        }
-        if (xHit) {
-          xDead = x->TakeBodyHit(v);
-          x->FireBodyHitTriggers(v);
-        }
-      } else {
-        if (vHit) vDead = v->TakeBodyHit(x);
-        if (xHit) xDead = x->TakeBodyHit(v);
-        if (vHit) v->FireBodyHitTriggers(x);
-        if (xHit) x->FireBodyHitTriggers(v);
-      }
-      if (vHit || xHit) RequestSE(kSoundHit);
-      // The outcome for one victim: a defeat, or immunity to its attacker.
-      auto settle = [this, &grids](cChara* victim, int dead, cChara* attacker) {
-        if (!dead) {
-          victim->StartHitImmunity(attacker->m_nSerial);
-          return static_cast<int>(PLAYRESULT_NONE);
-        }
-        if (!IsHero(victim)) RequestSE(kSoundDefeat);
-        const int result = Defeat(victim);
-        grids.Changed();
-        return result;
-      };
-      if (vHit) {
-        const int result = settle(v, vDead, x);
-        if (result != PLAYRESULT_NONE) return result;
-      }
-      if (xHit) {
-        const int result = settle(x, xDead, v);
-        if (result != PLAYRESULT_NONE) return result;
-      }
-    }
-    return PLAYRESULT_NONE;
-  };
-  for (int i = 0; i < kGroupCount; ++i) {
-    for (int j = i + 1; j < kGroupCount; ++j) {
-      if (grids.InRangeOnly()) {
-        // Only the charas in range can meet (ContactGrids::Charas).
-        if (grids.Charas(j).empty()) continue;
-        const std::vector<cChara*>& walkers = grids.Charas(i);
-        for (size_t k = 0; k < walkers.size(); ++k)
-          if (const int r = meetGroup(walkers[k], j, walkers.size())) return r;
-      } else {
-        for (cChara* v : m_GroupCharas[i])
-          if (const int r = meetGroup(v, j, m_GroupCharas[i].size())) return r;
-      }
-    }
   }
 
-  // 4. Shots cancelling shots of another group.
-  for (int j = 0; j < kGroupCount; ++j) {
-    for (cShot* p : m_GroupShots[j]) {
-      if (p->m_bRemoved) continue;
-      bool pEnded = false;
-      for (int k = j + 1; k < kGroupCount; ++k) {
-        auto walk =
-            Walk<cShot>(grids, ContactGrids::kShotBodies, k, m_GroupShots[j].size(), [p] { return p->m_rcBody; });
-        while (cShot* w = walk.Next()) {
-          if (w->m_bRemoved || !p->m_rcBody.Overlaps(w->m_rcBody)) continue;
-          const bool pc = p->m_EdShot.m_bCancellable != 0;
-          const bool wc = w->m_EdShot.m_bCancellable != 0;
-          if (!pc && !wc) continue;
-          bool endP = pc, endW = wc;
-          if (pc && wc) {
-            const int ps = p->m_EdShot.m_nStrength, ws = w->m_EdShot.m_nStrength;
-            endP = ps <= ws;
-            endW = ws <= ps;
-          }
-          if (endW) RemoveShot(w);
-          if (endP) pEnded = true;
-        }
-      }
-      if (pEnded) RemoveShot(p);
+  // One chara of a group of walkers members against the charas of group j.
+  int CharaAgainstGroup(cChara* v, int j, size_t walkers) {
+    // A chara out of the contacts meets none of the other group.
+    if (!TakesPart(v)) return PLAYRESULT_NONE;
+    auto walk = Walk<cChara>(grids_, ContactGrids::kCharaBodies, j, walkers, [v] { return BoxOf(v->m_BodyRect); });
+    while (cChara* x = walk.Next()) {
+      // v may have died against an earlier x.
+      if (!TakesPart(v)) break;
+      if (!v->m_BodyRect.Overlaps(x->m_BodyRect) || !TakesPart(x)) continue;
+      if (const int r = CharasMeet(v, x)) return r;
     }
+    return PLAYRESULT_NONE;
   }
+
+  // Two charas that touch: the triggers of each that is not immune to the
+  // other, the body hits (their triggers at once after each hit or after
+  // both, as the world option says), and the outcome for each.
+  int CharasMeet(cChara* v, cChara* x) {
+    const bool a = !v->IsImmuneTo(x->m_nSerial);
+    const bool b = !x->IsImmuneTo(v->m_nSerial);
+    if (a) Touch(v, x);
+    if (b) Touch(x, v);
+    const bool vHit = a && Hurts(x);
+    const bool xHit = b && Hurts(v);
+    int vDead = 0, xDead = 0;
+    if (g_WorldOptions.bBodyHitTriggersAtOnce) {
+      if (vHit) {
+        vDead = v->TakeBodyHit(x);
+        v->FireBodyHitTriggers(x);
+      }
+      if (xHit) {
+        xDead = x->TakeBodyHit(v);
+        x->FireBodyHitTriggers(v);
+      }
+    } else {
+      if (vHit) vDead = v->TakeBodyHit(x);
+      if (xHit) xDead = x->TakeBodyHit(v);
+      if (vHit) v->FireBodyHitTriggers(x);
+      if (xHit) x->FireBodyHitTriggers(v);
+    }
+    if (vHit || xHit) RequestSE(kSoundHit);
+    if (vHit)
+      if (const int r = SettleBodyHit(v, vDead, x)) return r;
+    if (xHit)
+      if (const int r = SettleBodyHit(x, xDead, v)) return r;
+    return PLAYRESULT_NONE;
+  }
+
+  // The outcome for one victim: a defeat, or immunity to its attacker.
+  int SettleBodyHit(cChara* victim, int dead, cChara* attacker) {
+    if (!dead) {
+      victim->StartHitImmunity(attacker->m_nSerial);
+      return PLAYRESULT_NONE;
+    }
+    if (!IsHero(victim)) RequestSE(kSoundDefeat);
+    const int result = world_.Defeat(victim);
+    grids_.Changed();
+    return result;
+  }
+
+  // Two overlapping shots of different groups: a cancellable one ends
+  // against any; when both are, the weaker ends (both at equal strength).
+  // Ends w at once; true when p ends.
+  bool CancelShots(cShot* p, cShot* w) {
+    const bool pc = p->m_EdShot.m_bCancellable != 0;
+    const bool wc = w->m_EdShot.m_bCancellable != 0;
+    if (!pc && !wc) return false;
+    bool endP = pc, endW = wc;
+    if (pc && wc) {
+      const int ps = p->m_EdShot.m_nStrength, ws = w->m_EdShot.m_nStrength;
+      endP = ps <= ws;
+      endW = ws <= ps;
+    }
+    if (endW) world_.RemoveShot(w);
+    return endP;
+  }
+
+  cPlayWorld& world_;
+  ContactGrids& grids_;
+};
+
+}  // namespace
+
+int cPlayWorld::CheckGroupContacts() {
+  ContactFlag inContact(m_bInContact);
+  ContactGrids grids(*this, m_ContactStore, m_bBroadPhase != 0);
+  GroupContacts contacts(*this, grids);
+  if (contacts.OnContactSchedule())
+    if (const int r = contacts.ShotsAgainstCharas()) return r;
+  contacts.EraseShotsAsked();
+  if (const int r = contacts.CharasAgainstCharas()) return r;
+  contacts.ShotsAgainstShots();
   return PLAYRESULT_NONE;
 }
 
@@ -767,183 +831,240 @@ bool UpperHalfUnderside(cPlayWorld& world, cChara* c, cCharaList& list) {
 
 }  // namespace
 
-int cPlayWorld::HitBlockCharas(cChara* chara, cCharaList& list) {
-  cChara* c = chara;
-  if (PassesBlocks(c)) return 0;
-  if (c->m_bFlying) return HitBlockCharasFlying(*this, c, list);
+namespace {
 
-  const double n = g_Stage.m_dUpdatesPerFrame;
-  const DRect startBox = c->m_rcBody;
-  const DRect& body = startBox;
-  const int w = c->m_nWidth, h = c->m_nHeight;
-  const DRect upper{body.left, body.top, body.right, body.top + h / 2};
-  const DRect feet{body.left + 1, body.bottom - h / 3, body.right - 1, body.bottom};
-  const DRect& s = c->m_SavedPos;
-  const DRect sweep{s.left, body.top, s.right, body.bottom};
-  const DRect upperRightLine{body.right, body.top, body.right, body.top + h / 2};
-  const DRect upperLeftLine{body.left, body.top, body.left, body.top + h / 2};
-  const DRect fullRightLine{body.right, body.top, body.right, body.bottom};
-  const DRect fullLeftLine{body.left, body.top, body.left, body.bottom};
-  const bool loose = g_WorldOptions.bBlockCharaLandingLoose != 0;
+// A walking chara against the block charas, step by step: the boxes it
+// meets them with (taken where it stands at the start), the place each
+// side offers, what was applied of them, and the nudges and riding that
+// follow.
+class WalkerAgainstBlockCharas {
+ public:
+  WalkerAgainstBlockCharas(cPlayWorld& world, cChara* c, cCharaList& list)
+      : world_(world),
+        c_(c),
+        list_(list),
+        n_(g_Stage.m_dUpdatesPerFrame),
+        startBox_(c->m_rcBody),
+        w_(c->m_nWidth),
+        h_(c->m_nHeight),
+        upper_{startBox_.left, startBox_.top, startBox_.right, startBox_.top + h_ / 2},
+        feet_{startBox_.left + 1, startBox_.bottom - h_ / 3, startBox_.right - 1, startBox_.bottom},
+        saved_(c->m_SavedPos),
+        sweep_{saved_.left, startBox_.top, saved_.right, startBox_.bottom},
+        upperRightLine_{startBox_.right, startBox_.top, startBox_.right, startBox_.top + h_ / 2},
+        upperLeftLine_{startBox_.left, startBox_.top, startBox_.left, startBox_.top + h_ / 2},
+        fullRightLine_{startBox_.right, startBox_.top, startBox_.right, startBox_.bottom},
+        fullLeftLine_{startBox_.left, startBox_.top, startBox_.left, startBox_.bottom},
+        loose_(g_WorldOptions.bBlockCharaLandingLoose != 0) {}
 
-  Candidate stand, under, left, right;
-  bool contact = false;
-  auto offerStand = [&](cComputerChara& bc) {
-    const double y = bc.m_rcBody.top - h;
-    if (!stand.set || y < stand.value) {
-      c->m_nRiddenSerial = bc.m_nSerial;
-      c->m_RiddenBox = bc.m_rcBody;
+  // Every block chara the body overlaps offers a place: to stand on, under
+  // it, or beside it. True when any did.
+  bool GatherOffers() {
+    for (cComputerChara* block : world_.BlockCharasOf(list_)) {
+      cComputerChara& bc = *block;
+      if (&bc == c_ || !bc.IsPresentBlockChara()) continue;
+      if (startBox_.Overlaps(bc.m_rcBody)) Meet(bc);
     }
-    stand.Offer(y, &bc, false);
-    if (bc.m_dVY < 0) c->m_bHitBottom = 1;
-    contact = true;
-  };
-  auto offerRight = [&](cComputerChara& bc) {
-    c->m_bHitRight = 1;
-    right.Offer(bc.m_rcBody.left - w - 0.5, &bc, false);
-    contact = true;
-  };
-  auto offerLeft = [&](cComputerChara& bc) {
-    c->m_bHitLeft = 1;
-    left.Offer(bc.m_rcBody.right + 1.5, &bc, true);
-    contact = true;
-  };
-
-  for (cComputerChara* block : BlockCharasOf(list)) {
-    cComputerChara& bc = *block;
-    if (&bc == c || !bc.IsPresentBlockChara()) continue;
-    const DRect& q = bc.m_rcBody;
-    if (!body.Overlaps(q)) continue;
-    const DRect& b0 = bc.m_SavedPos;
-    if (upper.Overlaps(q)) {
-      if (c->m_dVY > 2 / n && sweep.Overlaps(b0) && s.top < b0.top && (loose || s.bottom < b0.bottom)) {
-        offerStand(bc);
-      } else if ((DepthX(upper, q) - DepthY(upper, q) > 0.4 / n && body.bottom > q.bottom &&
-                  (loose || body.top > q.top)) ||
-                 (sweep.Overlaps(b0) && s.top > b0.top && !s.Overlaps(q))) {
-        under.Offer(q.bottom + 1, &bc, true);
-        if (bc.m_dVY > 0) c->m_bHitTop = 1;
-        if (c->m_bOnChara && c->m_dVY < 0) c->m_bHitBottom = 1;
-        contact = true;
-      } else if (c->m_dVX >= 0) {
-        if (upperRightLine.Overlaps(q)) offerRight(bc);
-        else if (upperLeftLine.Overlaps(q)) offerLeft(bc);
-      } else {
-        if (upperLeftLine.Overlaps(q)) offerLeft(bc);
-        else if (upperRightLine.Overlaps(q)) offerRight(bc);
-      }
-    } else if (DepthY(body, q) <= DepthX(body, q)) {
-      if (feet.Overlaps(q)) offerStand(bc);
-    } else {
-      if (fullRightLine.Overlaps(q)) offerRight(bc);
-      if (fullLeftLine.Overlaps(q)) offerLeft(bc);
-    }
-  }
-  if (contact) FireTrigger(c, TRIGGER_HIT_BLOCK_CHARA);
-
-  // What was applied, for the nudges out of the block map.
-  bool appliedLeft = false, appliedRight = false, appliedUnder = false, appliedStand = false;
-  const bool bothSides = left.set && right.set;
-  if (under.set && !stand.set) {
-    bool take = true;
-    if (under.from->m_dVY < 0) {
-      // Pushed up from below by a rising block chara: only into free space.
-      const ProbeResult probe = ProbeAtY(*this, c, under.value, list, under.from->m_nSerial);
-      take = !probe.inBlock && !probe.onBlockChara;
-    }
-    if (take) {
-      UndersideHit(*this, c, under, true);
-      appliedUnder = true;
-    }
-  } else if (bothSides && !stand.set) {
-    // Pressed from both sides with nothing to stand on: no side push.
-    left.set = right.set = false;
-    c->m_bHitLeft = c->m_bHitRight = 0;
-    appliedUnder = UpperHalfUnderside(*this, c, list);
-  } else if (stand.set && !bothSides) {
-    bool accept = true;
-    if (stand.from->m_dVY > 0) {
-      // A block chara moving down takes the chara along only when it would
-      // not end up inside the block map.
-      accept = !ProbeAtY(*this, c, stand.value, list, 0).inBlock;
-      if (!accept) c->m_bOnChara = 0;
-    }
-    if (accept) {
-      c->m_dInertiaY = 0;
-      if (!c->m_bOnChara) {
-        c->m_bOnChara = 1;
-        if (IsHero(c)) FireTriggerFrom(stand.from, TRIGGER_RIDDEN_BY_HERO, c, 0);
-        FireTriggerFrom(stand.from, TRIGGER_RIDDEN_BY_CHARA, c, 0);
-      }
-      c->m_rcBody.top = stand.value;
-      c->ClampY();
-      c->m_dVY = 0;
-      c->m_bFloorContact = 0;
-      c->m_bInAir = 0;
-      c->m_bJumped = 0;
-      c->m_bJumping = 0;
-      c->m_bKnockedBack = 0;
-      if (!IsHero(c)) c->m_bJumpBlocked = 0;
-      else c->m_bNoJumpFloor = 0;
-      appliedStand = true;
-    }
-  }
-  // The side pushes left; a push by the block chara ridden is no push.
-  auto applySide = [c](const Candidate& side) {
-    if (!side.set) return false;
-    c->m_dInertiaX = 0;
-    if (!c->m_bOnChara || side.from->m_nSerial != c->m_nRiddenSerial) c->m_bPushedByChara = 1;
-    c->m_rcBody.left = side.value;
-    c->ClampX();
-    return true;
-  };
-  appliedLeft = applySide(left);
-  appliedRight = applySide(right);
-  if (appliedLeft && appliedRight && !stand.set) {
-    c->m_rcBody.left = startBox.left;
-    c->ClampX();
-    if (UpperHalfUnderside(*this, c, list)) appliedUnder = true;
+    return contact_;
   }
 
-  if (c->m_bOnChara) {
-    FireTrigger(c, TRIGGER_ON_BLOCK_CHARA);
-    if (IsHero(c)) c->m_bNoJumpFloor = 0;
+  // Under a block chara, pressed from both sides, or standing on one.
+  void ApplyUnderOrStand() {
+    if (under_.set && !stand_.set) {
+      ApplyUnder();
+    } else if (left_.set && right_.set && !stand_.set) {
+      // Pressed from both sides with nothing to stand on: no side push.
+      left_.set = right_.set = false;
+      c_->m_bHitLeft = c_->m_bHitRight = 0;
+      appliedUnder_ = UpperHalfUnderside(world_, c_, list_);
+    } else if (stand_.set && !(left_.set && right_.set)) {
+      ApplyStand();
+    }
+  }
+
+  // The side pushes left; pushed from both sides with nothing to stand on,
+  // the chara goes back to where it stood and may meet an underside.
+  void ApplySides() {
+    appliedLeft_ = ApplySide(left_);
+    appliedRight_ = ApplySide(right_);
+    if (appliedLeft_ && appliedRight_ && !stand_.set) {
+      c_->m_rcBody.left = startBox_.left;
+      c_->ClampX();
+      if (UpperHalfUnderside(world_, c_, list_)) appliedUnder_ = true;
+    }
   }
 
   // Crushed between block charas, or between one and the block map.
-  if (c->m_bHitLeft && c->m_bHitRight) return 2;
-  if (c->m_bHitTop && c->m_bHitBottom) return 2;
-  if (IsEnclosedByBlockCharas(c, startBox)) return 2;
+  bool Crushed() const {
+    if (c_->m_bHitLeft && c_->m_bHitRight) return true;
+    if (c_->m_bHitTop && c_->m_bHitBottom) return true;
+    return world_.IsEnclosedByBlockCharas(c_, startBox_);
+  }
 
   // Pushed into the block map: back towards the block chara that pushed.
-  if (g_WorldOptions.bNudgeByContactFlags) {
-    if (c->m_bHitLeft) Nudge(c, false, -kNudge);
-    if (c->m_bHitRight) Nudge(c, false, kNudge);
-    if (c->m_bHitTop) Nudge(c, true, -kNudge);
-    if (c->m_bHitBottom) Nudge(c, true, kNudge);
-  } else {
-    if (appliedLeft) Nudge(c, false, -kNudge);
-    if (appliedRight) Nudge(c, false, kNudge);
-    if (appliedUnder) Nudge(c, true, -kNudge);
-    if (appliedStand) Nudge(c, true, kNudge);
+  void NudgeOutOfBlocks() {
+    if (g_WorldOptions.bNudgeByContactFlags) {
+      if (c_->m_bHitLeft) Nudge(c_, false, -kNudge);
+      if (c_->m_bHitRight) Nudge(c_, false, kNudge);
+      if (c_->m_bHitTop) Nudge(c_, true, -kNudge);
+      if (c_->m_bHitBottom) Nudge(c_, true, kNudge);
+    } else {
+      if (appliedLeft_) Nudge(c_, false, -kNudge);
+      if (appliedRight_) Nudge(c_, false, kNudge);
+      if (appliedUnder_) Nudge(c_, true, -kNudge);
+      if (appliedStand_) Nudge(c_, true, kNudge);
+    }
   }
 
   // Riding: still on the ridden block chara, moved over to another, or off.
-  if (c->m_bOnChara && !stand.set) {
+  void FollowRidden() {
+    if (!c_->m_bOnChara || stand_.set) return;
     cChara* below = nullptr;
-    if (c->m_dKnockbackVY < 0) {
-      c->StopAgainstChara(0);
-    } else if (IsOnRiddenChara(c)) {
-      c->m_RiddenBox = FindInList(g_Charas, c->m_nRiddenSerial)->m_rcBody;
-    } else if ((below = FindBlockCharaBelow(c)) != nullptr) {
-      c->m_nRiddenSerial = below->m_nSerial;
-      c->m_RiddenBox = below->m_rcBody;
-      c->m_bFloorContact = 0;
-      c->m_bKnockedBack = 0;
+    if (c_->m_dKnockbackVY < 0) {
+      c_->StopAgainstChara(0);
+    } else if (world_.IsOnRiddenChara(c_)) {
+      c_->m_RiddenBox = FindInList(g_Charas, c_->m_nRiddenSerial)->m_rcBody;
+    } else if ((below = world_.FindBlockCharaBelow(c_)) != nullptr) {
+      c_->m_nRiddenSerial = below->m_nSerial;
+      c_->m_RiddenBox = below->m_rcBody;
+      c_->m_bFloorContact = 0;
+      c_->m_bKnockedBack = 0;
     } else {
-      c->StopAgainstChara(0);
+      c_->StopAgainstChara(0);
     }
   }
+
+ private:
+  // One block chara the body overlaps: the upper half meets it from below
+  // (landing when it came down onto it, under it, or beside it), the lower
+  // part stands on it or meets it beside, by the shallower depth.
+  void Meet(cComputerChara& bc) {
+    const DRect& q = bc.m_rcBody;
+    const DRect& b0 = bc.m_SavedPos;
+    const DRect& s = saved_;
+    if (upper_.Overlaps(q)) {
+      if (c_->m_dVY > 2 / n_ && sweep_.Overlaps(b0) && s.top < b0.top && (loose_ || s.bottom < b0.bottom)) {
+        OfferStand(bc);
+      } else if ((DepthX(upper_, q) - DepthY(upper_, q) > 0.4 / n_ && startBox_.bottom > q.bottom &&
+                  (loose_ || startBox_.top > q.top)) ||
+                 (sweep_.Overlaps(b0) && s.top > b0.top && !s.Overlaps(q))) {
+        under_.Offer(q.bottom + 1, &bc, true);
+        if (bc.m_dVY > 0) c_->m_bHitTop = 1;
+        if (c_->m_bOnChara && c_->m_dVY < 0) c_->m_bHitBottom = 1;
+        contact_ = true;
+      } else if (c_->m_dVX >= 0) {
+        if (upperRightLine_.Overlaps(q)) OfferRight(bc);
+        else if (upperLeftLine_.Overlaps(q)) OfferLeft(bc);
+      } else {
+        if (upperLeftLine_.Overlaps(q)) OfferLeft(bc);
+        else if (upperRightLine_.Overlaps(q)) OfferRight(bc);
+      }
+    } else if (DepthY(startBox_, q) <= DepthX(startBox_, q)) {
+      if (feet_.Overlaps(q)) OfferStand(bc);
+    } else {
+      if (fullRightLine_.Overlaps(q)) OfferRight(bc);
+      if (fullLeftLine_.Overlaps(q)) OfferLeft(bc);
+    }
+  }
+  void OfferStand(cComputerChara& bc) {
+    const double y = bc.m_rcBody.top - h_;
+    if (!stand_.set || y < stand_.value) {
+      c_->m_nRiddenSerial = bc.m_nSerial;
+      c_->m_RiddenBox = bc.m_rcBody;
+    }
+    stand_.Offer(y, &bc, false);
+    if (bc.m_dVY < 0) c_->m_bHitBottom = 1;
+    contact_ = true;
+  }
+  void OfferRight(cComputerChara& bc) {
+    c_->m_bHitRight = 1;
+    right_.Offer(bc.m_rcBody.left - w_ - 0.5, &bc, false);
+    contact_ = true;
+  }
+  void OfferLeft(cComputerChara& bc) {
+    c_->m_bHitLeft = 1;
+    left_.Offer(bc.m_rcBody.right + 1.5, &bc, true);
+    contact_ = true;
+  }
+
+  void ApplyUnder() {
+    if (under_.from->m_dVY < 0) {
+      // Pushed up from below by a rising block chara: only into free space.
+      const ProbeResult probe = ProbeAtY(world_, c_, under_.value, list_, under_.from->m_nSerial);
+      if (probe.inBlock || probe.onBlockChara) return;
+    }
+    UndersideHit(world_, c_, under_, true);
+    appliedUnder_ = true;
+  }
+
+  void ApplyStand() {
+    if (stand_.from->m_dVY > 0 && ProbeAtY(world_, c_, stand_.value, list_, 0).inBlock) {
+      // A block chara moving down takes the chara along only when it would
+      // not end up inside the block map.
+      c_->m_bOnChara = 0;
+      return;
+    }
+    c_->m_dInertiaY = 0;
+    if (!c_->m_bOnChara) {
+      c_->m_bOnChara = 1;
+      if (IsHero(c_)) FireTriggerFrom(stand_.from, TRIGGER_RIDDEN_BY_HERO, c_, 0);
+      FireTriggerFrom(stand_.from, TRIGGER_RIDDEN_BY_CHARA, c_, 0);
+    }
+    c_->m_rcBody.top = stand_.value;
+    c_->ClampY();
+    c_->m_dVY = 0;
+    c_->m_bFloorContact = 0;
+    c_->m_bInAir = 0;
+    c_->m_bJumped = 0;
+    c_->m_bJumping = 0;
+    c_->m_bKnockedBack = 0;
+    if (!IsHero(c_)) c_->m_bJumpBlocked = 0;
+    else c_->m_bNoJumpFloor = 0;
+    appliedStand_ = true;
+  }
+
+  // A push by the block chara ridden is no push.
+  bool ApplySide(const Candidate& side) {
+    if (!side.set) return false;
+    c_->m_dInertiaX = 0;
+    if (!c_->m_bOnChara || side.from->m_nSerial != c_->m_nRiddenSerial) c_->m_bPushedByChara = 1;
+    c_->m_rcBody.left = side.value;
+    c_->ClampX();
+    return true;
+  }
+
+  cPlayWorld& world_;
+  cChara* c_;
+  cCharaList& list_;
+  const double n_;
+  const DRect startBox_;
+  const int w_, h_;
+  const DRect upper_, feet_;
+  const DRect saved_;  // where the chara stood before this sub-step's motion
+  const DRect sweep_;
+  const DRect upperRightLine_, upperLeftLine_, fullRightLine_, fullLeftLine_;
+  const bool loose_;
+  Candidate stand_, under_, left_, right_;
+  bool contact_ = false;
+  bool appliedLeft_ = false, appliedRight_ = false, appliedUnder_ = false, appliedStand_ = false;
+};
+
+}  // namespace
+
+int cPlayWorld::HitBlockCharas(cChara* chara, cCharaList& list) {
+  if (PassesBlocks(chara)) return 0;
+  if (chara->m_bFlying) return HitBlockCharasFlying(*this, chara, list);
+  WalkerAgainstBlockCharas walker(*this, chara, list);
+  if (walker.GatherOffers()) FireTrigger(chara, TRIGGER_HIT_BLOCK_CHARA);
+  walker.ApplyUnderOrStand();
+  walker.ApplySides();
+  if (chara->m_bOnChara) {
+    FireTrigger(chara, TRIGGER_ON_BLOCK_CHARA);
+    if (IsHero(chara)) chara->m_bNoJumpFloor = 0;
+  }
+  if (walker.Crushed()) return 2;
+  walker.NudgeOutOfBlocks();
+  walker.FollowRidden();
   return 0;
 }
 

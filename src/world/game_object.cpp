@@ -21,7 +21,7 @@ cGameObject::cGameObject(const cGameObject& other) = default;
 cGameObject& cGameObject::operator=(const cGameObject& other) = default;
 cGameObject::~cGameObject() = default;
 
-// --- virtual slots of the root -------------------------------------------------
+// --- the root's versions of the overridable calls -----------------------------
 
 void cGameObject::CopyBase(const cGameObject& other) { cGameObject::operator=(other); }
 

@@ -46,7 +46,7 @@ class cGameObject {
   cGameObject& operator=(const cGameObject& other);
   virtual ~cGameObject();
 
-  // --- virtual slots 1-12 -------------------------------------------------
+  // --- what each kind of object overrides -----------------------------------
   // Assigns every member of another object (not the class).
   virtual void CopyBase(const cGameObject& other);
   // Giant-size change: sizes = newScale x base values, x re-centred

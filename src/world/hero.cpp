@@ -186,7 +186,7 @@ void cHero::BuildHitBoxes() {
   });
 }
 
-// --- virtual slots ------------------------------------------------------------------------------
+// --- overrides ------------------------------------------------------------------------------
 
 void cHero::ScaleHitBoxes(int scale) {
   m_BodyRect.Scale(scale);

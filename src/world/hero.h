@@ -22,15 +22,14 @@ struct HITBOX {
 // the flying modes, the items it touches, the hit-box display and the
 // vision window.
 //
-// Virtual slots it supplies (hero.cpp adds the overrides): 0 destructor,
-// 3 ScaleHitBoxes, 5 OnMoveX, 6 OnMoveY, 13 CopyFrom (then the hero's own
-// members), 15 ClampX, 16 ClampY, 17 MoveX, 18 MoveY, 19 RunFlows, 20 Jump;
-// GetDefeatItem and the others are cChara's.
+// It overrides (in hero.cpp) ScaleHitBoxes, OnMoveX, OnMoveY, CopyFrom
+// (then the hero's own members), ClampX, ClampY, MoveX, MoveY, RunFlows and
+// Jump; GetDefeatItem and everything else are cChara's.
 class cHero : public cChara {
  public:
   cHero() = default;
 
-  // --- virtual slots (hero.cpp) ---------------------------------------------
+  // --- overrides (hero.cpp) -------------------------------------------------
   void ScaleHitBoxes(int scale) override;
   void OnMoveX() override;
   void OnMoveY() override;

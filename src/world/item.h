@@ -13,15 +13,14 @@
 // up for block items and shot items. Items hold no links, so they copy
 // freely.
 //
-// Virtual slots (game_object.h): 3 ScaleHitBoxes (does nothing) and
-// 4 AdjustScalePosition are its own (item.cpp adds the overrides); the
-// others are the root's.
+// It overrides (in item.cpp) ScaleHitBoxes (which does nothing) and
+// AdjustScalePosition; everything else is the root's.
 class cItem : public cGameObject {
  public:
   // A default definition, not carried.
   cItem() = default;
 
-  // --- virtual slots 3-4 (item.cpp) ------------------------------------------
+  // --- overrides (item.cpp) ---------------------------------------------------
   // An item has no hit rectangle besides its body box: nothing to rescale.
   void ScaleHitBoxes(int scale) override;
   // y moves up by the growth of the base height and frame offset, then

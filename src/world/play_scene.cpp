@@ -941,7 +941,7 @@ int RankingDisplayProc(cPlayScene* scene) {
     const int kind = g_SaveData.m_nRankingKind;
     scene->DrawFrame(0, 1, 0, 1);
     const int row = (kind >= 0 && kind < static_cast<int>(scene->m_NewRanks.size())) ? scene->m_NewRanks[kind] : -1;
-    g_Ranking.DrawTable(&g_BackBuffer, 184, 64, kind, row);
+    DrawRankingPanel(&g_BackBuffer, 184, 64, g_Ranking.Panel(kind), row);
     g_SceneManager.PresentNestedFrame();
   }
   return 0;

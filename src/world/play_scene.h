@@ -85,7 +85,7 @@
 //   status_ops.cpp     status operations and conditions
 //   arrange.cpp        arrangements of commands
 //   src/behaviour: the commands the executor tables run, filled by
-//   InstallFlowCommands: cmd_move.cpp (kinds 1-12, 20), cmd_flow.cpp
+//   InstallFlowCommands (flow_tables.cpp): cmd_move.cpp (kinds 1-12, 20), cmd_flow.cpp
 //   (13-19, 21), cmd_status.cpp (22-25), cmd_graphic.cpp (26-39),
 //   item_cmds.cpp (item commands), code_lang.cpp.
 //
@@ -135,8 +135,8 @@ constexpr int kScrEffectKinds = 14;
 extern ScrEffectHandler g_ScrEffectHandlers[kScrEffectKinds];
 
 // The state of the stage being played and the world operations that need
-// nothing of the scene's phases: the data members of the play scene (in
-// their documented order), removal, the block map, block charas, spawning,
+// nothing of the scene's phases: the data members of the play scene,
+// removal, the block map, block charas, spawning,
 // appearance and floors, and the flow conditions.
 // cPlayScene is a cScene and a cPlayWorld; world code reaches this state
 // through g_lpPlayWorld, which tests may point at a cPlayWorld of their own
@@ -163,12 +163,12 @@ class cPlayWorld {
   void ClearTexts();
 
   // --- stage geometry (block_collision.cpp) ------------------------------------------
-  // Both scroll axes from g_Stage (SetStage step 8): geometry, base limits,
-  // auto-scroll and the stage's scroll limits; the view position is left
-  // to the caller.
+  // Both scroll axes from g_Stage, when SetStage sets up the stage:
+  // geometry, base limits, auto-scroll and the stage's scroll limits; the
+  // view position is left to the caller.
   void SetupScrollAxes();
-  // g_BlockMap sized and filled from g_Stage's placed blocks (SetStage step
-  // 9); 0 when the memory runs out (the caller reports it).
+  // g_BlockMap sized and filled from g_Stage's placed blocks (when SetStage
+  // sets up the stage); 0 when the memory runs out (the caller reports it).
   int BuildBlockMap();
 
   // --- block map (block_collision.cpp) -------------------------------------------------
@@ -257,12 +257,12 @@ class cPlayWorld {
   int ApplyFloorEffect(cChara* chara);
   int TouchBlockItem(cChara* chara);
 
-  // --- conditions (behaviour/flow_conditions.cpp) ---------------------------------------
+  // --- conditions (flow_conditions.cpp) ---------------------------------------
   int CheckFlowConditions(cFlowState* flowState, cChara* chara);
   int CheckConditions(int mode, cVector<cCondItem>& conditions, cChara* chara);
   int CheckCondition(cCondItem& condition, cChara* chara);
 
-  // --- the play scene's members, in the documented order --------------------------
+  // --- the play scene's members ----------------------------------------------------
   int32_t m_nSavedPhase = 0, m_nSavedStep = 0;
   int32_t m_nStageResult = 0;                // PLAYRESULT asked for by a flow command
   cScrollAxis m_ScrollX, m_ScrollY;

@@ -260,7 +260,7 @@ void cShot::SetSpeed(double& outX, double& outY, double vx, double vy) {
   }
 }
 
-// --- virtual slots ------------------------------------------------------------------------
+// --- overrides ------------------------------------------------------------------------
 
 void cShot::ScaleHitBoxes(int scale) {
   m_rcHit.Scale(scale);

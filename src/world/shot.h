@@ -34,11 +34,10 @@ struct SPAWNREQUEST {
 // its sword type. The play scene holds them in m_Shots and a pointer to each
 // in m_GroupShots of its group.
 //
-// Virtual slots it supplies (shot.cpp adds the overrides; the destructor is
-// in chara_links.cpp with the other link code): 0 destructor,
-// 3 ScaleHitBoxes, 4 AdjustScalePosition, 5 OnMoveX, 6 OnMoveY; the others
-// are the root's. A shot is never copied: its owner
-// and target link to the object in the list.
+// It overrides (in shot.cpp) ScaleHitBoxes, AdjustScalePosition, OnMoveX
+// and OnMoveY, and its destructor sits in chara_links.cpp with the other
+// link code; everything else is the root's. A shot is never copied: its
+// owner and target link to the object in the list.
 class cShot : public cGameObject {
  public:
   cShot() = default;
@@ -47,7 +46,7 @@ class cShot : public cGameObject {
   // Unlink, so that no chara keeps a link to a shot that is gone.
   ~cShot() override;
 
-  // --- virtual slots 3-6 (shot.cpp) ------------------------------------------
+  // --- overrides (shot.cpp) ---------------------------------------------------
   // The hit rectangle = scale x its base values, then both clamps.
   void ScaleHitBoxes(int scale) override;
   // y moved up by half the base height per scale step, then clamped.

@@ -190,7 +190,7 @@ void cPlayScene::ClearFrame() {
     m_nPhaseCount = kClearReady;
   }
   if (m_nPhaseCount >= kClearReady && RankingSwitchOf(g_SceneManager.m_nPlayMode) && !autoAdvance)
-    DrawResults(&g_BackBuffer, 336, 224, m_NewRanks.data());
+    DrawResults(&g_BackBuffer, 336, 224, LayoutResults(), m_NewRanks.data());
 }
 
 void cPlayScene::EnterRanking() {

@@ -6,7 +6,7 @@
 
 // Status conditions (condition kind 4) and status operations (flow command
 // 22, item command 7): how flows test and change the variables, the statuses
-// of charas and the system values (behaviour/game_values.h), reached through
+// of charas and the system values (world/game_values.h), reached through
 // g_lpGameValues.
 //
 // All arithmetic is done on wide integers and then held to the range of the
@@ -43,14 +43,14 @@ extern const StatusRange g_SystemOpRanges[SYSVAL_COUNT];
 // -15.5 gives -16). A result beyond 32 bits saturates.
 int32_t pct(int32_t x, int32_t y);
 
-// Applies operation op (ArrangeOp of behaviour/flow_vocab.h: the same seven
+// Applies operation op (ArrangeOp of records/flow_vocab.h: the same seven
 // operations "＝", "＋", "－", "×", "÷", "÷ X の余り", "X ％" as the arrange
 // command) with operand a to value and holds the result to
 // [min, max]. Divide and remainder by 0 leave the value as it was. Returns
 // the result before it was held to the range.
 int64_t ClampStatus(int32_t& value, int32_t a, int op, int32_t min, int32_t max);
 
-// How left stands to right under a CompareOp (behaviour/flow_vocab.h): 0 equal,
+// How left stands to right under a CompareOp (records/flow_vocab.h): 0 equal,
 // 1 not equal, 2 at least, 3 at most, 4 greater, 5 less, 6 a multiple of right
 // (|left| mod right is 0, or right is 0), 7 not a multiple. Another op is
 // false.

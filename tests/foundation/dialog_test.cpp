@@ -24,6 +24,27 @@ namespace {
 
 using platform::WindowHandle;
 
+// A dialog of one edit with its label and OK, as the name entry is made.
+platform::DialogTemplate EditTemplate() {
+  using platform::ItemKind;
+  return {102,
+          "",
+          110,
+          65,
+          true,
+          {
+              {1075, ItemKind::Icon, "", 7, 7, 20, 21},
+              {1003, ItemKind::Edit, "", 75, 12, 24, 14},
+              {1000, ItemKind::DefaultButton, "OK", 30, 35, 50, 18},
+              {1007, ItemKind::Static, "登録名(3文字まで)"_sj, 15, 15, 56, 16},
+          }};
+}
+
+// A hidden dialog of only an icon, as the file selection is made.
+platform::DialogTemplate IconTemplate() {
+  return {104, "ファイルの選択"_sj, 53, 35, false, {{1075, platform::ItemKind::Icon, "", 7, 7, 20, 21}}};
+}
+
 std::string Lines(int n) {
   std::string s;
   for (int i = 0; i < n; ++i) s += i ? "\r\nA" : "A";
@@ -200,6 +221,7 @@ class NameDialog : public cDialog {
       : name_(name), doubleByte_(doubleByte), caption_(std::move(caption)) {
     SetupDialog(102, nullptr, 1, nullptr);
   }
+  platform::DialogTemplate Template() const override { return EditTemplate(); }
   void OnInitDialog(uintptr_t wParam, intptr_t lParam) override {
     cDialog::OnInitDialog(wParam, lParam);
     if (!caption_.empty()) platform::SetItemText(m_hWnd, caption_);
@@ -269,6 +291,7 @@ TEST(HeadlessDialog, AModalDialogHidesAndDisablesItsGroupWhileItRuns) {
   class Probe : public cDialog {
    public:
     explicit Probe(cCtrlGroup* g) { SetupDialog(104, nullptr, 1, g); }
+    platform::DialogTemplate Template() const override { return IconTemplate(); }
     void OnInitDialog(uintptr_t w, intptr_t l) override {
       cDialog::OnInitDialog(w, l);
       End(7);
@@ -311,6 +334,7 @@ TEST(HeadlessDialog, NotificationsScrollKeysAndTheDialogsOwnScrollBars) {
       SetupDialog(104, nullptr, 1, nullptr);
       m_nScrollBars = 3;
     }
+    platform::DialogTemplate Template() const override { return IconTemplate(); }
     void OnScrolled() override { ++scrolled; }
     void OnInitDialog(uintptr_t w, intptr_t l) override {
       cDialog::OnInitDialog(w, l);
@@ -369,6 +393,7 @@ TEST(HeadlessDialog, AModelessDialogJoinsItsOpenListUntilItEnds) {
   class Tool : public cDialog {
    public:
     explicit Tool(cDialogList* open) { SetupDialog(102, nullptr, 1, open); }
+    platform::DialogTemplate Template() const override { return EditTemplate(); }
   };
   platform::TakeShownDialogs();
   cDialogList open;

@@ -20,26 +20,50 @@ using pool_detail::Deallocate;
 
 std::uintptr_t Address(void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
-TEST(PoolAllocator, BlocksOfOneSizeFollowEachOtherAndFreedOnesComeBackFirst) {
+// Blocks of every size, many of each and of several sizes at once: each
+// aligned for any type, none overlapping another, each keeping what was
+// written into it; and once all are given back the pool holds no more
+// than before.
+TEST(PoolAllocator, BlocksAreAlignedDistinctKeepTheirBytesAndTheirMemoryComesBack) {
   const pool_detail::Usage before = CurrentUsage();
-  // 200 bytes are kept as 208 (a multiple of the largest alignment).
-  std::vector<void*> blocks;
-  for (int i = 0; i < 50; ++i) blocks.push_back(Allocate(200));
-  for (size_t i = 1; i < blocks.size(); ++i) EXPECT_EQ(Address(blocks[i]) - Address(blocks[i - 1]), 208u) << i;
-  for (void* b : blocks) EXPECT_EQ(Address(b) % alignof(std::max_align_t), 0u);
-  // Another size keeps slabs of its own: it does not land between them.
-  void* other = Allocate(96);
-  EXPECT_TRUE(Address(other) < Address(blocks.front()) || Address(other) > Address(blocks.back()));
+  struct Block {
+    unsigned char* at;
+    std::size_t size;
+  };
+  std::vector<Block> blocks;
+  int n = 0;
+  for (int round = 0; round < 300; ++round)
+    for (std::size_t size : {std::size_t(1), std::size_t(24), std::size_t(200), std::size_t(1000),
+                             pool_detail::kLargestPooledBlock}) {
+      auto* p = static_cast<unsigned char*>(Allocate(size));
+      std::memset(p, n++ & 0xFF, size);
+      blocks.push_back({p, size});
+    }
+  EXPECT_EQ(CurrentUsage().liveBlocks, before.liveBlocks + blocks.size());
+  for (const Block& b : blocks) EXPECT_EQ(Address(b.at) % alignof(std::max_align_t), 0u) << b.size;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const Block& b = blocks[i];
+    const bool kept = std::all_of(b.at, b.at + b.size, [&](unsigned char c) { return c == (i & 0xFF); });
+    EXPECT_TRUE(kept) << "block " << i << " of " << b.size << " bytes";
+  }
+  std::vector<Block> byAddress = blocks;
+  std::sort(byAddress.begin(), byAddress.end(), [](const Block& x, const Block& y) { return x.at < y.at; });
+  for (size_t i = 1; i < byAddress.size(); ++i)
+    EXPECT_GE(Address(byAddress[i].at), Address(byAddress[i - 1].at) + byAddress[i - 1].size) << i;
 
-  Deallocate(blocks[10], 200);
-  Deallocate(blocks[20], 200);
-  EXPECT_EQ(Allocate(200), blocks[20]);
-  EXPECT_EQ(Allocate(200), blocks[10]);
-  EXPECT_EQ(CurrentUsage().liveBlocks, before.liveBlocks + 51);
+  // Half given back and asked for again: the memory is used again, and the
+  // new blocks are still apart from the ones kept.
+  for (size_t i = 0; i < blocks.size(); i += 2) Deallocate(blocks[i].at, blocks[i].size);
+  const std::size_t slabsAfterHalf = CurrentUsage().slabBytes;
+  for (size_t i = 0; i < blocks.size(); i += 2) {
+    blocks[i].at = static_cast<unsigned char*>(Allocate(blocks[i].size));
+    std::memset(blocks[i].at, 0xEE, blocks[i].size);
+  }
+  EXPECT_EQ(CurrentUsage().slabBytes, slabsAfterHalf);
+  for (size_t i = 1; i < blocks.size(); i += 2)
+    EXPECT_EQ(blocks[i].at[blocks[i].size - 1], i & 0xFF) << i;
 
-  // The last block of a size given back returns that size's slabs.
-  for (void* b : blocks) Deallocate(b, 200);
-  Deallocate(other, 96);
+  for (const Block& b : blocks) Deallocate(b.at, b.size);
   EXPECT_EQ(CurrentUsage().liveBlocks, before.liveBlocks);
   EXPECT_EQ(CurrentUsage().slabBytes, before.slabBytes);
 }
@@ -61,7 +85,6 @@ TEST(PoolAllocator, LargeBlocksAndManySlabs) {
   }
   EXPECT_EQ(distinct.size(), blocks.size());
   for (int i = 0; i < 400; ++i) EXPECT_EQ(static_cast<unsigned char*>(blocks[i])[3999], i & 0xFF);
-  EXPECT_GT(CurrentUsage().slabBytes, before.slabBytes + 400 * 4000 - 1);
   for (void* b : blocks) Deallocate(b, 4000);
   EXPECT_EQ(CurrentUsage().slabBytes, before.slabBytes);
 }

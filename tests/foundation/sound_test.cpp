@@ -11,18 +11,10 @@
 #include "foundation/sound.h"
 #include "platform/audio.h"
 #include "platform/mixer.h"
+#include "support/bytes.h"
 #include "support/test_support.h"
 
 namespace {
-
-void Put16(std::string& s, uint16_t v) {
-  s += static_cast<char>(v & 0xFF);
-  s += static_cast<char>(v >> 8);
-}
-void Put32(std::string& s, uint32_t v) {
-  Put16(s, v & 0xFFFF);
-  Put16(s, v >> 16);
-}
 
 // An 8-bit mono PCM WAV file of a sine wave.
 std::string SineWave(uint32_t rate, double hz, double seconds) {
@@ -31,19 +23,11 @@ std::string SineWave(uint32_t rate, double hz, double seconds) {
   for (int i = 0; i < n; ++i) {
     data += static_cast<char>(128 + static_cast<int>(std::lround(100 * std::sin(2 * M_PI * hz * i / rate))));
   }
-  std::string file = "RIFF";
-  Put32(file, static_cast<uint32_t>(36 + data.size()));
-  file += "WAVEfmt ";
-  Put32(file, 16);
-  Put16(file, 1);
-  Put16(file, 1);
-  Put32(file, rate);
-  Put32(file, rate);
-  Put16(file, 1);
-  Put16(file, 8);
-  file += "data";
-  Put32(file, static_cast<uint32_t>(data.size()));
-  return file + data;
+  Bytes file;
+  file.raw("RIFF").u32(static_cast<uint32_t>(36 + data.size())).raw("WAVEfmt ");
+  file.u32(16).u16(1).u16(1).u32(rate).u32(rate).u16(1).u16(8);
+  file.raw("data").u32(static_cast<uint32_t>(data.size())).raw(data);
+  return file.s;
 }
 
 // Sound started on a fake main window, mixed by the test itself.

@@ -8,41 +8,22 @@
 #include "foundation/log.h"
 #include "foundation/sjis_literal.h"
 #include "foundation/sound.h"
+#include "support/bytes.h"
 #include "support/test_support.h"
 
 namespace {
-
-void Put16(std::string& s, uint16_t v) {
-  s += static_cast<char>(v & 0xFF);
-  s += static_cast<char>(v >> 8);
-}
-void Put32(std::string& s, uint32_t v) {
-  Put16(s, v & 0xFFFF);
-  Put16(s, v >> 16);
-}
 
 // A RIFF WAVE file: a "fmt " chunk of fmtSize bytes (16, 18 or more) with
 // the given tag, and a data chunk.
 std::string Wave(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, uint32_t fmtSize,
                  const std::string& data) {
-  std::string fmt;
-  Put16(fmt, tag);
-  Put16(fmt, channels);
-  Put32(fmt, rate);
-  Put32(fmt, rate * channels * bits / 8);
-  Put16(fmt, channels * bits / 8);
-  Put16(fmt, bits);
-  fmt.resize(fmtSize, '\0');
-  std::string body = "WAVE";
-  body += "fmt ";
-  Put32(body, fmtSize);
-  body += fmt;
-  body += "data";
-  Put32(body, static_cast<uint32_t>(data.size()));
-  body += data;
-  std::string file = "RIFF";
-  Put32(file, static_cast<uint32_t>(body.size()));
-  return file + body;
+  Bytes fmt;
+  fmt.u16(tag).u16(channels).u32(rate).u32(rate * channels * bits / 8);
+  fmt.u16(static_cast<uint16_t>(channels * bits / 8)).u16(bits);
+  fmt.s.resize(fmtSize, '\0');
+  Bytes body;
+  body.raw("WAVEfmt ").u32(fmtSize).raw(fmt.s).raw("data").u32(static_cast<uint32_t>(data.size())).raw(data);
+  return Bytes().raw("RIFF").u32(static_cast<uint32_t>(body.s.size())).raw(body.s).s;
 }
 
 const auto& kRefusedFormat =
@@ -55,10 +36,7 @@ const auto& kNotRiff = "x.wav の読み込みに失敗しました…\n不正な
 TEST(ReadWave, AcceptsPcmAndRefusesOtherFilesWithTheirMessages) {
   const std::string samples(100, '\x80');
   std::string noData = Wave(1, 1, 22050, 8, 16, "");
-  std::string noFmt = "RIFF";
-  Put32(noFmt, 12);
-  noFmt += "WAVEdata";
-  Put32(noFmt, 0);
+  const std::string noFmt = Bytes().raw("RIFF").u32(12).raw("WAVEdata").u32(0).s;
   struct Case {
     const char* name;
     std::string file;

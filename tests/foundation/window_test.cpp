@@ -218,7 +218,9 @@ TEST_F(WindowTest, MessagesReachTheirSlots) {
   for (const Case& c : cases) {
     main.calls.clear();
     EXPECT_EQ(platform::SendMessageTo(main.m_hWnd, c.msg, 0, 0), c.handled) << GetMessageName(c.msg);
-    if (c.call) EXPECT_EQ(main.calls, std::vector<std::string>{c.call}) << GetMessageName(c.msg);
+    if (c.call) {
+      EXPECT_EQ(main.calls, std::vector<std::string>{c.call}) << GetMessageName(c.msg);
+    }
     else EXPECT_TRUE(main.calls.empty()) << GetMessageName(c.msg);
   }
   platform::MinMaxInfo info;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "player_data_fixture.h"
+#include "playerdata/player_data_fixture.h"
 #include "world/hero.h"
 #include "world/play_scene.h"
 

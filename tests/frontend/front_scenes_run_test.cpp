@@ -17,7 +17,7 @@
 #include "platform/files.h"
 #include "platform/local_time.h"
 #include "platform/msgbox.h"
-#include "player_data_fixture.h"
+#include "playerdata/player_data_fixture.h"
 #include "records/world_map.h"
 #include "support/player_run.h"
 #include "support/test_support.h"

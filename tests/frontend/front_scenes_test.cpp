@@ -12,13 +12,14 @@
 #include "foundation/input.h"
 #include "app/menu_scene_parts.h"
 #include "foundation/sjis_literal.h"
+#include "frontend/record_view.h"
 #include "frontend/stage_select_scene.h"
 #include "frontend/world_map_menu_scene.h"
 #include "frontend/world_map_scene.h"
 #include "platform/messages.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
-#include "player_data_fixture.h"
+#include "playerdata/player_data_fixture.h"
 #include "records/stage/stage_load.h"
 #include "support/test_support.h"
 
@@ -172,7 +173,9 @@ TEST_F(FrontScenesTest, HeroStepsOneCellAndStopsAtBlockedTilesAndWalls) {
     EXPECT_EQ(g_SaveData.m_nMapDir, c.moved ? c.facing : 7);
     EXPECT_EQ(g_SaveData.m_PrevCell[0], c.x);
     EXPECT_EQ(g_SaveData.m_PrevCell[1], c.y);
-    if (c.moved) EXPECT_EQ(scene.m_nViewY, HeroY() - 7);
+    if (c.moved) {
+      EXPECT_EQ(scene.m_nViewY, HeroY() - 7);
+    }
     EXPECT_EQ(g_MenuCursor.m_pCurrent->nX, 288);
     EXPECT_EQ(g_MenuCursor.m_pCurrent->nY, 224);
   }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "player_data_fixture.h"
+#include "playerdata/player_data_fixture.h"
 #include "world/hero.h"
 #include "world/item.h"
 #include "world/play_scene.h"

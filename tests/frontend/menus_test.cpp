@@ -20,7 +20,7 @@
 #include "platform/messages.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
-#include "player_data_fixture.h"
+#include "playerdata/player_data_fixture.h"
 #include "records/stage/stage_load.h"
 #include "world/play_scene.h"
 #include "support/test_support.h"

@@ -10,7 +10,7 @@
 
 #include "platform/mixer.h"
 #include "platform/msgbox.h"
-#include "player_data_fixture.h"
+#include "playerdata/player_data_fixture.h"
 #include "support/player_run.h"
 
 namespace {

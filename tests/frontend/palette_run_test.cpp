@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "player_data_fixture.h"
+#include "playerdata/player_data_fixture.h"
 #include "support/player_run.h"
 
 namespace {

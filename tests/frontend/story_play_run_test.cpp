@@ -17,7 +17,7 @@
 #include "playerdata/save_data.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
-#include "player_data_fixture.h"
+#include "playerdata/player_data_fixture.h"
 #include "support/player_run.h"
 #include "support/test_support.h"
 #include "foundation/sjis_literal.h"

@@ -9,7 +9,7 @@
 
 #include "playerdata/save_data.h"
 #include "platform/files.h"
-#include "player_data_fixture.h"
+#include "playerdata/player_data_fixture.h"
 #include "records/world_map.h"
 #include "support/player_run.h"
 

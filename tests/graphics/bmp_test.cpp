@@ -71,7 +71,9 @@ TEST(BitmapReader, EveryDepthAndRowOrderGivesTheSamePixels) {
           want = ((R | R >> 5) << 16) | (g << 8) | (B | B >> 5);
         }
         ASSERT_EQ(img.rgb[size_t(y) * 13 + x], want) << x << "," << y;
-        if (r.desc.bitCount <= 8) ASSERT_EQ(img.indices[size_t(y) * 13 + x], band);
+        if (r.desc.bitCount <= 8) {
+          ASSERT_EQ(img.indices[size_t(y) * 13 + x], band);
+        }
       }
     if (r.desc.bitCount <= 8) {
       EXPECT_EQ(img.colorCount, n);

@@ -623,7 +623,9 @@ TEST_F(Drawing, SceneFailuresDrawNothingAndAreLogged) {
     draw(r.op);
     softdev::ResetFaults();
     EXPECT_EQ(PixelAt(&dst, 2, 2), 0xFF000000u);
-    if (r.log) EXPECT_TRUE(fx::Contains(fx::ReadLines(log), r.log));
+    if (r.log) {
+      EXPECT_TRUE(fx::Contains(fx::ReadLines(log), r.log));
+    }
     draw(r.op);
     EXPECT_EQ(PixelAt(&dst, 2, 2), 0xFF123456u);
   }

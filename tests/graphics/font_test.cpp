@@ -172,7 +172,9 @@ TEST_F(Fonts, CachedTextIsTheTextOfTheTextEngine) {
       Font& plain = NewFont(kGothic, 16, c.cell, c.cell, 241, 0);
       Font& cached = NewFont(kGothic, 16, c.cell, c.cell, 241, 1);
       ASSERT_NE(cached.m_lpFastFont_FullAdd, nullptr);
-      if (c.cell == 200) ASSERT_LT(cached.m_lpFastFont_FullAdd->nCapacity, 40);
+      if (c.cell == 200) {
+        ASSERT_LT(cached.m_lpFastFont_FullAdd->nCapacity, 40);
+      }
       DDSURFACEDATA* a = NewSurface(640, 240, 0);
       DDSURFACEDATA* b = NewSurface(640, 240, 0);
       plain.Draw(a, 3, 5, c.text);
@@ -237,7 +239,9 @@ TEST_F(Fonts, CachesLearnCharactersAndSurviveARestore) {
     EXPECT_EQ(fx::ReadSurface(&full->Surface), fullBefore);
     EXPECT_EQ(full->nCount, 262);
     EXPECT_EQ(half->Surface.bLost, 0);
-    if (!m.direct3D) EXPECT_FALSE(full->Surface.lpDD->lpDDS->lost);
+    if (!m.direct3D) {
+      EXPECT_FALSE(full->Surface.lpDD->lpDDS->lost);
+    }
     DDFill(dst, 1);
     font.Draw(dst, 0, 0, "漢字の熟語"_sj);
     font.Draw(dst, 0, 16, "漢字"_sj);

@@ -344,7 +344,9 @@ TEST_F(Surfaces, VectorsAndListsOfSurfaces) {
   EXPECT_EQ(vr[3].nD3DMemoryType, 1);
   EXPECT_EQ(g_D3DSurfaceList.size(), 22u);
   for (auto* p : g_D3DSurfaceList)
-    if (p != &g_VirBackBuffer && p != &g_WorkSD) ASSERT_TRUE(p >= v.data() && p < v.data() + v.size());
+    if (p != &g_VirBackBuffer && p != &g_WorkSD) {
+      ASSERT_TRUE(p >= v.data() && p < v.data() + v.size());
+    }
   DDReleaseSurfaceVector(v);
   EXPECT_EQ(g_D3DSurfaceList.size(), 2u);
   EXPECT_EQ(v.size(), 20u);
@@ -377,7 +379,9 @@ TEST_F(Surfaces, SurfaceErrorsAreEveryNonZeroCode) {
               {9, FALSE, "SETCOLORKEY_ERR"}, {1, FALSE, "SURFACE_ERR 1"}, {int(0x8876086C), FALSE, "SURFACE_ERR 8876086c"}};
   for (auto r : rows) {
     EXPECT_EQ(DDCheckSurfaceError(r.code), r.ok) << r.code;
-    if (r.log) EXPECT_TRUE(fx::Contains(fx::ReadLines("RE_Veri.txt"), r.log)) << r.log;
+    if (r.log) {
+      EXPECT_TRUE(fx::Contains(fx::ReadLines("RE_Veri.txt"), r.log)) << r.log;
+    }
   }
 }
 

@@ -341,6 +341,10 @@ TEST(PathLayer, FindsRawShiftJisAndUtf8NamesOnDisk) {
   WriteNativeFile("\x95\x5C/Inner.TXT", "raw folder");
   WriteNativeFile("data/Stage\xE8\xA1\xA8.TXT", "utf8 upper");
   WriteNativeFile("data/\x83\x61.txt", "small ya");
+  // Names that only begin with the one asked for, or that it only begins
+  // with, are other names.
+  WriteNativeFile("data/stg4/\x91\x90\x8C\xB4-3.stg4_000x", "longer");
+  WriteNativeFile("data/stg4/\x91\x90\x8C\xB4-4.stg4", "shorter");
   struct Case {
     const char* gamePath;
     const char* native;
@@ -356,6 +360,8 @@ TEST(PathLayer, FindsRawShiftJisAndUtf8NamesOnDisk) {
       // ア is not ャ: its trail byte 0x41 is no letter to fold. The
       // missing name is made in UTF-8.
       {"data\\\x83\x41.txt", "data/\xE3\x82\xA2.txt"},
+      {"data\\stg4\\\x91\x90\x8C\xB4-3.STG4_000", "data/stg4/\xE8\x8D\x89\xE5\x8E\x9F-3.STG4_000"},
+      {"data\\stg4\\\x91\x90\x8C\xB4-4.STG4_000", "data/stg4/\xE8\x8D\x89\xE5\x8E\x9F-4.STG4_000"},
   };
   for (const Case& c : cases) {
     std::string native;

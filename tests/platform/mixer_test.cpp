@@ -136,6 +136,27 @@ TEST_F(MixerTest, TheTapHearsEachSourceAloneAndTheOutputIsTheirSum) {
   }
 }
 
+// A sound at another rate lasts exactly as long at the mixing rate as its
+// header says at its own (rounded to the nearest frame): it still plays
+// after that many frames and has ended one frame later.
+TEST_F(MixerTest, AConvertedSoundIsExactlyAsLongAsItsHeaderSays) {
+  for (uint32_t rate : {22050u, 11025u, 8000u, 48000u, 100u, 44101u}) {
+    for (uint32_t frames : {rate / 3 + 1, rate / 7 + 2}) {
+      SCOPED_TRACE(testing::Message() << rate << " Hz, " << frames << " frames");
+      const std::vector<int16_t> pcm(frames, 1000);
+      platform::SoundBuffer* b = platform::CreateSoundBuffer({rate, 1, 16}, pcm.data(), pcm.size() * 2);
+      ASSERT_NE(b, nullptr);
+      const int exact = static_cast<int>(std::llround(double(frames) * platform::kMixRate / rate));
+      platform::PlaySoundBuffer(b, false);
+      Render(exact);
+      EXPECT_TRUE(platform::GetSoundBufferState(b).playing);
+      Render(1);
+      EXPECT_FALSE(platform::GetSoundBufferState(b).playing);
+      platform::ReleaseSoundBuffer(b);
+    }
+  }
+}
+
 // A sound at another rate is converted with a band-limited filter: a tone
 // comes out as that tone alone. Straight-line interpolation between the
 // samples leaves images of it at 21-27 dB below.

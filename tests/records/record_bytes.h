@@ -5,33 +5,8 @@
 
 #include "foundation/log.h"
 #include "records/record.h"
+#include "support/bytes.h"
 #include "support/test_support.h"
-
-// Hand-written file bytes for the record tests.
-struct Bytes {
-  std::string s;
-  template <class T>
-  Bytes& put(T v) {
-    char b[sizeof(T)];
-    std::memcpy(b, &v, sizeof(T));
-    s.append(b, sizeof(T));
-    return *this;
-  }
-  Bytes& i8(int8_t v) { return put(v); }
-  Bytes& i16(int16_t v) { return put(v); }
-  Bytes& i32(int32_t v) { return put(v); }
-  Bytes& f64(double v) { return put(v); }
-  // A string in the file's form.
-  Bytes& str(const std::string& text) {
-    i32(static_cast<int32_t>(text.size() + 1));
-    if (!text.empty()) s.append(text.data(), text.size() + 1);
-    return *this;
-  }
-  Bytes& raw(const std::string& bytes) {
-    s += bytes;
-    return *this;
-  }
-};
 
 // "01 02 ff" form of bytes, for readable failures.
 inline std::string Hex(const std::string& bytes) {

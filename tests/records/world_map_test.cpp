@@ -158,7 +158,9 @@ TEST_F(WorldMapTest, AGridFarLargerThanItsFileIsRefused) {
     cWorldMap target;
     EXPECT_EQ(target.LoadFile("big.dat"), c.loads) << c.width << " x " << c.height << ", " << c.cells;
     EXPECT_EQ(target.m_nWidth, c.loads ? c.width : 20);
-    if (c.loads) EXPECT_EQ(target.m_Cells.size(), static_cast<size_t>(c.height) << c.shift);
+    if (c.loads) {
+      EXPECT_EQ(target.m_Cells.size(), static_cast<size_t>(c.height) << c.shift);
+    }
   }
 }
 

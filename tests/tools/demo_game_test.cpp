@@ -103,7 +103,9 @@ TEST_F(DemoGame, RecordFilesLoadWithoutAReportAndSaveToTheSameBytes) {
       for (const cCharaDef& chara : g_Stage.m_PlacedCharas) EXPECT_FALSE(chara.m_Flows.empty());
       // Scenery (no contact) has no commands to keep.
       for (const cItemDef& item : g_Stage.m_PlacedItems)
-        if (item.m_PickupKind != 2) EXPECT_FALSE(item.m_Commands.empty());
+        if (item.m_PickupKind != 2) {
+          EXPECT_FALSE(item.m_Commands.empty());
+        }
     }
   }
   EXPECT_EQ(Report(), "");

@@ -69,7 +69,9 @@ TEST_F(AimingTest, ScrollCompensationAndLead) {
   // scroll at the speed asked, behind it at the speed the solve gives.
   for (auto [x1, y1] : {std::pair{30.0, 40.0}, std::pair{40.0, 30.0}, std::pair{-50.0, 10.0}}) {
     AimVelocity(vx, vy, dir, &riding, 0, 0, x1, y1, 5, 0, 1, 0);
-    if (x1 > 0) EXPECT_NEAR(std::hypot(vx, vy), 5, 1e-9);
+    if (x1 > 0) {
+      EXPECT_NEAR(std::hypot(vx, vy), 5, 1e-9);
+    }
     else EXPECT_NEAR(std::hypot(vx, vy), 5.0783870195344321, 1e-9);
     const double t = std::fabs(y1) >= std::fabs(x1) ? y1 / vy : (x1) / (vx - 1);
     EXPECT_GT(t, 0);

@@ -280,6 +280,28 @@ TEST_F(BlockCollisionTest, ViewHoldsUnderAutoScrollCrushAWalkerAtTheBottom) {
   EXPECT_EQ(free.m_rcBody.left, 300);
 }
 
+// A block with appearance conditions is there only while they hold: before
+// it shows, a chara stands in its cell freely; once it shows, it is solid.
+TEST_F(BlockCollisionTest, AHiddenBlockIsNotSolidBeforeItShows) {
+  PutBlock(3, 3);
+  const int index = world.CellIndex(13, 13);
+  cCondItem shows;
+  shows.m_cCondKind = COND_STAGE_VAR;
+  shows.m_sIndex = 7;
+  shows.m_nValue = 1;
+  g_BlockMap[index].m_Conds.push_back(shows);
+  SyncBlockHit(index);
+  world.m_StageVars.assign(1000, 0);
+  g_Heroes.emplace_back();  // the conditions are tested on the hero
+  TestChara& ch = MakeChara(StagePixel(3) - 10, StagePixel(3) - 10);
+  EXPECT_EQ(world.CellHit(index, 1), 0);
+  EXPECT_EQ(world.IsBlocked(&ch), 0);
+  world.m_StageVars[7] = 1;
+  EXPECT_EQ(world.CellHit(index, 1), BLOCKHIT_SOLID);
+  EXPECT_EQ(world.IsBlocked(&ch), 1);
+  g_Heroes.clear();
+}
+
 TEST_F(BlockCollisionTest, FreeSpaceTestLooksAtTheFourCorners) {
   PutBlock(3, 3);
   struct Case {
@@ -293,7 +315,49 @@ TEST_F(BlockCollisionTest, FreeSpaceTestLooksAtTheFourCorners) {
   for (const Case& c : cases) {
     TestChara& ch = MakeChara(c.x, c.y, 16, 24, 1, c.moveMode);
     EXPECT_EQ(world.IsBlocked(&ch), c.blocked);
-    if (c.moveMode == MOVEMODE_WALK) EXPECT_EQ(ch.CornerInBlock(), c.blocked);
+    if (c.moveMode == MOVEMODE_WALK) {
+      EXPECT_EQ(ch.CornerInBlock(), c.blocked);
+    }
+  }
+  // The body's edges: on the block's first or last pixel row or column it
+  // is in the block, one pixel short of it it is free.
+  TestChara& probe = MakeChara(0, 0, 16, 24);
+  const double w = probe.m_rcBody.right - probe.m_rcBody.left, h = probe.m_rcBody.bottom - probe.m_rcBody.top;
+  const double first = StagePixel(3), last = StagePixel(4) - 1, mid = StagePixel(3) + 10;
+  struct Edge {
+    double left, top;
+    int blocked;
+  } edges[] = {
+      {first - w, mid, 1},     {first - 1 - w, mid, 0},  // the right edge
+      {mid, first - h, 1},     {mid, first - 1 - h, 0},  // the bottom edge
+      {last, mid, 1},          {last + 1, mid, 0},       // the left edge
+      {mid, last, 1},          {mid, last + 1, 0},       // the top edge
+  };
+  for (const Edge& e : edges) {
+    TestChara& ch = MakeChara(e.left, e.top, 16, 24);
+    EXPECT_EQ(world.IsBlocked(&ch), e.blocked) << "at " << e.left << ", " << e.top;
+  }
+}
+
+// Of the four corner cells the strongest block answers; among equals the
+// first in the order top left, top right, bottom left, bottom right.
+TEST_F(BlockCollisionTest, TheCornerCellIsTheStrongestAndTheFirstAmongEquals) {
+  PutBlock(3, 3);
+  PutBlock(4, 3);
+  PutBlock(4, 4, BLOCKHIT_DEADLY);
+  struct Case {
+    int col1, row1, col2, row2;
+    int col, row;
+  } cases[] = {
+      {12, 12, 13, 13, 13, 13},  // one block among the corners
+      {13, 13, 14, 13, 13, 13},  // two equal blocks on one row: the left one
+      {13, 12, 14, 13, 13, 13},  // two equal blocks below: the left one
+      {13, 13, 14, 14, 14, 14},  // the deadly block is stronger
+      {1, 1, 2, 2, 1, 1},        // no block: the first corner
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(world.FindCornerCell(c.col1, c.row1, c.col2, c.row2, 1), world.CellIndex(c.col, c.row))
+        << c.col1 << "," << c.row1 << " - " << c.col2 << "," << c.row2;
   }
 }
 

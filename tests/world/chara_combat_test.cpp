@@ -267,10 +267,10 @@ TEST_F(CharaCombatTest, AttachedAnimationChoice) {
   EXPECT_TRUE(ch.m_Animes.empty());
 }
 
-// Which class supplies which virtual slot, and the codes each returns: the
+// Which class overrides which call, and the codes each returns: the
 // base chara does nothing, the hero clamps to the view and the stage, the
 // computer chara to the whole block map and reports leaving it.
-TEST_F(CharaCombatTest, VirtualSlotTable) {
+TEST_F(CharaCombatTest, OverridesOfEachClass) {
   cComputerChara& computer = MakeComputer(Def(), 0, 5);
   cHero& hero = MakeHero(Def(), 0, 5);
   cChara base;

@@ -12,7 +12,7 @@
 #include "foundation/cursor.h"
 #include "foundation/globals.h"
 #include "foundation/timer.h"
-#include "frontend/player_data_fixture.h"
+#include "playerdata/player_data_fixture.h"
 #include "platform/messages.h"
 #include "world/shot.h"
 #include "world_fixture.h"
@@ -297,25 +297,30 @@ TEST_F(ContactTest, AShotEndsOnABlockCharaUnlessItPassesBlockCharas) {
 }
 
 TEST_F(ContactTest, InvincibleCharasAndHarmlessShots) {
+  // item: the shot carries an item (of no definition here, so only the
+  // carrying counts): such a shot can hurt even without power.
   struct Case {
-    int invincibleKind, invincibleNow, power, harmlessOption;
+    int invincibleKind, invincibleNow, power, item, harmlessOption;
     bool triggered, hurt, sound;
   };
   const Case cases[] = {
-      {0, 1, 3, 0, false, false, false},  // a harmful shot passes over an invincible chara
-      {0, 1, 0, 0, true, false, true},    // a harmless one still hits it
-      {0, 1, 0, 1, true, false, false},   // and with the option it is no hit at all
-      {2, 0, 3, 0, false, false, false},  // shots pass through this chara
-      {1, 0, 3, 0, true, false, true},    // shots hit this one, but it takes no damage
-      {0, 0, 3, 0, true, true, true},
+      {0, 1, 3, 0, 0, false, false, false},  // a harmful shot passes over an invincible chara
+      {0, 1, 0, 0, 0, true, false, true},    // a harmless one still hits it
+      {0, 1, 0, 0, 1, true, false, false},   // and with the option it is no hit at all
+      {0, 1, 0, 1, 0, false, false, false},  // one carrying an item is not harmless
+      {0, 0, 0, 1, 1, true, false, true},    // and hits even with the option
+      {2, 0, 3, 0, 0, false, false, false},  // shots pass through this chara
+      {1, 0, 3, 0, 0, true, false, true},    // shots hit this one, but it takes no damage
+      {0, 0, 3, 0, 0, true, true, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.invincibleKind << c.invincibleNow << c.power << c.harmlessOption);
+    SCOPED_TRACE(::testing::Message() << c.invincibleKind << c.invincibleNow << c.power << c.item << c.harmlessOption);
     g_WorldOptions.bHarmlessShotsNoDamage = c.harmlessOption;
     TestChara& target = Fighter(2, 400, 400, 0, 10);
     target.m_Def.m_Invincible = static_cast<int8_t>(c.invincibleKind);
     target.m_nInvincible = c.invincibleNow ? 10 : 0;
-    Shot(1, 404, 404, c.power);
+    cShot& shot = Shot(1, 404, 404, c.power);
+    shot.m_EdShot.m_nItemPalette = static_cast<int8_t>(c.item ? 2 : 0);
     g_triggers.clear();
     world.CheckGroupContacts();
     EXPECT_EQ(!Kinds(&target).empty(), c.triggered);

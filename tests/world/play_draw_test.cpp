@@ -429,7 +429,9 @@ TEST_P(PlayDrawTest, ScreenColourAtFullStrengthCoversTheSceneAtOnce) {
   // tells by the running change, an 8-bit page screen by the changed flag).
   const int32_t back[8] = {0, 0, 0, 0, 1, 0, 0, 0};
   scene->m_ScreenColor.Start(back);
-  if (lpDTCon) EXPECT_EQ(scene->m_ScreenColor.bRunning, 0);
+  if (lpDTCon) {
+    EXPECT_EQ(scene->m_ScreenColor.bRunning, 0);
+  }
   scene->m_ScreenColor.Reset();
 
   const int32_t red[8] = {255, 0, 0, 100, 0, 0, 0, 0};
@@ -527,7 +529,9 @@ TEST_P(PlayDrawTest, NestedWaitFramesReachTheFrameHookWithThePopUpShown) {
 TEST_P(PlayDrawTest, SortedCharaBatchDrawsOverlappingCharasAsDrawnOneByOne) {
   MakeCharaSheet(40);
   MakeSlot(6, 256, 480, 60);
-  if (lpDTCon) ASSERT_TRUE(DDCreateSurface(&g_BitmapSurfaces[24], 256, 480, 1, 1, 0, &g_BitmapSurfaces[6], 0));
+  if (lpDTCon) {
+    ASSERT_TRUE(DDCreateSurface(&g_BitmapSurfaces[24], 256, 480, 1, 1, 0, &g_BitmapSurfaces[6], 0));
+  }
   scene->m_ScrollX.m_dPos = 320;
   scene->m_ScrollY.m_dPos = 320;
   // Sheet 0, sheet 1, sheet 0 again, 16 pixels apart.

@@ -14,7 +14,7 @@
 #include "app/scene.h"
 #include "frontend/frontend_hooks.h"
 #include "playerdata/option_data.h"
-#include "frontend/player_data_fixture.h"
+#include "playerdata/player_data_fixture.h"
 #include "playerdata/ranking.h"
 #include "playerdata/save_data.h"
 #include "platform/display.h"

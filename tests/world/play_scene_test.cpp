@@ -11,7 +11,7 @@
 #include "app/scene.h"
 #include "foundation/timer.h"
 #include "app/menu_scene_parts.h"
-#include "frontend/player_data_fixture.h"
+#include "playerdata/player_data_fixture.h"
 #include "playerdata/replay.h"
 #include "platform/files.h"
 #include "records/stage/stage_load.h"
@@ -277,7 +277,9 @@ TEST_F(StageProgressionTest, StoryWithoutNextStageReturnsToTheMapOrEndsAtTheTitl
     EXPECT_EQ(scene->AdvanceStage(), c.scene) << c.action;
     EXPECT_EQ(g_SaveData.m_nRound, c.round) << c.action;
     // A new round starts the flags again; otherwise the stage is marked cleared.
-    if (c.action != 1) EXPECT_EQ(g_SaveData.m_Flags[2], 1) << c.action;
+    if (c.action != 1) {
+      EXPECT_EQ(g_SaveData.m_Flags[2], 1) << c.action;
+    }
     EXPECT_EQ(g_SaveData.GetBestScore(g_SaveData.m_strBaseName), 700) << c.action;
   }
 }

@@ -27,8 +27,8 @@ struct RaisedTrigger {
 
 // A small stage of its own for every test: g_Stage reset to the given size,
 // hit level and gravity, the scroll axes and the block map built from it,
-// g_lpPlayWorld pointing at the fixture's world, the world options off, and
-// every trigger recorded.
+// g_lpPlayWorld pointing at the fixture's world, the world options off,
+// block appearance conditions asked as in play, and every trigger recorded.
 class WorldTest : public ::testing::Test {
  protected:
   void SetUp() override;

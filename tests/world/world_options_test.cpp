@@ -1,7 +1,7 @@
 // The world takes its rules from the project settings: a settings file of the
 // version just below each switch's (where the loader sets the switch) and
 // one of the switch's own version (where the file stores it, here 0) give
-// the option the rule that version of the kit played by.
+// the option the rule of a project saved by that version.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -96,6 +96,65 @@ TEST_F(WorldOptionsTest, EachOptionFollowsItsSwitchAtTheSwitchsVersion) {
   int count = 0;
   const WorldOptionSource* sources = WorldOptionSources(&count);
   for (int i = 0; i < count; ++i) EXPECT_TRUE(covered.count(sources[i].name)) << sources[i].name;
+}
+
+// Each stored switch set alone, on settings whose other switches are all
+// clear, moves exactly its own options (the palette animation two of them):
+// two switches swapped, even of one version, move the wrong option.
+TEST_F(WorldOptionsTest, EachSwitchAloneMovesExactlyItsOwnOptions) {
+  using S = cSystemData;
+  struct Switch {
+    int32_t S::*field;
+    std::set<std::string> options;
+  };
+  const Switch switches[] = {
+      {&S::m_bOption272, {"bKeepDefeatedCharas"}},
+      {&S::m_bCompat763a, {"bBodyHitTriggersAtOnce"}},
+      {&S::m_bCompat763b, {"bHarmlessShotsNoDamage"}},
+      {&S::m_bCompat808, {"bKeepKnockbackUnderBlockChara"}},
+      {&S::m_bCompat818a, {"bNudgeByContactFlags"}},
+      {&S::m_bCompat818b, {"bFlyKeepsGround"}},
+      {&S::m_bCompat839, {"bBlockCharaLandingLoose"}},
+      {&S::m_bCompat845a, {"bJumpWhileJumping"}},
+      {&S::m_bCompat845b, {"bJumpFloorContactRule"}},
+      {&S::m_bCompat845c, {"bHeroJumpGravityFix"}},
+      {&S::m_bCompat845d, {"bCarryYOnlyInAir"}},
+      {&S::m_bCompat677, {"bLandWhileRising"}},
+      {&S::m_bCompat793, {"bNoFloorStick"}},
+      {&S::m_bCompat749, {"bSimpleJumpRule"}},
+      {&S::m_bCompat781, {"bKeepKnockbackOnCeiling"}},
+      {&S::m_bCompat261, {"bGiantAnchorByProject"}},
+      {&S::m_bCompat733, {"bJudgeBodyBottom"}},
+      {&S::m_bPaletteAnim, {"bStillRangeColours8", "bHitBoxColour8"}},
+      {&S::m_bCompat833, {"bPictureFollowEachFrame"}},
+      {&S::m_bCompat697, {"bStartAllCharas"}},
+      {&S::m_bCompat827, {"bHeroKeepsDef"}},
+      {&S::m_bCompat637, {"bAlwaysProtectBlocks"}},
+      {&S::m_bCompat837, {"bEveryObjectCoversBlock"}},
+      {&S::m_bCompat768, {"bSpawnKeepsStart"}},
+      {&S::m_bCompat855, {"bNoFixedBatchOrder"}},
+      {&S::m_nImageMode, {"bVisionDeviceColour"}},
+      {&S::m_bOption287, {"bInvincibleColour"}},
+  };
+  cSystemData clear;
+  for (const Switch& sw : switches) clear.*sw.field = 0;
+  auto optionsOf = [](const cSystemData& settings) {
+    g_WorldOptions = WorldOptions();
+    TakeWorldOptions(settings);
+    return g_WorldOptions;
+  };
+  const WorldOptions base = optionsOf(clear);
+  int count = 0;
+  const WorldOptionSource* sources = WorldOptionSources(&count);
+  for (const Switch& sw : switches) {
+    cSystemData settings = clear;
+    settings.*sw.field = 1;
+    const WorldOptions options = optionsOf(settings);
+    std::set<std::string> moved;
+    for (int i = 0; i < count; ++i)
+      if (options.*sources[i].option != base.*sources[i].option) moved.insert(sources[i].name);
+    EXPECT_EQ(moved, sw.options) << *sw.options.begin();
+  }
 }
 
 // A file that stores its switches set plays by the earlier rules whatever

@@ -89,16 +89,9 @@ void cBlockDef::Save(std::FILE* file) {
   SaveRecordList(m_Conds, file);
 }
 
-namespace {
-bool Inside(int index, size_t size) { return index >= 0 && static_cast<size_t>(index) < size; }
-}  // namespace
-
 void cBlockDef::Validate() {
-  if ((m_TemplateKind == 1 && !Inside(m_TemplateIndex, g_CommonPalette.m_Blocks.size())) ||
-      (m_TemplateKind == 2 && !Inside(m_TemplateIndex, g_Stage.m_PaletteBlocks.size()))) {
-    m_TemplateKind = 0;
-    m_TemplateIndex = 0;
-  }
+  ClearDanglingPaletteRef(m_TemplateKind, m_TemplateIndex, g_CommonPalette.m_Blocks.size(),
+                          g_Stage.m_PaletteBlocks.size());
   if (m_GraphicNumber == 0) {
     m_HitKind = 0;
     m_Protected = 0;
@@ -106,11 +99,7 @@ void cBlockDef::Validate() {
 }
 
 void cBlockDef::ValidateItemRef() {
-  if ((m_ItemPalette == 1 && !Inside(m_ItemIndex, g_CommonPalette.m_Items.size())) ||
-      (m_ItemPalette == 2 && !Inside(m_ItemIndex, g_Stage.m_PaletteItems.size()))) {
-    m_ItemPalette = 0;
-    m_ItemIndex = 0;
-  }
+  ClearDanglingPaletteRef(m_ItemPalette, m_ItemIndex, g_CommonPalette.m_Items.size(), g_Stage.m_PaletteItems.size());
 }
 
 int8_t cBlockDef::GetHit(int group) {

@@ -114,7 +114,6 @@ void InsertFlag(cVector<int8_t>& flags, int at) {
   flags[at] = 1;
 }
 
-bool Inside(int index, size_t size) { return index >= 0 && static_cast<size_t>(index) < size; }
 bool InsideDb(int index, DbList list) { return index >= 0 && index < DatabaseCount(list); }
 
 bool IsEmptyFlow(const cFlow& f) {
@@ -168,11 +167,8 @@ void cCharaDef::Save(std::FILE* file) {
 }
 
 void cCharaDef::Validate() {
-  if ((m_TemplateKind == 1 && !Inside(m_TemplateIndex, g_CommonPalette.m_Charas.size())) ||
-      (m_TemplateKind == 2 && !Inside(m_TemplateIndex, g_Stage.m_PaletteCharas.size()))) {
-    m_TemplateKind = 0;
-    m_TemplateIndex = 0;
-  }
+  ClearDanglingPaletteRef(m_TemplateKind, m_TemplateIndex, g_CommonPalette.m_Charas.size(),
+                          g_Stage.m_PaletteCharas.size());
   if (m_GraphicKind == 4 && !InsideDb(m_GraphicNumber, DbList::BmpCharaExc)) m_GraphicNumber = 1;
   if (m_Giant <= 0) m_Giant = 1;
   if (!InsideDb(m_AnimeSet, DbList::AnimeSet)) m_AnimeSet = 0;

@@ -63,16 +63,9 @@ void cItemDef::Save(std::FILE* file) {
   SaveRecordList(m_Commands, file);
 }
 
-namespace {
-bool Inside(int index, size_t size) { return index >= 0 && static_cast<size_t>(index) < size; }
-}  // namespace
-
 void cItemDef::Validate() {
-  if ((m_TemplateKind == 1 && !Inside(m_TemplateIndex, g_CommonPalette.m_Items.size())) ||
-      (m_TemplateKind == 2 && !Inside(m_TemplateIndex, g_Stage.m_PaletteItems.size()))) {
-    m_TemplateKind = 0;
-    m_TemplateIndex = 0;
-  }
+  ClearDanglingPaletteRef(m_TemplateKind, m_TemplateIndex, g_CommonPalette.m_Items.size(),
+                          g_Stage.m_PaletteItems.size());
   if (m_Size <= 0) m_Size = 1;
   if (m_Sound < 0 || m_Sound >= DatabaseCount(DbList::Sound)) m_Sound = 0;
   for (cFlowItem& command : m_Commands) command.Validate();
@@ -85,7 +78,8 @@ void cItemDef::ValidateCommands() {
 }
 
 cItemDef* FindItemDef(int8_t palette, int16_t index) {
-  cVector<cItemDef>* list = palette == 1 ? &g_CommonPalette.m_Items : palette == 2 ? &g_Stage.m_PaletteItems : nullptr;
-  if (!list || !Inside(index, list->size())) return nullptr;
-  return &(*list)[index];
+  cVector<cItemDef>& common = g_CommonPalette.m_Items;
+  cVector<cItemDef>& stage = g_Stage.m_PaletteItems;
+  if (!NamesPaletteEntry(palette, index, common.size(), stage.size())) return nullptr;
+  return &(palette == 1 ? common : stage)[index];
 }

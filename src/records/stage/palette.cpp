@@ -15,6 +15,11 @@ PaletteSizes StagePaletteSizes() {
                       static_cast<int>(g_Stage.m_PaletteItems.size())};
 }
 
+bool NamesPaletteEntry(int kind, int index, size_t commonCount, size_t stageCount) {
+  const size_t count = kind == 1 ? commonCount : kind == 2 ? stageCount : 0;
+  return index >= 0 && static_cast<size_t>(index) < count;
+}
+
 namespace {
 template <class T>
 int LoadDefinitions(cVector<T>& list, std::FILE* file) {

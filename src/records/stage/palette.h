@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdio>
 
 #include "records/flow_refs.h"
@@ -41,6 +42,20 @@ extern cPalette g_CommonPalette;
 // the validation of flow and command references.
 PaletteSizes CommonPaletteSizes();
 PaletteSizes StagePaletteSizes();
+
+// Whether a palette reference names an entry: kind 1 one of the common
+// palette's list (commonCount entries), kind 2 one of the current stage's
+// (stageCount entries); never for another kind.
+bool NamesPaletteEntry(int kind, int index, size_t commonCount, size_t stageCount);
+// A reference of kind 1 or 2 that names no entry is cleared to kind 0,
+// index 0; a reference of another kind is left as it is.
+template <class Kind, class Index>
+void ClearDanglingPaletteRef(Kind& kind, Index& index, size_t commonCount, size_t stageCount) {
+  if ((kind == 1 || kind == 2) && !NamesPaletteEntry(kind, index, commonCount, stageCount)) {
+    kind = 0;
+    index = 0;
+  }
+}
 
 // The reader of a palette list: int32 n, the list emptied and filled with n
 // reset entries, each read by its class's Load.

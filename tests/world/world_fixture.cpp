@@ -8,6 +8,8 @@ std::vector<RaisedTrigger> WorldTest::raised;
 void WorldTest::SetUp() {
   // The commands join the world's executor tables as they do in the program.
   InstallFlowCommands();
+  // Blocks with appearance conditions ask them, as in play.
+  InstallBlockAppearanceCheck();
   g_WorldOptions = WorldOptions();
   g_lpPlayWorld = &world;
   raised.clear();
@@ -18,6 +20,7 @@ void WorldTest::SetUp() {
 void WorldTest::TearDown() {
   charas.clear();
   g_TriggerObserver = nullptr;
+  g_BlockAppearanceCheck = nullptr;
   g_BlockMap.clear();
   g_Stage.Reset();
   g_Stage.SetHitLevel(g_Stage.m_nHitLevel);

@@ -8,7 +8,8 @@
 #include "records/database.h"
 
 // Hand-written file forms of the behaviour records, for a given data
-// version, written from the documented layouts (not from the classes).
+// version, written field by field by hand (not by the classes' writers), so
+// that a reader that drifts from the file form is caught.
 
 inline Bytes CondBytes(int v, const cCondItem& c) {
   Bytes b;

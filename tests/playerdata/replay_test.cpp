@@ -28,9 +28,9 @@
 #include "platform/messages.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
-#include "player_data_fixture.h"
+#include "playerdata/player_data_fixture.h"
 #include "records/stage/stage_load.h"
-#include "save_data_bytes.h"
+#include "playerdata/save_data_bytes.h"
 
 namespace {
 

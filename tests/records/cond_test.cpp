@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "flow_bytes.h"
+#include "records/flow_bytes.h"
 
 namespace {
 

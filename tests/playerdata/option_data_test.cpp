@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/hooks.h"
-#include "player_data_fixture.h"
+#include "playerdata/player_data_fixture.h"
 
 namespace {
 

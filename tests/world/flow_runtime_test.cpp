@@ -805,7 +805,9 @@ TEST_F(FlowTest, SwordTypesFrom128OnSwingAndATypeWithoutFramesSkipsTheSwing) {
     for (int i = 0; i < 1000 && c.m_FlowStates[0].m_bRunning; ++i) c.RunFlows(0);
     EXPECT_EQ(c.m_FlowStates[0].m_bRunning, 0) << number;
     EXPECT_EQ(world.m_nShotSerial - serial, swings) << number;
-    if (swings) EXPECT_EQ(world.m_Shots.back().m_nBaseWidth, 20);
+    if (swings) {
+      EXPECT_EQ(world.m_Shots.back().m_nBaseWidth, 20);
+    }
     world.m_Shots.clear();
     for (auto& group : world.m_GroupShots) group.clear();
   }

@@ -7,7 +7,7 @@
 
 #include "records/cond.h"
 #include "records/flow.h"
-#include "game_values_fake.h"
+#include "behaviour/game_values_fake.h"
 #include "records/system_data.h"
 
 namespace {

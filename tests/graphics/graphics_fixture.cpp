@@ -14,20 +14,11 @@
 #include "platform/display.h"
 #include "platform/image.h"
 #include "platform/msgbox.h"
+#include "support/bytes.h"
 #include "support/test_support.h"
 
 namespace fx {
 
-namespace {
-void Put16(std::string& s, uint32_t v) {
-  s.push_back(char(v & 255));
-  s.push_back(char((v >> 8) & 255));
-}
-void Put32(std::string& s, uint32_t v) {
-  Put16(s, v & 0xFFFF);
-  Put16(s, v >> 16);
-}
-}  // namespace
 
 std::string MakeBmp(const BmpPlan& sp) {
   const int bits = sp.bitCount;
@@ -85,28 +76,14 @@ std::string MakeBmp(const BmpPlan& sp) {
   }
   const uint32_t headerSize = 40;
   const uint32_t offBits = 14 + headerSize + (masks ? 12 : 0) + uint32_t(colorCount) * 4;
-  std::string s = "BM";
-  Put32(s, offBits + uint32_t(pixels.size()));
-  Put32(s, 0);
-  Put32(s, offBits);
-  Put32(s, headerSize);
-  Put32(s, uint32_t(sp.width));
-  Put32(s, uint32_t(sp.topDown ? -sp.height : sp.height));
-  Put16(s, 1);
-  Put16(s, uint32_t(bits));
-  Put32(s, sp.rle8 ? 1 : masks ? 3 : 0);
-  Put32(s, uint32_t(pixels.size()));
-  Put32(s, 2835);
-  Put32(s, 2835);
-  Put32(s, uint32_t(colorCount));
-  Put32(s, 0);
-  if (masks) {
-    Put32(s, 0xF800);
-    Put32(s, 0x07E0);
-    Put32(s, 0x001F);
-  }
-  for (int i = 0; i < colorCount; ++i) Put32(s, sp.colors[size_t(i)] & 0xFFFFFF);
-  return s + pixels;
+  Bytes s;
+  s.raw("BM").u32(offBits + uint32_t(pixels.size())).u32(0).u32(offBits);
+  s.u32(headerSize).u32(uint32_t(sp.width)).u32(uint32_t(sp.topDown ? -sp.height : sp.height));
+  s.u16(1).u16(uint16_t(bits)).u32(sp.rle8 ? 1 : masks ? 3 : 0).u32(uint32_t(pixels.size()));
+  s.u32(2835).u32(2835).u32(uint32_t(colorCount)).u32(0);
+  if (masks) s.u32(0xF800).u32(0x07E0).u32(0x001F);
+  for (int i = 0; i < colorCount; ++i) s.u32(sp.colors[size_t(i)] & 0xFFFFFF);
+  return s.s + pixels;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {

@@ -1,4 +1,4 @@
-#include "playerdata/format.h"
+#include "app/format.h"
 
 #include <algorithm>
 

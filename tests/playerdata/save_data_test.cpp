@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "player_data_fixture.h"
-#include "save_data_bytes.h"
+#include "playerdata/player_data_fixture.h"
+#include "playerdata/save_data_bytes.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ TEST_F(SaveDataTest, PopulatedProgressKeepsItsLayoutAndComesBackEqual) {
   EXPECT_EQ(back.m_nTotalScore, 120);
 }
 
-// Hand-made files of older versions, field by field from the layout table.
+// Hand-made files of older versions, written field by field.
 TEST_F(SaveDataTest, OlderFilesMigrate) {
   g_SystemData.m_nStageCount = 40;
   g_WorldMap.SetSize(64, 64);
@@ -143,13 +143,34 @@ TEST_F(SaveDataTest, NewerSlotIsRefusedAndNeverOverwritten) {
   g_SaveData.m_nScore = 42;
   EXPECT_EQ(g_SaveData.LoadSlot(0), 0);
   EXPECT_EQ(g_SaveData.m_nScore, 42);
+  // A save that fails keeps the time of the last save that was written.
+  g_SaveData.m_SaveTime.year = 2001;
+  g_SaveData.m_SaveTime.minute = 7;
   EXPECT_EQ(g_SaveData.SaveSlot(0), 0);
+  EXPECT_EQ(g_SaveData.m_SaveTime.year, 2001);
+  EXPECT_EQ(g_SaveData.m_SaveTime.minute, 7);
   EXPECT_EQ(ReadNativeFile(SlotPath(0)), bytes);
   EXPECT_EQ(g_SaveSlots[0].m_bUsed, 0);  // the summary does not claim a save
 
   ScanSaveSlots(g_SaveSlots);
   EXPECT_EQ(g_SaveSlots[0].m_bUsed, 1);
   EXPECT_EQ(g_SaveSlots[0].m_bUnreadable, 1);
+}
+
+// A slot whose variable list is shorter than the game's loads with the
+// stored values and the rest of the variables at 0, so that every variable
+// can be read.
+TEST_F(SaveDataTest, ASlotWithAShortVariableListLoadsWithEveryVariable) {
+  cSaveData progress = PopulatedProgress();
+  progress.m_Vars.assign(5, 0);
+  progress.m_Vars[3] = 9;
+  WriteNativeFile(SlotPath(1), Saved(progress));
+  g_SaveData.m_Vars.assign(kProgressVars, 4);
+  ASSERT_EQ(g_SaveData.LoadSlot(1), 1);
+  ASSERT_EQ(g_SaveData.m_Vars.size(), static_cast<size_t>(kProgressVars));
+  EXPECT_EQ(g_SaveData.m_Vars[3], 9);
+  EXPECT_EQ(g_SaveData.m_Vars[5], 0);
+  EXPECT_EQ(g_SaveData.m_Vars[kProgressVars - 1], 0);
 }
 
 TEST_F(SaveDataTest, SlotsScanSaveAndLoad) {

@@ -12,8 +12,8 @@
 #include <new>
 #include <random>
 
-#include "player_data_fixture.h"
-#include "save_data_bytes.h"
+#include "playerdata/player_data_fixture.h"
+#include "playerdata/save_data_bytes.h"
 
 // The largest single allocation while the probe is on: a count read from a
 // file must never make one larger than the file.
@@ -31,8 +31,10 @@ void* operator new(size_t size) {
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+// Kept out of line: inlined, it would show the compiler free() given a
+// block of operator new, a mismatch that is none (both are ours).
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { ::operator delete(p); }
 // Every other plain form goes the same way, so that nothing this program
 // frees with free() was taken from another allocator (the library's
 // temporary buffers ask for the non-throwing form).
@@ -45,10 +47,10 @@ void* operator new(size_t size, const std::nothrow_t&) noexcept {
 }
 void* operator new[](size_t size) { return ::operator new(size); }
 void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { ::operator delete(p); }
+void operator delete[](void* p) noexcept { ::operator delete(p); }
+void operator delete[](void* p, size_t) noexcept { ::operator delete(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { ::operator delete(p); }
 
 namespace {
 

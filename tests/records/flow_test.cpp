@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "flow_bytes.h"
+#include "records/flow_bytes.h"
 #include "foundation/sjis_literal.h"
 #include "records/system_data.h"
 
