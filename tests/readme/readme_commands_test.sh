@@ -50,7 +50,7 @@ while IFS= read -r line; do
     "sudo cmake --install build --prefix "*)
       prefix=${command##* }
       DESTDIR="$work/root" cmake --install "$build" --prefix "$prefix" >/dev/null || failed "'$command' failed"
-      [[ -x "$work/root$prefix/bin/tobimaru" ]] || failed "'$command' installed no program" ;;
+      [[ -x "$work/root$prefix/games/tobimaru" ]] || failed "'$command' installed no program" ;;
     "(cd build && cpack -G DEB)")
       rm -f "$build"/tobimaru_*_amd64.deb
       (cd "$build" && cpack -G DEB >/dev/null) || failed "'$command' failed"

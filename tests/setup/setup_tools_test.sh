@@ -22,6 +22,7 @@ cc                    build-essential
 nm                    build-essential
 c++filt               build-essential
 ar                    build-essential
+readelf               build-essential
 clang                 clang
 clang++               clang
 cmake                 cmake
@@ -32,6 +33,7 @@ desktop-file-validate desktop-file-utils
 appstreamcli          appstream
 file                  file
 man                   man-db
+lintian               lintian
 '
 setup=$("$root/scripts/setup" --list) || { echo "FAILED: scripts/setup --list"; exit 1; }
 while read -r program package; do
