@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "platform/audio.h"
@@ -30,15 +31,29 @@ class Synth : public MixerSource {
     fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
     synth_ = new_fluid_synth(settings_);
     if (!synth_) return false;
-    fontId_ = fluid_synth_sfload(synth_, font.c_str(), 1);
-    hasFont_ = fontId_ != FLUID_FAILED;
-    if (!hasFont_) NotifyAudio(AudioNotice::NoSoundFont, font);
-    // The programs every channel starts with (and returns to on a reset).
-    Prepare(0, 0);
-    Prepare(128, 0);
+    // A General MIDI sound font is large: it loads beside the start-up, and
+    // the first song, program or question about the font waits for it. Until
+    // then the synthesizer renders nothing (no source can be attached yet).
+    loader_ = std::thread([this, font] {
+      fontId_ = fluid_synth_sfload(synth_, font.c_str(), 1);
+      hasFont_ = fontId_ != FLUID_FAILED;
+      if (!hasFont_) NotifyAudio(AudioNotice::NoSoundFont, font);
+      ready_.store(true, std::memory_order_release);
+      // The programs every channel starts with (and returns to on a reset).
+      Prepare(0, 0);
+      Prepare(128, 0);
+    });
     return true;
   }
+  // Waits until the sound font has loaded and the first programs are
+  // prepared.
+  void WaitLoaded() {
+    std::call_once(joined_, [this] {
+      if (loader_.joinable()) loader_.join();
+    });
+  }
   void Close() {
+    WaitLoaded();
     if (synth_) delete_fluid_synth(synth_);
     if (settings_) delete_fluid_settings(settings_);
     synth_ = nullptr;
@@ -67,6 +82,7 @@ class Synth : public MixerSource {
 
   const char* Name() const override { return "midi"; }
   void Mix(float* out, int frames) override {
+    if (!ready_.load(std::memory_order_acquire)) return;
     std::lock_guard sl(sourcesLock_);
     const bool realTime = IsAudioRealTime();
     current_ = this;
@@ -158,6 +174,9 @@ class Synth : public MixerSource {
   fluid_synth_t* synth_ = nullptr;
   int fontId_ = FLUID_FAILED;
   bool hasFont_ = false;
+  std::thread loader_;
+  std::once_flag joined_;
+  std::atomic<bool> ready_{false};
   std::mutex preparing_;
   std::set<int> prepared_;  // bank << 8 | program
   // The output's thread holds sourcesLock_ while it renders; the event
@@ -240,24 +259,32 @@ bool IsSynthOpen() {
 
 bool SynthHasSoundFont() {
   std::lock_guard lk(g_openLock);
-  return g_synth && g_synth->hasFont_;
+  if (!g_synth) return false;
+  g_synth->WaitLoaded();
+  return g_synth->hasFont_;
 }
 
 // The callers hold the device open (a stream's own user), so the device
 // stays while they use it. g_openLock is not taken: the output's thread may
 // hold the sources while it waits for the very thread that prepares.
 void PrepareMidiProgram(int bank, int program) {
-  if (Synth* s = g_preparer.load(std::memory_order_acquire)) s->Prepare(bank, program);
+  if (Synth* s = g_preparer.load(std::memory_order_acquire)) {
+    s->WaitLoaded();
+    s->Prepare(bank, program);
+  }
 }
 
 bool IsMidiProgramPrepared(int bank, int program) {
   Synth* s = g_preparer.load(std::memory_order_acquire);
-  return s && s->Prepared(bank, program);
+  if (!s) return false;
+  s->WaitLoaded();
+  return s->Prepared(bank, program);
 }
 
 void AttachMidiSource(MidiEventSource* source) {
   std::lock_guard lk(g_openLock);
   if (!g_synth) return;
+  g_synth->WaitLoaded();
   ChangeSources([&](std::vector<MidiEventSource*>& v) {
     if (std::find(v.begin(), v.end(), source) == v.end()) v.push_back(source);
   });
