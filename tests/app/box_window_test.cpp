@@ -80,10 +80,7 @@ std::vector<uint32_t> Reference(const std::string& sjis, int width, int height) 
 class RealBoxes : public testing::Test, protected RunWaiting {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no display";
-    if (!HaveTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-    if (!display_.ok()) GTEST_SKIP() << "no display of the test's own (Xvfb)";
+    if (const std::string why = display_.Missing(); !why.empty()) GTEST_SKIP() << why;
     player_run::UseOwnInstanceLock(dir_.path());
     cSceneManager::RegisterScene(SCENEID_TITLE, [] { return std::make_unique<PlainScene>(); });
   }

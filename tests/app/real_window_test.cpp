@@ -36,10 +36,7 @@ constexpr const char kWindowedIni[] = "Direct3D=1\nWindowMode=1\nBpp=0\nVSync=0\
 class RealProgram : public testing::Test, protected RunWaiting {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no display";
-    if (!HaveTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-    if (!display_.ok()) GTEST_SKIP() << "no display of the test's own (Xvfb)";
+    if (const std::string why = display_.Missing(); !why.empty()) GTEST_SKIP() << why;
     if (HaveTool("xset")) RunCommand("xset r off 2>/dev/null");
     game_ = dir_.path() + "/game";
     shots_ = dir_.path() + "/shots";

@@ -46,10 +46,7 @@ namespace {
 class RealFreePlayWindow : public testing::Test, protected RunWaiting {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no display";
-    if (!HaveTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-    if (!display_.ok()) GTEST_SKIP() << "no display of the test's own (Xvfb)";
+    if (const std::string why = display_.Missing(); !why.empty()) GTEST_SKIP() << why;
     // Held keys give no repeats of the X server.
     if (HaveTool("xset")) RunCommand("xset r off 2>/dev/null");
     if (!player_run::CopyDemoGame(DEMO_GAME_DIR, dir_.path())) GTEST_SKIP() << "the demo game has not been written";

@@ -115,3 +115,11 @@ double ToneSnrDb(const std::vector<float>& stereo, int side, double hz, int from
   }
   return 10 * std::log10(signal / std::max(noise, 1e-30));
 }
+
+std::string ScopedXDisplay::Missing() const {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return "no display";
+  if (!HaveTool("xdotool")) return "xdotool is not installed";
+  if (!ok()) return "no display of the test's own (Xvfb)";
+  return "";
+}

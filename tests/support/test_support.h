@@ -39,6 +39,9 @@ class ScopedXDisplay {
   ScopedXDisplay(const ScopedXDisplay&) = delete;
   ScopedXDisplay& operator=(const ScopedXDisplay&) = delete;
   bool ok() const { return server_ > 0; }
+  // Why a test that types into a real window cannot run here (no display,
+  // no xdotool, no server of its own); empty when it can.
+  std::string Missing() const;
 
  private:
   int server_ = -1;
