@@ -153,11 +153,18 @@ int CheckScreenMode(int desktopBpp) {
   return 1;
 }
 
-bool InitApp(const char* lpCmdLine, int nCmdShow) {
-  (void)nCmdShow;
-  // A start begins at the title with the tables as made: nothing is kept of
-  // an earlier run in this process (the fonts' cache modes and faces, the
-  // slots' links, the scene and the file start).
+namespace {
+
+// The start's failure line for a file of the game's data that cannot be read.
+void FailOnGameData(const std::string& what) {
+  SetStartFailure(what + " could not be read; the game's data is missing or damaged (remove data/ to make it anew "
+                         "from default/)");
+}
+
+// A start begins at the title with the tables as made: nothing is kept of
+// an earlier run in this process (the fonts' cache modes and faces, the
+// slots' links, the scene and the file start).
+void ResetStartState() {
   InitBitmapSlots();
   InitFontTable();
   g_bStartedFromFile = 0;
@@ -166,85 +173,106 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
   g_SceneManager.m_nCurScene = SCENEID_TITLE;
   g_SceneManager.m_nNextScene = SCENEID_TITLE;
   g_SceneManager.m_nPrevScene = SCENEID_TITLE;
-  // 1-3
+}
+
+// The random numbers seeded, the data version and text rules this player
+// reads by, and the arrangement parameters.
+void PrepareRun() {
   SeedRandom(static_cast<uint32_t>(platform::NowMs()));
   g_nDataVersion = 881;
   g_bStripCR = 1;
   g_bFileTooNew = 0;
   BuildArrangeParams();
   LogPlayerFilesFolder();
-  // 4-5
+}
+
+// The data folder, made from the pristine copy when missing, and the work
+// folders; the temporary files of interrupted saves are removed.
+bool MakeFolders() {
   if (!EnsureDataFolder(g_MainWindow.m_hWnd)) {
     if (DataFolderRefused())
       SetStartFailure(Shown(g_PathTable[PATH_DATA]) + " not made: answered no");
     else
       SetStartFailure("no game data here: " + Shown(g_PathTable[PATH_DATA]) + " could not be made from " +
-                    Shown(g_PathTable[PATH_DEFAULT]) + "; start the player in a game's folder");
+                      Shown(g_PathTable[PATH_DEFAULT]) + "; start the player in a game's folder");
     LogError("「data」フォルダの作成に失敗…\n「default」フォルダに問題がある可能性があります。"_sj);
     return false;
   }
   MakeWorkFolders();
   if (const int leftovers = platform::RemoveLeftoverTempFiles())
     Log("Removed %d temporary file(s) that interrupted saves left behind", leftovers);
-  // 6-8
+  return true;
+}
+
+// The game's database with its forms, and the game's settings.
+bool LoadGameData() {
   if (!LoadDatabaseAndForms()) {
-    SetStartFailure("the game's database in " + Shown(g_PathTable[PATH_DATA]) +
-                    " could not be read; the game's data is missing or damaged (remove data/ to make it anew "
-                    "from default/)");
+    FailOnGameData("the game's database in " + Shown(g_PathTable[PATH_DATA]));
     LogError("データベースの読み込みに失敗…"_sj);
     return false;
   }
   if (!g_SystemData.LoadFile(g_PathTable[PATH_SYSTEM].c_str())) {
-    SetStartFailure("the game's settings " + Shown(g_PathTable[PATH_SYSTEM]) +
-                    " could not be read; the game's data is missing or damaged (remove data/ to make it anew "
-                    "from default/)");
+    FailOnGameData("the game's settings " + Shown(g_PathTable[PATH_SYSTEM]));
     LogError("%s の読み込みに失敗…"_sj, g_PathTable[PATH_SYSTEM].c_str());
     return false;
   }
   if (g_ShellHooks.settingsLoaded) g_ShellHooks.settingsLoaded();
-  // 9
+  return true;
+}
+
+// System.ini over the game's defaults; an unreadable file leaves the defaults.
+void ReadPlayerSettings() {
   SetSystemIniDefaults(&g_Settings, g_SystemData.m_IniKeys);
   if (!ReadSystemIni("System.ini", &g_Settings, g_SystemData.m_IniKeys)) {
     LogError("System.ini の読み込みに失敗しました！"_sj);
     SetSystemIniDefaults(&g_Settings, g_SystemData.m_IniKeys);
   }
-  // 10
-  if (g_Settings.m_nDirect3D >= 2) {
-    // A missing or unreadable file leaves the defaults, not what an earlier
-    // start in this process chose.
-    g_BootData = cBootData();
-    g_BootData.LoadFile(g_PathTable[PATH_BOOT].c_str());
-    if (!g_BootData.m_bNoAsk && !AskRenderer()) {
-      SetStartCancelled();
-      return false;
-    }
-    g_Settings.m_nDirect3D = g_BootData.m_nChoice == 1 ? 1 : 0;
+}
+
+// The renderer the settings leave to the person, asked in the start-up
+// dialog unless the boot file says not to ask; false when cancelled.
+bool ChooseRenderer() {
+  if (g_Settings.m_nDirect3D < 2) return true;
+  // A missing or unreadable file leaves the defaults, not what an earlier
+  // start in this process chose.
+  g_BootData = cBootData();
+  g_BootData.LoadFile(g_PathTable[PATH_BOOT].c_str());
+  if (!g_BootData.m_bNoAsk && !AskRenderer()) {
+    SetStartCancelled();
+    return false;
   }
-  // 11: a test play's stage comes from the command line.
+  g_Settings.m_nDirect3D = g_BootData.m_nChoice == 1 ? 1 : 0;
+  return true;
+}
+
+// A stage file named on the command line is played at once; a test play
+// takes its stage from there too.
+void TakeStageFromCommandLine(const char* lpCmdLine) {
   if (g_bTestPlay) {
     if (lpCmdLine && *lpCmdLine)
       SetFreeStage(lpCmdLine);
     else if (g_SystemData.m_bDirectStartMode)
       g_Settings.m_szFreeStage[0] = '\0';
   } else if (lpCmdLine && *lpCmdLine) {
-    // A stage file named on the command line is played at once.
     SetFreeStage(lpCmdLine);
   }
-  // 12-13
+}
+
+// The frame rate, the fade speed and the keys' repeat.
+void SetPaceAndRepeat() {
   g_SceneManager.m_nFps = 60;
   g_SceneManager.m_nFadeSpeed = 10;
   for (size_t i = 0; i < g_Input.size(); ++i) g_Input[static_cast<int>(i)].SetRepeat(18, 6);
-  // 14
-  if (!CheckScreenMode(platform::GetDesktopMode().bitsPerPixel)) return false;
-  // 15-16
-  const platform::WindowHandle hwnd = g_MainWindow.m_hWnd;
+}
+
+// The window made and captioned, and the renderer started on it: a
+// Direct3D renderer that does not start gives way to the page renderer.
+bool StartRenderer(platform::WindowHandle hwnd) {
   g_MainWindow.Init(0, platform::WindowHandle{}, nullptr);
   g_hWnd = hwnd;
   platform::SetWindowCaption(hwnd, g_SystemData.m_Caption);
   if (g_nAppBpp == 8) g_Settings.m_nDDVideoStretch = 0;
-  // 17
   const int vsync = g_Settings.m_nVSync != 0 ? 1 : 0;
-  int showWindowed = g_bAppWindowed;
   if (!DDInit(g_Settings.m_nDirect3D, hwnd, 640, 480, g_nAppBpp, vsync, g_bAppWindowed, 1, 60, vsync,
               g_BitmapSurfaces, g_BitmapSlots, kBitmapSlotCount, 0)) {
     if (g_Settings.m_nDirect3D != 1) return Fail("DDInit失敗"_sj);
@@ -255,13 +283,17 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
       return Fail("DDInit失敗"_sj);
   }
   platform::AttachDisplayToWindow(hwnd);
-  // 18
   if (lpDTCon) {
     lpDTCon->strTextureErr =
         "テクスチャの作成に失敗しました！\nビデオカードの性能が十分ではないかもしれません。\nSystem.iniファイルで「Direct3D=0」に変更してDirect3Dを無効にすれば改善される可能性があります。"_sj;
     LinkBitmapSlots();
   }
-  // 19-20: the stored placement, then the window is shown.
+  return true;
+}
+
+// The window at its stored placement, then shown (full screen unless
+// windowed).
+void PlaceAndShowWindow(platform::WindowHandle hwnd) {
   bool maximize = false;
   bool placed = false;
   if (g_Settings.m_nWindowMode != 0 && g_WindowData.LoadFile(g_PathTable[PATH_WINDOW].c_str())) {
@@ -271,7 +303,7 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
       g_MainWindow.SetClientSize(g_WindowData.m_nWidth, g_WindowData.m_nHeight);
     if (g_WindowData.m_bMaximized) maximize = true;
   }
-  if (!showWindowed) platform::SetWindowFullScreen(hwnd, true);
+  if (!g_bAppWindowed) platform::SetWindowFullScreen(hwnd, true);
   platform::ShowWindow(hwnd, true);
   // A desktop may place a window anew when it first shows it: the stored
   // place is given again until the window stands there.
@@ -285,6 +317,10 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
     platform::SleepMs(5);
   }
   if (maximize) platform::MaximizeWindow(hwnd);
+}
+
+// What the display runs at, into the report log.
+void ReportDisplay() {
   DisplayReport display;
   display.windowed = g_bAppWindowed != 0;
   display.bpp = g_nAppBpp;
@@ -293,37 +329,44 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
   display.direct3D = lpDTCon != nullptr;
   WriteDisplayReport(display, 0);
   DebugLog("DDInit成功"_sj);
-  // 21: the page renderer keeps a palette object at every depth.
-  if (lpDTCon || (lpDDCon && g_lpDDPalette)) {
-    if (!DDLoadPaletteFromFile(g_Palette, g_BitmapSlots[BMP_PALETTE].szFileName))
-      return FailOnPalette(g_BitmapSlots[BMP_PALETTE].szFileName);
-    std::memcpy(g_BasePalette, g_Palette, sizeof g_BasePalette);
-    const uint8_t* rgb = g_SystemData.m_TransparentRGB;
-    if (g_SystemData.m_nImageMode == 0) {
-      if (!DDSetTransmit(g_BitmapSlots[BMP_PALETTE].szFileName)) return Fail("DDSetTransmit失敗"_sj);
-    } else if (g_nBpp == 16) {
-      if (!DDSetTransmit(g_BitmapSlots[BMP_PALETTE].szFileName)) return Fail("DDSetTransmit失敗"_sj);
-      RGBTRIPLE key{};
-      key.rgbtRed = rgb[0];
-      key.rgbtGreen = rgb[1];
-      key.rgbtBlue = rgb[2];
-      if (lpDTCon) lpDTCon->rgbTransmitKey = key;
-      if (lpDDCon) lpDDCon->rgbTransmitKey = key;
-    } else {
-      DDSetTransmit(rgb[0], rgb[1], rgb[2]);
-    }
+}
+
+// The project's palette and its transparent colour. The page renderer
+// keeps a palette object at every depth.
+bool LoadProjectPalette() {
+  if (!lpDTCon && !(lpDDCon && g_lpDDPalette)) return true;
+  if (!DDLoadPaletteFromFile(g_Palette, g_BitmapSlots[BMP_PALETTE].szFileName))
+    return FailOnPalette(g_BitmapSlots[BMP_PALETTE].szFileName);
+  std::memcpy(g_BasePalette, g_Palette, sizeof g_BasePalette);
+  const uint8_t* rgb = g_SystemData.m_TransparentRGB;
+  if (g_SystemData.m_nImageMode == 0) {
+    if (!DDSetTransmit(g_BitmapSlots[BMP_PALETTE].szFileName)) return Fail("DDSetTransmit失敗"_sj);
+  } else if (g_nBpp == 16) {
+    if (!DDSetTransmit(g_BitmapSlots[BMP_PALETTE].szFileName)) return Fail("DDSetTransmit失敗"_sj);
+    RGBTRIPLE key{};
+    key.rgbtRed = rgb[0];
+    key.rgbtGreen = rgb[1];
+    key.rgbtBlue = rgb[2];
+    if (lpDTCon) lpDTCon->rgbTransmitKey = key;
+    if (lpDDCon) lpDDCon->rgbTransmitKey = key;
+  } else {
+    DDSetTransmit(rgb[0], rgb[1], rgb[2]);
   }
-  // 22
-  DecideFramePacing(true);
-  // 23-24
-  {
-    const int loading[] = {BMP_LOADING};
-    DDLoadSurfaceTable(g_BitmapSurfaces, loading, 1);
-    DrawLoadingScreen();
-    const int first[] = {BMP_DEBUG, BMP_SYMBOL, BMP_LOADING};
-    if (!DDLoadSurfaceTable(g_BitmapSurfaces, first, 3)) return false;
-  }
-  // 25
+  return true;
+}
+
+// The loading picture shown, then the pictures the first screens need.
+bool ShowLoadingScreen() {
+  const int loading[] = {BMP_LOADING};
+  DDLoadSurfaceTable(g_BitmapSurfaces, loading, 1);
+  DrawLoadingScreen();
+  const int first[] = {BMP_DEBUG, BMP_SYMBOL, BMP_LOADING};
+  return DDLoadSurfaceTable(g_BitmapSurfaces, first, 3) != 0;
+}
+
+// The fonts in the game's face and the renderer's cache mode, and their
+// digit pictures.
+bool CreateGameFonts() {
   for (FONTSPEC& desc : g_FontSpecs) {
     const int face = g_SystemData.m_nFontFace;
     if (face >= 0 && face < kFontFaceCount)
@@ -335,88 +378,125 @@ bool InitApp(const char* lpCmdLine, int nCmdShow) {
   g_Fonts[1].m_bLetters = g_SystemData.m_bLetterImage;
   g_Fonts[1].m_bCenter = g_SystemData.m_bCenterGlyphs;
   g_Fonts[2].m_bLetters = 0;
-  if (!CreateDigitSurfaces(g_DigitSurfaces, g_DigitFiles, kFontCount, g_Fonts, g_FontSpecs)) return false;
-  // 26-28
+  return CreateDigitSurfaces(g_DigitSurfaces, g_DigitFiles, kFontCount, g_Fonts, g_FontSpecs) != 0;
+}
+
+// The pads' buttons, the key configuration and the person's options.
+StartOptions ReadControlsAndOptions() {
   for (size_t i = 0; i < g_Input.size(); ++i) g_Input[static_cast<int>(i)].InitJoyButtons();
   if (!LoadKeyConfig(g_PathTable[PATH_KEYCONFIG], g_KeyConfig)) SetDefaultKeyConfig(g_KeyConfig);
   StartOptions options;
   if (g_ShellHooks.loadOptions) g_ShellHooks.loadOptions(options);
-  // 29
-  if (g_nBpp == 8 && !LoadHbtPalette(options.nPaletteLevel)) return false;
-  // 30-31
+  return options;
+}
+
+// The music switched on when the options ask for it.
+void StartMusic(const StartOptions& options) {
   if (!g_bWindow) g_Settings.m_nMidiDirectMusic = 0;
   if (options.bMusic) SwitchMusic(1);
-  // 32-34
-  {
-    const int sounds = static_cast<int>(g_Database.m_Sounds.size());
-    const int n = std::max(17, 16 + sounds);
-    g_SoundTable.resize(n);
-    g_SoundFiles.resize(n);
-    for (int i = 0; i < n; ++i) {
-      SOUNDFILE file{};
-      if (i <= 16) {
-        if (i < static_cast<int>(g_SystemData.m_SystemSounds.size()))
-          std::snprintf(file.szPath, sizeof file.szPath, "%s", g_SystemData.m_SystemSounds[i].c_str());
-      } else {
-        std::snprintf(file.szPath, sizeof file.szPath, "%s", g_Database.m_Sounds[i - 16].m_strFile.c_str());
-      }
-      file.nCopies = 1;
-      file.nVolume = 0;
-      file.nReserved = 1;
-      g_SoundFiles[i] = file;
+}
+
+// The sound table: the system sounds, then the database's; the sound
+// started and the table loaded at the options' volume.
+bool StartSound(platform::WindowHandle hwnd, const StartOptions& options) {
+  const int sounds = static_cast<int>(g_Database.m_Sounds.size());
+  const int n = std::max(17, 16 + sounds);
+  g_SoundTable.resize(n);
+  g_SoundFiles.resize(n);
+  for (int i = 0; i < n; ++i) {
+    SOUNDFILE file{};
+    if (i <= 16) {
+      if (i < static_cast<int>(g_SystemData.m_SystemSounds.size()))
+        std::snprintf(file.szPath, sizeof file.szPath, "%s", g_SystemData.m_SystemSounds[i].c_str());
+    } else {
+      std::snprintf(file.szPath, sizeof file.szPath, "%s", g_Database.m_Sounds[i - 16].m_strFile.c_str());
     }
-    if (!DS_Init(hwnd, 22050, 8, 1)) return Fail("DS_Init失敗！"_sj);
-    DebugLog("DSCreate");
-    LogRunReport();
-    const int volume = std::clamp(options.nSoundVolume, 0, 10);
-    DSLoadSoundTable(g_SoundTable, g_SoundFiles, g_SoundVolumeSteps[volume]);
+    file.nCopies = 1;
+    file.nVolume = 0;
+    file.nReserved = 1;
+    g_SoundFiles[i] = file;
   }
-  // 35
+  if (!DS_Init(hwnd, 22050, 8, 1)) return Fail("DS_Init失敗！"_sj);
+  DebugLog("DSCreate");
+  LogRunReport();
+  const int volume = std::clamp(options.nSoundVolume, 0, 10);
+  DSLoadSoundTable(g_SoundTable, g_SoundFiles, g_SoundVolumeSteps[volume]);
+  return true;
+}
+
+// The world map and the common palette.
+bool LoadWorldMapAndCommonPalette() {
   if (!g_WorldMap.LoadFile(g_PathTable[PATH_WORLDMAP].c_str())) {
-    SetStartFailure(Shown(g_PathTable[PATH_WORLDMAP]) +
-                    " could not be read; the game's data is missing or damaged (remove data/ to make it anew "
-                    "from default/)");
+    FailOnGameData(Shown(g_PathTable[PATH_WORLDMAP]));
     LogError("%s のロードに失敗！"_sj, g_PathTable[PATH_WORLDMAP].c_str());
     return false;
   }
   if (!g_CommonPalette.LoadFile(g_PathTable[PATH_COMMON_PALETTE].c_str())) {
-    SetStartFailure(Shown(g_PathTable[PATH_COMMON_PALETTE]) +
-                    " could not be read; the game's data is missing or damaged (remove data/ to make it anew "
-                    "from default/)");
+    FailOnGameData(Shown(g_PathTable[PATH_COMMON_PALETTE]));
     LogError("%s のロードに失敗！"_sj, g_PathTable[PATH_COMMON_PALETTE].c_str());
     return false;
   }
-  // 36
-  if (g_ShellHooks.freshProgress) g_ShellHooks.freshProgress();
-  // 37
-  if (g_Settings.m_szFreeStage[0]) {
-    std::string path = g_Settings.m_szFreeStage;
-    FindLastNumberedFile(path, g_Settings.m_szFreeStage, g_FileKinds[FILEKIND_STAGE].c_str());
-    if (!platform::FileExists(path)) {
-      LogAndDebug("「%s」の読み込みに失敗しました！"_sj, path.c_str());
-      g_Settings.m_szFreeStage[0] = '\0';
-      return true;
-    }
-    g_bStartedFromFile = 1;
-    if (g_SystemData.m_bDirectStartMode && !g_bTestPlay) {
-      g_bTitleAfterFileStart = 1;
-      g_SceneManager.m_bRanking = 0;
-    } else {
-      g_SceneManager.m_bRanking = 1;
-    }
-    const int started = g_ShellHooks.startStageFile
-                            ? g_ShellHooks.startStageFile(path, 1)
-                            : LoadStageFile(path.c_str(), 0, &g_StageSnapshot, &g_HeroDef);
-    if (!started) {
-      SetStartFailure("the stage " + Shown(path) + " could not be loaded; see the report log for why");
-      return false;
-    }
-    g_SceneManager.m_nPlayMode = PLAYMODE_FREE;
-    g_SceneManager.m_nTitleCmd = TITLECMD_FREE;
-    g_SceneManager.m_nCurScene = SCENEID_PLAY;
-    g_SceneManager.m_nPrevScene = SCENEID_TITLE;
-  }
   return true;
+}
+
+// The stage file named on the command line, loaded and played at once; a
+// file that is not there leaves the title (still a start).
+bool StartStageFromFile() {
+  if (!g_Settings.m_szFreeStage[0]) return true;
+  std::string path = g_Settings.m_szFreeStage;
+  FindLastNumberedFile(path, g_Settings.m_szFreeStage, g_FileKinds[FILEKIND_STAGE].c_str());
+  if (!platform::FileExists(path)) {
+    LogAndDebug("「%s」の読み込みに失敗しました！"_sj, path.c_str());
+    g_Settings.m_szFreeStage[0] = '\0';
+    return true;
+  }
+  g_bStartedFromFile = 1;
+  if (g_SystemData.m_bDirectStartMode && !g_bTestPlay) {
+    g_bTitleAfterFileStart = 1;
+    g_SceneManager.m_bRanking = 0;
+  } else {
+    g_SceneManager.m_bRanking = 1;
+  }
+  const int started = g_ShellHooks.startStageFile ? g_ShellHooks.startStageFile(path, 1)
+                                                  : LoadStageFile(path.c_str(), 0, &g_StageSnapshot, &g_HeroDef);
+  if (!started) {
+    SetStartFailure("the stage " + Shown(path) + " could not be loaded; see the report log for why");
+    return false;
+  }
+  g_SceneManager.m_nPlayMode = PLAYMODE_FREE;
+  g_SceneManager.m_nTitleCmd = TITLECMD_FREE;
+  g_SceneManager.m_nCurScene = SCENEID_PLAY;
+  g_SceneManager.m_nPrevScene = SCENEID_TITLE;
+  return true;
+}
+
+}  // namespace
+
+bool InitApp(const char* lpCmdLine, int nCmdShow) {
+  (void)nCmdShow;
+  ResetStartState();
+  PrepareRun();
+  if (!MakeFolders() || !LoadGameData()) return false;
+  ReadPlayerSettings();
+  if (!ChooseRenderer()) return false;
+  TakeStageFromCommandLine(lpCmdLine);
+  SetPaceAndRepeat();
+  if (!CheckScreenMode(platform::GetDesktopMode().bitsPerPixel)) return false;
+
+  const platform::WindowHandle hwnd = g_MainWindow.m_hWnd;
+  if (!StartRenderer(hwnd)) return false;
+  PlaceAndShowWindow(hwnd);
+  ReportDisplay();
+  if (!LoadProjectPalette()) return false;
+  DecideFramePacing(true);
+  if (!ShowLoadingScreen() || !CreateGameFonts()) return false;
+
+  const StartOptions options = ReadControlsAndOptions();
+  if (g_nBpp == 8 && !LoadHbtPalette(options.nPaletteLevel)) return false;
+  StartMusic(options);
+  if (!StartSound(hwnd, options) || !LoadWorldMapAndCommonPalette()) return false;
+  if (g_ShellHooks.freshProgress) g_ShellHooks.freshProgress();
+  return StartStageFromFile();
 }
 
 void DecideFramePacing(bool atStart) {

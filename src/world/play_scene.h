@@ -454,6 +454,18 @@ class cPlayScene : public cScene, public cPlayWorld {
   // Builds the world of g_Stage for one attempt (bLoadStage: the stage's
   // settings back as loaded; bNewStage: entering the stage, not a retry).
   void SetStage(int bLoadStage, int bNewStage);
+  // The steps of SetStage, in their order.
+  void EmptyWorldLists();
+  void RestoreLoadedStage(bool replayPlay);
+  // Serials, the world's time, the scroll axes and the block map; 0 when
+  // the stage is refused as damaged or its map cannot be made.
+  int BuildStageMap();
+  cHero& CreateHero(cCharaDef& heroDef);
+  void CentreViewOnHero(cHero& hero);
+  void PlaceStageObjects();
+  void FillGroupLists(cHero& hero);
+  void ClearDisplayObjects();
+  void StartResultsAndClocks();
   // The start trigger on the hero and the charas, with the removal of those
   // it makes vanish or defeats.
   void FireStartTriggers();

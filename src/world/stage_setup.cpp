@@ -317,6 +317,48 @@ void cPlayWorld::PutBlock(double x, double y, const cEdShot& params, const cBloc
 
 // ---- SetStage --------------------------------------------------------------------
 
+namespace {
+
+// The stage's music: entering a stage starts its song unless the stage keeps
+// the one playing; a retry starts it only when another one plays.
+void StartStageMusic(cPlayScene& scene, int bNewStage) {
+  const int song = g_Stage.m_nBgm;
+  const int loop = g_Stage.m_bBgmLoop;
+  const bool playing = g_SaveData.m_nBgmNo == song;
+  if (bNewStage) {
+    if (!g_Stage.m_bBgmKeep || !playing || song == 0) scene.RequestBgm(song, loop);
+  } else if (!playing) {
+    scene.RequestBgm(song, loop);
+  }
+}
+
+// Scores of a replay or a test play count from 0; the variables as at the
+// stage start are kept for a retry.
+void StartStageScores(bool replayPlay) {
+  if (replayPlay || g_bTestPlay) {
+    g_SaveData.m_nScore = 0;
+    g_SaveData.m_nSumTimeLeft = g_SaveData.m_nSumPlayTime = 0;
+    g_SaveData.m_nSumHpLeft = g_SaveData.m_nSumSpLeft = 0;
+  }
+  g_SaveData.SnapshotVars();
+}
+
+// Input, the menu cursor, the shared counter, the backgrounds' offsets, the
+// palette and the frame rate of the stage.
+void ResetInputAndScreen() {
+  for (cInputState& input : g_Input) input.Reset();
+  g_MenuCursor.Reset();
+  CountEvery(0, 0);
+  for (cBackground& layer : g_Stage.m_Backgrounds) {
+    layer.m_dOffsetX = 0.0;
+    layer.m_dOffsetY = 0.0;
+  }
+  if (g_nBpp == 8) std::memcpy(g_ScreenPalette, g_BasePalette, sizeof g_ScreenPalette);
+  g_SceneManager.m_nFps = g_Stage.m_nFrameRate > 0 ? g_Stage.m_nFrameRate : 60;
+}
+
+}  // namespace
+
 void cPlayScene::SetStage(int bLoadStage, int bNewStage) {
   DebugLogF("In SetStage bLoadStage = %d", bLoadStage);
   m_nFrameCount = 0;
@@ -325,7 +367,41 @@ void cPlayScene::SetStage(int bLoadStage, int bNewStage) {
   m_bMissFollowUp = 0;
   const bool replayPlay = g_SceneManager.m_nTitleCmd == TITLECMD_REPLAY;
 
-  // 2. Empty lists (the shots first: their links to the charas go with them).
+  EmptyWorldLists();
+  if (bLoadStage) RestoreLoadedStage(replayPlay);
+  m_nSeed = StartReplayAttempt(replayPlay ? 1 : 0);
+  cCharaDef& heroDef = g_Stage.m_PlacedCharas[g_Stage.FindHeroIndex()];
+  if (g_Stage.m_bApplyCarriedStatus) g_SaveData.ApplyCarriedStatus(0, heroDef, g_Stage);
+  StartStageMusic(*this, bNewStage);
+  if (!BuildStageMap()) return;
+
+  cHero& hero = CreateHero(heroDef);
+  CentreViewOnHero(hero);
+  m_StageVars.assign(1000, 0);
+  PlaceStageObjects();
+  FillGroupLists(hero);
+  m_bEraseCharas = EraseAreaOn(g_Stage.m_OffScreenRules[0]);
+  m_bEraseBlockCharas = EraseAreaOn(g_Stage.m_OffScreenRules[1]);
+  m_bEraseItems = EraseAreaOn(g_Stage.m_OffScreenRules[2]);
+  ClearDisplayObjects();
+  StartResultsAndClocks();
+  StartStageScores(replayPlay);
+  ResetInputAndScreen();
+
+  // No chara has a parent at the start.
+  hero.LinkToParent(nullptr);
+  for (cComputerChara& chara : g_Charas) chara.LinkToParent(nullptr);
+  FireStartTriggers();
+
+  UpdateAppearance();
+  m_bShowStatus = g_Stage.m_bFloorOption;
+  DDSetVirBackBuffer(FALSE);
+  SweepRemoved();
+  DebugLog("Out SetStage");
+}
+
+void cPlayScene::EmptyWorldLists() {
+  // The shots first: their links to the charas go with them.
   m_GroupShots.resize(kGroupCount);
   m_GroupCharas.resize(kGroupCount);
   for (auto& group : m_GroupShots) group.clear();
@@ -334,41 +410,23 @@ void cPlayScene::SetStage(int bLoadStage, int bNewStage) {
   g_Charas.clear();
   ++m_nCharaListChanges;
   g_Items.clear();
+}
 
-  // 3. The stage as loaded.
-  if (bLoadStage) {
-    if (replayPlay) ReloadReplayForAttempt();
-    RestoreStageSettings(g_Stage, g_StageSnapshot);
-    if (!replayPlay && !g_WorldOptions.bHeroKeepsDef) {
-      const int hero = g_Stage.FindHeroIndex();
-      g_Stage.m_PlacedCharas[hero] = g_HeroDef;
-    }
+void cPlayScene::RestoreLoadedStage(bool replayPlay) {
+  if (replayPlay) ReloadReplayForAttempt();
+  RestoreStageSettings(g_Stage, g_StageSnapshot);
+  if (!replayPlay && !g_WorldOptions.bHeroKeepsDef) {
+    const int hero = g_Stage.FindHeroIndex();
+    g_Stage.m_PlacedCharas[hero] = g_HeroDef;
   }
+}
 
-  // 4. The seed of this attempt.
-  m_nSeed = StartReplayAttempt(replayPlay ? 1 : 0);
-
-  const int heroIndex = g_Stage.FindHeroIndex();
-  cCharaDef& heroDef = g_Stage.m_PlacedCharas[heroIndex];
-  // 5. Statuses carried from the stage before.
-  if (g_Stage.m_bApplyCarriedStatus) g_SaveData.ApplyCarriedStatus(0, heroDef, g_Stage);
-
-  // 6. Music.
-  const int song = g_Stage.m_nBgm;
-  const int loop = g_Stage.m_bBgmLoop;
-  const bool playing = g_SaveData.m_nBgmNo == song;
-  if (bNewStage) {
-    if (!g_Stage.m_bBgmKeep || !playing || song == 0) RequestBgm(song, loop);
-  } else if (!playing) {
-    RequestBgm(song, loop);
-  }
-
-  // 7-9. Serials, the world's time, the scroll axes and the block map. A
-  // stage whose sizes pass what positions in pixels can hold (a damaged
+int cPlayScene::BuildStageMap() {
+  // A stage whose sizes pass what positions in pixels can hold (a damaged
   // file, or a replay of one) is refused as damaged.
   if (!g_Stage.SizesInRange()) {
     ReportDamagedStage(g_Stage.m_strPath.c_str());
-    return;
+    return 0;
   }
   m_nObjectSerial = m_nItemSerial = m_nShotSerial = 0;
   g_Stage.SetHitLevel(g_Stage.m_nHitLevel);
@@ -379,13 +437,16 @@ void cPlayScene::SetStage(int bLoadStage, int bNewStage) {
     LogAndDebug("%s", "メモリ不足により、ステージの初期設定に失敗しました！"_sj);
     ErrBox("メモリ不足により、ステージの初期設定に失敗しました！"_sj);
     PostCloseToMainWindow();
-    return;
+    return 0;
   }
+  return 1;
+}
 
-  // 10. The hero.
+cHero& cPlayScene::CreateHero(cCharaDef& heroDef) {
   m_nHeroCount = 1;
   g_Heroes.clear();
   cHero& hero = g_Heroes.emplace_back();
+  // A start held by a map event faces and stands where the event left it.
   const bool startHeld = g_SaveData.m_bMapEvent != 0;
   if (startHeld) heroDef.m_Facing = static_cast<int8_t>(g_SaveData.m_MapEvent[2]);
   hero.Setup(heroDef, m_nObjectSerial++, CellCentre(heroDef.m_X), CellCentre(heroDef.m_Y));
@@ -397,8 +458,10 @@ void cPlayScene::SetStage(int bLoadStage, int bNewStage) {
   ShiftBody(hero, heroDef.GetSpawnOffsetX(0, heroDef.m_Facing), heroDef.GetSpawnOffsetY(0, heroDef.m_Facing));
   if (g_Stage.m_bApplyCarriedStatus) g_SaveData.GetCarriedHpSp(0, &hero.m_nHP, &hero.m_nSP);
   hero.m_Anime.Set(hero.m_bFlying ? 2 : 0, 1);
+  return hero;
+}
 
-  // 11. The view centred on the hero.
+void cPlayScene::CentreViewOnHero(cHero& hero) {
   m_ScrollX.m_dPos = static_cast<int>(hero.X()) - 320 + hero.m_nWidth / 2;
   m_ScrollX.Clamp(0);
   m_ScrollY.m_dPos = static_cast<int>(hero.Y()) - 240 + hero.m_nHeight / 2;
@@ -409,11 +472,10 @@ void cPlayScene::SetStage(int bLoadStage, int bNewStage) {
     CreateVisionSurfaces(&vision[0], &vision[1]);
     hero.m_lpVision = &vision[0];
   }
+}
 
-  // 12. Stage variables.
-  m_StageVars.assign(1000, 0);
-
-  // 13-14. Placed charas (with the items they carry), then the free items.
+void cPlayScene::PlaceStageObjects() {
+  // The placed charas with the items they carry, then the free items.
   cVector<uint8_t> carried(g_Stage.m_PlacedItems.size(), 0);
   for (int i = 0; i < static_cast<int>(g_Stage.m_PlacedCharas.size()); ++i) {
     const cCharaDef& def = g_Stage.m_PlacedCharas[i];
@@ -435,25 +497,23 @@ void cPlayScene::SetStage(int bLoadStage, int bNewStage) {
     const cItemDef& def = g_Stage.m_PlacedItems[i];
     CreateStageItem(g_Items, def.m_X, def.m_Y, m_nItemSerial, def);
   }
+}
 
-  // 15. Groups.
+void cPlayScene::FillGroupLists(cHero& hero) {
   if (const int g = GroupIndex(hero); g >= 0) m_GroupCharas[g].push_back(&hero);
   for (cComputerChara& chara : g_Charas)
     if (const int g = GroupIndex(chara); g >= 0) m_GroupCharas[g].push_back(&chara);
+}
 
-  // 16. Erase areas: charas, block charas, items.
-  m_bEraseCharas = EraseAreaOn(g_Stage.m_OffScreenRules[0]);
-  m_bEraseBlockCharas = EraseAreaOn(g_Stage.m_OffScreenRules[1]);
-  m_bEraseItems = EraseAreaOn(g_Stage.m_OffScreenRules[2]);
-
-  // 17. Display objects.
+void cPlayScene::ClearDisplayObjects() {
   ClearTexts();
   m_Effects.clear();
   m_ScreenEffect.Clear();
   m_ScreenColor.Reset();
   ClearPictures();
+}
 
-  // 18-20. Contact schedule, results and clocks.
+void cPlayScene::StartResultsAndClocks() {
   BuildContactSchedule(m_ContactSchedule, SubSteps(), g_Stage.m_nContactLevel);
   m_nStageResult = 0;
   m_nPhaseCount = 0;
@@ -472,41 +532,6 @@ void cPlayScene::SetStage(int bLoadStage, int bNewStage) {
   m_nSubStep = 0;
   m_nSubStepTotal = 0;
   g_SaveData.m_nStageScore = 0;
-
-  // 21. Scores of a replay or a test play count from 0; the variables as at
-  // the stage start are kept for a retry.
-  if (replayPlay || g_bTestPlay) {
-    g_SaveData.m_nScore = 0;
-    g_SaveData.m_nSumTimeLeft = g_SaveData.m_nSumPlayTime = 0;
-    g_SaveData.m_nSumHpLeft = g_SaveData.m_nSumSpLeft = 0;
-  }
-  g_SaveData.SnapshotVars();
-
-  // 22-25. Input, menu cursor, the shared counter, backgrounds, palette and
-  // the frame rate of the stage.
-  for (cInputState& input : g_Input) input.Reset();
-  g_MenuCursor.Reset();
-  CountEvery(0, 0);
-  for (cBackground& layer : g_Stage.m_Backgrounds) {
-    layer.m_dOffsetX = 0.0;
-    layer.m_dOffsetY = 0.0;
-  }
-  if (g_nBpp == 8) std::memcpy(g_ScreenPalette, g_BasePalette, sizeof g_ScreenPalette);
-  g_SceneManager.m_nFps = g_Stage.m_nFrameRate > 0 ? g_Stage.m_nFrameRate : 60;
-
-  // 26. No chara has a parent at the start.
-  hero.LinkToParent(nullptr);
-  for (cComputerChara& chara : g_Charas) chara.LinkToParent(nullptr);
-
-  // 27. The start trigger.
-  FireStartTriggers();
-
-  // 28.
-  UpdateAppearance();
-  m_bShowStatus = g_Stage.m_bFloorOption;
-  DDSetVirBackBuffer(FALSE);
-  SweepRemoved();
-  DebugLog("Out SetStage");
 }
 
 void cPlayScene::FireStartTriggers() {
