@@ -325,9 +325,9 @@ class cChara : public cGameObject {
   int32_t m_bAttackForParent = 0;      // attack triggers go to the parent
   int32_t m_nParentFlowId = 0;         // flow ID passed with them
   int32_t m_nNextFlowSerial = 0;
-  cVector<uint8_t> m_GroupBusy;        // 27: a flow of the group runs
-  cVector<uint8_t> m_GroupRelease;     // 27: release the busy flag at the end of the update
-  cVector<uint8_t> m_GroupStarted;     // 27: a flow of the group started this frame
+  cVector<uint8_t> m_GroupBusy;        // one per flow group: a flow of the group runs
+  cVector<uint8_t> m_GroupRelease;     // one per flow group: release the busy flag at the end of the update
+  cVector<uint8_t> m_GroupStarted;     // one per flow group: a flow of the group started this frame
   double m_dStartX = 0, m_dStartY = 0; // centre of the placement cell
   int32_t m_bLockScreenX = 0, m_bLockScreenY = 0;
   int32_t m_nLockScreenX = 0, m_nLockScreenY = 0;

@@ -320,7 +320,7 @@ void cHero::Jump(cFlowItemState& state) {
   const cFlowState* flow = g_lpPlayWorld->m_lpCurFlowState;
   const bool hasKeyCond = flow && !flow->m_KeyConds.empty() && flow->m_KeyConds.back();
 
-  // 1. The key.
+  // The key.
   bool held = true;
   if (mode != 0) {
     held = !hasKeyCond || (m_lpInput && IsKeyCondHeld(*m_lpInput, *flow->m_KeyConds.back()));
@@ -338,7 +338,7 @@ void cHero::Jump(cFlowItemState& state) {
     }
   }
 
-  // 2. Held: count, establish or start.
+  // Held: count, establish or start.
   bool release = !held;
   if (held && m_bNoJumpFloor) release = true;
   if (held && !release) {
@@ -371,7 +371,7 @@ void cHero::Jump(cFlowItemState& state) {
     }
   }
 
-  // 3. Released (or on a floor that forbids jumping).
+  // Released (or on a floor that forbids jumping).
   if (release) {
     if (m_nFloorJumpTime >= 1 && m_nFloorJumpTime < state.m_nUseTime && !m_bJumped && !m_bJumpBlocked &&
         !m_bNoJumpFloor && !m_bKnockedBack) {
@@ -384,7 +384,7 @@ void cHero::Jump(cFlowItemState& state) {
     m_bJumpBlocked = 0;
   }
 
-  // 4. Back on the ground.
+  // Back on the ground.
   if (IsOnGround() && m_dVY >= 0 && (!hasKeyCond || !held)) {
     m_nFloorJumpTime = 0;
     m_bJumpBlocked = 0;
