@@ -22,7 +22,7 @@ class FloorTourRun : public DemoGameRun {
 };
 
 // Columns of the training ground's floors, west of the hero's start.
-constexpr int kPad = 1, kBridge = 4, kLeftBelt = 8, kRightBelt = 11, kTar = 14, kBog = 17, kPlain = 20;
+constexpr int kBridge = 4, kLeftBelt = 8, kRightBelt = 11, kTar = 14, kBog = 17, kPlain = 20;
 bool Within(int column, int first, int count) { return column >= first && column < first + count; }
 
 // What one frame of play left in the world.

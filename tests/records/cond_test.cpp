@@ -210,7 +210,8 @@ TEST_F(CondRecords, CopiesOwnTheirKeysAndConditions) {
   EXPECT_EQ(a.m_vKey[0], 1);
   EXPECT_EQ(b.m_sHoldMax, 9);
   EXPECT_EQ(b.m_vKey.size(), 3u);
-  b = b;  // assignment to itself leaves it as it was
+  const cKeyCond& same = b;
+  b = same;  // assignment to itself leaves it as it was
   EXPECT_EQ(b.m_vKey, (std::vector<int8_t>{2, 2, 0}));
 
   cCondList list;

@@ -409,7 +409,8 @@ TEST_F(FlowRecords, CopiesOwnTheirSubRecords) {
   ASSERT_TRUE(target.m_spShot);
   EXPECT_NE(target.m_spShot.get(), source.m_spShot.get());
   EXPECT_EQ(target.m_spShot->m_nPower, 10);
-  target = target;
+  const cFlowItem& same = target;
+  target = same;
   EXPECT_EQ(target.m_spShot->m_nPower, 10);
 
   // Flows copy their commands the same way.

@@ -63,7 +63,7 @@ cKeyCond Keys(std::initializer_list<int> pressed, int holdMin = 0, int holdMax =
   k.m_sHoldMax = static_cast<int16_t>(holdMax);
   return k;
 }
-constexpr int kKeyLeft = 1, kKeyRight = 2, kKeyDown = 4, kKeyDownRight = 8, kKeyButton1 = 11;
+constexpr int kKeyRight = 2, kKeyDown = 4, kKeyDownRight = 8, kKeyButton1 = 11;
 
 std::vector<int> Kinds(const cFlowItems& items) {
   std::vector<int> kinds;
