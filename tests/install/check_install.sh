@@ -3,9 +3,10 @@
 # with the desktop entry's and the AppStream validators, builds the Debian
 # package and, where lintian is installed, has it find no error and no
 # warning in the package.
-#   check_install.sh <build folder>
+#   check_install.sh <build folder> [sanitizer of that build, if any]
 set -euo pipefail
 build=$1
+sanitizer=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -55,9 +56,11 @@ for file in ./usr/games/tobimaru ./usr/share/applications/tobimaru.desktop ./usr
   [[ "$contents" == *"$file"* ]] || fail "the package lacks $file"
 done
 [[ "$(dpkg-deb -f "$deb" Maintainer)" != *@localhost* ]] || fail "the maintainer has no real address"
-# The binary is built with the distribution's hardening.
+# The binary is built with the distribution's hardening (a sanitizer build
+# is not).
 program="$root/games/tobimaru"
-if command -v readelf >/dev/null; then
+command -v readelf >/dev/null || fail "readelf is not installed"
+if [[ -z "$sanitizer" ]]; then
   # (Read whole first: grep -q would end the pipe early, which pipefail counts.)
   header=$(readelf -h "$program"); dynamic=$(readelf -d "$program")
   segments=$(readelf -l "$program"); symbols=$(readelf -s --wide "$program")
