@@ -66,11 +66,7 @@ bool FailOnPalette(const char* file) {
 }
 
 // A game path (Shift-JIS, backslashes) as the person reads it.
-std::string Shown(const std::string& gamePath) {
-  std::string utf8 = platform::Cp932ToUtf8Lossy(gamePath);
-  std::replace(utf8.begin(), utf8.end(), '\\', '/');
-  return utf8;
-}
+std::string Shown(const std::string& gamePath) { return platform::ShownGamePathUtf8(gamePath); }
 
 void SetFreeStage(const char* path) {
   std::strncpy(g_Settings.m_szFreeStage, path, sizeof g_Settings.m_szFreeStage - 1);

@@ -574,14 +574,12 @@ int WinMain(const char* lpCmdLine, int nCmdShow) {
   std::string report = "Report_Game.txt";
   ToAbsolutePath(report);
   if (!InitLog(report)) {
-    std::string shown = platform::Cp932ToUtf8Lossy(report);
-    std::replace(shown.begin(), shown.end(), '\\', '/');
+    const std::string shown = platform::ShownGamePathUtf8(report);
     std::fprintf(stderr, "%s: cannot write the report log %s; start the player in a folder it may write to\n",
                  platform::kProgramName, shown.c_str());
     return 1;
   }
-  std::string reportShown = platform::Cp932ToUtf8Lossy(report);
-  std::replace(reportShown.begin(), reportShown.end(), '\\', '/');
+  const std::string reportShown = platform::ShownGamePathUtf8(report);
   Log("App : ver %s", "881");
   WriteSystemReport();
   if (!g_movedDataHome.empty()) {

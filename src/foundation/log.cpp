@@ -142,8 +142,7 @@ StopState& Stop() {
 }  // namespace
 
 void SetStopFailure(const std::string& gamePath, const std::string& utf8Cause) {
-  std::string shown = platform::Cp932ToUtf8Lossy(gamePath);
-  std::replace(shown.begin(), shown.end(), '\\', '/');
+  const std::string shown = platform::ShownGamePathUtf8(gamePath);
   std::string line = shown.empty() ? utf8Cause : shown + ": " + utf8Cause;
   // One line, whatever the cause's text holds.
   std::replace(line.begin(), line.end(), '\n', ' ');

@@ -321,6 +321,8 @@ std::string ShownGamePath(std::string_view gamePath) {
   return shown;
 }
 
+std::string ShownGamePathUtf8(std::string_view gamePath) { return Cp932ToUtf8Lossy(ShownGamePath(gamePath)); }
+
 bool IsWritableFolder(const std::string& nativeFolder) {
   return ::faccessat(AT_FDCWD, nativeFolder.empty() ? "." : nativeFolder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }

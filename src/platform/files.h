@@ -41,6 +41,8 @@ bool IsAbsoluteGamePath(std::string_view gamePath);
 // A game path as the person reads it in boxes, dialogs and the player's
 // lines of the report log: the same Shift-JIS names with '/' between them.
 std::string ShownGamePath(std::string_view gamePath);
+// The same in UTF-8, for standard error and the program's own lines.
+std::string ShownGamePathUtf8(std::string_view gamePath);
 bool GetCurrentFolder(std::string& gamePath);
 
 // ---- The player's files ----------------------------------------------------
