@@ -51,18 +51,6 @@ class DemoTitle : public cScene {
   }
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 // A copy of a stage file that declares another size (the first and fourth
 // settings, at offsets 8 and 20 in every version).
 void WriteStageSize(const std::string& from, const std::string& to, int32_t width, int32_t height) {
@@ -205,10 +193,10 @@ TEST_F(DemoGame, AFailedStartEndsNonZeroWithOneLineThatSaysWhatFailed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // The stage too large for the memory has its memory bounded (3 GB of
-    // address space), as on a small machine; the address sanitizer's own
+    // address space), as on a small machine; a sanitizer's own
     // reservations do not fit such a bound.
     const bool bounded = std::string(c.says).find("out of memory") != std::string::npos;
-    if (bounded && kAddressSanitizer) continue;
+    if (bounded && kSanitizerBuild) continue;
     const fs::path dir = home / c.name;
     ASSERT_TRUE(player_run::CopyDemoGame(DEMO_GAME_DIR, dir.string()));
     fs::current_path(dir);

@@ -52,8 +52,10 @@ class RealProgram : public testing::Test, protected RunWaiting {
 
   // The program in folder with args, in a window (not headless).
   void Start(const std::string& folder, const std::vector<std::string>& args) {
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      EndWithTheTestProgram(parent);
       unsetenv("PLAYER_HEADLESS");
       if (chdir(folder.c_str()) != 0) _exit(127);
       std::vector<const char*> argv{PLAYER_PROGRAM};
@@ -187,7 +189,7 @@ TEST_F(RealFocus, AfterTheZoomMenuTheGameGoesOnAndShowsTheWholeZoomedPicture) {
   int differ = -1;
   if (ok) ok = Until("the whole picture at twice its size on the display", [&] {
     std::vector<uint32_t> frame;
-    if (!StandingPicture(frame)) return false;
+    if (!StandingPicture(frame) || !Geometry(game, x, y, w, h)) return false;
     const std::vector<uint32_t> shown = ScreenPixels(x, y, 1280, 960);
     if (shown.size() != size_t(1280) * 960) return false;
     differ = 0;

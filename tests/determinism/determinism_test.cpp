@@ -184,13 +184,7 @@ TEST_F(Determinism, CastleRunGivesTheStoredHashes) {
 // decision or the hash file uninitialised, and the hashes are those of the
 // run without it.
 TEST_F(Determinism, UnderMemcheckTheCastleRunReadsNoUninitialisedValue) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "valgrind does not run a sanitizer build";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  GTEST_SKIP() << "valgrind does not run a sanitizer build";
-#endif
-#endif
+  if (kSanitizerBuild) GTEST_SKIP() << "valgrind does not run a sanitizer build";
 #if defined(__clang__)
   GTEST_SKIP() << "valgrind 3.19 cannot read clang's debug information";
 #endif

@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +47,12 @@ void WriteNativeFile(const std::string& path, const std::string& bytes) {
 
 bool NativeFileExists(const std::string& path) { return std::filesystem::exists(path); }
 
+void EndWithTheTestProgram(int parent) {
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  // The test program may have ended before the request was made.
+  if (getppid() != parent) _exit(1);
+}
+
 std::string RunCommand(const std::string& command) {
   std::string out;
   FILE* p = popen(command.c_str(), "r");
@@ -68,8 +75,10 @@ ScopedXDisplay::ScopedXDisplay(const std::string& screen) {
     if (access(socket.c_str(), F_OK) == 0 || access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0)
       continue;
     const std::string name = ":" + std::to_string(n);
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
+      EndWithTheTestProgram(parent);
       execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", (char*)nullptr);
       _exit(127);
     }

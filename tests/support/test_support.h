@@ -17,10 +17,31 @@ class ScopedTempDir {
   std::string previous_;
 };
 
+// Whether this build runs under a sanitizer (address or thread): their
+// shadow memory does not fit a bounded address space, and valgrind does
+// not run them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSanitizerBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool kSanitizerBuild = true;
+#else
+inline constexpr bool kSanitizerBuild = false;
+#endif
+#else
+inline constexpr bool kSanitizerBuild = false;
+#endif
+
 // Whole content of a native file; empty when it cannot be read.
 std::string ReadNativeFile(const std::string& path);
 void WriteNativeFile(const std::string& path, const std::string& bytes);
 bool NativeFileExists(const std::string& path);
+
+// Called in a forked child before it runs a program that lives until it is
+// told to stop (a window, an X server): the child is sent SIGTERM when the
+// test program ends, however it ends, so that nothing it started stays
+// behind holding the test's output open. parent: the test program's pid.
+void EndWithTheTestProgram(int parent);
 
 // Output of a shell command; empty when it cannot run.
 std::string RunCommand(const std::string& command);
