@@ -44,14 +44,19 @@ void DropRenderer(DisplayState& s) {
   s.texW = s.texH = 0;
 }
 
-// Window thread: shows the frame in the attached window.
-void ShowOnWindow(DisplayState& s, const uint32_t* pixels, int width, int height) {
-  if (!s.window) return;
+// Window thread: the attached window's renderer, made when missing.
+bool MakeRenderer(DisplayState& s) {
+  if (!s.window) return false;
   if (!s.renderer) {
     s.renderer = SDL_CreateRenderer(s.window, -1, s.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!s.renderer) return;
   }
+  return s.renderer != nullptr;
+}
+
+// Window thread: shows the frame in the attached window.
+void ShowOnWindow(DisplayState& s, const uint32_t* pixels, int width, int height) {
+  if (!MakeRenderer(s)) return;
   if (!s.texture || s.texW != width || s.texH != height) {
     if (s.texture) SDL_DestroyTexture(s.texture);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -76,6 +81,10 @@ void AttachDisplayWindow(SDL_Window* window) {
     std::lock_guard lk(s.mutex);
     DropRenderer(s);
     s.window = window;
+    // Made now, while the window is still hidden: a GL renderer makes the
+    // window anew, which on a shown window is a blink and a lost keyboard
+    // focus.
+    MakeRenderer(s);
   });
 }
 

@@ -98,6 +98,11 @@ bool StartVideo(std::string* error) {
   // Joysticks are read whether or not the window has the keyboard, as the
   // system's joystick position calls always were.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  // Dialogs and boxes draw into their window's own surface. Backed by a GL
+  // texture, the first draw would make the window anew (unmapped and
+  // mapped again): it would blink, and the keys typed meanwhile would be
+  // lost with the keyboard focus.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     if (error) *error = SDL_GetError();
     return false;

@@ -11,6 +11,7 @@
 #include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/image.h"
+#include "support/hidden_windows.h"
 
 using fx::GraphicsTest;
 
@@ -74,17 +75,23 @@ TEST_F(Display, FlipChainsOfOneAndTwoBackBuffers) {
 }
 
 // A real window: run with the Real* suites, one at a time after the rest.
-using RealDisplay = Display;
+class RealDisplay : public Display {
+ protected:
+  void SetUp() override {
+    Display::SetUp();
+    platform::SetHeadless(false);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || std::string(SDL_GetCurrentVideoDriver()) == "dummy") {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      GTEST_SKIP() << "no display";
+    }
+  }
+  void TearDown() override {
+    platform::SetHeadless(true);
+    Display::TearDown();
+  }
+};
 
 TEST_F(RealDisplay, WindowShowsTheFrameScaledToItsSize) {
-  platform::SetHeadless(false);
-  struct Restore {
-    ~Restore() { platform::SetHeadless(true); }
-  } restore;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || std::string(SDL_GetCurrentVideoDriver()) == "dummy") {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    GTEST_SKIP() << "no display";
-  }
   // The software renderer: the virtual display's GL driver keeps caches
   // that the leak checker would report.
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
@@ -108,6 +115,26 @@ TEST_F(RealDisplay, WindowShowsTheFrameScaledToItsSize) {
   SDL_DestroyWindow(window);
   // The video subsystem stays up: shutting it down unloads the display's
   // libraries, whose process-long caches would then be reported as leaks.
+}
+
+// The game's window is given its renderer when the display is attached,
+// while it is still hidden: shown afterwards and presented into, it is
+// never made anew (hidden and shown again), which would blink and take
+// the keyboard focus away.
+TEST_F(RealDisplay, AWindowShownAfterTheAttachIsNotShownAgainByItsFirstFrame) {
+  SDL_Window* window = SDL_CreateWindow("display test", 0, 0, 320, 240, SDL_WINDOW_HIDDEN);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  platform::AttachDisplayWindow(window);
+  HiddenWindowCount hidden;
+  SDL_ShowWindow(window);
+  const std::vector<uint32_t> px(160 * 120, 0x336699u);
+  for (int frame = 0; frame < 3; ++frame) {
+    ASSERT_TRUE(platform::PresentFrame(px.data(), 160, 120));
+    SDL_PumpEvents();
+  }
+  EXPECT_EQ(hidden.count(), 0);
+  platform::DetachDisplayWindow();
+  SDL_DestroyWindow(window);
 }
 
 // One frame of blocks in the 256 palette colours, drawn through the lock

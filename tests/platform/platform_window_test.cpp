@@ -16,6 +16,7 @@
 #include "platform/dialog.h"
 #include "platform/window.h"
 #include "platform/window_sdl.h"
+#include "support/hidden_windows.h"
 #include "support/test_support.h"
 
 namespace {
@@ -288,6 +289,17 @@ class RealWindow : public testing::Test {
     }
     return false;
   }
+  // A modeless dialog over the window: an edit (10) and a button (11).
+  WindowHandle OpenEditDialog(const char* title) {
+    platform::DialogTemplate desc;
+    desc.caption = title;
+    desc.width = 120;
+    desc.height = 60;
+    desc.items = {{10, platform::ItemKind::Edit, "", 8, 8, 100, 14},
+                  {11, platform::ItemKind::Button, "OK", 8, 30, 50, 14}};
+    return platform::OpenModelessDialog(
+        desc, hwnd, [](WindowHandle, uint32_t, uintptr_t, intptr_t) { return intptr_t{0}; }, 0);
+  }
   Recorder r;
   WindowHandle hwnd;
   std::string caption;
@@ -308,13 +320,7 @@ TEST_F(RealWindow, OpensAtTheClientSizeWithItsLimits) {
 
 TEST_F(RealWindow, TextInputIsOnOnlyWhileAnEditOfADialogHasTheFocus) {
   EXPECT_FALSE(platform::IsTextInputOn()) << "in play the keys are the game's";
-  platform::DialogTemplate desc;
-  desc.caption = "text input";
-  desc.width = 120;
-  desc.height = 60;
-  desc.items = {{10, platform::ItemKind::Edit, "", 8, 8, 100, 14}, {11, platform::ItemKind::Button, "OK", 8, 30, 50, 14}};
-  const WindowHandle dialog =
-      platform::OpenModelessDialog(desc, hwnd, [](WindowHandle, uint32_t, uintptr_t, intptr_t) { return intptr_t{0}; }, 0);
+  const WindowHandle dialog = OpenEditDialog("text input");
   ASSERT_TRUE(platform::IsDialog(dialog));
   const WindowHandle edit = platform::GetDlgItem(dialog, 10), button = platform::GetDlgItem(dialog, 11);
   ASSERT_EQ(platform::GetFocusItem(dialog), edit);
@@ -325,6 +331,20 @@ TEST_F(RealWindow, TextInputIsOnOnlyWhileAnEditOfADialogHasTheFocus) {
   EXPECT_TRUE(platform::IsTextInputOn());
   platform::DestroyDialog(dialog);
   EXPECT_FALSE(platform::IsTextInputOn());
+}
+
+// A dialog is shown once and drawn into as it stands: it is never made
+// anew (hidden and shown again) for its first drawing, which would blink
+// and lose the keys typed into it meanwhile.
+TEST_F(RealWindow, ADialogIsDrawnWithoutBeingShownAgain) {
+  ASSERT_TRUE(PumpUntil([&] { return r.Has(platform::WM_SHOWWINDOW); }));
+  HiddenWindowCount hidden;
+  const WindowHandle dialog = OpenEditDialog("drawn once");
+  ASSERT_TRUE(platform::IsDialog(dialog));
+  int pumps = 0;
+  PumpUntil([&] { return ++pumps == 50; });
+  EXPECT_EQ(hidden.count(), 0);
+  platform::DestroyDialog(dialog);
 }
 
 // The desktop sees the program's class (the desktop entry's
