@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "behaviour/flow_cmds.h"
-#include "crowd_stage.h"
+#include "crowd_world.h"
 #include "playerdata/save_data.h"
 #include "platform/clock.h"
 #include "world/play_scene.h"
@@ -49,14 +49,8 @@ Played Play(bool broadPhase, bool allActive = true) {
   plan.blockCharaEvery = 25;
   plan.items = 40;
   plan.hitLevel = 1;  // the plain walk is slow
-  // The charas' commands join the world as they do in the program.
-  InstallFlowCommands();
-  crowd::MakeStage(plan);
-  platform::SetFixedClock(1000);  // the same random seed for both plays
-  g_SaveData.m_nScore = 0;
-  auto scene = std::make_unique<cPlayScene>();
-  scene->m_bBroadPhase = broadPhase ? 1 : 0;
-  scene->SetStage(0, 0);
+  crowd::PlayedCrowd world(plan, broadPhase);
+  cPlayScene* scene = world.scene.get();
   Played played;
   for (int frame = 1; frame <= 600; ++frame) {
     scene->UpdateWorld();
@@ -65,12 +59,6 @@ Played Play(bool broadPhase, bool allActive = true) {
   for (const cComputerChara& c : g_Charas) played.charasDown += c.m_bDead || c.m_bRemoved;
   played.charasDown += 500 - static_cast<int>(g_Charas.size());
   played.shotsFired = scene->m_nShotSerial;
-  scene.reset();
-  platform::UseRealClock();
-  g_Charas.clear();
-  g_Heroes.clear();
-  g_Items.clear();
-  g_Stage.Reset();
   return played;
 }
 

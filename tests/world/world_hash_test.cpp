@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "behaviour/flow_cmds.h"
-#include "crowd_stage.h"
+#include "crowd_world.h"
 #include "foundation/random.h"
 #include "frontend/scene_members.h"
 #include "platform/clock.h"
@@ -228,8 +228,11 @@ TEST(WorldMembers, AMemberLeftOutOfItsListIsFound) {
 
 // The crowd stage played by the world update: the hero, walking and
 // shooting charas of two groups, block charas and items.
-struct RunningWorld {
-  RunningWorld() {
+struct RunningWorld : crowd::PlayedCrowd {
+  RunningWorld() : PlayedCrowd(Plan()) {
+    for (int i = 0; i < 200; ++i) scene->UpdateWorld();
+  }
+  static crowd::CrowdPlan Plan() {
     crowd::CrowdPlan plan;
     plan.charas = 60;
     plan.hp = 1000;
@@ -237,23 +240,8 @@ struct RunningWorld {
     plan.blockCharaEvery = 10;
     plan.items = 8;
     plan.hitLevel = 2;
-    InstallFlowCommands();
-    crowd::MakeStage(plan);
-    platform::SetFixedClock(1000);
-    g_SaveData.m_nScore = 0;
-    scene = std::make_unique<cPlayScene>();
-    scene->SetStage(0, 0);
-    for (int i = 0; i < 200; ++i) scene->UpdateWorld();
+    return plan;
   }
-  ~RunningWorld() {
-    scene.reset();
-    platform::UseRealClock();
-    g_Charas.clear();
-    g_Heroes.clear();
-    g_Items.clear();
-    g_Stage.Reset();
-  }
-  std::unique_ptr<cPlayScene> scene;
 };
 
 template <class T>
