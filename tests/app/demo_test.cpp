@@ -379,8 +379,9 @@ TEST_F(DemoGame, TheGameFolderNamedOnTheCommandLineIsPlayed) {
 // Started from a desktop menu: no game folder, in a folder that holds no
 // game. The player asks for the game with its file chooser; the System.ini
 // chosen names the folder played, and the folder started in stays empty.
-// Cancelled, the start ends with 0. (The program as built, headless, with
-// scripted answers.)
+// A file chosen that lies in no game is refused with a box that says so,
+// and the chooser asks again. Cancelled, the start ends with 0. (The
+// program as built, headless, with scripted answers.)
 TEST_F(DemoGame, StartedOutsideAGameThePlayerAsksForItAndWritesNothingWhereItStarted) {
   const std::string game = dir_.path();
   fs::copy("default", "data", fs::copy_options::recursive);
@@ -390,28 +391,37 @@ TEST_F(DemoGame, StartedOutsideAGameThePlayerAsksForItAndWritesNothingWhereItSta
   WriteNativeFile("x/y/lost.stg4_000", "a stage of no game");
   const std::string lost = other.path() + "/x/y/lost.stg4_000";
   const std::string answers = other.path() + "/answers.txt";
+  const std::string told = other.path() + "/told.txt";
   ScopedTempDir started;  // the current folder from here on
   struct Case {
     const char* name;
     std::string answer;
     bool plays;
+    int refusals;  // boxes saying the file lies in no game
   } cases[] = {
-      {"cancelled", "button 2\n", false},
-      {"System.ini chosen", "button 1 1152=" + game + "/System.ini\n", true},
-      {"a stage file chosen", "button 1 1152=" + game + "/data/stg4/c01-1.stg4_000\n", true},
-      {"a file outside a game, then cancelled", "button 1 1152=" + lost + "\nok\nbutton 2\n", false},
+      {"cancelled", "button 2\n", false, 0},
+      {"System.ini chosen", "button 1 1152=" + game + "/System.ini\n", true, 0},
+      {"a stage file chosen", "button 1 1152=" + game + "/data/stg4/c01-1.stg4_000\n", true, 0},
+      {"a file outside a game, then cancelled", "button 1 1152=" + lost + "\nok\nbutton 2\n", false, 1},
+      {"a file outside a game, then System.ini", "button 1 1152=" + lost + "\nok\nbutton 1 1152=" + game + "/System.ini\n",
+       true, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(game + "/Report_Game.txt");
     WriteNativeFile(answers, c.answer);
-    const std::string command = std::string("'") + PLAYER_PROGRAM +
-                                "' --headless --fixed-clock --frames 5 --answers '" + answers + "' >/dev/null 2>&1";
+    const std::string command = std::string("'") + PLAYER_PROGRAM + "' --headless --fixed-clock --frames 5 --answers '" +
+                                answers + "' >/dev/null 2>'" + told + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(fs::is_empty(started.path()));
     EXPECT_EQ(fs::exists(game + "/Report_Game.txt"), c.plays);
+    int refusals = 0;
+    for (const std::string& line : appfx::Lines(told))
+      refusals += line.find("This is not in a game's folder: choose the game's System.ini or one of its stage files.") !=
+                  std::string::npos;
+    EXPECT_EQ(refusals, c.refusals);
   }
 }
 

@@ -223,6 +223,57 @@ TEST_F(MixerTest, ManyLoudSoundsAndASongTogetherStayWithinFullScale) {
   platform::ReleaseSoundBuffer(quiet);
 }
 
+// A loud moment on either side alone lowers both sides at once to just
+// within full scale; the gain then comes back over about 80 ms (a time
+// constant of 3528 frames), not in one frame: a quiet sound that follows
+// the moment starts lowered by as much and reaches its own level again.
+TEST_F(MixerTest, TheLimiterWatchesBothSidesAndReleasesOverEightyMilliseconds) {
+  // Ten milliseconds of one side over full scale, then both sides quiet.
+  struct Burst : platform::MixerSource {
+    int side = 0;
+    int played = 0;
+    const char* Name() const override { return "burst"; }
+    void Mix(float* out, int n) override {
+      for (int i = 0; i < n; ++i, ++played) {
+        if (played < 441) {
+          out[i * 2 + side] += 2.0f;
+        } else {
+          out[i * 2] += 0.25f;
+          out[i * 2 + 1] += 0.25f;
+        }
+      }
+    }
+  };
+  constexpr int kTimeConstant = platform::kMixRate * 8 / 100;
+  for (int side : {0, 1}) {
+    SCOPED_TRACE(side ? "right" : "left");
+    Render(platform::kMixRate * 2);  // whatever an earlier test left has passed
+    Burst burst;
+    burst.side = side;
+    platform::AddMixerSource(&burst);
+    const std::vector<float> out = Render(441 + kTimeConstant * 10);
+    platform::RemoveMixerSource(&burst);
+    float loudest = 0;
+    for (int i = 0; i < 441; ++i) {
+      loudest = std::max(loudest, std::fabs(out[i * 2 + side]));
+      EXPECT_EQ(out[i * 2 + 1 - side], 0.0f);
+    }
+    EXPECT_LE(loudest, 1.0f);
+    EXPECT_GT(loudest, 0.9f);
+    // What is left of the cut, on each side, after the burst.
+    auto cut = [&](int after, int s) { return 1.0f - out[(441 + after) * 2 + s] / 0.25f; };
+    const float first = cut(0, side);
+    EXPECT_GT(first, 0.4f) << "the gain came back at once";
+    EXPECT_LT(first, 0.6f) << "cut deeper than full scale needs";
+    for (int s : {0, 1}) {
+      EXPECT_FLOAT_EQ(cut(0, s), first) << "both sides take one gain";
+      EXPECT_NEAR(cut(kTimeConstant, s) / first, std::exp(-1.0f), 0.03f);
+      EXPECT_NEAR(cut(kTimeConstant * 3, s) / first, std::exp(-3.0f), 0.01f);
+      EXPECT_NEAR(cut(kTimeConstant * 10 - 1, s), 0.0f, 1e-4f);
+    }
+  }
+}
+
 // A running conversion over streams one after another (a chained song)
 // ends each stream as if it had been converted whole: the output is the
 // streams' own conversions laid end to end, of exactly their lengths, with
