@@ -165,25 +165,33 @@ bool ReadWholeFile(const std::string& gamePath, std::string& bytes) {
   return ok;
 }
 
+// A folder of the path table ("data\\") as the person reads it: "data/".
+std::string ShownFolder(const std::string& gamePath) {
+  std::string shown = Shown(gamePath);
+  if (shown.empty() || shown.back() != '/') shown += '/';
+  return shown;
+}
+
 // What mends a file of data/ that cannot be read: data/ made anew from
 // default/, unless the file's copy in default/ is missing, unreadable or
 // holds the same bytes, in which case only the game's own files mend it.
 std::string GameDataRemedy(const std::string& gamePath) {
-  const std::string data = g_PathTable[PATH_DATA] + "\\";
+  std::string data = g_PathTable[PATH_DATA], original = g_PathTable[PATH_DEFAULT];
+  if (data.empty() || data.back() != '\\') data += '\\';
+  if (original.empty() || original.back() != '\\') original += '\\';
   if (gamePath.compare(0, data.size(), data) != 0) return "";
-  const std::string pristine = g_PathTable[PATH_DEFAULT] + "\\" + gamePath.substr(data.size());
+  const std::string pristine = original + gamePath.substr(data.size());
   if (!platform::IsFolder(g_PathTable[PATH_DEFAULT]))
-    return "there is no " + Shown(g_PathTable[PATH_DEFAULT]) + " to make it anew from (install the game again)";
-  std::string made, original;
-  if (!ReadWholeFile(pristine, original)) {
+    return "there is no " + ShownFolder(original) + " to make it anew from (install the game again)";
+  std::string made, bytes;
+  if (!ReadWholeFile(pristine, bytes)) {
     const std::string why = platform::WhyUnreadable(pristine);
     return Shown(pristine) + ", from which it is made, cannot be read either (" + (why.empty() ? "unreadable" : why) +
            "): install the game again";
   }
-  if (ReadWholeFile(gamePath, made) && made == original)
+  if (ReadWholeFile(gamePath, made) && made == bytes)
     return Shown(pristine) + ", from which it was made, is damaged the same way: install the game again";
-  return "remove " + Shown(g_PathTable[PATH_DATA]) + "/ to make it anew from " + Shown(g_PathTable[PATH_DEFAULT]) +
-         "/";
+  return "remove " + ShownFolder(data) + " to make it anew from " + ShownFolder(original);
 }
 
 // The reason a game file could not be read, as a line under a box's text.
@@ -237,8 +245,9 @@ bool MakeFolders() {
     if (DataFolderRefused())
       SetStartFailure(Shown(g_PathTable[PATH_DATA]) + " not made: answered no");
     else if (game)
-      SetStartFailure(Shown(g_PathTable[PATH_DATA]) + "/ could not be made from " + Shown(g_PathTable[PATH_DEFAULT]) +
-                      "/: " + (copy.empty() ? std::string("the copy failed") : copy));
+      SetStartFailure(ShownFolder(g_PathTable[PATH_DATA]) + " could not be made from " +
+                      ShownFolder(g_PathTable[PATH_DEFAULT]) + ": " +
+                      (copy.empty() ? std::string("the copy failed") : copy));
     else
       SetStartFailure("no game data here: " + Shown(g_PathTable[PATH_DATA]) + " could not be made from " +
                       Shown(g_PathTable[PATH_DEFAULT]) + "; start the player in a game's folder");
