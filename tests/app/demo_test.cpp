@@ -465,10 +465,14 @@ TEST_F(DemoGame, ADamagedStageChosenInTheStageSelectLeavesTheMenu) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << ReadNativeFile("select.err");
   EXPECT_TRUE(OwnLines("select.err").empty());
+  // Standard error has the boxes' texts in UTF-8.
+  const std::string damagedBox =
+      platform::Cp932ToUtf8Lossy("ステージファイル data\\stg4\\c01-1.stg4_000 が破損しています！"_sj);
+  const std::string selectBox = platform::Cp932ToUtf8Lossy("ステージファイル data\\stg4\\c01-1.stg4 が読み込めません！"_sj);
   int damaged = 0, unreadable = 0;
   for (const std::string& line : appfx::Lines("select.err")) {
-    damaged += line.find("ステージファイル data\\stg4\\c01-1.stg4_000 が破損しています！") != std::string::npos;
-    unreadable += line.find("ステージファイル data\\stg4\\c01-1.stg4 が読み込めません！") != std::string::npos;
+    damaged += line.find(damagedBox) != std::string::npos;
+    unreadable += line.find(selectBox) != std::string::npos;
   }
   EXPECT_EQ(damaged, 2) << ReadNativeFile("select.err");
   EXPECT_EQ(unreadable, 2) << ReadNativeFile("select.err");
