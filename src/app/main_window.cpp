@@ -29,6 +29,7 @@
 #include "platform/window_modes.h"
 #include "records/database.h"
 #include "records/stage/stage.h"
+#include "records/stage/stage_load.h"
 #include "records/system_data.h"
 
 cGameWindow g_MainWindow;
@@ -99,6 +100,7 @@ void ServeFileRequest(uint32_t msg, uintptr_t wParam) {
     // A stage or replay that cannot be started ends the program; a replay
     // that could not be written was reported by the saver, and the game
     // goes on.
+    if (!ok && msg == UM_OPENSTAGE) StopOnUnplayableStage(g_Stage.m_strPath);
     if (!ok && msg != UM_SAVEREPLAY) PostClose();
     result = ok ? 1 : 0;
   }

@@ -14,6 +14,7 @@
 #include "platform/backend.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
+#include "platform/program.h"
 #include "foundation/sjis_literal.h"
 
 namespace {
@@ -128,6 +129,13 @@ void ReportUnsavedFile(const std::string& gamePath) {
   const std::string& reason = platform::LastWriteFailure();
   LogError("「%s」を保存できませんでした！\n前のファイルはそのまま残っています。\n\nThe file could not be saved; the old one is kept.\n(%s)"_sj,
            platform::ShownGamePath(where).c_str(), reason.empty() ? "reason unknown" : reason.c_str());
+}
+
+void ReportFileSetAside(const std::string& gamePath, const std::string& cause, const std::string& instead) {
+  const std::string tail = ": " + cause + "; " + instead;
+  Log("%s%s", platform::ShownGamePath(gamePath).c_str(), tail.c_str());
+  std::fprintf(stderr, "%s: %s%s\n", platform::kProgramName, platform::ShownGamePathUtf8(gamePath).c_str(),
+               tail.c_str());
 }
 
 namespace {

@@ -29,6 +29,13 @@ void ReportUnsavedFile(const std::string& gamePath);
 // named already.
 bool ReportUnusableFile(const char* path, const char* why);
 
+// A file of the player's that the start cannot use (damaged, or there and
+// unreadable) and goes on without: one line in the report log and on
+// standard error names the file, the cause (ASCII) and what is used
+// instead: "user_data/KeyConfig.dat: permission denied; the default keys
+// are used".
+void ReportFileSetAside(const std::string& gamePath, const std::string& cause, const std::string& instead);
+
 // A run that stops on a file it cannot go on without (a damaged picture,
 // palette or stage, or memory that could not be had for one) ends with a
 // non-zero exit status and one line on standard error, in UTF-8, that names

@@ -218,6 +218,32 @@ std::FILE* OpenFile(std::string_view gamePath, const char* mode) {
   return std::fopen(native.c_str(), mode);
 }
 
+std::string ReadFailureOf(int errorNumber) {
+  switch (errorNumber) {
+    case ENOENT:
+    case ENOTDIR:
+      return "not found";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    case EISDIR:
+      return "a folder, not a file";
+    default:
+      return std::strerror(errorNumber);
+  }
+}
+
+std::string WhyUnreadable(std::string_view gamePath) {
+  std::string native;
+  if (!ToNativePath(gamePath, native)) return "a name this system cannot hold";
+  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ReadFailureOf(errno);
+  struct stat st;
+  const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  ::close(fd);
+  return folder ? ReadFailureOf(EISDIR) : "";
+}
+
 bool FileExists(std::string_view gamePath) {
   std::string native;
   return ToNativePath(gamePath, native) && Exists(native);

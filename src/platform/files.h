@@ -30,6 +30,12 @@ bool NativeNameToGame(std::string_view nativeName, std::string& sjis);
 
 std::FILE* OpenFile(std::string_view gamePath, const char* mode);
 bool FileExists(std::string_view gamePath);  // a file or a folder
+// Why a file cannot be read, in the person's words: "not found",
+// "permission denied", "a folder, not a file", or the system's reason; ""
+// when it can be opened for reading. The reason of an open that failed
+// comes from the system's error number (ReadFailureOf).
+std::string WhyUnreadable(std::string_view gamePath);
+std::string ReadFailureOf(int errorNumber);
 bool IsFolder(std::string_view gamePath);
 bool MakeFolder(std::string_view gamePath);  // true also when it exists
 // The same for a path of this system (UTF-8, slashes), such as one given on

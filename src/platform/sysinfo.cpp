@@ -6,11 +6,14 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -118,6 +121,71 @@ MemoryInfo GetMemoryInfo() {
   m.totalVirtual = total;
   m.availVirtual = total > used ? total - used : 0;
   return m;
+}
+
+namespace {
+
+// The first number of a file; false when it holds none (or "max").
+bool ReadNumber(const std::string& path, uint64_t& value) {
+  std::ifstream f(path);
+  std::string text;
+  if (!(f >> text) || text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  value = std::strtoull(text.c_str(), nullptr, 10);
+  return true;
+}
+
+// The room under the limit of one group folder and of the folders above it
+// up to root: limit less use, where a limit is set.
+uint64_t RoomUpFrom(const std::string& root, std::string group, const char* limitFile, const char* useFile) {
+  // A limit this high is the kernel's way of saying "none".
+  constexpr uint64_t kNoLimit = uint64_t{1} << 60;
+  uint64_t room = UINT64_MAX;
+  for (;;) {
+    const std::string folder = root + group;
+    uint64_t limit = 0, used = 0;
+    if (ReadNumber(folder + "/" + limitFile, limit) && limit < kNoLimit) {
+      ReadNumber(folder + "/" + useFile, used);
+      room = std::min(room, limit > used ? limit - used : 0);
+    }
+    if (group.empty() || group == "/") break;
+    const size_t slash = group.find_last_of('/');
+    group = slash == 0 || slash == std::string::npos ? "/" : group.substr(0, slash);
+  }
+  return room;
+}
+
+}  // namespace
+
+uint64_t ControlGroupMemoryRoom(const ControlGroupFiles& files) {
+  std::ifstream f(files.membership);
+  std::string line;
+  uint64_t room = UINT64_MAX;
+  // Lines "id:controllers:path": the unified hierarchy has id 0 and no
+  // controllers; the memory controller's names "memory" among them.
+  while (std::getline(f, line)) {
+    const size_t first = line.find(':'), second = line.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos) continue;
+    const std::string controllers = line.substr(first + 1, second - first - 1);
+    const std::string group = line.substr(second + 1);
+    if (controllers.empty()) {
+      // The unified hierarchy stands at the root, or beside the others.
+      room = std::min(room, RoomUpFrom(files.root, group, "memory.max", "memory.current"));
+      room = std::min(room, RoomUpFrom(files.root + "/unified", group, "memory.max", "memory.current"));
+    } else {
+      std::string names = "," + controllers + ",";
+      if (names.find(",memory,") != std::string::npos)
+        room = std::min(room, RoomUpFrom(files.root + "/memory", group, "memory.limit_in_bytes",
+                                         "memory.usage_in_bytes"));
+    }
+  }
+  return room;
+}
+
+uint64_t MemoryHeadroom() {
+  const MemoryInfo m = GetMemoryInfo();
+  uint64_t room = std::min(m.availVirtual, ControlGroupMemoryRoom());
+  if (m.availPhys > 0) room = std::min(room, m.availPhys);
+  return room;
 }
 
 void GetDesktopSize(int& width, int& height) {

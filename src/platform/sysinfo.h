@@ -23,6 +23,23 @@ struct MemoryInfo {
 };
 MemoryInfo GetMemoryInfo();
 
+// Where the control groups of this process and their files are read
+// (tests give fixture files).
+struct ControlGroupFiles {
+  std::string membership = "/proc/self/cgroup";
+  std::string root = "/sys/fs/cgroup";
+};
+// The room left under the memory limits of the control groups this process
+// runs in: a group's limit less what the group uses (memory.max and
+// memory.current of the unified hierarchy, memory.limit_in_bytes and
+// memory.usage_in_bytes of the memory controller's), the tightest of the
+// group and the groups above it. UINT64_MAX where none sets a limit.
+uint64_t ControlGroupMemoryRoom(const ControlGroupFiles& files = {});
+// The memory this process can still take: the least of the room under its
+// address-space limit, the room its control groups leave and the memory
+// the machine has available.
+uint64_t MemoryHeadroom();
+
 // Desktop size in pixels; 0 x 0 when no display answers.
 void GetDesktopSize(int& width, int& height);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -220,6 +222,260 @@ TEST_F(DemoGame, AFailedStartEndsNonZeroWithOneLineThatSaysWhatFailed) {
     else
       EXPECT_NE(own[0].find("Report_Game.txt"), std::string::npos) << own[0];
   }
+}
+
+namespace {
+
+// How a row of the file-cause table runs the program as built.
+struct RunBounds {
+  bool noPermissionOverride = false;  // as root, file permissions hold too
+  long addressKb = 0;                  // an address-space limit, when not 0
+};
+
+// The program as built, headless, in the current folder with args, its
+// standard error into errFile; its wait status.
+int RunAsBuilt(const std::string& args, const std::string& errFile, const RunBounds& bounds) {
+  const std::string command = std::string("exec '") + PLAYER_PROGRAM + "' --headless --fixed-clock " + args +
+                              " >out.txt 2>'" + errFile + "'";
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (bounds.noPermissionOverride) {
+      // Out of the bounding set too, so that the program started keeps none.
+      for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+      if (!player_run::DropPermissionOverride()) ::_exit(125);
+    }
+    if (bounds.addressKb > 0) {
+      struct rlimit limit {};
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(bounds.addressKb) * 1024;
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
+    }
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = -1;
+  if (child > 0) ::waitpid(child, &status, 0);
+  return status;
+}
+
+// The lines of the program's own (after its name) in a standard error file.
+std::vector<std::string> OwnLines(const std::string& errFile) {
+  std::vector<std::string> own;
+  for (const std::string& line : appfx::Lines(errFile))
+    if (line.rfind("tobimaru: ", 0) == 0) own.push_back(line.substr(10));
+  return own;
+}
+
+// A file cut to its first bytes, or its permission taken away.
+void CutFile(const std::string& path, size_t bytes) { WriteNativeFile(path, ReadNativeFile(path).substr(0, bytes)); }
+void Unreadable(const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0), 0) << path; }
+void MakeData() { fs::copy("default", "data", fs::copy_options::recursive); }
+
+}  // namespace
+
+// Each file of the game the start cannot read, or reads and cannot use, is
+// named on standard error with the cause the report log gives and what
+// mends it: a damaged default/ is not mended by making data/ anew from it,
+// a damaged data/ is. The player's own files that cannot be used are named
+// and the game goes on with its defaults. (The program as built, each case
+// in a fresh copy of the demo game.)
+TEST_F(DemoGame, EachFileThatCannotBeUsedIsNamedWithItsCause) {
+  struct Case {
+    std::string name;
+    std::function<void()> spoil;
+    int exit;
+    std::string says;  // a pattern the one line of the program's matches
+    RunBounds bounds;
+  };
+  const std::string installAgain = ", from which it was made, is damaged the same way: install the game again";
+  const std::string makeAnew = "; remove data/ to make it anew from default/";
+  std::vector<Case> cases;
+  for (const char* list : {"AnimeSet", "Anime", "Bmp_CharaExc", "SwordType", "Effect", "CharaEffect", "ScrEffect",
+                           "Picture", "Sound", "Bgm"}) {
+    const std::string file = std::string("database/") + list + ".dat";
+    cases.push_back({std::string("default ") + list + " cut short",
+                     [file] { CutFile("default/" + file, 6); }, 1,
+                     "the game's database file data/" + file + " could not be read: ends early \\(4 bytes wanted at "
+                     "offset 4\\); default/" + file + installAgain, {}});
+  }
+  cases.push_back({"data Anime cut short", [] { MakeData(); CutFile("data/database/Anime.dat", 6); }, 1,
+                   "the game's database file data/database/Anime.dat could not be read: ends early \\(4 bytes wanted "
+                   "at offset 4\\)" + makeAnew, {}});
+  cases.push_back({"default System.dat a folder",
+                   [] { fs::remove("default/System.dat"); fs::create_directory("default/System.dat"); }, 1,
+                   "the game's settings data/System.dat could not be read: a folder, not a file; default/System.dat, "
+                   "from which it is made, cannot be read either \\(a folder, not a file\\): install the game again",
+                   {}});
+  cases.push_back({"data System.dat garbage", [] { MakeData(); WriteNativeFile("data/System.dat", "garbage!"); }, 1,
+                   "the game's settings data/System.dat could not be read: damaged or not this kind of file \\(its "
+                   "header [0-9]+ is no data version\\)" + makeAnew, {}});
+  cases.push_back({"default WorldMap.dat cut short", [] { CutFile("default/WorldMap.dat", 2); }, 1,
+                   "the world map data/WorldMap.dat could not be read: shorter than its version header; "
+                   "default/WorldMap.dat" + installAgain, {}});
+  cases.push_back({"default CommonPalette.cplt4 unreadable", [] { Unreadable("default/CommonPalette.cplt4"); }, 1,
+                   "data/ could not be made from default/: default/CommonPalette.cplt4: permission denied",
+                   {true, 0}});
+  cases.push_back({"data CommonPalette.cplt4 unreadable",
+                   [] { MakeData(); Unreadable("data/CommonPalette.cplt4"); }, 1,
+                   "the common palette data/CommonPalette.cplt4 could not be read: permission denied" + makeAnew,
+                   {true, 0}});
+  cases.push_back({"KeyConfig.dat unreadable",
+                   [] {
+                     fs::create_directories("user_data");
+                     WriteNativeFile("user_data/KeyConfig.dat", std::string(108, '\0'));
+                     Unreadable("user_data/KeyConfig.dat");
+                   },
+                   0, "user_data/KeyConfig.dat: permission denied; the default keys are used", {true, 0}});
+  cases.push_back({"KeyConfig.dat garbage",
+                   [] {
+                     fs::create_directories("user_data");
+                     WriteNativeFile("user_data/KeyConfig.dat", std::string(108, 'k'));
+                   },
+                   0, "user_data/KeyConfig.dat: a key count of [0-9]+ \\(at most 12\\); the default keys are used",
+                   {}});
+  cases.push_back({"Window.dat unreadable",
+                   [] {
+                     fs::create_directories("user_data");
+                     WriteNativeFile("user_data/Window.dat", std::string(40, '\0'));
+                     Unreadable("user_data/Window.dat");
+                   },
+                   0, "user_data/Window.dat: permission denied; the window takes its first place", {true, 0}});
+  cases.push_back({"Window.dat cut short",
+                   [] {
+                     fs::create_directories("user_data");
+                     WriteNativeFile("user_data/Window.dat", std::string("\x71\x03\x00\x00\x05\x00", 6));
+                   },
+                   0, "user_data/Window.dat: ends early \\(4 bytes wanted at offset 4\\); the window takes its first "
+                   "place", {}});
+  const fs::path home = fs::current_path();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.bounds.addressKb && kSanitizerBuild) continue;
+    const fs::path dir = home / c.name;
+    ASSERT_TRUE(player_run::CopyDemoGame(DEMO_GAME_DIR, dir.string()));
+    fs::current_path(dir);
+    c.spoil();
+    const int status = RunAsBuilt("--frames 30", "err.txt", c.bounds);
+    const std::vector<std::string> own = OwnLines("err.txt");
+    fs::current_path(home);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), c.exit);
+    ASSERT_EQ(own.size(), 1u) << ReadNativeFile((dir / "err.txt").string());
+    EXPECT_TRUE(std::regex_search(own[0], std::regex("^" + c.says + "( \\(report log: .*)?$"))) << own[0];
+    EXPECT_EQ(own[0].find("no game data here"), std::string::npos) << own[0];
+  }
+}
+
+// A control group of its own with a memory limit (the unified hierarchy's,
+// else the memory controller's), removed with it; "" where this machine
+// gives none.
+class MemoryGroup {
+ public:
+  explicit MemoryGroup(uint64_t bytes) {
+    const std::string name = "tobimaru-test-" + std::to_string(::getpid());
+    for (const auto& [root, limit] : {std::pair{"/sys/fs/cgroup/", "memory.max"},
+                                      std::pair{"/sys/fs/cgroup/memory/", "memory.limit_in_bytes"}}) {
+      std::error_code ec;
+      if (!fs::exists(std::string(root) + "cgroup.procs", ec) || !fs::create_directory(root + name, ec)) continue;
+      std::FILE* f = std::fopen((root + name + "/" + limit).c_str(), "w");
+      const bool set = f && std::fprintf(f, "%llu\n", static_cast<unsigned long long>(bytes)) > 0;
+      if (f && std::fclose(f) != 0) continue;
+      if (set) {
+        path_ = root + name;
+        return;
+      }
+      fs::remove(root + name, ec);
+    }
+  }
+  ~MemoryGroup() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove(path_, ec);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The largest stages a file may declare (2^24 blocks, as 4096 x 4096 and
+// as 16 x 1048576 blocks) on the demo's first stage (27 KB): where the
+// memory is bounded, by an address-space limit or by a control group of
+// 2 GB as a container has, each is refused before its block map is made,
+// with the out-of-memory stop, its line and a non-zero status, not a kill
+// by the system; a stage of 1024 x 1024 blocks fits and plays.
+TEST_F(DemoGame, AStageWhoseBlockMapDoesNotFitTheMemoryStopsBeforeItIsMade) {
+  if (kSanitizerBuild) GTEST_SKIP() << "memory bounds are left out of sanitizer builds";
+  struct Size {
+    int32_t width, height;
+    bool fits;
+  } sizes[] = {{4096, 4096, false}, {16, 1048576, false}, {1024, 1024, true}};
+  MemoryGroup group(uint64_t{2} << 30);
+  struct Bound {
+    const char* name;
+    RunBounds bounds;
+    std::string group;
+  } bounds[] = {{"address space of 2 GB", {false, 2L << 20}, ""}, {"control group of 2 GB", {}, group.Path()}};
+  for (const Bound& b : bounds) {
+    SCOPED_TRACE(b.name);
+    // The control group comes last: where none can be made (a machine
+    // without write access to its groups) the test says so; the reading
+    // of a group's limit is tested on fixture files in the platform tests.
+    if (&b != &bounds[0] && b.group.empty()) GTEST_SKIP() << "no control group with a memory limit can be made here";
+    for (const Size& size : sizes) {
+      SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+      WriteStageSize("default/stg4/c01-1.stg4_000", "vast.stg4_000", size.width, size.height);
+      fs::remove("Report_Game.txt");
+      // In a control group the shell joins it, then becomes the program.
+      const std::string join = b.group.empty() ? "" : "echo $$ > '" + b.group + "/cgroup.procs' && exec ";
+      const std::string command = join + "'" + std::string(PLAYER_PROGRAM) + "' --headless --fixed-clock --frames 30 "
+                                  "vast.stg4_000 >out.txt 2>vast.err";
+      int status = -1;
+      if (b.group.empty()) {
+        status = RunAsBuilt("--frames 30 vast.stg4_000", "vast.err", b.bounds);
+      } else {
+        std::fflush(nullptr);
+        status = std::system(command.c_str());
+      }
+      ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+      ASSERT_TRUE(WIFEXITED(status));
+      const std::vector<std::string> own = OwnLines("vast.err");
+      if (size.fits) {
+        EXPECT_EQ(WEXITSTATUS(status), 0) << ReadNativeFile("vast.err");
+        EXPECT_TRUE(own.empty());
+        continue;
+      }
+      EXPECT_EQ(WEXITSTATUS(status), 1);
+      ASSERT_EQ(own.size(), 1u) << ReadNativeFile("vast.err");
+      EXPECT_NE(own[0].find("vast.stg4_000: out of memory"), std::string::npos) << own[0];
+      bool refused = false;
+      for (const std::string& line : appfx::Lines("Report_Game.txt"))
+        refused |= line.rfind("Block map: ", 0) == 0 && line.find("; not made") != std::string::npos;
+      EXPECT_TRUE(refused) << "the map was not refused before it was made";
+    }
+  }
+}
+
+// A stage that cannot be read, chosen in the challenge's stage select:
+// its damaged box, the select's own box, and the menu stays; decided again
+// it says the same; the run ends with 0. (The program as built.)
+TEST_F(DemoGame, ADamagedStageChosenInTheStageSelectLeavesTheMenu) {
+  WriteNativeFile("default/stg4/c01-1.stg4_000", "garbage, not a stage at all");
+  WriteNativeFile("keys.txt", "0\n20 DOWN\n21\n26 DOWN\n27\n32 Z\n33\n140 Z\n141\n200 Z\n201\n");
+  const int status = RunAsBuilt("--frames 260 --input keys.txt", "select.err", {});
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadNativeFile("select.err");
+  EXPECT_TRUE(OwnLines("select.err").empty());
+  // Standard error has the boxes' texts in UTF-8.
+  const std::string damagedBox =
+      platform::Cp932ToUtf8Lossy("ステージファイル data\\stg4\\c01-1.stg4_000 が破損しています！"_sj);
+  const std::string selectBox = platform::Cp932ToUtf8Lossy("ステージファイル data\\stg4\\c01-1.stg4 が読み込めません！"_sj);
+  int damaged = 0, unreadable = 0;
+  for (const std::string& line : appfx::Lines("select.err")) {
+    damaged += line.find(damagedBox) != std::string::npos;
+    unreadable += line.find(selectBox) != std::string::npos;
+  }
+  EXPECT_EQ(damaged, 2) << ReadNativeFile("select.err");
+  EXPECT_EQ(unreadable, 2) << ReadNativeFile("select.err");
 }
 
 namespace {
