@@ -264,7 +264,7 @@ class VorbisVoice final : public OggVoice, public MixerSource {
       return;
     }
     resampled_.clear();
-    resampler_.Process(stereo, n, static_cast<int>(rate_), channels_, end, resampled_);
+    resampler_.Process(stereo, n, static_cast<int>(rate_), end, resampled_);
     Push(resampled_.data(), resampled_.size() / 2);
   }
 
@@ -284,7 +284,6 @@ class VorbisVoice final : public OggVoice, public MixerSource {
       stereo_.resize(static_cast<size_t>(n) * 2);
       for (long k = 0; k < n; ++k) DownmixToStereo(data, info->channels, k, stereo_[k * 2], stereo_[k * 2 + 1]);
       rate_ = info->rate;
-      channels_ = info->channels;
       Emit(stereo_.data(), static_cast<size_t>(n), false);
       return;
     }
@@ -331,8 +330,7 @@ class VorbisVoice final : public OggVoice, public MixerSource {
   OggVorbis_File file_{};
   Resampler resampler_;
   bool resample_ = false;
-  long rate_ = kMixRate;  // and channel count, of the stream being read
-  int channels_ = 2;
+  long rate_ = kMixRate;  // of the stream being read
   int holes_ = 0;
   int emptyPasses_ = 0;
   std::vector<float> stereo_, resampled_;

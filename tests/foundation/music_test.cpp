@@ -345,30 +345,54 @@ TEST_F(MusicTest, ChainedAndMultiChannelOggSongsPlayEveryStreamWithItsChannels) 
 // A song at another rate is converted to the mixing rate with a
 // band-limited filter: a tone keeps its pitch and length and gains no images
 // (straight-line interpolation leaves them 17-25 dB down); a chained song
-// whose streams change rate plays each at its own.
+// whose streams change rate or channel count plays each at its own and goes
+// on across the join without a dip: every window of 2.5 ms there holds the
+// tone as well as the codec lets the rest of the song hold it (a filter
+// that starts afresh at the join leaves 27-32 dB there).
 TEST_F(MusicTest, OggSongsAtOtherRatesKeepTheirToneAndLength) {
+  struct Stream {
+    int rate;
+    int channels;
+  };
   struct Case {
-    std::vector<int> rates;  // one stream each, a second
+    std::vector<Stream> streams;  // a second each, the tone in every channel
     double hz;
-  } cases[] = {{{22050}, 5000}, {{32000}, 9000}, {{48000}, 10000}, {{22050, 48000}, 5000}, {{48000, 22050}, 5000}};
+  } cases[] = {{{{22050, 1}}, 5000},
+               {{{32000, 1}}, 9000},
+               {{{48000, 1}}, 10000},
+               {{{22050, 1}, {48000, 1}}, 5000},
+               {{{48000, 1}, {22050, 1}}, 5000},
+               {{{11025, 1}, {44100, 1}}, 3000},
+               {{{44100, 2}, {48000, 2}}, 5000},
+               {{{48000, 6}, {48000, 2}}, 5000}};
   ASSERT_EQ(Init(), 1);
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.rates[0] << " Hz, tone " << c.hz);
+    SCOPED_TRACE(testing::Message() << c.streams[0].rate << " Hz " << c.streams[0].channels << " ch first, tone " << c.hz);
     std::string file;
     int serial = 1;
-    for (int rate : c.rates) file += EncodeOgg({Tone(c.hz, rate, rate)}, rate, serial++, 1.0f);
+    for (const Stream& st : c.streams) {
+      file += EncodeOgg(std::vector<std::vector<float>>(st.channels, Tone(c.hz, st.rate, st.rate)), st.rate, serial++, 1.0f);
+    }
     WriteNativeFile(dir_.path() + "/rate.ogg", file);
     music_.SetSong(0, "rate.ogg", 100);
     ASSERT_EQ(music_.Play(0, 0, 0, 0, 1), 1);
-    const int total = platform::kMixRate * static_cast<int>(c.rates.size());
+    const int total = platform::kMixRate * static_cast<int>(c.streams.size());
     const std::vector<float> out = Render(total + 4096);
     EXPECT_FALSE(Ogg().playing);
     // Each stream keeps its exact length at the mixing rate.
     EXPECT_NEAR(static_cast<double>(Ogg().framesPlayed), total, 1);
-    for (size_t k = 0; k < c.rates.size(); ++k) {
+    for (size_t k = 0; k < c.streams.size(); ++k) {
       const int from = static_cast<int>(k) * platform::kMixRate + 4000;
       const double snr = ToneSnrDb(out, 0, c.hz, from, from + platform::kMixRate - 8000);
       EXPECT_GT(snr, 32.0) << "stream " << k;  // the codec's own noise is the bound here
+    }
+    const int window = platform::kMixRate / 400;
+    for (size_t k = 1; k < c.streams.size(); ++k) {
+      const int join = static_cast<int>(k) * platform::kMixRate;
+      for (int start = join - 4 * window; start < join + 4 * window; start += window / 2) {
+        const double snr = ToneSnrDb(out, 0, c.hz, start, start + window);
+        EXPECT_GT(snr, 40.0) << "window " << start - join << " from the join";
+      }
     }
   }
 }
