@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
@@ -7,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,6 +25,7 @@
 #include "platform/mixer.h"
 #include "platform/msgbox.h"
 #include "platform/synth.h"
+#include "support/permissions.h"
 #include "support/test_support.h"
 
 namespace {
@@ -466,6 +471,26 @@ TEST_F(MusicTest, FuzzedOggFilesNeverCrashThePlayer) {
   }
 }
 
+// A song that cannot be read names the reason: without the permission to
+// read it, it is not called missing. The look runs in a child that (as
+// root) gives up what passes over the permissions.
+TEST_F(MusicTest, AnOggSongWithoutReadPermissionIsNotCalledMissing) {
+  const std::string path = dir_.path() + "/locked.ogg";
+  WriteNativeFile(path, ReadNativeFile(dir_.path() + "/loop.ogg"));
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && !DropPermissionOverride()) ::_exit(100);
+    ::_exit(static_cast<int>(platform::ExamineOggFile("locked.ogg")));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(platform::OggContent::Denied));
+  EXPECT_EQ(platform::ExamineOggFile("gone.ogg"), platform::OggContent::Missing);
+}
+
 // The outside MIDI library binding, proven with a small library of our own
 // that records the calls it gets.
 TEST_F(MusicTest, AnOutsideMidiLibraryBesideTheProgramTakesTheMidiSongs) {
@@ -580,10 +605,14 @@ TEST_F(MusicTest, UnusableSoundsAndSongsAreNamedOnceAndReadableOnesPlay) {
     loud32.push_back(static_cast<int32_t>(v * 1000000000));
   }
   const std::string midiSong = MidiSong();
+  const std::string whole = EncodeOgg(Tone(440, platform::kMixRate * 4));
+  const std::string half = whole.substr(0, whole.size() / 2);
+  std::filesystem::create_directory(dir_.path() + "/folder.ogg");
   struct Case {
     const char* file;
     std::string bytes;
     const char* why;  // null: it plays
+    const char* damage = nullptr;  // what is wrong with a file that plays in part
   } cases[] = {
       {"se24.wav", PcmWave(24, 44100, loud24), nullptr},
       {"se32.wav", PcmWave(32, 44100, loud32), "32ビットのPCMには対応していません"_sj},
@@ -591,6 +620,11 @@ TEST_F(MusicTest, UnusableSoundsAndSongsAreNamedOnceAndReadableOnesPlay) {
       {"flac.ogg", OggFirstPage(std::string("\x7F" "FLAC\x01\0\0\x01", 9) + "fLaC"), "Ogg FLACには対応していません（Ogg Vorbisのみ再生できます）"_sj},
       {"song.midi", midiSong, nullptr},
       {"karaoke.kar", midiSong, nullptr},
+      {"gone.ogg", "", "ファイルが見つかりません"_sj},
+      {"folder.ogg", "", "ファイルではなくフォルダです"_sj},
+      {"text.ogg", "not a song", "Oggファイルではありません"_sj},
+      {"whole.ogg", whole, nullptr},
+      {"half.ogg", half, nullptr, "途中で切れています。切れたところまで再生します"_sj},
   };
   platform::WindowHandle window =
       platform::CreateWindowObject([](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
@@ -598,7 +632,7 @@ TEST_F(MusicTest, UnusableSoundsAndSongsAreNamedOnceAndReadableOnesPlay) {
   ASSERT_EQ(Init(), 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    WriteNativeFile(dir_.path() + "/" + c.file, c.bytes);
+    if (!c.bytes.empty()) WriteNativeFile(dir_.path() + "/" + c.file, c.bytes);
     const bool wave = std::string(c.file).find(".wav") != std::string::npos;
     for (int attempt = 0; attempt < 2; ++attempt) {
       if (wave) {
@@ -619,6 +653,12 @@ TEST_F(MusicTest, UnusableSoundsAndSongsAreNamedOnceAndReadableOnesPlay) {
       }
     }
     const std::string log = ReadNativeFile(dir_.path() + "/Report_Game.txt");
+    const std::string damaged = std::string(c.file) + " は壊れています："_sj + (c.damage ? c.damage : "") + "\n";
+    const size_t damagedAt = log.find(damaged);
+    EXPECT_EQ(damagedAt != std::string::npos, c.damage != nullptr) << log;
+    if (c.damage) {
+      EXPECT_EQ(log.find(damaged, damagedAt + 1), std::string::npos) << log;  // once
+    }
     const std::string named = std::string(c.file) + " は使えません："_sj;
     const size_t at = log.find(named);
     if (!c.why) {
