@@ -63,14 +63,10 @@ TEST(ReadWave, AcceptsPcmAndRefusesOtherFilesWithTheirMessages) {
   std::string noData = Wave(1, 1, 22050, 8, 16, "");
   const std::string noFmt = Bytes().raw("RIFF").u32(12).raw("WAVEdata").u32(0).s;
   const std::string plain = Wave(1, 1, 22050, 8, 16, samples);
-  const std::string floats =
-      "x.wav の読み込みに失敗しました…\nPCM形式以外の形式です（拡張形式のサブフォーマット "
-      "{00000003-0000-0010-8000-00AA00389B71}（IEEE浮動小数点））。\n本ソフトではPCM形式のみ再生できます。"_sj;
+  const std::string floats = "x.wav の読み込みに失敗しました…\nPCM形式以外の形式です（拡張形式のサブフォーマット {00000003-0000-0010-8000-00AA00389B71}（IEEE浮動小数点））。\n本ソフトではPCM形式のみ再生できます。"_sj;
   std::string alien = Extensible(2, 16, 1, samples);
   alien[20 + 24 + 15] = 0x72;  // the GUID's last byte: no longer a format tag's
-  const std::string alienLine =
-      "x.wav の読み込みに失敗しました…\nPCM形式以外の形式です（拡張形式のサブフォーマット "
-      "{00000001-0000-0010-8000-00AA00389B72}）。\n本ソフトではPCM形式のみ再生できます。"_sj;
+  const std::string alienLine = "x.wav の読み込みに失敗しました…\nPCM形式以外の形式です（拡張形式のサブフォーマット {00000001-0000-0010-8000-00AA00389B72}）。\n本ソフトではPCM形式のみ再生できます。"_sj;
   struct Case {
     const char* name;
     std::string file;
