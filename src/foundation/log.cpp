@@ -25,7 +25,7 @@ struct LogState {
   std::string debugPath;
   bool debugOn = false;
   bool debugStarted = false;
-  std::set<std::string> unusable;  // the files ReportUnusableFile has named
+  std::set<std::string> reported;  // the files ReportUnusableFile and ReportDamagedFile have named
 };
 
 // Never destroyed: threads and global destructors may still log at exit.
@@ -95,7 +95,7 @@ int InitLog(const std::string& path) {
   if (!f) return 0;
   std::fclose(f);
   s.reportPath = path;
-  s.unusable.clear();
+  s.reported.clear();
   return 1;
 }
 
@@ -171,14 +171,28 @@ void ClearStopFailure() {
   s.line.clear();
 }
 
+namespace {
+
+// Whether the file has not been named under that heading yet (and is now).
+bool FirstReportOf(const std::string& heading, const std::string& name) {
+  LogState& s = State();
+  std::lock_guard lk(s.mutex);
+  return s.reported.insert(heading + '\0' + name).second;
+}
+
+}  // namespace
+
 bool ReportUnusableFile(const char* path, const char* why) {
   const std::string name = path ? path : "";
-  {
-    LogState& s = State();
-    std::lock_guard lk(s.mutex);
-    if (!s.unusable.insert(name).second) return false;
-  }
+  if (!FirstReportOf("unusable", name)) return false;
   LogAndDebug("%s は使えません：%s"_sj, name.c_str(), why);
+  return true;
+}
+
+bool ReportDamagedFile(const char* path, const char* what) {
+  const std::string name = path ? path : "";
+  if (!FirstReportOf("damaged", name)) return false;
+  LogAndDebug("%s は壊れています：%s"_sj, name.c_str(), what);
   return true;
 }
 

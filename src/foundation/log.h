@@ -28,6 +28,9 @@ void ReportUnsavedFile(const std::string& gamePath);
 // report log's life (InitLog starts it afresh). False when the file was
 // named already.
 bool ReportUnusableFile(const char* path, const char* why);
+// A file the player uses in part (a song cut short plays up to its cut):
+// one line the same way, naming the file and what is wrong with it.
+bool ReportDamagedFile(const char* path, const char* what);
 
 // A file of the player's that the start cannot use (damaged, or there and
 // unreadable) and goes on without: one line in the report log and on

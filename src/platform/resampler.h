@@ -20,10 +20,13 @@ constexpr int kLowestStreamRate = 173;
 
 // A running conversion of stereo frames at kLowestStreamRate or more. The
 // frames come from streams one after another (the streams of a chained
-// song), each with its rate and its own channel count (folded into stereo
-// before they come here): where the stream changes, the one before is
-// flushed and ended as if it had been converted whole, so each stream
-// gives exactly MixFramesOf its frames and none bleeds into the next.
+// song), each with its rate. Where the rate changes, the sound goes on as
+// one: the filter of the stream that ends still sees the sound that follows
+// and the filter of the one that begins the sound before it, each on its
+// own rate's grid, so nothing dips or clicks at the join. Each stream
+// gives exactly MixFramesOf its frames. What a stream at another rate holds
+// of the next is its filter's length: the join is written out once that
+// much of the next stream has come (or the song ends).
 class Resampler {
  public:
   Resampler();
@@ -33,18 +36,26 @@ class Resampler {
 
   // Forgets what it holds (a new song).
   void Reset();
-  // Converts frames stereo frames at rate of a stream of sourceChannels
-  // channels and appends what is ready to out; end flushes what the filter
-  // still holds (the song is over).
-  void Process(const float* in, size_t frames, int rate, int sourceChannels, bool end, std::vector<float>& out);
+  // Converts frames stereo frames at rate and appends what is ready to
+  // out; end flushes what the filter still holds (the song is over).
+  void Process(const float* in, size_t frames, int rate, bool end, std::vector<float>& out);
 
  private:
   struct State;
-  // Runs the converter over frames frames; appends what comes out.
-  bool Run(const float* in, size_t frames, bool end, std::vector<float>& out);
-  // Flushes the running stream into out, with its exact length, and
-  // readies the converter for the next.
-  void EndStream(std::vector<float>& out);
+  // Starts the converter on a stream of rate, with nothing before it.
+  void BeginStream(int rate);
+  // Runs the converter over frames frames of the running stream; appends
+  // what comes out. counted: the frames belong to the stream (not sound
+  // lent to its filter from the stream before or after).
+  bool Run(const float* in, size_t frames, bool end, bool counted, std::vector<float>& out);
+  // Ends the running stream at its exact length; future holds frames
+  // of the sound that follows on its grid (none at the end of the song).
+  void EndStream(const std::vector<float>& future, std::vector<float>& out);
+  // Ends the stream before the join and begins the next one with the
+  // frames that have come of it.
+  void CompleteJoin(std::vector<float>& out);
+  // Keeps the last frames of the running stream for the filter of the next.
+  void KeepTail(const float* in, size_t frames);
   State* state_;
 };
 

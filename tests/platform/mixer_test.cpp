@@ -275,52 +275,57 @@ TEST_F(MixerTest, TheLimiterWatchesBothSidesAndReleasesOverEightyMilliseconds) {
 }
 
 // A running conversion over streams one after another (a chained song)
-// ends each stream as if it had been converted whole: the output is the
-// streams' own conversions laid end to end, of exactly their lengths, with
-// no error at the join above the 60 dB bar in any short window.
-TEST(Resampler, StreamsThatChangeRateOrChannelsJoinAsIfConvertedApart) {
+// joins them as one sound: a tone that goes on across a stream that
+// changes rate comes out as the same tone, with no dip or click at the
+// join above the 60 dB bar in any window of 2.5 ms, and each stream keeps
+// its exact length at the mixing rate.
+TEST(Resampler, StreamsThatChangeRateJoinWithoutADip) {
   struct Case {
     int from, to;
-    int fromChannels, toChannels;
-  } cases[] = {{48000, 22050, 2, 2}, {22050, 48000, 2, 2}, {22050, 32000, 1, 2}, {11025, 44100, 2, 2},
-               {32000, 32000, 1, 2}, {8000, 96000, 2, 1}};
+  } cases[] = {{11025, 44100}, {48000, 22050}, {22050, 48000}, {44100, 48000},
+               {48000, 44100}, {32000, 22050}, {8000, 96000}};
+  // Well inside the band of every rate here; its phase at the join is not
+  // a whole turn.
+  constexpr double kHz = 3001;
+  constexpr double kSeconds = 0.2;  // each stream: a whole number of frames at every rate here
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
-    // A second of a tone in each stream, both sides alike.
-    auto stream = [](int rate, double hz) {
+    // The tone at the times of a stream's frames, both sides alike.
+    auto stream = [&](int rate, double start) {
       std::vector<float> s;
-      for (int i = 0; i < rate; ++i) {
-        const float v = static_cast<float>(0.5 * std::sin(2 * M_PI * hz * i / rate));
+      for (int i = 0; i < static_cast<int>(std::lround(rate * kSeconds)); ++i) {
+        const float v = static_cast<float>(0.5 * std::sin(2 * M_PI * kHz * (start + static_cast<double>(i) / rate)));
         s.push_back(v);
         s.push_back(v);
       }
       return s;
     };
-    const std::vector<float> a = stream(c.from, 1000), b = stream(c.to, 1500);
-    std::vector<float> want = platform::ResampleToMixRate(a.data(), a.size() / 2, 2, c.from);
-    const std::vector<float> wantB = platform::ResampleToMixRate(b.data(), b.size() / 2, 2, c.to);
-    const size_t join = want.size() / 2;
-    want.insert(want.end(), wantB.begin(), wantB.end());
-
+    const std::vector<float> a = stream(c.from, 0), b = stream(c.to, kSeconds);
     platform::Resampler r;
     std::vector<float> got;
-    for (size_t at = 0; at < a.size() / 2; at += 1000)
-      r.Process(a.data() + at * 2, std::min<size_t>(1000, a.size() / 2 - at), c.from, c.fromChannels, false, got);
-    for (size_t at = 0; at < b.size() / 2; at += 1000)
-      r.Process(b.data() + at * 2, std::min<size_t>(1000, b.size() / 2 - at), c.to, c.toChannels, false, got);
-    r.Process(nullptr, 0, c.to, c.toChannels, true, got);
+    // In pieces shorter than the filter, so that the join waits for more.
+    constexpr size_t kPiece = 37;
+    for (size_t at = 0; at < a.size() / 2; at += kPiece)
+      r.Process(a.data() + at * 2, std::min(kPiece, a.size() / 2 - at), c.from, false, got);
+    for (size_t at = 0; at < b.size() / 2; at += kPiece)
+      r.Process(b.data() + at * 2, std::min(kPiece, b.size() / 2 - at), c.to, false, got);
+    r.Process(nullptr, 0, c.to, true, got);
 
-    ASSERT_EQ(got.size(), want.size());
-    EXPECT_EQ(got.size() / 2, platform::MixFramesOf(c.from, c.from) + platform::MixFramesOf(c.to, c.to));
+    EXPECT_EQ(got.size() / 2, platform::MixFramesOf(a.size() / 2, c.from) + platform::MixFramesOf(b.size() / 2, c.to));
+    const int join = static_cast<int>(std::lround(kSeconds * platform::kMixRate));
     // Windows of 2.5 ms over the join and around it.
     const int window = platform::kMixRate / 400;
-    for (int start = static_cast<int>(join) - 4 * window; start < static_cast<int>(join) + 4 * window; start += window / 2) {
+    ASSERT_GE(got.size() / 2, static_cast<size_t>(join + 5 * window));
+    double worst = -400;
+    for (int start = join - 4 * window; start < join + 4 * window; start += window / 2) {
       double error = 0, signal = 0;
       for (int i = start; i < start + window; ++i) {
-        error += (got[i * 2] - want[i * 2]) * (got[i * 2] - want[i * 2]);
-        signal += 0.125;  // the tone's power
+        const double want = 0.5 * std::sin(2 * M_PI * kHz * i / platform::kMixRate);
+        for (int side = 0; side < 2; ++side) error += (got[i * 2 + side] - want) * (got[i * 2 + side] - want);
+        signal += 2 * 0.125;  // the tone's power, both sides
       }
-      EXPECT_LT(10 * std::log10(std::max(error, 1e-30) / signal), -60.0) << "window at " << start;
+      worst = std::max(worst, 10 * std::log10(std::max(error, 1e-30) / signal));
     }
+    EXPECT_LT(worst, -60.0);
   }
 }
