@@ -134,12 +134,18 @@ TEST_F(RealFrameTooTall, AZoomThatDoesNotFitWithTheFrameIsGreyed) {
   std::string game, menu;
   bool ok = StartGame("openbox", game) && OpenZoomMenu(game, menu);
   if (ok) {
-    // A freshly shown menu is given a second to get ready for keys.
+    // A freshly shown menu is given a second to get ready for keys; keys
+    // that were lost are typed again.
     usleep(1000000);
     KeepScreen("zoom_menu_greyed_openbox");
-    Keys(menu, "key Down");
-    Keys(menu, "key space");
-    ok = Until("the menu to close", [&] { return WindowBesides(game).empty(); });
+    bool closed = false;
+    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+      Keys(menu, "key Down");
+      Keys(menu, "key space");
+      const double until = std::min(deadline_, SecondsNow() + 5);
+      while (!(closed = WindowBesides(game).empty()) && SecondsNow() < until) usleep(10000);
+    }
+    ok = closed || Fail("the menu to close");
   }
   const int closedAt = Frames();
   int x = 0, y = 0, w = 0, h = 0, differ = -1;
