@@ -390,7 +390,9 @@ void PlaceAndShowWindow(platform::WindowHandle hwnd) {
 // What the display runs at, into the report log.
 void ReportDisplay() {
   DisplayReport display;
-  display.windowed = g_bAppWindowed != 0;
+  // What the window is on the screen: a full screen that the desktop did
+  // not give is reported as the window it is.
+  display.windowed = g_bAppWindowed != 0 || !platform::IsWindowFullScreen(g_hWnd.load());
   display.bpp = g_nAppBpp;
   display.hasDirectDraw = lpDDCon != nullptr;
   display.refreshRate = static_cast<unsigned>(platform::GetDesktopMode().refreshRate);

@@ -20,7 +20,10 @@
 //
 // Geometry is in desktop coordinates. A window rectangle is the outer one
 // (client area plus the frame the desktop draws around it); a client
-// rectangle starts at 0, 0.
+// rectangle starts at 0, 0. Places and sizes are the ones the window has on
+// the screen: a window manager may give a window another size than the one
+// asked for, or keep its own (a kiosk or tiling manager), and the window
+// then works with the size it got.
 //
 // On the headless backend no desktop window exists: the window object, its
 // geometry and its messages behave the same on an imaginary desktop
@@ -54,6 +57,10 @@ struct WindowLayout {
   int clientHeight = 480;
   uint32_t style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
   bool visible = true;
+  // The window a dialog or box belongs to: the desktop is told so (the new
+  // window is a dialog, transient for its owner), and any window manager
+  // keeps it over its owner instead of placing it as a window of its own.
+  WindowHandle owner;
 };
 
 // The window's minimum and maximum outer sizes, asked of its procedure with
@@ -85,6 +92,7 @@ bool ClientToScreen(WindowHandle hwnd, int& x, int& y);
 bool ScreenToClient(WindowHandle hwnd, int& x, int& y);
 // Moves the window's outer top-left corner to x, y.
 bool MoveWindowTo(WindowHandle hwnd, int x, int y);
+// Asks for the client size and waits briefly for the desktop's answer.
 bool SetClientSize(WindowHandle hwnd, int width, int height);
 uint32_t GetWindowStyle(WindowHandle hwnd);
 // Changes the style; the window becomes resizable with WS_THICKFRAME and

@@ -16,6 +16,8 @@ xauth                 xauth
 xdotool               xdotool
 xprop                 x11-utils
 xset                  x11-xserver-utils
+openbox               openbox
+matchbox-window-manager matchbox-window-manager
 valgrind              valgrind
 llvm-symbolizer       llvm
 cc                    build-essential
