@@ -34,6 +34,7 @@
 #include "platform/program.h"
 #include "platform/synth.h"
 #include "records/stage/stage.h"
+#include "support/permissions.h"
 #include "support/player_run.h"
 #include "support/test_support.h"
 
@@ -243,7 +244,7 @@ int RunAsBuilt(const std::string& args, const std::string& errFile, const RunBou
     if (bounds.noPermissionOverride) {
       // Out of the bounding set too, so that the program started keeps none.
       for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
-      if (!player_run::DropPermissionOverride()) ::_exit(125);
+      if (!DropPermissionOverride()) ::_exit(125);
     }
     if (bounds.addressKb > 0) {
       struct rlimit limit {};
