@@ -41,10 +41,11 @@ long CopyOwner(const fs::path& target, const fs::path& entry) {
 thread_local std::string t_copyFailure;
 
 // Notes where a copy stopped and why; false.
-bool CopyFailed(const fs::path& where, const std::error_code& ec) {
-  t_copyFailure = where.string() + ": " + ReadFailureOf(ec.value());
+bool CopyFailed(const fs::path& where, const std::string& why) {
+  t_copyFailure = where.string() + ": " + why;
   return false;
 }
+bool CopyFailed(const fs::path& where, const std::error_code& ec) { return CopyFailed(where, ReadFailureOf(ec.value())); }
 
 // The files and folders of source copied into the empty folder target, one
 // by one. A file that cannot be read is named by its source; one that
@@ -63,9 +64,11 @@ bool CopyInto(const fs::path& source, const fs::path& target, const std::functio
     if (it->is_directory(ec)) {
       if (!fs::create_directory(to, ec) && ec) return CopyFailed(to, ec);
     } else {
-      // The source is opened first, so that an unreadable file is named
-      // as the cause rather than the copy being made.
-      if (const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC); fd < 0)
+      // A pipe, socket or device is not copied (reading it would wait for
+      // a writer). The source is opened first, so that an unreadable file
+      // is named as the cause rather than the copy being made.
+      if (!it->is_regular_file(ec)) return CopyFailed(from, "not a plain file (a pipe, socket or device)");
+      if (const int fd = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); fd < 0)
         return CopyFailed(from, std::error_code(errno, std::generic_category()));
       else
         ::close(fd);

@@ -481,10 +481,39 @@ TEST(FolderCopy, AFailedCopyLeavesNoTemporaryFolderAndTheOldDataStands) {
       WriteNativeFile("data/System.dat", "old");
     }
     EXPECT_FALSE(CopyFolderTreeWhole("default", "data"));
+    EXPECT_EQ(LastFolderCopyFailure(), "default/stg4/pipe: not a plain file (a pipe, socket or device)");
     EXPECT_TRUE(CopiesBesideData().empty());
     EXPECT_EQ(fs::exists("data"), before);
     if (before) {
       EXPECT_EQ(ReadNativeFile("data/System.dat"), "old");
     }
+  }
+}
+
+// A game file that is a pipe or a device is refused with its reason when it
+// is opened for reading, never waited on (a pipe opened in the ordinary way
+// waits for a writer that never comes); a plain file and a folder open.
+TEST(PathLayer, AFileThatIsNoPlainFileIsRefusedAndNotWaitedOn) {
+  ScopedTempDir dir;
+  ASSERT_EQ(::mkfifo("pipe.dat", 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", "device.dat"), 0);
+  WriteNativeFile("plain.dat", "x");
+  std::filesystem::create_directory("folder.dat");
+  const struct {
+    const char* name;
+    bool opens;
+    const char* why;
+  } rows[] = {
+      {"pipe.dat", false, "not a plain file (a pipe, socket or device)"},
+      {"device.dat", false, "not a plain file (a pipe, socket or device)"},
+      {"plain.dat", true, ""},
+      {"folder.dat", true, "a folder, not a file"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::FILE* file = OpenFile(row.name, "rb");
+    EXPECT_EQ(file != nullptr, row.opens);
+    if (file) std::fclose(file);
+    EXPECT_EQ(WhyUnreadable(row.name), row.why);
   }
 }
