@@ -17,6 +17,7 @@ xdotool               xdotool
 xprop                 x11-utils
 xset                  x11-xserver-utils
 valgrind              valgrind
+gdb                   gdb
 llvm-symbolizer       llvm
 cc                    build-essential
 nm                    build-essential
