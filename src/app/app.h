@@ -33,6 +33,7 @@ struct PlayerOptions {
   std::string shotsDir;     // --shots DIR: presented frames as PNG
   int shotEvery = 1;        // --shot-every k
   std::string worldHashFile;  // --world-hash FILE: the world hash of every frame
+  std::string playFactsFile;  // --play-facts FILE: the hero and the fight, every frame
   bool help = false;        // --help
   bool version = false;     // --version
 };
@@ -91,7 +92,10 @@ struct RunLimits {
   int shotEvery = 1;
 };
 // --world-hash: the open list of frame hashes, null without the option.
-// One line a shown frame, numbered as the frame pictures: "<frame> <hash>"
-// with the hash (ShellHooks::worldHash) in 16 hex digits.
+// One line a shown frame, numbered as the frame pictures: "<frame> <hash>
+// <picture>", the world hash (ShellHooks::worldHash) and a hash of the
+// last presented picture's pixels, each in 16 hex digits. --play-facts:
+// the same for the facts of play, "<frame> <facts>" (ShellHooks::playFacts).
 extern std::FILE* g_WorldHashFile;
+extern std::FILE* g_PlayFactsFile;
 extern RunLimits g_RunLimits;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
@@ -44,6 +45,7 @@ std::atomic<int> g_bActive{0};
 std::atomic<int> g_bRunning{0};
 RunLimits g_RunLimits;
 std::FILE* g_WorldHashFile = nullptr;
+std::FILE* g_PlayFactsFile = nullptr;
 
 namespace {
 
@@ -52,6 +54,9 @@ platform::InstanceLock g_instance;
 // Why this start failed (UTF-8), and whether the person stopped it.
 std::string g_startFailure;
 bool g_bStartCancelled = false;
+// The first fault the world's check of its kept hashes found, with its
+// frame: the run ends with a failure.
+std::string g_worldHashFault;
 
 // The end of a start that did not come to run: the failure's line on
 // standard error and a non-zero status; a cancelled start ends with 0.
@@ -189,16 +194,44 @@ void WriteShot(int frame) {
   platform::SavePng(g_RunLimits.shotsDir + name, pixels.data(), w, h);
 }
 
+// FNV-1a over the pixels of the last presented picture, with its size; 0
+// before the first.
+uint64_t PresentedPictureHash() {
+  std::vector<uint32_t> pixels;
+  int w = 0, h = 0;
+  if (!platform::GetLastPresentedFrame(pixels, w, h)) return 0;
+  uint64_t hash = 0xCBF29CE484222325ull;
+  auto add = [&hash](uint32_t word) {
+    for (int shift = 0; shift < 32; shift += 8) hash = (hash ^ ((word >> shift) & 0xFF)) * 0x100000001B3ull;
+  };
+  add(static_cast<uint32_t>(w));
+  add(static_cast<uint32_t>(h));
+  for (uint32_t pixel : pixels) add(pixel & 0xFFFFFF);
+  return hash;
+}
+
 void WriteWorldHash(int frame) {
   if (!g_WorldHashFile) return;
   const uint64_t hash = g_ShellHooks.worldHash ? g_ShellHooks.worldHash() : 0;
-  std::fprintf(g_WorldHashFile, "%d %016llx\n", frame, static_cast<unsigned long long>(hash));
+  std::fprintf(g_WorldHashFile, "%d %016llx %016llx\n", frame, static_cast<unsigned long long>(hash),
+               static_cast<unsigned long long>(PresentedPictureHash()));
+  if (g_worldHashFault.empty() && g_ShellHooks.worldHashFault) {
+    const std::string fault = g_ShellHooks.worldHashFault();
+    if (!fault.empty()) g_worldHashFault = "frame " + std::to_string(frame) + ": " + fault;
+  }
+}
+
+void WritePlayFacts(int frame) {
+  if (!g_PlayFactsFile) return;
+  const std::string facts = g_ShellHooks.playFacts ? g_ShellHooks.playFacts() : "";
+  if (!facts.empty()) std::fprintf(g_PlayFactsFile, "%d %s\n", frame, facts.c_str());
 }
 
 void FrameShown() {
   ++g_nShownFrames;
   WriteShot(g_nShownFrames);
   WriteWorldHash(g_nShownFrames);
+  WritePlayFacts(g_nShownFrames);
 }
 
 }  // namespace
@@ -229,7 +262,9 @@ std::string PlayerUsage(const std::string& gameFolder) {
       "                     then \"ITEM=TEXT\" for the texts of its items)\n"
       "  --shots DIR        write presented frames as PNG into DIR\n"
       "  --shot-every K     only every K-th frame\n"
-      "  --world-hash FILE  write the world hash of every shown frame into FILE\n";
+      "  --world-hash FILE  write the world hash of every shown frame into FILE\n"
+      "  --play-facts FILE  write the hero's place, life and fight of every shown\n"
+      "                     frame of play into FILE\n";
   return text;
 }
 
@@ -311,6 +346,8 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& out, s
       if (!value(out.shotsDir)) return false;
     } else if (arg == "--world-hash") {
       if (!value(out.worldHashFile)) return false;
+    } else if (arg == "--play-facts") {
+      if (!value(out.playFactsFile)) return false;
     } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
       error = "unknown option " + arg;
       return false;
@@ -496,17 +533,29 @@ int PlayerMain(int argc, const char* const* argv) {
     std::fprintf(stderr, "%s: cannot make the folder %s\n", name, options.shotsDir.c_str());
     return 2;
   }
-  if (!options.worldHashFile.empty() && !(g_WorldHashFile = std::fopen(options.worldHashFile.c_str(), "w"))) {
-    std::fprintf(stderr, "%s: cannot write %s\n", name, options.worldHashFile.c_str());
-    return 2;
+  auto closeLists = [] {
+    for (std::FILE** list : {&g_WorldHashFile, &g_PlayFactsFile}) {
+      if (*list) std::fclose(*list);
+      *list = nullptr;
+    }
+  };
+  for (auto [path, list] : {std::pair{&options.worldHashFile, &g_WorldHashFile},
+                            std::pair{&options.playFactsFile, &g_PlayFactsFile}}) {
+    if (!path->empty() && !(*list = std::fopen(path->c_str(), "w"))) {
+      std::fprintf(stderr, "%s: cannot write %s\n", name, path->c_str());
+      closeLists();
+      return 2;
+    }
   }
+  g_worldHashFault.clear();
   g_RunLimits.frames = options.frames;
   g_RunLimits.shotsDir = options.shotsDir;
   g_RunLimits.shotEvery = options.shotEvery;
-  const int code = WinMain(options.stageFile.c_str(), options.testPlay ? 5 : 1);
-  if (g_WorldHashFile) {
-    std::fclose(g_WorldHashFile);
-    g_WorldHashFile = nullptr;
+  int code = WinMain(options.stageFile.c_str(), options.testPlay ? 5 : 1);
+  closeLists();
+  if (!g_worldHashFault.empty()) {
+    std::fprintf(stderr, "%s: the world hash is not the world's: %s\n", name, g_worldHashFault.c_str());
+    if (code == 0) code = 1;
   }
   return code;
 }

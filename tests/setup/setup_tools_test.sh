@@ -19,6 +19,7 @@ xset                  x11-xserver-utils
 openbox               openbox
 matchbox-window-manager matchbox-window-manager
 valgrind              valgrind
+gdb                   gdb
 llvm-symbolizer       llvm
 cc                    build-essential
 nm                    build-essential
