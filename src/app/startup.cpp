@@ -26,6 +26,7 @@
 #include "foundation/text.h"
 #include "graphics/dd.h"
 #include "platform/clock.h"
+#include "platform/close_signal.h"
 #include "platform/display.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -186,11 +187,16 @@ void PrepareRun() {
 // folders; the temporary files of interrupted saves are removed.
 bool MakeFolders() {
   if (!EnsureDataFolder(g_MainWindow.m_hWnd)) {
-    if (DataFolderRefused())
-      SetStartFailure(Shown(g_PathTable[PATH_DATA]) + " not made: answered no");
-    else
-      SetStartFailure("no game data here: " + Shown(g_PathTable[PATH_DATA]) + " could not be made from " +
-                      Shown(g_PathTable[PATH_DEFAULT]) + "; start the player in a game's folder");
+    // Not made because nobody said yes: nothing is wrong with default/.
+    if (DataFolderRefused()) {
+      const int signal = platform::CloseSignalNumber();
+      const std::string why = signal ? InterruptedBy(signal) : "answered no";
+      SetStartFailure(Shown(g_PathTable[PATH_DATA]) + " not made: " + why);
+      Log("%s not made: %s", platform::ShownGamePath(g_PathTable[PATH_DATA]).c_str(), why.c_str());
+      return false;
+    }
+    SetStartFailure("no game data here: " + Shown(g_PathTable[PATH_DATA]) + " could not be made from " +
+                    Shown(g_PathTable[PATH_DEFAULT]) + "; start the player in a game's folder");
     LogError("「data」フォルダの作成に失敗…\n「default」フォルダに問題がある可能性があります。"_sj);
     return false;
   }

@@ -37,6 +37,8 @@ void InstallCloseSignals() {
 
 bool CloseSignalled() { return g_signal.load() != 0; }
 
+int CloseSignalNumber() { return g_signal.load(); }
+
 bool TakeCloseSignal(int* signal) {
   const int sig = g_signal.load();
   if (signal) *signal = sig;

@@ -12,6 +12,8 @@ namespace platform {
 void InstallCloseSignals();
 // True once a close signal has arrived in this run.
 bool CloseSignalled();
+// The signal that arrived first; 0 when none.
+int CloseSignalNumber();
 // The signal that arrived first (0 when none); true only the first time it
 // is asked after the signal came: the window thread acts on it once.
 bool TakeCloseSignal(int* signal = nullptr);

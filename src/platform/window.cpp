@@ -116,6 +116,19 @@ bool StartVideo(std::string* error) {
   return true;
 }
 
+}  // namespace
+
+bool CanShowWindows(std::string* why) {
+  if (const char* asked = std::getenv("SDL_VIDEODRIVER"); asked && *asked) return true;
+  if (!StartVideo(why)) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string name = driver ? driver : "";
+  if (why) *why = "the video driver " + name + " shows nothing";
+  return name != "offscreen" && name != "dummy";
+}
+
+namespace {
+
 void StopVideoIfUnused() {
   {
     std::lock_guard lk(D().m);
