@@ -257,8 +257,8 @@ TEST_F(PlayRun, EveryKeyTheGameReadsCountsWhenTappedBetweenTwoFrames) {
     std::string dialog;  // the answer of the dialog the key opens
     std::function<bool()> done;
   } cases[] = {
-      {"Space pauses", false, "0\n60 RIGHT\n100 RIGHT ~SPACE\n", 160, "",
-       [&] { return !frame(120).empty() && frame(120) == frame(150); }},
+      {"Space pauses", false, "0\n60 RIGHT\n190 RIGHT ~SPACE\n", 250, "",
+       [&] { return !frame(210).empty() && frame(210) == frame(240); }},
       {"F1 saves the attempt", true, toTheFirstStage + "330 RIGHT X\n400 RIGHT X ~F1\n", 420, "tapped.rpl4_881",
        [] { return fs::exists("user_data/rpl4/tapped.rpl4_881"); }},
       {"F3 enters the ranking", false, toTheGoal + "360 ~F3\n400 Z\n402\n", 420, "",
