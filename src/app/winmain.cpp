@@ -59,7 +59,7 @@ bool g_bStartCancelled = false;
 // person's: the start ends as failed, naming the signal, unless it had
 // failed already (its box was open), which keeps its own line.
 int EndFailedStart(const std::string& reportPath) {
-  const int signal = platform::CloseSignalNumber();
+  const int signal = platform::SignalLeftUnanswered() ? platform::CloseSignalNumber() : 0;
   if (g_bStartCancelled && signal == 0) return 0;
   // A file the start stopped on names the file and its cause; that says
   // more than the step that failed.
@@ -459,7 +459,7 @@ int PlayerMain(int argc, const char* const* argv) {
       options.gameFolder = AskForGameFolder();
       if (options.gameFolder.empty()) {
         // Cancelled: the person chose to play nothing.
-        const int signal = platform::CloseSignalNumber();
+        const int signal = platform::SignalLeftUnanswered() ? platform::CloseSignalNumber() : 0;
         if (signal == 0) return 0;
         std::fprintf(stderr, "%s: no game chosen: %s\n", name, InterruptedBy(signal).c_str());
         return 1;
@@ -640,7 +640,7 @@ int WinMain(const char* lpCmdLine, int nCmdShow) {
   if (g_bTestPlay) NotifyEditorStart();
   // A box of the start that a signal closed ends the start: nothing the
   // person was asked is taken as answered.
-  if (!InitApp(lpCmdLine, nCmdShow) || platform::CloseSignalled()) {
+  if (!InitApp(lpCmdLine, nCmdShow) || platform::SignalLeftUnanswered()) {
     ReleaseApp();
     if (g_bTestPlay) NotifyEditorEnd(0);
     g_MainWindow.Destroy();

@@ -69,7 +69,10 @@ int ShowHeadless(const std::string& text, const std::string& caption, unsigned t
     g_answers.pop_front();
   }
   if (answer > kSignalAnswer) ::raise(answer - kSignalAnswer);
-  if (CloseSignalled()) answer = Unanswered(type);
+  if (CloseSignalled()) {
+    answer = Unanswered(type);
+    NoteUnansweredBySignal();
+  }
   g_shown.push_back(ShownBox{text, caption, type, answer});
   return answer;
 }

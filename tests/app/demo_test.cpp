@@ -271,9 +271,10 @@ TEST_F(DemoGame, AFailedStartEndsNonZeroWithOneLineThatSaysWhatFailed) {
     c.spoil();
     hadData.push_back(fs::exists("data"));
     fs::current_path(home);
+    // A start that waits on a box nobody sees is ended after a minute.
     const std::string display =
-        c.noDisplay ? "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u PLAYER_HEADLESS '"
-                    : "'";
+        std::string("timeout -s KILL 60 ") +
+        (c.noDisplay ? "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u PLAYER_HEADLESS '" : "'");
     const std::string options = c.noDisplay ? " --fixed-clock --frames 30 " : " --headless --fixed-clock --frames 30 ";
     // The cases run side by side, each with an instance lock of its own.
     commands.push_back("cd '" + dir.string() + "' && export PLAYER_INSTANCE_LOCK='" +
@@ -300,7 +301,8 @@ TEST_F(DemoGame, AFailedStartEndsNonZeroWithOneLineThatSaysWhatFailed) {
     for (const std::string& line : appfx::Lines((dir / "Report_Game.txt").string()))
       blamed = blamed || line.find(blame) != std::string::npos;
     EXPECT_EQ(blamed, std::string(c.name) == "no game folder");
-    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own.size(), 1u);
+    if (own.size() != 1u) continue;
     EXPECT_NE(own[0].find(c.says), std::string::npos) << own[0];
     if (c.beforeAnyFile)
       EXPECT_FALSE(wrote);
