@@ -72,6 +72,9 @@ void ReleaseApp();
 // that fails sets the line (without the program's name); a step without its
 // own line leaves the general one. A start the person cancels is no failure.
 void SetStartFailure(const std::string& utf8Line);
+// What a start that a signal stopped says of its cause ("interrupted by
+// signal 15").
+std::string InterruptedBy(int signal);
 
 // Whether the display paces the frames: presents are measured (at the start
 // and when the window goes to another display) and v-sync is trusted only

@@ -377,7 +377,7 @@ intptr_t cGameWindow::WndProc(platform::WindowHandle hwnd, uint32_t msg, uintptr
     case WM_KEYDOWN:
       if (wParam == VK_ESCAPE) {
         PostMessageTo(hwnd, WM_CLOSE);
-      } else if (g_bZoomMenuAdded && wParam >= '1' && wParam <= '5' && IsKeyDown(VK_CONTROL)) {
+      } else if (g_bZoomMenuAdded && wParam >= '1' && wParam <= '5' && (lParam & kKeyControlHeld)) {
         const int n = static_cast<int>(wParam - '0');
         if (n <= CountZoomSteps()) SendMessageTo(hwnd, WM_SYSCOMMAND, static_cast<uintptr_t>(n));
       } else if (g_bZoomMenuAdded && wParam == VK_F1 + 9) {

@@ -26,6 +26,7 @@
 #include "foundation/text.h"
 #include "graphics/dd.h"
 #include "platform/clock.h"
+#include "platform/close_signal.h"
 #include "platform/display.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -239,12 +240,18 @@ void PrepareRun() {
 // folders; the temporary files of interrupted saves are removed.
 bool MakeFolders() {
   if (!EnsureDataFolder(g_MainWindow.m_hWnd)) {
+    // Not made because nobody said yes: nothing is wrong with default/.
+    if (DataFolderRefused()) {
+      const int signal = platform::CloseSignalNumber();
+      const std::string why = signal ? InterruptedBy(signal) : "answered no";
+      SetStartFailure(Shown(g_PathTable[PATH_DATA]) + " not made: " + why);
+      Log("%s not made: %s", platform::ShownGamePath(g_PathTable[PATH_DATA]).c_str(), why.c_str());
+      return false;
+    }
     // In a game's folder the copy names the file it stopped at.
     const std::string& copy = platform::LastFolderCopyFailure();
     const bool game = platform::IsFolder(g_PathTable[PATH_DEFAULT]);
-    if (DataFolderRefused())
-      SetStartFailure(Shown(g_PathTable[PATH_DATA]) + " not made: answered no");
-    else if (game)
+    if (game)
       SetStartFailure(ShownFolder(g_PathTable[PATH_DATA]) + " could not be made from " +
                       ShownFolder(g_PathTable[PATH_DEFAULT]) + ": " +
                       (copy.empty() ? std::string("the copy failed") : copy));

@@ -59,15 +59,18 @@ bool g_bStartCancelled = false;
 std::string g_worldHashFault;
 
 // The end of a start that did not come to run: the failure's line on
-// standard error and a non-zero status; a cancelled start ends with 0.
+// standard error and a non-zero status; a start the person cancelled ends
+// with 0. A signal that closed a box of the start is no choice of the
+// person's: the start ends as failed, naming the signal, unless it had
+// failed already (its box was open), which keeps its own line.
 int EndFailedStart(const std::string& reportPath) {
-  // A start stopped by the person or by a signal (its boxes went
-  // unanswered) is no failure.
-  if (g_bStartCancelled || platform::CloseSignalled()) return 0;
+  const int signal = platform::SignalLeftUnanswered() ? platform::CloseSignalNumber() : 0;
+  if (g_bStartCancelled && signal == 0) return 0;
   // A file the start stopped on names the file and its cause; that says
   // more than the step that failed.
   std::string line = StopFailure();
   if (line.empty()) line = g_startFailure;
+  if (line.empty() && signal != 0) line = "the game not started: " + InterruptedBy(signal);
   if (line.empty()) line = "the game could not start";
   std::fprintf(stderr, "%s: %s (report log: %s)\n", platform::kProgramName, line.c_str(), reportPath.c_str());
   return 1;
@@ -237,6 +240,7 @@ void FrameShown() {
 }  // namespace
 
 void SetStartFailure(const std::string& utf8Line) { g_startFailure = utf8Line; }
+std::string InterruptedBy(int signal) { return "interrupted by signal " + std::to_string(signal); }
 void SetStartCancelled() { g_bStartCancelled = true; }
 
 std::string PlayerUsage(const std::string& gameFolder) {
@@ -258,8 +262,9 @@ std::string PlayerUsage(const std::string& gameFolder) {
       "  --fixed-clock      a clock that moves only with the frames\n"
       "  --input FILE       scripted keys: lines \"<frame> [key ...]\"\n"
       "  --answers FILE     scripted answers, one a line: a box's (yes, no, ok,\n"
-      "                     cancel or its number) or a dialog's (\"button ID\",\n"
-      "                     then \"ITEM=TEXT\" for the texts of its items)\n"
+      "                     cancel, its number, or \"signal N\": the box gets\n"
+      "                     signal N) or a dialog's (\"button ID\", then\n"
+      "                     \"ITEM=TEXT\" for the texts of its items)\n"
       "  --shots DIR        write presented frames as PNG into DIR\n"
       "  --shot-every K     only every K-th frame\n"
       "  --world-hash FILE  write the world hash of every shown frame into FILE\n"
@@ -419,6 +424,8 @@ bool LoadAnswers(const std::string& nativePath, std::string& error) {
       answer = platform::IDOK;
     else if (line == "cancel")
       answer = platform::IDCANCEL;
+    else if (int signal = 0; line.rfind("signal ", 0) == 0 && ReadInt(line.c_str() + 7, signal) && signal > 0)
+      answer = platform::kSignalAnswer + signal;
     else if (!ReadInt(line.c_str(), answer)) {
       error = nativePath + ":" + std::to_string(number) + ": not an answer: " + line;
       return false;
@@ -456,6 +463,19 @@ int PlayerMain(int argc, const char* const* argv) {
     return 1;
   }
   if (options.headless) platform::SetHeadless(true);
+  // A start that cannot show its window to anybody ends before it writes
+  // anything or asks anything: its boxes would wait where nobody sees them.
+  if (std::string why; !platform::IsHeadless() && !platform::CanShowWindows(&why)) {
+    auto named = [](const char* variable) {
+      const char* value = std::getenv(variable);
+      return std::string(variable) + (value && *value ? "=" + std::string(value) : " unset");
+    };
+    std::fprintf(stderr, "%s: no display could be opened (%s, %s: %s); --headless runs the player without one\n",
+                 name, named("DISPLAY").c_str(), named("WAYLAND_DISPLAY").c_str(), why.c_str());
+    return 1;
+  }
+  // From here on a signal closes the start's boxes and dialogs.
+  platform::InstallCloseSignals();
   if (!options.answersFile.empty() && !LoadAnswers(options.answersFile, error)) {
     std::fprintf(stderr, "%s: %s\n", name, error.c_str());
     return 2;
@@ -474,8 +494,13 @@ int PlayerMain(int argc, const char* const* argv) {
         options.stageFile = IsSystemIni(file) ? "" : platform::NativeToGamePath(file.string());
     } else if (options.stageFile.empty()) {
       options.gameFolder = AskForGameFolder();
-      // Cancelled: the person chose to play nothing.
-      if (options.gameFolder.empty()) return 0;
+      if (options.gameFolder.empty()) {
+        // Cancelled: the person chose to play nothing.
+        const int signal = platform::SignalLeftUnanswered() ? platform::CloseSignalNumber() : 0;
+        if (signal == 0) return 0;
+        std::fprintf(stderr, "%s: no game chosen: %s\n", name, InterruptedBy(signal).c_str());
+        return 1;
+      }
     }
   }
   // The game folder is the current folder from here on: every path of the
@@ -489,6 +514,14 @@ int PlayerMain(int argc, const char* const* argv) {
   }
   if (!options.gameFolder.empty() && ::chdir(options.gameFolder.c_str()) != 0) {
     std::fprintf(stderr, "%s: cannot enter the game folder %s\n", name, options.gameFolder.c_str());
+    return 1;
+  }
+  // A file of no game is not played as a stage of the folder the player
+  // happens to be in.
+  if (std::string native; !options.stageFile.empty() && platform::ToNativePath(options.stageFile, native) &&
+                          GameFolderOfFile(native).empty()) {
+    std::fprintf(stderr, "%s: not in a game folder: %s\n", name,
+                 platform::Cp932ToUtf8Lossy(platform::ShownGamePath(options.stageFile)).c_str());
     return 1;
   }
   // A game folder that cannot be written is played as it is; the player's
@@ -615,7 +648,6 @@ unsigned GameLoop(void*) {
 int WinMain(const char* lpCmdLine, int nCmdShow) {
   platform::SetUiThread();
   platform::EnsureMessageQueue();
-  platform::InstallCloseSignals();
   g_startFailure.clear();
   g_bStartCancelled = false;
   ClearStopFailure();
@@ -655,7 +687,9 @@ int WinMain(const char* lpCmdLine, int nCmdShow) {
   g_MainWindow.Move(100, 100);
   g_MainWindow.CenterOnDesktop();
   if (g_bTestPlay) NotifyEditorStart();
-  if (!InitApp(lpCmdLine, nCmdShow)) {
+  // A box of the start that a signal closed ends the start: nothing the
+  // person was asked is taken as answered.
+  if (!InitApp(lpCmdLine, nCmdShow) || platform::SignalLeftUnanswered()) {
     ReleaseApp();
     if (g_bTestPlay) NotifyEditorEnd(0);
     g_MainWindow.Destroy();

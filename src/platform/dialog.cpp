@@ -994,6 +994,7 @@ intptr_t RunModalDialog(const DialogTemplate& shape, WindowHandle owner, WindowP
         PumpWindowEvents();
         if (CloseSignalled()) {
           // The program is asked to end: the dialog goes unanswered.
+          NoteUnansweredBySignal();
           d->ended = true;
           d->result = IDCANCEL;
           break;

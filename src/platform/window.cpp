@@ -117,6 +117,19 @@ bool StartVideo(std::string* error) {
   return true;
 }
 
+}  // namespace
+
+bool CanShowWindows(std::string* why) {
+  if (const char* asked = std::getenv("SDL_VIDEODRIVER"); asked && *asked) return true;
+  if (!StartVideo(why)) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string name = driver ? driver : "";
+  if (why) *why = "the video driver " + name + " shows nothing";
+  return name != "offscreen" && name != "dummy";
+}
+
+namespace {
+
 void StopVideoIfUnused() {
   {
     std::lock_guard lk(D().m);
@@ -261,6 +274,7 @@ void OnEvent(const SDL_Event& e) {
         uint32_t lp = 1u | ((static_cast<uint32_t>(e.key.keysym.scancode) & 0xFF) << 16);
         if (!down || e.key.repeat) lp |= 1u << 30;
         if (!down) lp |= 1u << 31;
+        if (e.key.keysym.mod & KMOD_CTRL) lp |= static_cast<uint32_t>(kKeyControlHeld);
         if (CallKeyboardHook(0, static_cast<uintptr_t>(vk), static_cast<intptr_t>(lp))) break;
         if (g_keyTarget) h = g_keyTarget(h);
         PostMessageTo(h, down ? WM_KEYDOWN : WM_KEYUP, static_cast<uintptr_t>(vk), static_cast<intptr_t>(lp));

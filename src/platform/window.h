@@ -75,6 +75,13 @@ struct MinMaxInfo {
 // before it returns. A null handle when the desktop window cannot be made
 // (no display); the reason is in *error.
 WindowHandle OpenWindow(const WindowLayout& shape, WindowProc proc, std::string* error = nullptr);
+
+// Whether windows can be shown to a person (real backend): false when no
+// display could be opened, and the library's fallback drivers, which show
+// nothing (offscreen, dummy), are the only ones that start. A driver named
+// by SDL_VIDEODRIVER is taken as asked. Starts the video of the windows;
+// why holds the library's own words when nothing started at all.
+bool CanShowWindows(std::string* why = nullptr);
 // WM_DESTROY, then the desktop window goes.
 bool CloseWindow(WindowHandle hwnd);
 // A window of ours that had the keyboard (a dialog, a box) has closed: the

@@ -209,7 +209,7 @@ void cPlayScene::RequestBgm(int song, int loop) {
 }
 
 int cPlayScene::CheckPauseKey() {
-  if (!g_SystemData.m_bSpacePause || !platform::IsKeyDown(kVkSpace)) return 0;
+  if (!g_SystemData.m_bSpacePause || !platform::IsKeyDownThisFrame(kVkSpace)) return 0;
   RequestSE(4);
   m_nSavedPhase = m_nPhase;
   m_nSavedStep = m_nStep;

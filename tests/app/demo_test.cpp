@@ -138,16 +138,58 @@ TEST_F(DemoGame, ThePlayerProgramEndsInOrderOnEscapeWithExitCodeZero) {
   }
 }
 
+namespace {
+
+// Runs each shell command, up to `together` of them at a time; their exit
+// statuses in the same order (-1 for one that did not end by itself).
+std::vector<int> RunCommandsTogether(const std::vector<std::string>& commands, size_t together) {
+  std::vector<int> statuses(commands.size(), -1);
+  std::vector<std::pair<pid_t, size_t>> running;
+  size_t next = 0;
+  std::fflush(nullptr);
+  while (next < commands.size() || !running.empty()) {
+    while (next < commands.size() && running.size() < together) {
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        ::execl("/bin/sh", "sh", "-c", commands[next].c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+      running.emplace_back(pid, next++);
+    }
+    int status = 0;
+    const pid_t ended = ::wait(&status);
+    if (ended < 0) break;
+    for (auto it = running.begin(); it != running.end(); ++it)
+      if (it->first == ended) {
+        statuses[it->second] = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        running.erase(it);
+        break;
+      }
+  }
+  return statuses;
+}
+
+}  // namespace
+
 TEST_F(DemoGame, AFailedStartEndsNonZeroWithOneLineThatSaysWhatFailed) {
   // The program as built, each case in a fresh copy of the demo game. What
-  // the command line names and is not there is found before anything is
-  // written; the other failures name the report log.
+  // the command line names and is not there, and a display that is not
+  // there, are found before anything is written; the other failures name
+  // the report log. Only a start without default/ may say that default/
+  // may have a problem.
+  const std::string answers = "--answers answers.txt";
+  auto answer = [](const char* with) { return [with] { WriteNativeFile("answers.txt", with); }; };
+  auto noData = [] {};
+  auto withData = [] { fs::copy("default", "data", fs::copy_options::recursive); };
   struct Case {
     const char* name;
     std::function<void()> spoil;
-    const char* args;
+    std::string args;
     const char* says;
     bool beforeAnyFile;
+    // Run as from a terminal with no desktop: no display variables, no
+    // headless run asked for.
+    bool noDisplay = false;
   } cases[] = {
       {"no game folder", [] { for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path()); }, ".",
        "no game data here", false},
@@ -183,40 +225,87 @@ TEST_F(DemoGame, AFailedStartEndsNonZeroWithOneLineThatSaysWhatFailed) {
          WriteNativeFile("default/CommonPalette.cplt4", palette.substr(0, palette.size() / 2));
        },
        "", "data/CommonPalette.cplt4 could not be read", false},
-      {"no to making the data folder", [] { WriteNativeFile("answers.txt", "no\n"); }, "--answers answers.txt",
-       "data/ not made: answered no", false},
+      {"no to making the data folder", answer("no\n"), answers, "data/ not made: answered no", false},
+      // A signal closes the box it comes at: the first-start question is
+      // not answered, and an error box keeps its failure.
+      {"INT at the first-start question", answer("signal 2\n"), answers, "data/ not made: interrupted by signal 2",
+       false},
+      {"TERM at the first-start question", answer("signal 15\n"), answers,
+       "data/ not made: interrupted by signal 15", false},
+      {"HUP at the first-start question", answer("signal 1\n"), answers, "data/ not made: interrupted by signal 1",
+       false},
+      {"TERM at the error box of damaged settings",
+       [] {
+         fs::copy("default", "data", fs::copy_options::recursive);
+         WriteNativeFile("data/System.dat", "not the settings");
+         WriteNativeFile("answers.txt", "signal 15\n");
+       },
+       answers, "settings data/System.dat could not be read", false},
       {"a missing stage file", [] {}, "data/stg4/nosuch.stg4_000", "no such stage file: data/stg4/nosuch.stg4_000",
        true},
       {"a missing stage file in a named folder", [] {}, ". data/stg4/nosuch.stg4_000",
        "no such stage file: data/stg4/nosuch.stg4_000", true},
       {"a missing game folder", [] {}, "../NoSuchGame", "no such folder: ../NoSuchGame", true},
       {"a file as the game folder", [] {}, "System.ini data/stg4/c01-1.stg4_000", "not a folder: System.ini", true},
+      {"a file outside any game",
+       [] {
+         fs::create_directories("../outside/a/b");
+         WriteNativeFile("../outside/a/b/afile.txt", "no stage");
+       },
+       "../outside/a/b/afile.txt", "not in a game folder: ../outside/a/b/afile.txt", true},
+      {"no display, before data/", noData, "", "no display could be opened", true, true},
+      {"no display, with data/", withData, "", "no display could be opened", true, true},
   };
+  const std::string blame = "「default」フォルダに問題がある可能性があります"_sj;
   const fs::path home = fs::current_path();
+  std::vector<const Case*> run;
+  std::vector<std::string> commands;
+  std::vector<bool> hadData;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
     // The stage too large for the memory has its memory bounded (3 GB of
     // address space), as on a small machine; a sanitizer's own
     // reservations do not fit such a bound.
     const bool bounded = std::string(c.says).find("out of memory") != std::string::npos;
     if (bounded && kSanitizerBuild) continue;
-    const fs::path dir = home / c.name;
+    const fs::path dir = home / c.name / "game";
+    fs::create_directories(dir.parent_path());
     ASSERT_TRUE(player_run::CopyDemoGame(DEMO_GAME_DIR, dir.string()));
     fs::current_path(dir);
     c.spoil();
-    const std::string command = std::string(bounded ? "ulimit -v 3000000; '" : "'") + PLAYER_PROGRAM +
-                                "' --headless --fixed-clock --frames 30 " + c.args + " >out.txt 2>'" +
-                                (home / (std::string(c.name) + ".err")).string() + "'";
-    const int status = std::system(command.c_str());
-    const bool wrote = fs::exists("Report_Game.txt") || fs::exists("data") || fs::exists("user_data");
+    hadData.push_back(fs::exists("data"));
     fs::current_path(home);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // A start that waits on a box nobody sees is ended after a minute.
+    const std::string display =
+        std::string("timeout -s KILL 60 ") +
+        (c.noDisplay ? "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u PLAYER_HEADLESS '" : "'");
+    const std::string options = c.noDisplay ? " --fixed-clock --frames 30 " : " --headless --fixed-clock --frames 30 ";
+    // The cases run side by side, each with an instance lock of its own.
+    commands.push_back("cd '" + dir.string() + "' && export PLAYER_INSTANCE_LOCK='" +
+                       (home / c.name / "player.lock").string() + "' && " + (bounded ? "ulimit -v 3000000; " : "") +
+                       "exec " + display + PLAYER_PROGRAM + "'" + options + c.args + " >out.txt 2>'" +
+                       (home / c.name / "err.txt").string() + "'");
+    run.push_back(&c);
+  }
+  const std::vector<int> statuses = RunCommandsTogether(commands, 4);
+  for (size_t i = 0; i < run.size(); ++i) {
+    const Case& c = *run[i];
+    SCOPED_TRACE(c.name);
+    const fs::path dir = home / c.name / "game";
+    EXPECT_EQ(statuses[i], 1);
+    const bool wrote = fs::exists(dir / "Report_Game.txt") || (!hadData[i] && fs::exists(dir / "data")) ||
+                       fs::exists(dir / "user_data");
     // Box lines come first; the program's own line says what failed.
     std::vector<std::string> own;
-    for (const std::string& line : appfx::Lines(std::string(c.name) + ".err"))
+    bool blamed = false;
+    for (const std::string& line : appfx::Lines((home / c.name / "err.txt").string())) {
       if (line.rfind("tobimaru: ", 0) == 0) own.push_back(line);
-    ASSERT_EQ(own.size(), 1u);
+      blamed = blamed || line.find(platform::Cp932ToUtf8Lossy(blame)) != std::string::npos;
+    }
+    for (const std::string& line : appfx::Lines((dir / "Report_Game.txt").string()))
+      blamed = blamed || line.find(blame) != std::string::npos;
+    EXPECT_EQ(blamed, std::string(c.name) == "no game folder");
+    EXPECT_EQ(own.size(), 1u);
+    if (own.size() != 1u) continue;
     EXPECT_NE(own[0].find(c.says), std::string::npos) << own[0];
     if (c.beforeAnyFile)
       EXPECT_FALSE(wrote);
