@@ -110,7 +110,7 @@ std::vector<float> ToMixFloats(const PcmFormat& f, const uint8_t* p, size_t fram
       }
     }
   }
-  return ResampleToMixRate(s.data(), frames, f.channels, static_cast<int>(f.rate));
+  return ResampleSoundToMixRate(s.data(), frames, f.channels, static_cast<int>(f.rate));
 }
 
 // The converted samples of a sound, converting them now unless that was
