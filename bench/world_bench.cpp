@@ -484,6 +484,9 @@ void BM_StartToFirstFrame(benchmark::State& state) {
   }
   DemoCopy demo;
   if (!demo.ok) return state.SkipWithError("the demo game has not been written");
+  // A first start, not counted, makes the game's data from its defaults: a
+  // window would ask whether to.
+  if (StartJob("first-frame", demo.dir.string()).empty()) return state.SkipWithError("the player failed");
   std::vector<double> took, cpu;
   for (auto _ : state) {
     for (int run = 0; run < 7; ++run) {
