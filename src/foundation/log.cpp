@@ -302,8 +302,10 @@ int WriteDisplayReport(const DisplayReport& r, int formatTable) {
 int WriteDxDiagReport(std::FILE*, int) { return 0; }
 
 double MeasureCpuClock() {
-  // The one-second measurement is only worth its wait on a real start.
-  return platform::GetCpuClockHz(platform::IsHeadless() ? 0 : 1000);
+  // Counted from the program's load over at least 20 ms: good to a small
+  // fraction of a percent, and the start-up has mostly spent that already.
+  // A headless start takes the kernel's figure.
+  return platform::GetCpuClockHz(platform::IsHeadless() ? 0 : kCpuClockMeasureMs);
 }
 
 void GetCpuName(CPUINFO& info) {

@@ -98,6 +98,8 @@ struct CPUINFO {
   double dClock;
 };
 void GetCpuName(CPUINFO& info);
+// The clock of a windowed start is counted over at least this long.
+constexpr uint32_t kCpuClockMeasureMs = 20;
 double MeasureCpuClock();
 int GetDiskFreeBytes(const char* folder);
 // The system's name for the report, and the version numbers it answers as.

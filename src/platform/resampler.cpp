@@ -1,6 +1,7 @@
 #include "platform/resampler.h"
 
 #include <samplerate.h>
+#include <speex/speex_resampler.h>
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,44 @@ std::vector<float> Convert(const float* in, size_t frames, int channels, double 
   return out;
 }
 
+// Sound effects are converted by a polyphase windowed-sinc filter of 64
+// taps (80 dB stop band, 89 % of the band passed): a sound is converted
+// when it is first played, so its cost counts, and this costs about a
+// tenth of the streams' converter.
+constexpr int kSoundQuality = 4;
+
+// The frames converted from rate, aligned with the input (the filter's
+// delay skipped) and with the tail the filter still held.
+std::vector<float> ConvertSound(const float* in, size_t frames, int channels, int rate, size_t want) {
+  int error = 0;
+  SpeexResamplerState* st = speex_resampler_init(static_cast<spx_uint32_t>(channels), static_cast<spx_uint32_t>(rate),
+                                                 kMixRate, kSoundQuality, &error);
+  if (!st) return {};
+  speex_resampler_skip_zeros(st);
+  std::vector<float> out((want + 64) * channels, 0.0f);
+  size_t made = 0;
+  // Chunks keep the counts within the library's 32-bit lengths.
+  constexpr size_t kChunk = 1 << 16;
+  auto run = [&](const float* from, size_t count) {
+    while (count > 0 && made < want + 64) {
+      spx_uint32_t taken = static_cast<spx_uint32_t>(std::min(count, kChunk));
+      spx_uint32_t room = static_cast<spx_uint32_t>(want + 64 - made);
+      speex_resampler_process_interleaved_float(st, from, &taken, out.data() + made * channels, &room);
+      made += room;
+      if (from) from += static_cast<size_t>(taken) * channels;
+      count -= taken;
+      if (taken == 0 && room == 0) break;
+    }
+  };
+  run(in, frames);
+  // Silence through the filter's delay brings out the last of the sound.
+  const std::vector<float> silence(static_cast<size_t>(speex_resampler_get_input_latency(st)) * 2 * channels, 0.0f);
+  run(silence.data(), silence.size() / channels);
+  speex_resampler_destroy(st);
+  out.resize(want * channels, 0.0f);
+  return out;
+}
+
 }  // namespace
 
 size_t MixFramesOf(size_t frames, int rate) {
@@ -59,6 +98,13 @@ std::vector<float> ResampleToMixRate(const float* in, size_t frames, int channel
   out.resize(want * channels, 0.0f);
   return out;
 }
+
+std::vector<float> ResampleSoundToMixRate(const float* in, size_t frames, int channels, int rate) {
+  if (rate == kMixRate || frames == 0) return std::vector<float>(in, in + frames * channels);
+  // The length a sound has at the mixing rate is the exact one.
+  return ConvertSound(in, frames, channels, rate, MixFramesOf(frames, rate));
+}
+
 
 namespace {
 

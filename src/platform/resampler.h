@@ -4,8 +4,9 @@
 
 // Sample-rate conversion to the mixing rate with a band-limited (windowed
 // sinc) filter, so that a sound at another rate keeps its tone and gains no
-// images of it. Sound buffers are converted once, when they are made; music
-// streams through a Resampler as it is decoded.
+// images of it. Sound buffers are converted once, when they are first
+// played (or in the background, long ones); music streams through a
+// Resampler as it is decoded.
 namespace platform {
 
 // The length at kMixRate of frames frames at rate: round(frames * kMixRate / rate).
@@ -14,6 +15,10 @@ size_t MixFramesOf(size_t frames, int rate);
 // Interleaved float frames of channels channels at rate, converted whole to
 // kMixRate; the result has MixFramesOf(frames, rate) frames.
 std::vector<float> ResampleToMixRate(const float* in, size_t frames, int channels, int rate);
+// The same for sound effects, with a filter of a tenth of the cost (64
+// taps, 80 dB stop band, 89 % of the band passed): an effect is converted
+// when it is first played, so its cost counts there.
+std::vector<float> ResampleSoundToMixRate(const float* in, size_t frames, int channels, int rate);
 
 // The lowest rate a stream can be converted from.
 constexpr int kLowestStreamRate = 173;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -76,21 +77,43 @@ double KernelCpuHz() {
 }
 }  // namespace
 
+#ifdef PLAYER_HAVE_CPUID
+namespace {
+// A reading of the time-stamp counter with the monotonic time it was taken
+// at: the middle of two clock reads around it. A reading that was
+// interrupted between them is taken again, so the time is good to a few
+// microseconds.
+struct CounterReading {
+  std::chrono::steady_clock::time_point at;
+  unsigned long long ticks = 0;
+};
+
+CounterReading ReadCounter() {
+  using clock = std::chrono::steady_clock;
+  CounterReading r;
+  for (int tries = 0; tries < 16; ++tries) {
+    const auto before = clock::now();
+    r.ticks = __rdtsc();
+    const auto after = clock::now();
+    r.at = before + (after - before) / 2;
+    if (after - before < std::chrono::microseconds(20)) break;
+  }
+  return r;
+}
+
+// The first reading is taken as the program loads, so the interval the
+// clock is counted over lies behind the start-up and is seldom waited for.
+const CounterReading g_loadReading = ReadCounter();
+}  // namespace
+#endif
+
 double GetCpuClockHz(uint32_t measureMs) {
 #ifdef PLAYER_HAVE_CPUID
   if (measureMs > 0) {
-    using clock = std::chrono::steady_clock;
-    auto q0 = clock::now();
-    auto q1 = clock::now();
-    unsigned long long t0 = __rdtsc();
-    auto q2 = q1;
-    do {
-      q2 = clock::now();
-    } while (q2 - q1 < std::chrono::milliseconds(measureMs));
-    unsigned long long t1 = __rdtsc();
-    // Take the cost of one clock read off the elapsed time.
-    double elapsed = std::chrono::duration<double>((q2 - q1) - (q1 - q0)).count();
-    if (elapsed > 0) return static_cast<double>(t1 - t0) / elapsed;
+    std::this_thread::sleep_until(g_loadReading.at + std::chrono::milliseconds(measureMs));
+    const CounterReading now = ReadCounter();
+    const double elapsed = std::chrono::duration<double>(now.at - g_loadReading.at).count();
+    if (elapsed > 0) return static_cast<double>(now.ticks - g_loadReading.ticks) / elapsed;
   }
 #else
   (void)measureMs;

@@ -14,8 +14,10 @@ OsInfo GetOsInfo();
 // CPU vendor and brand texts from CPUID; both empty where there is none.
 void GetCpuIdTexts(std::string& vendor, std::string& brand);
 // Processor clock in Hz. With measureMs > 0 it counts the time-stamp counter
-// over that many milliseconds of the monotonic clock; otherwise (or where
-// there is no such counter) it takes the clock the kernel reports, or 0.
+// against the monotonic clock from the moment the program was loaded, over
+// at least measureMs (waiting, not spinning, for what is still missing);
+// otherwise (or where there is no such counter) it takes the clock the
+// kernel reports, or 0.
 double GetCpuClockHz(uint32_t measureMs);
 
 struct MemoryInfo {

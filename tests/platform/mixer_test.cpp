@@ -157,6 +157,30 @@ TEST_F(MixerTest, AConvertedSoundIsExactlyAsLongAsItsHeaderSays) {
   }
 }
 
+// Short sounds cost nothing until they play: each is converted by its
+// first play, once for it and its copies. A long one is converted in the
+// background from its making.
+TEST_F(MixerTest, AShortSoundIsConvertedByItsFirstPlayOnly) {
+  const std::vector<int16_t> pcm(22050 / 2, 1000);  // half a second at 22050 Hz
+  const std::vector<int16_t> longPcm(22050 * 3, 1000);
+  platform::WaitForBackgroundConversions();
+  const uint64_t before = platform::SoundConversions();
+  platform::SoundBuffer* a = platform::CreateSoundBuffer({22050, 1, 16}, pcm.data(), pcm.size() * 2);
+  platform::SoundBuffer* b = platform::CreateSoundBuffer({11025, 1, 16}, pcm.data(), pcm.size() * 2);
+  platform::SoundBuffer* copy = platform::DuplicateSoundBuffer(a);
+  platform::SoundBuffer* song = platform::CreateSoundBuffer({22050, 1, 16}, longPcm.data(), longPcm.size() * 2);
+  platform::WaitForBackgroundConversions();
+  const struct {
+    platform::SoundBuffer* play;
+    uint64_t converted;
+  } steps[] = {{nullptr, 1}, {copy, 2}, {a, 2}, {copy, 2}, {b, 3}, {b, 3}, {song, 3}};
+  for (const auto& step : steps) {
+    if (step.play) platform::PlaySoundBuffer(step.play, false);
+    EXPECT_EQ(platform::SoundConversions() - before, step.converted);
+  }
+  for (platform::SoundBuffer* s : {copy, a, b, song}) platform::ReleaseSoundBuffer(s);
+}
+
 // A sound at another rate is converted with a band-limited filter: a tone
 // comes out as that tone alone. Straight-line interpolation between the
 // samples leaves images of it at 21-27 dB below.
