@@ -59,14 +59,15 @@ bool MakeRenderer(DisplayState& s) {
     const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     if ((!named || !*named) && !OffersHardwareGl(s.window))
       s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, s.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, 0);
     if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
     SDL_RendererInfo info{};
     s.softwareRenderer =
         s.renderer && SDL_GetRendererInfo(s.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    // Otherwise the library would wait out a refresh of its own reckoning
-    // at each present, which pacing must not take for the display's.
-    if (s.softwareRenderer) SDL_RenderSetVSync(s.renderer, 0);
+    // Asked of the software renderer, the library would sleep out a refresh
+    // of its own reckoning at each present, which pacing must not take for
+    // the display's.
+    if (s.renderer && s.vsync && !s.softwareRenderer) SDL_RenderSetVSync(s.renderer, 1);
   }
   return s.renderer != nullptr;
 }
