@@ -27,7 +27,6 @@
 #include "graphics/dd.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/sysinfo.h"

@@ -26,7 +26,6 @@
 #include "playerdata/replay.h"
 #include "playerdata/save_data.h"
 #include "graphics/dd.h"
-#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/messages.h"
