@@ -6,6 +6,8 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/goals.h"
 #include "graphics/dd.h"
 #include "graphics/dd_effects.h"
 #include "platform/backend.h"
@@ -228,46 +231,50 @@ PALETTEENTRY g_BenchPalette[256];
 
 using EffectCall = std::function<void(DDSURFACEDATA* dst, DDSURFACEDATA* src, int arg)>;
 
-void Run(benchmark::State& state, int direct3D, const EffectCall& call) {
+void Run(benchmark::State& state, const char* effect, int direct3D, const EffectCall& call) {
   Screen s(direct3D);
   if (!s.ok) return state.SkipWithError("no renderer");
-  state.SetLabel(direct3D ? "scene 32 bits; goal: <= 2 ms" : "page 32 bits; goal: <= 2 ms");
+  const auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) call(&s.dst, &s.src, int(state.range(0)));
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() /
+                    double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  const std::string name = std::string(effect) + (direct3D ? "/scene/" : "/page/") + std::to_string(state.range(0));
+  bench_goals::LabelAtMost(state, name, direct3D ? "scene 32 bits" : "page 32 bits", "ms per call", ms, 2);
 }
 
 void BM_Rotate(benchmark::State& state, int direct3D) {
-  Run(state, direct3D, [](DDSURFACEDATA* d, DDSURFACEDATA* s, int angle) {
+  Run(state, "BM_Rotate", direct3D, [](DDSURFACEDATA* d, DDSURFACEDATA* s, int angle) {
     DDBltRotate(d, 320, 240, 640, 480, 320, 240, angle, s, 0, 0, 1);
   });
 }
 void BM_Circle(benchmark::State& state, int direct3D) {
-  Run(state, direct3D, [](DDSURFACEDATA* d, DDSURFACEDATA* s, int step) {
+  Run(state, "BM_Circle", direct3D, [](DDSURFACEDATA* d, DDSURFACEDATA* s, int step) {
     DDBltCircle(d, 320, 240, 320, 240, 240, step, s, 320, 240, 1);
   });
 }
 void BM_Lens(benchmark::State& state, int direct3D) {
-  Run(state, direct3D, [](DDSURFACEDATA* d, DDSURFACEDATA* s, int depth) {
+  Run(state, "BM_Lens", direct3D, [](DDSURFACEDATA* d, DDSURFACEDATA* s, int depth) {
     DDBltLens(d, 320, 240, 239, depth, s, 320, 240, 1, 0, nullptr);
   });
 }
 void BM_Mosaic(benchmark::State& state, int direct3D) {
-  Run(state, direct3D, [](DDSURFACEDATA* d, DDSURFACEDATA* s, int size) {
+  Run(state, "BM_Mosaic", direct3D, [](DDSURFACEDATA* d, DDSURFACEDATA* s, int size) {
     DDBltMosaic(d, 0, 0, 640, 480, size, s, 0, 0, 1, nullptr);
   });
 }
 void BM_Tint(benchmark::State& state, int direct3D) {
   g_BenchPalette[31] = PALETTEENTRY{255, 255, 255, 0};
-  Run(state, direct3D, [](DDSURFACEDATA* d, DDSURFACEDATA* s, int level) {
+  Run(state, "BM_Tint", direct3D, [](DDSURFACEDATA* d, DDSURFACEDATA* s, int level) {
     DDBltTint(d, 0, 0, 640, 480, s, 0, 0, 1, g_BenchPalette, g_BlendTable, 31, level, nullptr);
   });
 }
 void BM_Half(benchmark::State& state, int direct3D) {
-  Run(state, direct3D, [](DDSURFACEDATA* d, DDSURFACEDATA* s, int) {
+  Run(state, "BM_Half", direct3D, [](DDSURFACEDATA* d, DDSURFACEDATA* s, int) {
     DDBltHalf(d, 0, 0, 640, 480, s, 0, 0, 1, g_BlendTable);
   });
 }
 void BM_Blur(benchmark::State& state, int direct3D) {
-  Run(state, direct3D, [](DDSURFACEDATA* d, DDSURFACEDATA* s, int radius) {
+  Run(state, "BM_Blur", direct3D, [](DDSURFACEDATA* d, DDSURFACEDATA* s, int radius) {
     DDBltBlur(d, 0, 0, 640, 480, radius, radius, s, 0, 0, 1, nullptr);
   });
 }
@@ -365,7 +372,8 @@ void BM_PresentFrame(benchmark::State& state) {
   });
   state.counters["memcpy_us"] = ref * 1e6;
   state.counters["x_memcpy"] = times;
-  state.SetLabel(std::string(state.range(0) ? "scene" : "page") + " 32 bits; goal: x_memcpy <= 5");
+  bench_goals::LabelAtMost(state, "BM_PresentFrame/" + std::to_string(state.range(0)),
+                           std::string(state.range(0) ? "scene" : "page") + " 32 bits", "x_memcpy", times, 5);
 }
 BENCHMARK(BM_PresentFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -378,8 +386,9 @@ void BM_FillFrame(benchmark::State& state) {
   const double times = TimesOf(state, ref, [&] { DDFill(&g_BackBuffer, colour = colour % 200 + 1); });
   state.counters["memset_us"] = ref * 1e6;
   state.counters["x_memset"] = times;
-  state.SetLabel(std::string(state.range(0) ? "scene " : "page ") + std::to_string(state.range(1)) +
-                 " bits; goal: x_memset <= 2");
+  bench_goals::LabelAtMost(state, "BM_FillFrame/" + std::to_string(state.range(0)) + "/" + std::to_string(state.range(1)),
+                           std::string(state.range(0) ? "scene " : "page ") + std::to_string(state.range(1)) + " bits",
+                           "x_memset", times, 2);
 }
 BENCHMARK(BM_FillFrame)->Args({0, 8})->Args({0, 16})->Args({0, 32})->Args({1, 16})->Args({1, 32})
     ->Unit(benchmark::kMicrosecond);
@@ -524,8 +533,9 @@ void BM_AnchorFrame(benchmark::State& state) {
   const double times = TimesOf(state, sdl, [&] { frame.Draw(); });
   state.counters["sdl2_us"] = sdl * 1e6;
   state.counters["x_sdl2"] = times;
-  state.SetLabel(std::string(direct3D ? "scene " : "page ") + std::to_string(bpp) + " bits; goal: x_sdl2 <= " +
-                 (direct3D ? "0.5" : "0.25"));
+  bench_goals::LabelAtMost(state, "BM_AnchorFrame/" + std::to_string(direct3D) + "/" + std::to_string(bpp),
+                           std::string(direct3D ? "scene " : "page ") + std::to_string(bpp) + " bits", "x_sdl2", times,
+                           direct3D ? 0.5 : 0.25);
 }
 BENCHMARK(BM_AnchorFrame)
     ->Args({0, 8})

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/goals.h"
 #include "platform/audio.h"
 #include "platform/audio_ogg.h"
 #include "platform/mixer.h"
@@ -123,10 +124,10 @@ struct CallbackTimes {
     ++count;
     return ms / 1000.0;
   }
-  void Report(benchmark::State& state) const {
+  void Report(benchmark::State& state, const char* benchmark, const char* text) const {
     state.counters["callback_mean_ms"] = count ? total / count : 0;
     state.counters["callback_max_ms"] = worst;
-    state.counters["goal_below_ms"] = kCallbackBudgetMs;
+    bench_goals::LabelAtMost(state, benchmark, text, "callback_max_ms", worst, kCallbackBudgetMs);
   }
 };
 
@@ -162,8 +163,7 @@ void BM_CallbackWhileInstrumentsChange(benchmark::State& state) {
     platform::CloseMidiStream(stream);
   }
   state.counters["synth_sound_font"] = soundFont ? 1 : 0;
-  times.Report(state);
-  state.SetLabel("per 40 callbacks, 40 new instruments");
+  times.Report(state, "BM_CallbackWhileInstrumentsChange", "per 40 callbacks, 40 new instruments");
   platform::ReleaseAudio();
   platform::SetManualAudio(false);
 }
@@ -185,8 +185,7 @@ void BM_CallbackWhileAnOggSongPlays(benchmark::State& state) {
       usleep(2000);
       state.SetIterationTime(times.Run());
     }
-    times.Report(state);
-    state.SetLabel("per callback of 1024 frames");
+    times.Report(state, "BM_CallbackWhileAnOggSongPlays", "per callback of 1024 frames");
   }
   if (voice) voice->Delete();
   if (create) platform::UnloadOggPlayer();

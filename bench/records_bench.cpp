@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "records/stage/stage.h"
@@ -17,12 +18,23 @@ namespace {
 
 constexpr const char* kStagePath = "bench.stg4";
 
+// The temporary folder the stage is written in, removed as the program ends.
+struct BenchFolder {
+  ~BenchFolder() {
+    if (path.empty()) return;
+    std::error_code error;
+    std::filesystem::current_path(std::filesystem::temp_directory_path(), error);
+    std::filesystem::remove_all(path, error);
+  }
+  std::string path;
+};
+
 void WriteLargeStage() {
-  static bool written = false;
-  if (written) return;
-  written = true;
-  char folder[] = "/tmp/records-bench-XXXXXX";
-  if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
+  static BenchFolder folder;
+  if (!folder.path.empty()) return;
+  std::string name = (std::filesystem::temp_directory_path() / "records-bench-XXXXXX").string();
+  if (!mkdtemp(name.data()) || chdir(name.c_str()) != 0) std::abort();
+  folder.path = name;
   cStageData stage;
   stage.m_nWidth = 500;
   stage.m_nHeight = 100;

@@ -5,6 +5,7 @@
 // What must be measured in a process of its own (a start, a load's memory)
 // runs in this program started again with PLAYER_BENCH_JOB set (see main).
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <cstdio>
@@ -25,11 +27,13 @@
 #include <vector>
 
 #include "app/app.h"
+#include "bench/goals.h"
 #include "app/hooks.h"
 #include "behaviour/flow_cmds.h"
 #include "frontend/frontend_hooks.h"
 #include "platform/backend.h"
 #include "records/stage/stage_load.h"
+#include "tests/support/title_song.h"
 #include "tests/world/crowd_stage.h"
 #include "world/play_scene.h"
 #include "world/world_hash.h"
@@ -58,19 +62,30 @@ struct CrowdWorld {
   std::unique_ptr<cPlayScene> scene;
 };
 
-// World update per frame at hit level 10 with every chara taking part.
+// World update per frame at hit level 10 with every chara taking part: the
+// same frames at every size, frames 5 to 244 of a fresh stage, in which the
+// walkers walk for three seconds and then fire (every tenth of them), so
+// the shots' flight and hits are part of what is timed. A run in which no
+// shot was fired in the timed frames fails.
+constexpr int kUpdateFirstFrame = 5, kUpdateFrames = 240;
 void BM_WorldUpdate(benchmark::State& state) {
   crowd::CrowdPlan plan;
   plan.charas = int(state.range(0));
   CrowdWorld world(plan);
-  for (int i = 0; i < 5; ++i) world.Frame();
+  for (int i = 0; i < kUpdateFirstFrame; ++i) world.Frame();
+  const int shotsBefore = world.scene->m_nShotSerial;
+  const auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) world.Frame();
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() /
+                    double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  const int fired = world.scene->m_nShotSerial - shotsBefore;
   state.counters["charas"] = double(g_Charas.size());
-  state.counters["shots_fired"] = world.scene->m_nShotSerial;
-  if (plan.charas == 2000) state.SetLabel("goal: <= 8 ms per frame");
-  if (plan.charas == 500) state.SetLabel("goal: 2000 costs <= 4.5x this");
+  state.counters["shots_fired"] = fired;
+  if (fired == 0) return state.SkipWithError("no chara fired in the frames timed");
+  if (plan.charas == 2000) bench_goals::LabelAtMost(state, "BM_WorldUpdate/2000", "", "ms per frame", ms, 8);
+  if (plan.charas == 500) state.SetLabel("goal: 2000 costs <= 4.5x this (BM_WorldUpdateGrowth)");
 }
-BENCHMARK(BM_WorldUpdate)->Arg(10)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_WorldUpdate)->Arg(10)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(kUpdateFrames);
 
 // The same 2000 placed, only those on the screen taking part. Walls every
 // ten blocks (a screen is twenty wide) keep the charas that start on the
@@ -90,16 +105,20 @@ void BM_WorldUpdateOnScreen(benchmark::State& state) {
   };
   const int first = active();
   int fewest = first;
+  double timed = 0;
   for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
     world.Frame();
+    timed += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     state.PauseTiming();
     fewest = std::min(fewest, active());
     state.ResumeTiming();
   }
+  const double ms = timed / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["active_first"] = first;
   state.counters["active_fewest"] = fewest;
   if (fewest == 0) return state.SkipWithError("no chara was left on the screen: the frames timed no chara's update");
-  state.SetLabel("goal: <= 2 ms per frame");
+  bench_goals::LabelAtMost(state, "BM_WorldUpdateOnScreen", "", "ms per frame", ms, 2);
 }
 BENCHMARK(BM_WorldUpdateOnScreen)->Unit(benchmark::kMillisecond);
 
@@ -135,7 +154,7 @@ void BM_WorldUpdateGrowth(benchmark::State& state) {
   state.counters["ms_500"] = small * 1e3;
   state.counters["ms_2000"] = large * 1e3;
   state.counters["growth_500_to_2000"] = large / small;
-  state.SetLabel("goal: <= 4.5 (linear 4)");
+  bench_goals::LabelAtMost(state, "BM_WorldUpdateGrowth", "linear 4", "growth_500_to_2000", large / small, 4.5);
 }
 BENCHMARK(BM_WorldUpdateGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -178,7 +197,7 @@ void BM_WorldHashBesideUpdate(benchmark::State& state) {
   state.counters["ms_update_and_hash"] = with * 1e3;
   state.counters["ms_hash"] = hash * 1e3;
   state.counters["hash_share"] = hash / plain;
-  state.SetLabel("goal: hash_share <= 0.20");
+  bench_goals::LabelAtMost(state, "BM_WorldHashBesideUpdate", "", "hash_share", hash / plain, 0.20);
 }
 BENCHMARK(BM_WorldHashBesideUpdate)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -196,15 +215,41 @@ double MonotonicSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// How a job's process is started: on one core of those this program may
+// use (so that whatever runs beside the start competes with it), and with
+// these environment variables set (an empty value removes one).
+struct JobSetting {
+  bool oneCore = false;
+  std::vector<std::pair<std::string, std::string>> environment;
+};
+
 // Starts this program again as a fresh process that does job on arg (see
 // RunJob) and gives back what it wrote to its descriptor 3; empty when it
 // failed. startedAt: the monotonic time just before the start.
-std::string StartJob(const char* job, const std::string& arg, double* startedAt = nullptr) {
+std::string StartJob(const char* job, const std::string& arg, double* startedAt = nullptr,
+                     const JobSetting& setting = {}) {
   int out[2];
   if (pipe(out) != 0) return "";
   if (startedAt) *startedAt = MonotonicSeconds();
   const pid_t child = fork();
   if (child == 0) {
+    if (setting.oneCore) {
+      cpu_set_t cores;
+      if (sched_getaffinity(0, sizeof cores, &cores) != 0) _exit(126);
+      for (int core = 0; core < CPU_SETSIZE; ++core) {
+        if (!CPU_ISSET(core, &cores)) continue;
+        CPU_ZERO(&cores);
+        CPU_SET(core, &cores);
+        break;
+      }
+      if (sched_setaffinity(0, sizeof cores, &cores) != 0) _exit(126);
+    }
+    for (const auto& [name, value] : setting.environment) {
+      if (value.empty())
+        unsetenv(name.c_str());
+      else
+        setenv(name.c_str(), value.c_str(), 1);
+    }
     dup2(out[1], 3);
     const int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, 1);
@@ -249,10 +294,12 @@ int StageLoadJob(const char* path) {
   return 0;
 }
 
-// The player program's start in the game folder dir with args, headless on
-// the fixed clock; each shown frame calls frame(number). The world-hash
-// hook is the one place every shown frame passes (its file is /dev/null).
-int PlayJob(const char* dir, std::vector<std::string> args, const std::function<void(int)>& frame) {
+// The player program's start in the game folder dir with args after the
+// given start options (headless on the fixed clock unless others are
+// given); each shown frame calls frame(number). The world-hash hook is the
+// one place every shown frame passes (its file is /dev/null).
+int PlayJob(const char* dir, std::vector<std::string> args, const std::function<void(int)>& frame,
+            std::vector<std::string> start = {"--headless", "--fixed-clock"}) {
   if (chdir(dir) != 0) return 2;
   setenv("PLAYER_INSTANCE_LOCK", (std::string(dir) + "/player.lock").c_str(), 1);
   InstallFrontEnd();
@@ -265,7 +312,8 @@ int PlayJob(const char* dir, std::vector<std::string> args, const std::function<
     return uint64_t{0};
   };
   g_WorldHashFile = std::fopen("/dev/null", "w");
-  args.insert(args.begin(), {"player", "--headless", "--fixed-clock"});
+  args.insert(args.begin(), start.begin(), start.end());
+  args.insert(args.begin(), "player");
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
   return PlayerMain(int(argv.size()), argv.data());
@@ -288,23 +336,47 @@ int DemoFramesJob(const char* dir) {
 }
 
 // The monotonic time at which the demo's first frame was shown, and the
-// process CPU time until then.
-int FirstFrameJob(const char* dir) {
+// process CPU time until then; headless, or in a window.
+int FirstFrameJob(const char* dir, bool window) {
   double shown = -1, cpu = -1;
-  const int code = PlayJob(dir, {"--frames", "1"}, [&](int n) {
+  auto first = [&](int n) {
     if (n != 1) return;
     shown = MonotonicSeconds();
     cpu = ProcessCpuSeconds();
-  });
+  };
+  const int code = window ? PlayJob(dir, {"--frames", "1"}, first, {}) : PlayJob(dir, {"--frames", "1"}, first);
   if (code != 0 || shown < 0) return 2;
   dprintf(3, "%f %f\n", shown, cpu);
+  return 0;
+}
+
+constexpr double kTitleSeconds = 3;
+
+// The longest time between two shown frames in the first kTitleSeconds of
+// the title, headless on the real clock.
+int TitleGapsJob(const char* dir) {
+  double first = -1, last = -1, longest = 0;
+  int frames = 0;
+  const int code = PlayJob(dir, {"--frames", std::to_string(int(kTitleSeconds * 60) + 30)}, [&](int) {
+    const double now = MonotonicSeconds();
+    if (first < 0) first = now;
+    if (now - first <= kTitleSeconds) {
+      if (last >= 0) longest = std::max(longest, now - last);
+      ++frames;
+    }
+    last = now;
+  }, {"--headless"});
+  if (code != 0 || frames < 2) return 2;
+  dprintf(3, "%f %d\n", longest, frames);
   return 0;
 }
 
 int RunJob(const char* job, const char* arg) {
   if (std::strcmp(job, "stage-load") == 0) return StageLoadJob(arg);
   if (std::strcmp(job, "demo-frames") == 0) return DemoFramesJob(arg);
-  if (std::strcmp(job, "first-frame") == 0) return FirstFrameJob(arg);
+  if (std::strcmp(job, "first-frame") == 0) return FirstFrameJob(arg, false);
+  if (std::strcmp(job, "first-frame-window") == 0) return FirstFrameJob(arg, true);
+  if (std::strcmp(job, "title-gaps") == 0) return TitleGapsJob(arg);
   return 2;
 }
 
@@ -341,7 +413,8 @@ void BM_StageLoad(benchmark::State& state) {
   }
   state.counters["cpu_s"] = Median(cpu);
   state.counters["peak_growth_MiB"] = Median(growth);
-  state.SetLabel("goal: <= 0.25 s CPU, <= 150 MiB");
+  state.SetLabel(bench_goals::AtMost("BM_StageLoad", "cpu_s", Median(cpu), 0.25) + ", " +
+                 bench_goals::AtMost("BM_StageLoad", "peak_growth_MiB", Median(growth), 150));
   fs::remove_all(dir);
 }
 BENCHMARK(BM_StageLoad)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -380,21 +453,46 @@ void BM_DemoFirstStage(benchmark::State& state) {
   state.counters["cpu_ms_per_frame_median"] = Median(perFrame) * 1000;
   state.counters["cpu_ms_per_frame_min"] = *std::min_element(perFrame.begin(), perFrame.end()) * 1000;
   state.counters["cpu_ms_per_frame_max"] = *std::max_element(perFrame.begin(), perFrame.end()) * 1000;
-  state.SetLabel("goal: median <= 1.5 ms CPU per frame");
+  bench_goals::LabelAtMost(state, "BM_DemoFirstStage", "", "cpu_ms_per_frame_median", Median(perFrame) * 1000, 1.5);
 }
 BENCHMARK(BM_DemoFirstStage)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Wall time from the program's start (headless, on the demo game) to its
-// first frame shown; seven starts, the median beside the goal, and the CPU
-// time the start took (what a busy machine changes less).
+// Wall time from the program's start on the demo game to its first frame
+// shown; seven starts, the median beside the goal, and the CPU time the
+// start took (what a busy machine changes less). Headless on every core,
+// headless on one core (the work beside the start competing with it) and
+// in a window (which needs a display: scripts/bench gives it one).
+struct StartCase {
+  const char* name;
+  const char* job;
+  bool oneCore;
+  double goal;
+};
+constexpr StartCase kStarts[] = {
+    {"BM_StartToFirstFrame/headless", "first-frame", false, 0.2},
+    {"BM_StartToFirstFrame/headless_one_core", "first-frame", true, 0.25},
+    {"BM_StartToFirstFrame/window", "first-frame-window", false, 0.5},
+};
+
 void BM_StartToFirstFrame(benchmark::State& state) {
+  const StartCase& start = kStarts[state.range(0)];
+  JobSetting setting;
+  setting.oneCore = start.oneCore;
+  if (std::strcmp(start.job, "first-frame-window") == 0) {
+    if (!std::getenv("DISPLAY")) return state.SkipWithError("no display for the window (scripts/bench runs Xvfb)");
+    setting.environment = {{"PLAYER_HEADLESS", ""}};
+  }
   DemoCopy demo;
   if (!demo.ok) return state.SkipWithError("the demo game has not been written");
+  // A first start, not counted, makes the game's data from its defaults: a
+  // window would ask whether to.
+  if (StartJob("first-frame", demo.dir.string()).empty()) return state.SkipWithError("the player failed");
   std::vector<double> took, cpu;
   for (auto _ : state) {
     for (int run = 0; run < 7; ++run) {
       double started = 0, shown = 0, seconds = 0;
-      if (std::sscanf(StartJob("first-frame", demo.dir.string(), &started).c_str(), "%lf %lf", &shown, &seconds) != 2)
+      if (std::sscanf(StartJob(start.job, demo.dir.string(), &started, setting).c_str(), "%lf %lf", &shown,
+                      &seconds) != 2)
         return state.SkipWithError("the player failed");
       took.push_back(shown - started);
       cpu.push_back(seconds);
@@ -405,9 +503,43 @@ void BM_StartToFirstFrame(benchmark::State& state) {
   state.counters["s_min"] = *std::min_element(took.begin(), took.end());
   state.counters["s_max"] = *std::max_element(took.begin(), took.end());
   state.counters["cpu_s_median"] = Median(cpu);
-  state.SetLabel("goal: median <= 0.2 s");
+  bench_goals::LabelAtMost(state, start.name, "", "s_median", Median(took), start.goal);
 }
-BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstFrame)
+    ->ArgName("headless_all_cores_one_core_window")
+    ->DenseRange(0, 2)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The title of the demo with a MIDI song, headless on the real clock, with
+// the sound font's load slowed to 1.5 s (a cold disk): the longest time
+// between two shown frames in its first seconds. Three starts; the median
+// of their longest gaps beside the goal, and the longest of all.
+void BM_TitleFramesWhileTheSoundFontLoads(benchmark::State& state) {
+  DemoCopy demo;
+  if (!demo.ok) return state.SkipWithError("the demo game has not been written");
+  if (!title_song::GiveTitleMidiSong(demo.dir.string())) return state.SkipWithError("the title's song was not changed");
+  JobSetting setting;
+  setting.environment = {{"PLAYER_SOUND_FONT_DELAY_MS", "1500"}};
+  std::vector<double> gaps;
+  int frames = 0;
+  for (auto _ : state) {
+    for (int run = 0; run < 3; ++run) {
+      double gap = 0;
+      if (std::sscanf(StartJob("title-gaps", demo.dir.string(), nullptr, setting).c_str(), "%lf %d", &gap, &frames) != 2)
+        return state.SkipWithError("the player failed");
+      gaps.push_back(gap);
+    }
+    state.SetIterationTime(Median(gaps));
+  }
+  state.counters["longest_gap_ms_median"] = Median(gaps) * 1000;
+  state.counters["longest_gap_ms_max"] = *std::max_element(gaps.begin(), gaps.end()) * 1000;
+  state.counters["frames_in_3s"] = frames;
+  bench_goals::LabelAtMost(state, "BM_TitleFramesWhileTheSoundFontLoads", "font load slowed by 1.5 s",
+                           "longest_gap_ms_median", Median(gaps) * 1000, 50);
+}
+BENCHMARK(BM_TitleFramesWhileTheSoundFontLoads)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

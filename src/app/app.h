@@ -33,6 +33,7 @@ struct PlayerOptions {
   std::string shotsDir;     // --shots DIR: presented frames as PNG
   int shotEvery = 1;        // --shot-every k
   std::string worldHashFile;  // --world-hash FILE: the world hash of every frame
+  std::string playFactsFile;  // --play-facts FILE: the hero and the fight, every frame
   bool help = false;        // --help
   bool version = false;     // --version
 };
@@ -71,6 +72,9 @@ void ReleaseApp();
 // that fails sets the line (without the program's name); a step without its
 // own line leaves the general one. A start the person cancels is no failure.
 void SetStartFailure(const std::string& utf8Line);
+// What a start that a signal stopped says of its cause ("interrupted by
+// signal 15").
+std::string InterruptedBy(int signal);
 
 // Whether the display paces the frames: presents are measured (at the start
 // and when the window goes to another display) and v-sync is trusted only
@@ -91,7 +95,10 @@ struct RunLimits {
   int shotEvery = 1;
 };
 // --world-hash: the open list of frame hashes, null without the option.
-// One line a shown frame, numbered as the frame pictures: "<frame> <hash>"
-// with the hash (ShellHooks::worldHash) in 16 hex digits.
+// One line a shown frame, numbered as the frame pictures: "<frame> <hash>
+// <picture>", the world hash (ShellHooks::worldHash) and a hash of the
+// last presented picture's pixels, each in 16 hex digits. --play-facts:
+// the same for the facts of play, "<frame> <facts>" (ShellHooks::playFacts).
 extern std::FILE* g_WorldHashFile;
+extern std::FILE* g_PlayFactsFile;
 extern RunLimits g_RunLimits;

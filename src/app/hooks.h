@@ -54,6 +54,14 @@ struct ShellHooks {
   std::function<int(int previous, const std::string& path)> saveReplay;
   // The world hash at the end of a frame (--world-hash). Empty: 0.
   std::function<uint64_t()> worldHash;
+  // What the world's check of the hashes it keeps running found at the end
+  // of a frame (--world-hash): "" when each equals the hash made anew from
+  // what it sums. Empty: "".
+  std::function<std::string()> worldHashFault;
+  // What play shows of the hero and the fight at the end of a frame
+  // (--play-facts), one line of "name=value" words; "" outside play.
+  // Empty: "".
+  std::function<std::string()> playFacts;
 };
 
 extern ShellHooks g_ShellHooks;

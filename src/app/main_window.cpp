@@ -29,6 +29,7 @@
 #include "platform/window_modes.h"
 #include "records/database.h"
 #include "records/stage/stage.h"
+#include "records/stage/stage_load.h"
 #include "records/system_data.h"
 
 cGameWindow g_MainWindow;
@@ -99,6 +100,7 @@ void ServeFileRequest(uint32_t msg, uintptr_t wParam) {
     // A stage or replay that cannot be started ends the program; a replay
     // that could not be written was reported by the saver, and the game
     // goes on.
+    if (!ok && msg == UM_OPENSTAGE) StopOnUnplayableStage(g_Stage.m_strPath);
     if (!ok && msg != UM_SAVEREPLAY) PostClose();
     result = ok ? 1 : 0;
   }
@@ -185,12 +187,35 @@ int RequestFromWindow(uint32_t message, uintptr_t wParam) {
   return message == UM_NAMEENTRY ? done.load() : g_bRequestResult.load();
 }
 
+namespace {
+
+// What the desktop's frame adds around the client area (nothing before the
+// window exists or without a window manager).
+platform::Rect FrameOf(platform::WindowHandle hwnd) {
+  platform::Rect frame;
+  if (!hwnd || !platform::GetFrameExtents(hwnd, frame)) frame = platform::Rect{};
+  return frame;
+}
+
+}  // namespace
+
 int cGameWindow::CountZoomSteps() const {
   platform::Rect area;
   if (!platform::GetWorkArea(area)) return 1;
+  // The window with its frame must fit the usable area of its screen.
+  const platform::Rect frame = FrameOf(m_hWnd);
+  const int frameW = frame.left + frame.right, frameH = frame.top + frame.bottom;
   int n = 5;
-  while (n > 1 && !(area.right >= n * 640 && area.bottom >= n * 480)) --n;
+  while (n > 1 && !(n * 640 + frameW <= area.Width() && n * 480 + frameH <= area.Height())) --n;
   return n;
+}
+
+int cGameWindow::ZoomInEffect() {
+  platform::Rect client;
+  if (!GetClientRect(client)) return 1;
+  // The picture is scaled into the window whole: the smaller of the two
+  // ratios is the zoom it is shown at.
+  return std::clamp(std::min(client.Width() / 640, client.Height() / 480), 1, 5);
 }
 
 namespace {
@@ -198,8 +223,9 @@ namespace {
 constexpr int kZoomMenuId = 110;
 constexpr int kZoomStepId = 1100;  // + the step (1-5)
 
-// The zoom menu: one button per step that fits; a step ends the dialog
-// with its button id (the step alone would meet IDCANCEL at 2).
+// The zoom menu: one button per step, those that do not fit greyed; a step
+// ends the dialog with its button id (the step alone would meet IDCANCEL
+// at 2).
 class cZoomMenu : public cDialog {
  public:
   cZoomMenu(cWindow* owner, int steps, int current) : m_nSteps(steps), m_nCurrent(current) {
@@ -211,11 +237,15 @@ class cZoomMenu : public cDialog {
     t.resourceId = kZoomMenuId;
     t.caption = g_Settings.m_bEnglish ? "Zoom" : "表示倍率"_sj;
     t.width = 80;
-    t.height = 10 + 18 * m_nSteps;
-    for (int n = 1; n <= m_nSteps; ++n)
+    t.height = 10 + 18 * 5;
+    for (int n = 1; n <= 5; ++n)
       t.items.push_back({kZoomStepId + n, n == m_nCurrent ? ItemKind::DefaultButton : ItemKind::Button,
                          std::to_string(n * 100) + "%", 15, 5 + 18 * (n - 1), 50, 14});
     return t;
+  }
+  void OnInitDialog(uintptr_t wParam, intptr_t lParam) override {
+    cDialog::OnInitDialog(wParam, lParam);
+    for (int n = m_nSteps + 1; n <= 5; ++n) platform::EnableItem(platform::GetDlgItem(m_hWnd, kZoomStepId + n), false);
   }
   void OnCommand(uintptr_t wParam, intptr_t lParam) override {
     const int id = platform::LowWord(wParam);
@@ -238,9 +268,7 @@ class cZoomMenu : public cDialog {
 
 int cGameWindow::ChooseZoom() {
   const int steps = CountZoomSteps();
-  platform::Rect client;
-  const int current = GetClientRect(client) ? std::max(1, std::min(steps, client.Width() / 640)) : 1;
-  cZoomMenu menu(this, steps, current);
+  cZoomMenu menu(this, steps, ZoomInEffect());
   const intptr_t id = menu.DoModal(0);
   return id > kZoomStepId && id <= kZoomStepId + steps ? static_cast<int>(id - kZoomStepId) : 0;
 }
@@ -256,14 +284,17 @@ void cGameWindow::Zoom(int n) {
   int y = top;
   platform::Rect area;
   if (platform::GetWorkArea(area)) {
-    if (x < 0)
-      x = 0;
-    else if (x + w > area.right)
-      x = area.right - w;
-    if (y < 0)
-      y = 0;
-    else if (y + h > area.bottom)
-      y = area.bottom - h;
+    // The window is kept inside with its frame.
+    const platform::Rect frame = FrameOf(m_hWnd);
+    const int outerW = w + frame.left + frame.right, outerH = h + frame.top + frame.bottom;
+    if (x < area.left)
+      x = area.left;
+    else if (x + outerW > area.right)
+      x = area.right - outerW;
+    if (y < area.top)
+      y = area.top;
+    else if (y + outerH > area.bottom)
+      y = area.bottom - outerH;
   }
   SetPosAndClientSize(x, y, w, h);
 }
@@ -346,7 +377,7 @@ intptr_t cGameWindow::WndProc(platform::WindowHandle hwnd, uint32_t msg, uintptr
     case WM_KEYDOWN:
       if (wParam == VK_ESCAPE) {
         PostMessageTo(hwnd, WM_CLOSE);
-      } else if (g_bZoomMenuAdded && wParam >= '1' && wParam <= '5' && IsKeyDown(VK_CONTROL)) {
+      } else if (g_bZoomMenuAdded && wParam >= '1' && wParam <= '5' && (lParam & kKeyControlHeld)) {
         const int n = static_cast<int>(wParam - '0');
         if (n <= CountZoomSteps()) SendMessageTo(hwnd, WM_SYSCOMMAND, static_cast<uintptr_t>(n));
       } else if (g_bZoomMenuAdded && wParam == VK_F1 + 9) {

@@ -40,11 +40,16 @@ class cGameWindow : public cMainWindow {
   void Zoom(int n);
   // The close sequence of WM_CLOSE.
   void Close();
-  // The zoom steps the usable area has room for (1 at least).
+  // The zoom steps the usable area of the window's screen has room for,
+  // the window's frame included (1 at least).
   int CountZoomSteps() const;
+  // The zoom the picture is shown at in the window as it is now (which the
+  // desktop may have sized otherwise than asked): 1-5.
+  int ZoomInEffect();
   // The zoom menu (F10 or a right click in a window with zoom steps): a
-  // small modal dialog with a button for each step that fits, the current
-  // one the default. The chosen step, or 0 when it was closed.
+  // small modal dialog with a button for each step, those that do not fit
+  // greyed, the one in effect the default. The chosen step, or 0 when it
+  // was closed.
   int ChooseZoom();
 };
 extern cGameWindow g_MainWindow;

@@ -65,14 +65,16 @@ void ReportSceneFailure(const char* text) {
   FatalLogF(g_hWnd.load(), "%s", text);
 }
 
-// Headless runs: a key the script has just pressed reaches the main window
-// as the key message a keyboard would have sent (Escape closes it).
+// Headless runs: a key the script has just pressed, held or tapped between
+// two frames, reaches the main window as the key message a keyboard would
+// have sent (Escape closes it).
 void PostScriptedKeys() {
   static bool held[256] = {};
+  const intptr_t control = platform::IsKeyDownThisFrame(platform::VK_CONTROL) ? platform::kKeyControlHeld : 0;
   for (int vk = 1; vk < 256; ++vk) {
-    const bool down = platform::IsKeyDown(vk);
-    if (down && !held[vk]) platform::PostMessageTo(g_hWnd.load(), platform::WM_KEYDOWN, static_cast<uintptr_t>(vk));
-    held[vk] = down;
+    if (platform::IsKeyDownThisFrame(vk) && !held[vk])
+      platform::PostMessageTo(g_hWnd.load(), platform::WM_KEYDOWN, static_cast<uintptr_t>(vk), control);
+    held[vk] = platform::IsKeyDown(vk);
   }
 }
 

@@ -26,8 +26,10 @@
 #include "foundation/text.h"
 #include "graphics/dd.h"
 #include "platform/clock.h"
+#include "platform/close_signal.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/folder_tree.h"
 #include "platform/program.h"
 #include "platform/sysinfo.h"
 #include "platform/synth.h"
@@ -150,10 +152,62 @@ int CheckScreenMode(int desktopBpp) {
 
 namespace {
 
-// The start's failure line for a file of the game's data that cannot be read.
-void FailOnGameData(const std::string& what) {
-  SetStartFailure(what + " could not be read; the game's data is missing or damaged (remove data/ to make it anew "
-                         "from default/)");
+// The bytes of a game file; false when it cannot be read.
+bool ReadWholeFile(const std::string& gamePath, std::string& bytes) {
+  std::FILE* file = platform::OpenFile(gamePath, "rb");
+  if (!file) return false;
+  bytes.clear();
+  char chunk[65536];
+  size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
+  const bool ok = !std::ferror(file);
+  std::fclose(file);
+  return ok;
+}
+
+// A folder of the path table ("data\\") as the person reads it: "data/".
+std::string ShownFolder(const std::string& gamePath) {
+  std::string shown = Shown(gamePath);
+  if (shown.empty() || shown.back() != '/') shown += '/';
+  return shown;
+}
+
+// What mends a file of data/ that cannot be read: data/ made anew from
+// default/, unless the file's copy in default/ is missing, unreadable or
+// holds the same bytes, in which case only the game's own files mend it.
+std::string GameDataRemedy(const std::string& gamePath) {
+  std::string data = g_PathTable[PATH_DATA], original = g_PathTable[PATH_DEFAULT];
+  if (data.empty() || data.back() != '\\') data += '\\';
+  if (original.empty() || original.back() != '\\') original += '\\';
+  if (gamePath.compare(0, data.size(), data) != 0) return "";
+  const std::string pristine = original + gamePath.substr(data.size());
+  if (!platform::IsFolder(g_PathTable[PATH_DEFAULT]))
+    return "there is no " + ShownFolder(original) + " to make it anew from (install the game again)";
+  std::string made, bytes;
+  if (!ReadWholeFile(pristine, bytes)) {
+    const std::string why = platform::WhyUnreadable(pristine);
+    return Shown(pristine) + ", from which it is made, cannot be read either (" + (why.empty() ? "unreadable" : why) +
+           "): install the game again";
+  }
+  if (ReadWholeFile(gamePath, made) && made == bytes)
+    return Shown(pristine) + ", from which it was made, is damaged the same way: install the game again";
+  return "remove " + ShownFolder(data) + " to make it anew from " + ShownFolder(original);
+}
+
+// The reason a game file could not be read, as a line under a box's text.
+std::string CauseLine(const std::string& gamePath) {
+  const std::string cause = LoadFailureOf(gamePath.c_str());
+  return cause.empty() ? "" : "\n(" + cause + ")";
+}
+
+// The start's failure line for a file of the game's data that cannot be
+// read: the file, why, and what mends it.
+void FailOnGameData(const std::string& what, const std::string& gamePath) {
+  std::string cause = LoadFailureOf(gamePath.c_str());
+  if (cause.empty()) cause = "missing or damaged";
+  std::string line = what + " " + Shown(gamePath) + " could not be read: " + cause;
+  if (const std::string remedy = GameDataRemedy(gamePath); !remedy.empty()) line += "; " + remedy;
+  SetStartFailure(line);
 }
 
 // A start begins at the title with the tables as made: nothing is kept of
@@ -185,12 +239,29 @@ void PrepareRun() {
 // folders; the temporary files of interrupted saves are removed.
 bool MakeFolders() {
   if (!EnsureDataFolder(g_MainWindow.m_hWnd)) {
-    if (DataFolderRefused())
-      SetStartFailure(Shown(g_PathTable[PATH_DATA]) + " not made: answered no");
+    // Not made because nobody said yes: nothing is wrong with default/.
+    if (DataFolderRefused()) {
+      const int signal = platform::CloseSignalNumber();
+      const std::string why = signal ? InterruptedBy(signal) : "answered no";
+      SetStartFailure(Shown(g_PathTable[PATH_DATA]) + " not made: " + why);
+      Log("%s not made: %s", platform::ShownGamePath(g_PathTable[PATH_DATA]).c_str(), why.c_str());
+      return false;
+    }
+    // In a game's folder the copy names the file it stopped at.
+    const std::string& copy = platform::LastFolderCopyFailure();
+    const bool game = platform::IsFolder(g_PathTable[PATH_DEFAULT]);
+    if (game)
+      SetStartFailure(ShownFolder(g_PathTable[PATH_DATA]) + " could not be made from " +
+                      ShownFolder(g_PathTable[PATH_DEFAULT]) + ": " +
+                      (copy.empty() ? std::string("the copy failed") : copy));
     else
       SetStartFailure("no game data here: " + Shown(g_PathTable[PATH_DATA]) + " could not be made from " +
                       Shown(g_PathTable[PATH_DEFAULT]) + "; start the player in a game's folder");
-    LogError("「data」フォルダの作成に失敗…\n「default」フォルダに問題がある可能性があります。"_sj);
+    if (game && !copy.empty())
+      LogError("「data」フォルダの作成に失敗…\n「default」フォルダに問題がある可能性があります。\n(%s)"_sj,
+               platform::NativeToGamePath(copy).c_str());
+    else
+      LogError("「data」フォルダの作成に失敗…\n「default」フォルダに問題がある可能性があります。"_sj);
     return false;
   }
   MakeWorkFolders();
@@ -202,13 +273,14 @@ bool MakeFolders() {
 // The game's database with its forms, and the game's settings.
 bool LoadGameData() {
   if (!LoadDatabaseAndForms()) {
-    FailOnGameData("the game's database in " + Shown(g_PathTable[PATH_DATA]));
+    FailOnGameData("the game's database file", DatabaseFailurePath());
     LogError("データベースの読み込みに失敗…"_sj);
     return false;
   }
   if (!g_SystemData.LoadFile(g_PathTable[PATH_SYSTEM].c_str())) {
-    FailOnGameData("the game's settings " + Shown(g_PathTable[PATH_SYSTEM]));
-    LogError("%s の読み込みに失敗…"_sj, g_PathTable[PATH_SYSTEM].c_str());
+    FailOnGameData("the game's settings", g_PathTable[PATH_SYSTEM]);
+    LogError("%s の読み込みに失敗…%s"_sj, g_PathTable[PATH_SYSTEM].c_str(),
+             CauseLine(g_PathTable[PATH_SYSTEM]).c_str());
     return false;
   }
   if (g_ShellHooks.settingsLoaded) g_ShellHooks.settingsLoaded();
@@ -291,8 +363,15 @@ bool StartRenderer(platform::WindowHandle hwnd) {
 void PlaceAndShowWindow(platform::WindowHandle hwnd) {
   bool maximize = false;
   bool placed = false;
-  if (g_Settings.m_nWindowMode != 0 && g_WindowData.LoadFile(g_PathTable[PATH_WINDOW].c_str())) {
-    placed = true;
+  const char* stored = g_PathTable[PATH_WINDOW].c_str();
+  if (g_Settings.m_nWindowMode != 0) placed = g_WindowData.LoadFile(stored) != 0;
+  // A placement that is there and cannot be used is named; a missing one
+  // is the first start's.
+  if (g_Settings.m_nWindowMode != 0 && !placed && platform::FileExists(stored)) {
+    const std::string why = LoadFailureOf(stored);
+    ReportFileSetAside(stored, why.empty() ? "damaged" : why, "the window takes its first place");
+  }
+  if (placed) {
     g_MainWindow.Move(g_WindowData.m_nX, g_WindowData.m_nY);
     if (lpDTCon && g_Settings.m_nWindowMode == 2)
       g_MainWindow.SetClientSize(g_WindowData.m_nWidth, g_WindowData.m_nHeight);
@@ -317,7 +396,9 @@ void PlaceAndShowWindow(platform::WindowHandle hwnd) {
 // What the display runs at, into the report log.
 void ReportDisplay() {
   DisplayReport display;
-  display.windowed = g_bAppWindowed != 0;
+  // What the window is on the screen: a full screen that the desktop did
+  // not give is reported as the window it is.
+  display.windowed = g_bAppWindowed != 0 || !platform::IsWindowFullScreen(g_hWnd.load());
   display.bpp = g_nAppBpp;
   display.hasDirectDraw = lpDDCon != nullptr;
   display.refreshRate = static_cast<unsigned>(platform::GetDesktopMode().refreshRate);
@@ -379,7 +460,10 @@ bool CreateGameFonts() {
 // The pads' buttons, the key configuration and the person's options.
 StartOptions ReadControlsAndOptions() {
   for (size_t i = 0; i < g_Input.size(); ++i) g_Input[static_cast<int>(i)].InitJoyButtons();
-  if (!LoadKeyConfig(g_PathTable[PATH_KEYCONFIG], g_KeyConfig)) SetDefaultKeyConfig(g_KeyConfig);
+  if (std::string why; !LoadKeyConfig(g_PathTable[PATH_KEYCONFIG], g_KeyConfig, &why)) {
+    if (!why.empty()) ReportFileSetAside(g_PathTable[PATH_KEYCONFIG], why, "the default keys are used");
+    SetDefaultKeyConfig(g_KeyConfig);
+  }
   StartOptions options;
   if (g_ShellHooks.loadOptions) g_ShellHooks.loadOptions(options);
   return options;
@@ -422,13 +506,15 @@ bool StartSound(platform::WindowHandle hwnd, const StartOptions& options) {
 // The world map and the common palette.
 bool LoadWorldMapAndCommonPalette() {
   if (!g_WorldMap.LoadFile(g_PathTable[PATH_WORLDMAP].c_str())) {
-    FailOnGameData(Shown(g_PathTable[PATH_WORLDMAP]));
-    LogError("%s のロードに失敗！"_sj, g_PathTable[PATH_WORLDMAP].c_str());
+    FailOnGameData("the world map", g_PathTable[PATH_WORLDMAP]);
+    LogError("%s のロードに失敗！%s"_sj, g_PathTable[PATH_WORLDMAP].c_str(),
+             CauseLine(g_PathTable[PATH_WORLDMAP]).c_str());
     return false;
   }
   if (!g_CommonPalette.LoadFile(g_PathTable[PATH_COMMON_PALETTE].c_str())) {
-    FailOnGameData(Shown(g_PathTable[PATH_COMMON_PALETTE]));
-    LogError("%s のロードに失敗！"_sj, g_PathTable[PATH_COMMON_PALETTE].c_str());
+    FailOnGameData("the common palette", g_PathTable[PATH_COMMON_PALETTE]);
+    LogError("%s のロードに失敗！%s"_sj, g_PathTable[PATH_COMMON_PALETTE].c_str(),
+             CauseLine(g_PathTable[PATH_COMMON_PALETTE]).c_str());
     return false;
   }
   return true;
@@ -455,7 +541,7 @@ bool StartStageFromFile() {
   const int started = g_ShellHooks.startStageFile ? g_ShellHooks.startStageFile(path, 1)
                                                   : LoadStageFile(path.c_str(), 0, &g_StageSnapshot, &g_HeroDef);
   if (!started) {
-    SetStartFailure("the stage " + Shown(path) + " could not be loaded; see the report log for why");
+    StopOnUnplayableStage(g_Stage.m_strPath.empty() ? path : g_Stage.m_strPath);
     return false;
   }
   g_SceneManager.m_nPlayMode = PLAYMODE_FREE;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
@@ -44,6 +45,7 @@ std::atomic<int> g_bActive{0};
 std::atomic<int> g_bRunning{0};
 RunLimits g_RunLimits;
 std::FILE* g_WorldHashFile = nullptr;
+std::FILE* g_PlayFactsFile = nullptr;
 
 namespace {
 
@@ -52,17 +54,23 @@ platform::InstanceLock g_instance;
 // Why this start failed (UTF-8), and whether the person stopped it.
 std::string g_startFailure;
 bool g_bStartCancelled = false;
+// The first fault the world's check of its kept hashes found, with its
+// frame: the run ends with a failure.
+std::string g_worldHashFault;
 
 // The end of a start that did not come to run: the failure's line on
-// standard error and a non-zero status; a cancelled start ends with 0.
+// standard error and a non-zero status; a start the person cancelled ends
+// with 0. A signal that closed a box of the start is no choice of the
+// person's: the start ends as failed, naming the signal, unless it had
+// failed already (its box was open), which keeps its own line.
 int EndFailedStart(const std::string& reportPath) {
-  // A start stopped by the person or by a signal (its boxes went
-  // unanswered) is no failure.
-  if (g_bStartCancelled || platform::CloseSignalled()) return 0;
+  const int signal = platform::SignalLeftUnanswered() ? platform::CloseSignalNumber() : 0;
+  if (g_bStartCancelled && signal == 0) return 0;
   // A file the start stopped on names the file and its cause; that says
   // more than the step that failed.
   std::string line = StopFailure();
   if (line.empty()) line = g_startFailure;
+  if (line.empty() && signal != 0) line = "the game not started: " + InterruptedBy(signal);
   if (line.empty()) line = "the game could not start";
   std::fprintf(stderr, "%s: %s (report log: %s)\n", platform::kProgramName, line.c_str(), reportPath.c_str());
   return 1;
@@ -189,21 +197,50 @@ void WriteShot(int frame) {
   platform::SavePng(g_RunLimits.shotsDir + name, pixels.data(), w, h);
 }
 
+// FNV-1a over the pixels of the last presented picture, with its size; 0
+// before the first.
+uint64_t PresentedPictureHash() {
+  std::vector<uint32_t> pixels;
+  int w = 0, h = 0;
+  if (!platform::GetLastPresentedFrame(pixels, w, h)) return 0;
+  uint64_t hash = 0xCBF29CE484222325ull;
+  auto add = [&hash](uint32_t word) {
+    for (int shift = 0; shift < 32; shift += 8) hash = (hash ^ ((word >> shift) & 0xFF)) * 0x100000001B3ull;
+  };
+  add(static_cast<uint32_t>(w));
+  add(static_cast<uint32_t>(h));
+  for (uint32_t pixel : pixels) add(pixel & 0xFFFFFF);
+  return hash;
+}
+
 void WriteWorldHash(int frame) {
   if (!g_WorldHashFile) return;
   const uint64_t hash = g_ShellHooks.worldHash ? g_ShellHooks.worldHash() : 0;
-  std::fprintf(g_WorldHashFile, "%d %016llx\n", frame, static_cast<unsigned long long>(hash));
+  std::fprintf(g_WorldHashFile, "%d %016llx %016llx\n", frame, static_cast<unsigned long long>(hash),
+               static_cast<unsigned long long>(PresentedPictureHash()));
+  if (g_worldHashFault.empty() && g_ShellHooks.worldHashFault) {
+    const std::string fault = g_ShellHooks.worldHashFault();
+    if (!fault.empty()) g_worldHashFault = "frame " + std::to_string(frame) + ": " + fault;
+  }
+}
+
+void WritePlayFacts(int frame) {
+  if (!g_PlayFactsFile) return;
+  const std::string facts = g_ShellHooks.playFacts ? g_ShellHooks.playFacts() : "";
+  if (!facts.empty()) std::fprintf(g_PlayFactsFile, "%d %s\n", frame, facts.c_str());
 }
 
 void FrameShown() {
   ++g_nShownFrames;
   WriteShot(g_nShownFrames);
   WriteWorldHash(g_nShownFrames);
+  WritePlayFacts(g_nShownFrames);
 }
 
 }  // namespace
 
 void SetStartFailure(const std::string& utf8Line) { g_startFailure = utf8Line; }
+std::string InterruptedBy(int signal) { return "interrupted by signal " + std::to_string(signal); }
 void SetStartCancelled() { g_bStartCancelled = true; }
 
 std::string PlayerUsage(const std::string& gameFolder) {
@@ -225,11 +262,14 @@ std::string PlayerUsage(const std::string& gameFolder) {
       "  --fixed-clock      a clock that moves only with the frames\n"
       "  --input FILE       scripted keys: lines \"<frame> [key ...]\"\n"
       "  --answers FILE     scripted answers, one a line: a box's (yes, no, ok,\n"
-      "                     cancel or its number) or a dialog's (\"button ID\",\n"
-      "                     then \"ITEM=TEXT\" for the texts of its items)\n"
+      "                     cancel, its number, or \"signal N\": the box gets\n"
+      "                     signal N) or a dialog's (\"button ID\", then\n"
+      "                     \"ITEM=TEXT\" for the texts of its items)\n"
       "  --shots DIR        write presented frames as PNG into DIR\n"
       "  --shot-every K     only every K-th frame\n"
-      "  --world-hash FILE  write the world hash of every shown frame into FILE\n";
+      "  --world-hash FILE  write the world hash of every shown frame into FILE\n"
+      "  --play-facts FILE  write the hero's place, life and fight of every shown\n"
+      "                     frame of play into FILE\n";
   return text;
 }
 
@@ -311,6 +351,8 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& out, s
       if (!value(out.shotsDir)) return false;
     } else if (arg == "--world-hash") {
       if (!value(out.worldHashFile)) return false;
+    } else if (arg == "--play-facts") {
+      if (!value(out.playFactsFile)) return false;
     } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
       error = "unknown option " + arg;
       return false;
@@ -382,6 +424,8 @@ bool LoadAnswers(const std::string& nativePath, std::string& error) {
       answer = platform::IDOK;
     else if (line == "cancel")
       answer = platform::IDCANCEL;
+    else if (int signal = 0; line.rfind("signal ", 0) == 0 && ReadInt(line.c_str() + 7, signal) && signal > 0)
+      answer = platform::kSignalAnswer + signal;
     else if (!ReadInt(line.c_str(), answer)) {
       error = nativePath + ":" + std::to_string(number) + ": not an answer: " + line;
       return false;
@@ -419,6 +463,19 @@ int PlayerMain(int argc, const char* const* argv) {
     return 1;
   }
   if (options.headless) platform::SetHeadless(true);
+  // A start that cannot show its window to anybody ends before it writes
+  // anything or asks anything: its boxes would wait where nobody sees them.
+  if (std::string why; !platform::IsHeadless() && !platform::CanShowWindows(&why)) {
+    auto named = [](const char* variable) {
+      const char* value = std::getenv(variable);
+      return std::string(variable) + (value && *value ? "=" + std::string(value) : " unset");
+    };
+    std::fprintf(stderr, "%s: no display could be opened (%s, %s: %s); --headless runs the player without one\n",
+                 name, named("DISPLAY").c_str(), named("WAYLAND_DISPLAY").c_str(), why.c_str());
+    return 1;
+  }
+  // From here on a signal closes the start's boxes and dialogs.
+  platform::InstallCloseSignals();
   if (!options.answersFile.empty() && !LoadAnswers(options.answersFile, error)) {
     std::fprintf(stderr, "%s: %s\n", name, error.c_str());
     return 2;
@@ -437,8 +494,13 @@ int PlayerMain(int argc, const char* const* argv) {
         options.stageFile = IsSystemIni(file) ? "" : platform::NativeToGamePath(file.string());
     } else if (options.stageFile.empty()) {
       options.gameFolder = AskForGameFolder();
-      // Cancelled: the person chose to play nothing.
-      if (options.gameFolder.empty()) return 0;
+      if (options.gameFolder.empty()) {
+        // Cancelled: the person chose to play nothing.
+        const int signal = platform::SignalLeftUnanswered() ? platform::CloseSignalNumber() : 0;
+        if (signal == 0) return 0;
+        std::fprintf(stderr, "%s: no game chosen: %s\n", name, InterruptedBy(signal).c_str());
+        return 1;
+      }
     }
   }
   // The game folder is the current folder from here on: every path of the
@@ -452,6 +514,14 @@ int PlayerMain(int argc, const char* const* argv) {
   }
   if (!options.gameFolder.empty() && ::chdir(options.gameFolder.c_str()) != 0) {
     std::fprintf(stderr, "%s: cannot enter the game folder %s\n", name, options.gameFolder.c_str());
+    return 1;
+  }
+  // A file of no game is not played as a stage of the folder the player
+  // happens to be in.
+  if (std::string native; !options.stageFile.empty() && platform::ToNativePath(options.stageFile, native) &&
+                          GameFolderOfFile(native).empty()) {
+    std::fprintf(stderr, "%s: not in a game folder: %s\n", name,
+                 platform::Cp932ToUtf8Lossy(platform::ShownGamePath(options.stageFile)).c_str());
     return 1;
   }
   // A game folder that cannot be written is played as it is; the player's
@@ -496,17 +566,29 @@ int PlayerMain(int argc, const char* const* argv) {
     std::fprintf(stderr, "%s: cannot make the folder %s\n", name, options.shotsDir.c_str());
     return 2;
   }
-  if (!options.worldHashFile.empty() && !(g_WorldHashFile = std::fopen(options.worldHashFile.c_str(), "w"))) {
-    std::fprintf(stderr, "%s: cannot write %s\n", name, options.worldHashFile.c_str());
-    return 2;
+  auto closeLists = [] {
+    for (std::FILE** list : {&g_WorldHashFile, &g_PlayFactsFile}) {
+      if (*list) std::fclose(*list);
+      *list = nullptr;
+    }
+  };
+  for (auto [path, list] : {std::pair{&options.worldHashFile, &g_WorldHashFile},
+                            std::pair{&options.playFactsFile, &g_PlayFactsFile}}) {
+    if (!path->empty() && !(*list = std::fopen(path->c_str(), "w"))) {
+      std::fprintf(stderr, "%s: cannot write %s\n", name, path->c_str());
+      closeLists();
+      return 2;
+    }
   }
+  g_worldHashFault.clear();
   g_RunLimits.frames = options.frames;
   g_RunLimits.shotsDir = options.shotsDir;
   g_RunLimits.shotEvery = options.shotEvery;
-  const int code = WinMain(options.stageFile.c_str(), options.testPlay ? 5 : 1);
-  if (g_WorldHashFile) {
-    std::fclose(g_WorldHashFile);
-    g_WorldHashFile = nullptr;
+  int code = WinMain(options.stageFile.c_str(), options.testPlay ? 5 : 1);
+  closeLists();
+  if (!g_worldHashFault.empty()) {
+    std::fprintf(stderr, "%s: the world hash is not the world's: %s\n", name, g_worldHashFault.c_str());
+    if (code == 0) code = 1;
   }
   return code;
 }
@@ -566,7 +648,6 @@ unsigned GameLoop(void*) {
 int WinMain(const char* lpCmdLine, int nCmdShow) {
   platform::SetUiThread();
   platform::EnsureMessageQueue();
-  platform::InstallCloseSignals();
   g_startFailure.clear();
   g_bStartCancelled = false;
   ClearStopFailure();
@@ -606,7 +687,9 @@ int WinMain(const char* lpCmdLine, int nCmdShow) {
   g_MainWindow.Move(100, 100);
   g_MainWindow.CenterOnDesktop();
   if (g_bTestPlay) NotifyEditorStart();
-  if (!InitApp(lpCmdLine, nCmdShow)) {
+  // A box of the start that a signal closed ends the start: nothing the
+  // person was asked is taken as answered.
+  if (!InitApp(lpCmdLine, nCmdShow) || platform::SignalLeftUnanswered()) {
     ReleaseApp();
     if (g_bTestPlay) NotifyEditorEnd(0);
     g_MainWindow.Destroy();

@@ -31,8 +31,13 @@ static_assert(sizeof(KEYENTRY) == 8 && sizeof(KEYCONFIG) == 108, "the file's lay
 // The configuration in use (defaults until the shell loads the file).
 extern KEYCONFIG g_KeyConfig;
 
-// Reads up to 108 bytes of the file over the record (a short file leaves
-// the rest as it was); 0 when the file cannot be opened.
-int LoadKeyConfig(const std::string& path, KEYCONFIG& config);
+// Reads the file over the record: 1 when it is read. 0, with the record as
+// it was, when the file is missing (why is then ""), cannot be read or is
+// damaged: not 108 bytes, a key count above 12, a joystick count above the
+// joysticks there can be, or an entry in use that names neither the
+// keyboard nor a joystick below the count; why then says which, in the
+// person's words ("permission denied", "50 bytes where the file holds
+// 108").
+int LoadKeyConfig(const std::string& path, KEYCONFIG& config, std::string* why = nullptr);
 // Keyboard arrows and Z X C V A S D F, 12 keys, 1 joystick, built-in mapping.
 void SetDefaultKeyConfig(KEYCONFIG& config);

@@ -12,6 +12,7 @@
 #include "foundation/text.h"
 #include "platform/backend.h"
 #include "platform/files.h"
+#include "platform/program.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ struct LogState {
   std::string debugPath;
   bool debugOn = false;
   bool debugStarted = false;
-  std::set<std::string> unusable;  // the files ReportUnusableFile has named
+  std::set<std::string> reported;  // the files ReportUnusableFile and ReportDamagedFile have named
 };
 
 // Never destroyed: threads and global destructors may still log at exit.
@@ -91,7 +92,7 @@ int InitLog(const std::string& path) {
   if (!f) return 0;
   std::fclose(f);
   s.reportPath = path;
-  s.unusable.clear();
+  s.reported.clear();
   return 1;
 }
 
@@ -127,6 +128,13 @@ void ReportUnsavedFile(const std::string& gamePath) {
            platform::ShownGamePath(where).c_str(), reason.empty() ? "reason unknown" : reason.c_str());
 }
 
+void ReportFileSetAside(const std::string& gamePath, const std::string& cause, const std::string& instead) {
+  const std::string tail = ": " + cause + "; " + instead;
+  Log("%s%s", platform::ShownGamePath(gamePath).c_str(), tail.c_str());
+  std::fprintf(stderr, "%s: %s%s\n", platform::kProgramName, platform::ShownGamePathUtf8(gamePath).c_str(),
+               tail.c_str());
+}
+
 namespace {
 struct StopState {
   std::mutex mutex;
@@ -160,14 +168,28 @@ void ClearStopFailure() {
   s.line.clear();
 }
 
+namespace {
+
+// Whether the file has not been named under that heading yet (and is now).
+bool FirstReportOf(const std::string& heading, const std::string& name) {
+  LogState& s = State();
+  std::lock_guard lk(s.mutex);
+  return s.reported.insert(heading + '\0' + name).second;
+}
+
+}  // namespace
+
 bool ReportUnusableFile(const char* path, const char* why) {
   const std::string name = path ? path : "";
-  {
-    LogState& s = State();
-    std::lock_guard lk(s.mutex);
-    if (!s.unusable.insert(name).second) return false;
-  }
+  if (!FirstReportOf("unusable", name)) return false;
   LogAndDebug("%s は使えません：%s"_sj, name.c_str(), why);
+  return true;
+}
+
+bool ReportDamagedFile(const char* path, const char* what) {
+  const std::string name = path ? path : "";
+  if (!FirstReportOf("damaged", name)) return false;
+  LogAndDebug("%s は壊れています：%s"_sj, name.c_str(), what);
   return true;
 }
 
@@ -277,8 +299,10 @@ int WriteDisplayReport(const DisplayReport& r, int formatTable) {
 int WriteDxDiagReport(std::FILE*, int) { return 0; }
 
 double MeasureCpuClock() {
-  // The one-second measurement is only worth its wait on a real start.
-  return platform::GetCpuClockHz(platform::IsHeadless() ? 0 : 1000);
+  // Counted from the program's load over at least 20 ms: good to a small
+  // fraction of a percent, and the start-up has mostly spent that already.
+  // A headless start takes the kernel's figure.
+  return platform::GetCpuClockHz(platform::IsHeadless() ? 0 : kCpuClockMeasureMs);
 }
 
 void GetCpuName(CPUINFO& info) {

@@ -28,6 +28,16 @@ void ReportUnsavedFile(const std::string& gamePath);
 // report log's life (InitLog starts it afresh). False when the file was
 // named already.
 bool ReportUnusableFile(const char* path, const char* why);
+// A file the player uses in part (a song cut short plays up to its cut):
+// one line the same way, naming the file and what is wrong with it.
+bool ReportDamagedFile(const char* path, const char* what);
+
+// A file of the player's that the start cannot use (damaged, or there and
+// unreadable) and goes on without: one line in the report log and on
+// standard error names the file, the cause (ASCII) and what is used
+// instead: "user_data/KeyConfig.dat: permission denied; the default keys
+// are used".
+void ReportFileSetAside(const std::string& gamePath, const std::string& cause, const std::string& instead);
 
 // A run that stops on a file it cannot go on without (a damaged picture,
 // palette or stage, or memory that could not be had for one) ends with a
@@ -88,6 +98,8 @@ struct CPUINFO {
   double dClock;
 };
 void GetCpuName(CPUINFO& info);
+// The clock of a windowed start is counted over at least this long.
+constexpr uint32_t kCpuClockMeasureMs = 20;
 double MeasureCpuClock();
 int GetDiskFreeBytes(const char* folder);
 // The system's name for the report, and the version numbers it answers as.

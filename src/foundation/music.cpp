@@ -98,7 +98,12 @@ int cMusic::SetSong(int slot, const char* path, int volume) {
 
 bool cMusic::PlayOgg(int channel, int slot, int loop) {
   OGGFILE& ogg = m_lpOggFiles[slot];
-  return m_Ogg.Play(channel, &ogg, loop, ogg.nVolume) != 0;
+  if (m_Ogg.Play(channel, &ogg, loop, ogg.nVolume) == 0) return false;
+  const std::string path(ogg.szPath, strnlen(ogg.szPath, sizeof ogg.szPath));
+  if (platform::OggEndsEarly(path.c_str())) {
+    ReportDamagedFile(path.c_str(), "途中で切れています。切れたところまで再生します"_sj);
+  }
+  return true;
 }
 
 bool cMusic::PlayMidi(int channel, int slot, int loop) {
@@ -161,6 +166,9 @@ void cMusic::ReportUnplayableSong(int slot, int kind) {
   const char* why = "Ogg VorbisでもMIDIでもありません"_sj;
   switch (platform::ExamineOggFile(path.c_str())) {
     case platform::OggContent::Missing: why = "ファイルが見つかりません"_sj; break;
+    case platform::OggContent::Denied: why = "ファイルを読む権限がありません"_sj; break;
+    case platform::OggContent::Folder: why = "ファイルではなくフォルダです"_sj; break;
+    case platform::OggContent::Unreadable: why = "ファイルを読み込めません"_sj; break;
     case platform::OggContent::NotOgg:
       if (kind == MUSICKIND_OGG) why = "Oggファイルではありません"_sj;
       break;

@@ -30,22 +30,32 @@ void AppendVarLen(std::vector<uint8_t>& out, uint32_t value) {
 }
 
 // Reads the tracks one after another from byte 14, each up to its End of
-// Track, into one list of nodes; returns the largest end time.
-uint64_t ReadTracks(const uint8_t* bytes, size_t size, std::vector<SmfNode>& nodes) {
+// Track, into one list of nodes; returns the largest end time. A track
+// whose declared length ends inside the file where the next track's
+// header stands (or at the end of the file, for the last) is read within
+// that length, and the next track starts there even when an event of this
+// one claims to run on past it. broken: the tracks that end before their
+// End of Track (an event runs past the track or the file).
+uint64_t ReadTracks(const uint8_t* bytes, size_t size, std::vector<SmfNode>& nodes, std::vector<int>& broken) {
   const int tracks = Be16(bytes + 10);
   size_t pos = 14;
   uint64_t maxEnd = 0;
   for (int t = 0; t < tracks; ++t) {
     if (pos + 8 > size) break;  // the file ends before this track
+    const uint64_t declared = pos + 8 + static_cast<uint64_t>(Be32(bytes + pos + 4));
+    const bool kept = declared <= size && (t == tracks - 1 || declared == size ||
+                                           (declared + 4 <= size && std::memcmp(bytes + declared, "MTrk", 4) == 0));
+    const size_t end = kept ? static_cast<size_t>(declared) : size;
     pos += 8;
     uint64_t time = 0;
     uint8_t running = 0;
-    while (pos < size) {
+    bool ended = false;
+    while (pos < end) {
       uint32_t delta = 0;
-      const int used = ReadVarLen(bytes + pos, size - pos, &delta);
+      const int used = ReadVarLen(bytes + pos, end - pos, &delta);
       if (used == 0) break;
       pos += used;
-      if (pos >= size) break;
+      if (pos >= end) break;
       time += delta;
       uint8_t status = running;
       if (bytes[pos] & 0x80) status = bytes[pos++];
@@ -56,34 +66,37 @@ uint64_t ReadTracks(const uint8_t* bytes, size_t size, std::vector<SmfNode>& nod
       node.track = t;
       node.status = status;
       if (status == 0xFF) {
-        if (pos + 2 <= size && bytes[pos] == 0x2F && bytes[pos + 1] == 0x00) {
+        if (pos + 2 <= end && bytes[pos] == 0x2F && bytes[pos + 1] == 0x00) {
           pos += 2;
+          ended = true;
           break;
         }
-        if (pos >= size) break;
+        if (pos >= end) break;
         const uint8_t type = bytes[pos++];
         uint32_t len = 0;
-        const int n = ReadVarLen(bytes + pos, size - pos, &len);
-        if (n == 0 || len > size - pos - n) break;
+        const int n = ReadVarLen(bytes + pos, end - pos, &len);
+        if (n == 0 || len > end - pos - n) break;
         node.data.push_back(type);
         AppendVarLen(node.data, len);
         node.data.insert(node.data.end(), bytes + pos + n, bytes + pos + n + len);
         pos += n + len;
       } else if (status == 0xF0 || status == 0xF7) {
         uint32_t len = 0;
-        const int n = ReadVarLen(bytes + pos, size - pos, &len);
-        if (n == 0 || len > size - pos - n) break;
+        const int n = ReadVarLen(bytes + pos, end - pos, &len);
+        if (n == 0 || len > end - pos - n) break;
         AppendVarLen(node.data, len);
         node.data.insert(node.data.end(), bytes + pos + n, bytes + pos + n + len);
         pos += n + len;
       } else {
         const size_t len = (status >= 0xC0 && status <= 0xDF) ? 1 : 2;
-        if (len > size - pos) break;
+        if (len > end - pos) break;
         node.data.assign(bytes + pos, bytes + pos + len);
         pos += len;
       }
       nodes.push_back(std::move(node));
     }
+    if (!ended) broken.push_back(t);
+    if (kept) pos = end;
     maxEnd = std::max(maxEnd, time);
   }
   SmfNode end;
@@ -170,7 +183,13 @@ uint8_t* cSmfFile::Validate(const uint8_t* bytes, size_t size) {
 
 uint8_t* cSmfFile::Build(const uint8_t* bytes, size_t size) {
   std::vector<SmfNode> nodes;
-  ReadTracks(bytes, size, nodes);
+  std::vector<int> broken;
+  ReadTracks(bytes, size, nodes, broken);
+  for (int t : broken) LogAndDebug("Midi %s Init トラック%dがEnd of Trackの前で切れています"_sj, m_strName.c_str(), t + 1);
+  const bool notes = std::any_of(nodes.begin(), nodes.end(), [](const SmfNode& n) {
+    return (n.status & 0xF0) == 0x90 && n.data.size() == 2 && n.data[1] != 0;
+  });
+  if (!notes) LogAndDebug("Midi %s Init 音符がひとつもありません（鳴る音がありません）"_sj, m_strName.c_str());
   // The earliest pending event of all tracks first, ties to the lowest
   // track: a stable sort by time and track.
   std::stable_sort(nodes.begin(), nodes.end(), [](const SmfNode& a, const SmfNode& b) {

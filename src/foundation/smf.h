@@ -11,7 +11,11 @@
 // single End of Track at the end time of the longest track.
 //
 // Every read is bounded by the file: a track that runs past the end of the
-// file ends there, as if its End of Track had been reached.
+// file ends there, as if its End of Track had been reached. A track is
+// read within its declared length where that length ends at the next
+// track's header, so an event that claims to run on past it cannot take
+// the tracks after it. A track that ends before its End of Track, and a
+// song without a note, are logged.
 
 constexpr int kSmfHeaderBytes = 22;
 

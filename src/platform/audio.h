@@ -45,6 +45,7 @@ void ForgetAudioNotices();
 // Manual mixing for tests: while it is set, an output that opens starts no
 // device and no sink thread, and the caller mixes with RenderAudio.
 void SetManualAudio(bool manual);
+bool IsAudioManual();  // the open output is mixed by hand
 // Mixes frames stereo frames into out; manual mixing only (otherwise false).
 bool RenderAudio(float* out, int frames);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -264,7 +265,7 @@ class VorbisVoice final : public OggVoice, public MixerSource {
       return;
     }
     resampled_.clear();
-    resampler_.Process(stereo, n, static_cast<int>(rate_), channels_, end, resampled_);
+    resampler_.Process(stereo, n, static_cast<int>(rate_), end, resampled_);
     Push(resampled_.data(), resampled_.size() / 2);
   }
 
@@ -284,7 +285,6 @@ class VorbisVoice final : public OggVoice, public MixerSource {
       stereo_.resize(static_cast<size_t>(n) * 2);
       for (long k = 0; k < n; ++k) DownmixToStereo(data, info->channels, k, stereo_[k * 2], stereo_[k * 2 + 1]);
       rate_ = info->rate;
-      channels_ = info->channels;
       Emit(stereo_.data(), static_cast<size_t>(n), false);
       return;
     }
@@ -331,8 +331,7 @@ class VorbisVoice final : public OggVoice, public MixerSource {
   OggVorbis_File file_{};
   Resampler resampler_;
   bool resample_ = false;
-  long rate_ = kMixRate;  // and channel count, of the stream being read
-  int channels_ = 2;
+  long rate_ = kMixRate;  // of the stream being read
   int holes_ = 0;
   int emptyPasses_ = 0;
   std::vector<float> stereo_, resampled_;
@@ -360,8 +359,12 @@ OggVoice* CreateVorbisVoice() { return new VorbisVoice; }
 }  // namespace
 
 OggContent ExamineOggFile(const char* path) {
+  if (IsFolder(path ? path : "")) return OggContent::Folder;
   std::FILE* f = OpenFile(path ? path : "", "rb");
-  if (!f) return OggContent::Missing;
+  if (!f) {
+    if (errno == EACCES || errno == EPERM) return OggContent::Denied;
+    return errno == ENOENT || errno == ENOTDIR ? OggContent::Missing : OggContent::Unreadable;
+  }
   uint8_t page[27 + 255 + 16] = {};
   const size_t got = std::fread(page, 1, sizeof page, f);
   std::fclose(f);
@@ -375,6 +378,34 @@ OggContent ExamineOggFile(const char* path) {
   if (std::memcmp(p, "\x7F" "FLAC", 5) == 0 || std::memcmp(p, "fLaC", 4) == 0) return OggContent::Flac;
   if (std::memcmp(p, "Speex   ", 8) == 0) return OggContent::Speex;
   return OggContent::OtherCodec;
+}
+
+bool OggEndsEarly(const char* path) {
+  std::FILE* f = OpenFile(path ? path : "", "rb");
+  if (!f) return false;
+  // The last page begins within the largest page's length of the end.
+  constexpr long kLargestPage = 27 + 255 + 255 * 255;
+  std::vector<uint8_t> tail;
+  if (fseeko(f, 0, SEEK_END) == 0) {
+    const off_t size = ftello(f);
+    const off_t from = std::max<off_t>(0, size - kLargestPage);
+    tail.resize(static_cast<size_t>(size - from));
+    if (fseeko(f, from, SEEK_SET) != 0 || std::fread(tail.data(), 1, tail.size(), f) != tail.size()) tail.clear();
+  }
+  std::fclose(f);
+  if (tail.empty()) return false;
+  // The page that ends exactly at the end of the file, latest start first.
+  for (size_t at = tail.size() >= 27 ? tail.size() - 27 + 1 : 0; at-- > 0;) {
+    const uint8_t* p = tail.data() + at;
+    if (std::memcmp(p, "OggS", 4) != 0 || p[4] != 0) continue;
+    const size_t segments = p[26];
+    if (at + 27 + segments > tail.size()) continue;
+    size_t body = 0;
+    for (size_t k = 0; k < segments; ++k) body += p[27 + k];
+    if (at + 27 + segments + body != tail.size()) continue;
+    return (p[5] & 0x04) == 0;  // a whole page that does not end its stream
+  }
+  return true;  // the last page is not whole
 }
 
 OggVoiceFactory LoadOggPlayer() { return AcquireAudio() ? CreateVorbisVoice : nullptr; }

@@ -36,11 +36,15 @@ class OggVoice {
 using OggVoiceFactory = OggVoice* (*)();
 
 // What a song file holds that the Ogg player cannot load, for the
-// program's log: the Ogg container carries other codecs under the same
-// name. Vorbis is a Vorbis stream that is damaged or of a layout the player
-// does not take.
-enum class OggContent { Missing, NotOgg, Vorbis, Opus, Flac, Speex, OtherCodec };
+// program's log: a file that cannot be read (not there, no permission to
+// read it, a folder, another failure of the system), or what is in it (the
+// Ogg container carries other codecs under the same name). Vorbis is a
+// Vorbis stream that is damaged or of a layout the player does not take.
+enum class OggContent { Missing, Denied, Folder, Unreadable, NotOgg, Vorbis, Opus, Flac, Speex, OtherCodec };
 OggContent ExamineOggFile(const char* path);
+// Whether an Ogg file was cut short: its last page is not whole, or is not
+// the last of its stream. Such a song plays up to the cut.
+bool OggEndsEarly(const char* path);
 
 // Each successful load holds the audio output until UnloadOggPlayer.
 OggVoiceFactory LoadOggPlayer();

@@ -11,6 +11,7 @@ namespace {
 // Touched by the handler: lock-free atomics only.
 std::atomic<int> g_signal{0};
 std::atomic<bool> g_taken{false};
+std::atomic<bool> g_unanswered{false};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 void OnCloseSignal(int sig) {
@@ -28,6 +29,7 @@ void InstallCloseSignals() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   g_signal = 0;
   g_taken = false;
+  g_unanswered = false;
   struct sigaction sa {};
   sa.sa_handler = OnCloseSignal;
   sigemptyset(&sa.sa_mask);
@@ -36,6 +38,12 @@ void InstallCloseSignals() {
 }
 
 bool CloseSignalled() { return g_signal.load() != 0; }
+
+int CloseSignalNumber() { return g_signal.load(); }
+
+void NoteUnansweredBySignal() { g_unanswered = true; }
+
+bool SignalLeftUnanswered() { return g_unanswered.load(); }
 
 bool TakeCloseSignal(int* signal) {
   const int sig = g_signal.load();

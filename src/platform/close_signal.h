@@ -12,6 +12,12 @@ namespace platform {
 void InstallCloseSignals();
 // True once a close signal has arrived in this run.
 bool CloseSignalled();
+// The signal that arrived first; 0 when none.
+int CloseSignalNumber();
+// A box or dialog went unanswered because a close signal came while it was
+// open; SignalLeftUnanswered tells whether one did in this run.
+void NoteUnansweredBySignal();
+bool SignalLeftUnanswered();
 // The signal that arrived first (0 when none); true only the first time it
 // is asked after the signal came: the window thread acts on it once.
 bool TakeCloseSignal(int* signal = nullptr);

@@ -901,6 +901,7 @@ std::shared_ptr<Dialog> OpenDialog(const DialogTemplate& shape, WindowHandle own
     desc.clientHeight = std::max(1, h);
     desc.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     desc.visible = true;
+    desc.owner = owner;
     // The window procedure finds the dialog by its handle, which exists
     // only once the window does: messages before that are not the dialog's.
     d->hwnd = OpenWindow(desc, DialogWindowProc);
@@ -993,6 +994,7 @@ intptr_t RunModalDialog(const DialogTemplate& shape, WindowHandle owner, WindowP
         PumpWindowEvents();
         if (CloseSignalled()) {
           // The program is asked to end: the dialog goes unanswered.
+          NoteUnansweredBySignal();
           d->ended = true;
           d->result = IDCANCEL;
           break;

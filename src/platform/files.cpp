@@ -212,10 +212,64 @@ std::string NativeToGamePath(std::string_view native) {
   return sjis;
 }
 
+namespace {
+
+constexpr const char* kNotAPlainFile = "not a plain file (a pipe, socket or device)";
+
+// Opens a file for reading without waiting on it: a pipe or device opened
+// in the ordinary way waits for a writer. -1 with errno set; EINVAL for
+// what is neither a plain file nor a folder.
+int OpenForReading(const std::string& native) {
+  const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
 std::FILE* OpenFile(std::string_view gamePath, const char* mode) {
   std::string native;
   if (!ToNativePath(gamePath, native)) return nullptr;
-  return std::fopen(native.c_str(), mode);
+  const std::string_view m(mode);
+  if (m.find_first_of("wa+") != std::string_view::npos) return std::fopen(native.c_str(), mode);
+  const int fd = OpenForReading(native);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, mode);
+  if (!file) ::close(fd);
+  return file;
+}
+
+std::string ReadFailureOf(int errorNumber) {
+  switch (errorNumber) {
+    case ENOENT:
+    case ENOTDIR:
+      return "not found";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    case EISDIR:
+      return "a folder, not a file";
+    default:
+      return std::strerror(errorNumber);
+  }
+}
+
+std::string WhyUnreadable(std::string_view gamePath) {
+  std::string native;
+  if (!ToNativePath(gamePath, native)) return "a name this system cannot hold";
+  const int fd = OpenForReading(native);
+  if (fd < 0) return errno == EINVAL ? kNotAPlainFile : ReadFailureOf(errno);
+  struct stat st;
+  const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  ::close(fd);
+  return folder ? ReadFailureOf(EISDIR) : "";
 }
 
 bool FileExists(std::string_view gamePath) {

@@ -28,8 +28,17 @@ std::string NativeToGamePath(std::string_view native);
 // One such name; false when it is neither.
 bool NativeNameToGame(std::string_view nativeName, std::string& sjis);
 
+// A file opened for reading is a plain file or a folder: a pipe, socket
+// or device is refused (EINVAL) instead of waiting on it.
 std::FILE* OpenFile(std::string_view gamePath, const char* mode);
 bool FileExists(std::string_view gamePath);  // a file or a folder
+// Why a file cannot be read, in the person's words: "not found",
+// "permission denied", "a folder, not a file", "not a plain file (a pipe,
+// socket or device)", or the system's reason; ""
+// when it can be opened for reading. The reason of an open that failed
+// comes from the system's error number (ReadFailureOf).
+std::string WhyUnreadable(std::string_view gamePath);
+std::string ReadFailureOf(int errorNumber);
 bool IsFolder(std::string_view gamePath);
 bool MakeFolder(std::string_view gamePath);  // true also when it exists
 // The same for a path of this system (UTF-8, slashes), such as one given on

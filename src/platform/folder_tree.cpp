@@ -1,6 +1,9 @@
 #include "platform/folder_tree.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <string>
@@ -35,31 +38,59 @@ long CopyOwner(const fs::path& target, const fs::path& entry) {
   return std::stol(digits);
 }
 
+thread_local std::string t_copyFailure;
+
+// Notes where a copy stopped and why; false.
+bool CopyFailed(const fs::path& where, const std::string& why) {
+  t_copyFailure = where.string() + ": " + why;
+  return false;
+}
+bool CopyFailed(const fs::path& where, const std::error_code& ec) { return CopyFailed(where, ReadFailureOf(ec.value())); }
+
 // The files and folders of source copied into the empty folder target, one
-// by one.
+// by one. A file that cannot be read is named by its source; one that
+// cannot be written, by its target.
 bool CopyInto(const fs::path& source, const fs::path& target, const std::function<void()>& afterEachFile) {
   std::error_code ec;
-  if (!fs::create_directory(target, ec) || ec) return false;
-  for (fs::recursive_directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path to = target / fs::relative(it->path(), source, ec);
-    if (ec) return false;
+  if (!fs::create_directory(target, ec) || ec)
+    return CopyFailed(target, ec ? ec : std::make_error_code(std::errc::file_exists));
+  fs::recursive_directory_iterator it(source, ec), end;
+  if (ec) return CopyFailed(source, ec);
+  for (; it != end; it.increment(ec)) {
+    if (ec) return CopyFailed(source, ec);
+    const fs::path from = it->path();
+    const fs::path to = target / fs::relative(from, source, ec);
+    if (ec) return CopyFailed(from, ec);
     if (it->is_directory(ec)) {
-      fs::create_directory(to, ec);
+      if (!fs::create_directory(to, ec) && ec) return CopyFailed(to, ec);
     } else {
-      fs::copy_file(it->path(), to, ec);
-      if (!ec && afterEachFile) afterEachFile();
+      // A pipe, socket or device is not copied (reading it would wait for
+      // a writer). The source is opened first, so that an unreadable file
+      // is named as the cause rather than the copy being made.
+      if (!it->is_regular_file(ec)) return CopyFailed(from, "not a plain file (a pipe, socket or device)");
+      if (const int fd = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); fd < 0)
+        return CopyFailed(from, std::error_code(errno, std::generic_category()));
+      else
+        ::close(fd);
+      fs::copy_file(from, to, ec);
+      if (ec) return CopyFailed(from, ec);
+      if (afterEachFile) afterEachFile();
     }
-    if (ec) return false;
   }
-  return !ec;
+  if (ec) return CopyFailed(source, ec);
+  return true;
 }
 
 }  // namespace
 
 bool CopyFolderTreeWhole(std::string_view sourceGamePath, std::string_view targetGamePath,
                          const std::function<void()>& afterEachFile) {
+  t_copyFailure.clear();
   std::string from, to;
-  if (!ToNativePath(sourceGamePath, from) || !ToNativePath(targetGamePath, to)) return false;
+  if (!ToNativePath(sourceGamePath, from) || !ToNativePath(targetGamePath, to)) {
+    t_copyFailure = "a name this system cannot hold";
+    return false;
+  }
   const fs::path target(to);
   const fs::path temp = CopyFolderOf(target);
   std::error_code ec;
@@ -73,11 +104,14 @@ bool CopyFolderTreeWhole(std::string_view sourceGamePath, std::string_view targe
   if (fs::exists(target, ec)) fs::remove_all(target, ec);
   fs::rename(temp, target, ec);
   if (ec) {
+    CopyFailed(target, ec);
     fs::remove_all(temp, ec);
     return false;
   }
   return true;
 }
+
+const std::string& LastFolderCopyFailure() { return t_copyFailure; }
 
 int RemoveLeftoverFolderCopies(std::string_view targetGamePath) {
   std::string to;

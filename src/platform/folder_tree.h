@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <string>
 #include <string_view>
 
 // Whole folder trees, for the data folder made from the pristine copy.
@@ -13,6 +14,11 @@ namespace platform {
 // afterEachFile, when given, is called after every file copied.
 bool CopyFolderTreeWhole(std::string_view sourceGamePath, std::string_view targetGamePath,
                          const std::function<void()>& afterEachFile = {});
+// Why the last CopyFolderTreeWhole on this thread failed: the file or
+// folder it stopped at (this system's path, as the source was given) and
+// the reason, "default/database/Anime.dat: permission denied"; "" after a
+// copy that was made.
+const std::string& LastFolderCopyFailure();
 // Removes the temporary folders of CopyFolderTreeWhole for target whose
 // process no longer runs. Returns how many.
 int RemoveLeftoverFolderCopies(std::string_view targetGamePath);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,10 @@ enum : int {
   VK_F1 = 0x70,
   VK_F12 = 0x7B,
 };
+
+// A bit of a key message's lParam (WM_KEYDOWN): Control was held when the
+// key went down, whenever the message is read.
+constexpr intptr_t kKeyControlHeld = intptr_t{1} << 25;
 
 // True while the key (or mouse button) is held. Numbers outside 1-255 and
 // keys this system has no key for are never held.

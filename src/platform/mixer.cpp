@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <deque>
@@ -16,9 +17,11 @@ namespace platform {
 
 // The samples of a sound, shared by its copies: the PCM data as given until
 // it is converted, once, to floats at the mixing rate (its own channel
-// count). The conversion runs on a worker in the background from the
-// moment the sound is made, or on the thread that first plays the sound,
-// whichever comes first; never on the output's thread.
+// count). A short sound is converted on the thread that first plays it (a
+// fraction of a millisecond per second of sound), so a sound that is never
+// played costs nothing; a long one is converted on a worker in the
+// background from the moment it is made, or by its first play if that
+// comes first. Never on the output's thread.
 struct SoundSamples {
   PcmFormat format;
   std::vector<uint8_t> pcm;
@@ -88,6 +91,9 @@ Mixer& TheMixer() {
   return *mixer;
 }
 
+// Sounds up to this long are converted when they are first played.
+constexpr size_t kShortSoundSeconds = 1;
+
 // The PCM samples as floats in -1 .. 1, at the mixing rate.
 std::vector<float> ToMixFloats(const PcmFormat& f, const uint8_t* p, size_t frames) {
   const size_t n = frames * f.channels;
@@ -104,13 +110,16 @@ std::vector<float> ToMixFloats(const PcmFormat& f, const uint8_t* p, size_t fram
       }
     }
   }
-  return ResampleToMixRate(s.data(), frames, f.channels, static_cast<int>(f.rate));
+  return ResampleSoundToMixRate(s.data(), frames, f.channels, static_cast<int>(f.rate));
 }
 
 // The converted samples of a sound, converting them now unless that was
 // done already (or is being done on another thread, which is waited for).
+std::atomic<uint64_t> g_conversions{0};
+
 std::shared_ptr<const std::vector<float>> Converted(SoundSamples& s) {
   std::call_once(s.once, [&s] {
+    g_conversions.fetch_add(1, std::memory_order_relaxed);
     s.mixed = std::make_shared<const std::vector<float>>(ToMixFloats(s.format, s.pcm.data(), s.frames));
     std::vector<uint8_t>().swap(s.pcm);
   });
@@ -122,6 +131,7 @@ std::shared_ptr<const std::vector<float>> Converted(SoundSamples& s) {
 // before its turn is skipped.
 struct ConvertQueue {
   std::mutex lock;
+  std::condition_variable idle;
   std::deque<std::weak_ptr<SoundSamples>> waiting;
   bool running = false;
 };
@@ -144,6 +154,7 @@ void ConvertInBackground(const std::shared_ptr<SoundSamples>& samples) {
         std::lock_guard lk(q.lock);
         if (q.waiting.empty()) {
           q.running = false;
+          q.idle.notify_all();
           return;
         }
         next = q.waiting.front().lock();
@@ -212,7 +223,7 @@ SoundBuffer* CreateSoundBuffer(const PcmFormat& format, const void* data, size_t
     std::lock_guard lk(m.lock);
     m.buffers.push_back(b);
   }
-  ConvertInBackground(samples);
+  if (frames > static_cast<size_t>(format.rate) * kShortSoundSeconds) ConvertInBackground(samples);
   return b;
 }
 
@@ -302,6 +313,14 @@ SoundBufferState GetSoundBufferState(SoundBuffer* buffer) {
   s.playSerial = buffer->playSerial;
   s.playCount = buffer->playCount;
   return s;
+}
+
+uint64_t SoundConversions() { return g_conversions.load(std::memory_order_relaxed); }
+
+void WaitForBackgroundConversions() {
+  ConvertQueue& q = TheQueue();
+  std::unique_lock lk(q.lock);
+  q.idle.wait(lk, [&q] { return !q.running; });
 }
 
 int LiveSoundBuffers() {

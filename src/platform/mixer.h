@@ -59,6 +59,12 @@ struct SoundBufferState {
 SoundBufferState GetSoundBufferState(SoundBuffer* buffer);
 // Copies alive (originals and duplicates); for tests and leak checks.
 int LiveSoundBuffers();
+// Sounds converted to the mixing rate so far (a sound of up to a second is
+// converted when it is first played, a longer one in the background from
+// its making); for tests.
+uint64_t SoundConversions();
+// For tests: returns once the background converter has nothing left to do.
+void WaitForBackgroundConversions();
 // Fault injection for tests: after n more successful duplicates,
 // DuplicateSoundBuffer fails; a negative n lets every duplicate succeed.
 void FailSoundBufferCopiesAfter(int n);

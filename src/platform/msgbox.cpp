@@ -1,11 +1,14 @@
 #include "platform/msgbox.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <mutex>
 
 #include "platform/backend.h"
+#include "platform/close_signal.h"
 #include "platform/dialog.h"
 #include "platform/encoding.h"
 #include "platform/messages.h"
@@ -50,12 +53,25 @@ void TellBox(const std::string& text, const std::string& caption, int answer) {
   std::fprintf(stderr, "[box] %s: %s -> %s\n", Cp932ToUtf8Lossy(caption).c_str(), line.c_str(), AnswerName(answer));
 }
 
+// The answer of a box that nobody answered: Cancel where it has one, else
+// No, or OK in a box with OK alone.
+int Unanswered(unsigned type) {
+  const unsigned kind = type & 0xF;
+  if (kind == MB_OKCANCEL || kind == MB_YESNOCANCEL) return IDCANCEL;
+  return kind == MB_OK ? IDOK : IDNO;
+}
+
 int ShowHeadless(const std::string& text, const std::string& caption, unsigned type) {
   std::lock_guard lk(g_boxMutex);
   int answer = DefaultAnswer(type);
   if (!g_answers.empty()) {
     answer = g_answers.front();
     g_answers.pop_front();
+  }
+  if (answer > kSignalAnswer) ::raise(answer - kSignalAnswer);
+  if (CloseSignalled()) {
+    answer = Unanswered(type);
+    NoteUnansweredBySignal();
   }
   g_shown.push_back(ShownBox{text, caption, type, answer});
   return answer;
@@ -117,7 +133,7 @@ int ShowDrawn(const std::string& text, const std::string& caption, unsigned type
     return intptr_t{1};
   }, 0);
   // A box ended from outside (the program asked to end) took no button.
-  if (answer == IDCANCEL && !cancels) return kind == MB_OK ? IDOK : IDNO;
+  if (answer == IDCANCEL && !cancels) return Unanswered(type);
   return static_cast<int>(answer);
 }
 

@@ -37,7 +37,11 @@ struct ShownBox {
   int answer;
 };
 // Headless: the next answers, in order; when none is left a box answers
-// with its first button (OK or Yes).
+// with its first button (OK or Yes). kSignalAnswer + a signal's number
+// answers nothing: the box gets that signal while it is open, as from a
+// terminal. A box open when the program is asked to end (close_signal.h)
+// goes unanswered either way, as the real one does.
+constexpr int kSignalAnswer = 0x10000;
 void PushBoxAnswer(int answer);
 std::vector<ShownBox> TakeShownBoxes();
 

@@ -1,8 +1,12 @@
 #include "platform/resampler.h"
 
 #include <samplerate.h>
+#include <speex/speex_resampler.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <numeric>
 
 #include "platform/mixer.h"
 
@@ -32,6 +36,44 @@ std::vector<float> Convert(const float* in, size_t frames, int channels, double 
   return out;
 }
 
+// Sound effects are converted by a polyphase windowed-sinc filter of 64
+// taps (80 dB stop band, 89 % of the band passed): a sound is converted
+// when it is first played, so its cost counts, and this costs about a
+// tenth of the streams' converter.
+constexpr int kSoundQuality = 4;
+
+// The frames converted from rate, aligned with the input (the filter's
+// delay skipped) and with the tail the filter still held.
+std::vector<float> ConvertSound(const float* in, size_t frames, int channels, int rate, size_t want) {
+  int error = 0;
+  SpeexResamplerState* st = speex_resampler_init(static_cast<spx_uint32_t>(channels), static_cast<spx_uint32_t>(rate),
+                                                 kMixRate, kSoundQuality, &error);
+  if (!st) return {};
+  speex_resampler_skip_zeros(st);
+  std::vector<float> out((want + 64) * channels, 0.0f);
+  size_t made = 0;
+  // Chunks keep the counts within the library's 32-bit lengths.
+  constexpr size_t kChunk = 1 << 16;
+  auto run = [&](const float* from, size_t count) {
+    while (count > 0 && made < want + 64) {
+      spx_uint32_t taken = static_cast<spx_uint32_t>(std::min(count, kChunk));
+      spx_uint32_t room = static_cast<spx_uint32_t>(want + 64 - made);
+      speex_resampler_process_interleaved_float(st, from, &taken, out.data() + made * channels, &room);
+      made += room;
+      if (from) from += static_cast<size_t>(taken) * channels;
+      count -= taken;
+      if (taken == 0 && room == 0) break;
+    }
+  };
+  run(in, frames);
+  // Silence through the filter's delay brings out the last of the sound.
+  const std::vector<float> silence(static_cast<size_t>(speex_resampler_get_input_latency(st)) * 2 * channels, 0.0f);
+  run(silence.data(), silence.size() / channels);
+  speex_resampler_destroy(st);
+  out.resize(want * channels, 0.0f);
+  return out;
+}
+
 }  // namespace
 
 size_t MixFramesOf(size_t frames, int rate) {
@@ -57,11 +99,112 @@ std::vector<float> ResampleToMixRate(const float* in, size_t frames, int channel
   return out;
 }
 
+std::vector<float> ResampleSoundToMixRate(const float* in, size_t frames, int channels, int rate) {
+  if (rate == kMixRate || frames == 0) return std::vector<float>(in, in + frames * channels);
+  // The length a sound has at the mixing rate is the exact one.
+  return ConvertSound(in, frames, channels, rate, MixFramesOf(frames, rate));
+}
+
+
+namespace {
+
+// Input frames the converter's filter reaches on either side of a point
+// where it keeps the rate or raises it; where it lowers the rate the filter
+// is that much longer in frames by the ratio.
+constexpr double kFilterReach = 48;
+// Points of the sound on either side of a join that a point on the other
+// stream's grid is drawn through.
+constexpr size_t kStencil = 8;
+// The most frames (of a stream at kLowestStreamRate) the next stream's
+// filter is lent from the one before: its reach, the points that align it
+// with the mixing rate's grid, and the stencil.
+constexpr double kLongestLentSeconds = (kFilterReach + 2 * kStencil + 16.0) / kLowestStreamRate;
+
+// Frames of a stream at rate that its filter reaches beyond its first or
+// last frame; none where it passes as it is.
+size_t Reach(int rate) {
+  if (rate == kMixRate) return 0;
+  const double ratio = static_cast<double>(kMixRate) / rate;
+  return static_cast<size_t>(std::ceil(kFilterReach / std::min(1.0, ratio))) + kStencil;
+}
+
+// Frames before a stream at rate lent to its filter from the stream before:
+// at least its reach, and as many as make a whole number of frames at the
+// mixing rate (or come nearest to one among the next few), so that the
+// converter's output lies on the grid of the stream's own frames. lent:
+// the frames at the mixing rate they make.
+size_t HistoryFrames(int rate, size_t& lent) {
+  const size_t need = Reach(rate);
+  const uint64_t q = static_cast<uint64_t>(rate) / std::gcd(kMixRate, rate);
+  const uint64_t span = std::min<uint64_t>(q, std::max(16, rate / 40));
+  uint64_t best = need, bestOff = rate;
+  for (uint64_t f = need; f < need + span; ++f) {
+    const uint64_t r = f * kMixRate % rate;
+    const uint64_t off = std::min<uint64_t>(r, rate - r);
+    if (off < bestOff) {
+      best = f;
+      bestOff = off;
+    }
+    if (off == 0) break;
+  }
+  lent = static_cast<size_t>((best * kMixRate + rate / 2) / rate);
+  return static_cast<size_t>(best);
+}
+
+// The sound around a join: frames of both streams (stereo), each at its
+// time in seconds from the join.
+struct JoinPoints {
+  std::vector<double> time;
+  std::vector<float> frames;
+
+  void Add(const float* f, size_t n, double first, int rate) {
+    for (size_t i = 0; i < n; ++i) {
+      time.push_back(first + static_cast<double>(i) / rate);
+      frames.push_back(f[i * 2]);
+      frames.push_back(f[i * 2 + 1]);
+    }
+  }
+  // The sound at time t: the polynomial through the kStencil points nearest
+  // to it (fewer where there are fewer).
+  void At(double t, float* lr) const {
+    const size_t n = time.size();
+    lr[0] = lr[1] = 0;
+    size_t lo = static_cast<size_t>(std::lower_bound(time.begin(), time.end(), t) - time.begin()), hi = lo;
+    while (hi - lo < kStencil && (lo > 0 || hi < n)) {
+      if (lo > 0 && (hi == n || t - time[lo - 1] <= time[hi] - t)) {
+        --lo;
+      } else {
+        ++hi;
+      }
+    }
+    for (size_t i = lo; i < hi; ++i) {
+      double w = 1;
+      for (size_t j = lo; j < hi; ++j) {
+        if (j != i) w *= (t - time[j]) / (time[i] - time[j]);
+      }
+      lr[0] += static_cast<float>(w * frames[i * 2]);
+      lr[1] += static_cast<float>(w * frames[i * 2 + 1]);
+    }
+  }
+  // n frames on the grid of rate from time first.
+  std::vector<float> Grid(double first, size_t n, int rate) const {
+    std::vector<float> out(n * 2);
+    for (size_t i = 0; i < n; ++i) At(first + static_cast<double>(i) / rate, &out[i * 2]);
+    return out;
+  }
+};
+
+}  // namespace
+
 struct Resampler::State {
   SRC_STATE* src = nullptr;
   int rate = 0;  // of the running stream; 0 before one starts
-  int sourceChannels = 0;
   size_t framesIn = 0, framesOut = 0;  // of the running stream
+  size_t skip = 0;  // frames still to drop that came of sound lent from the stream before
+  std::vector<float> tail;  // the running stream's last frames
+  bool joining = false;     // the stream changed; the join waits for frames of the next
+  int nextRate = 0;
+  std::vector<float> head;  // the next stream's frames meanwhile
   std::vector<float> scratch;
 };
 
@@ -76,16 +219,27 @@ Resampler::~Resampler() {
 }
 
 void Resampler::Reset() {
-  if (state_->src) src_reset(state_->src);
-  state_->rate = 0;
-  state_->framesIn = state_->framesOut = 0;
+  State& s = *state_;
+  if (s.src) src_reset(s.src);
+  s.rate = 0;
+  s.framesIn = s.framesOut = s.skip = 0;
+  s.tail.clear();
+  s.joining = false;
+  s.nextRate = 0;
+  s.head.clear();
 }
 
-bool Resampler::Run(const float* in, size_t frames, bool end, std::vector<float>& out) {
+void Resampler::BeginStream(int rate) {
+  Reset();
+  src_set_ratio(state_->src, static_cast<double>(kMixRate) / rate);
+  state_->rate = rate;
+}
+
+bool Resampler::Run(const float* in, size_t frames, bool end, bool counted, std::vector<float>& out) {
   State& s = *state_;
+  if (counted) s.framesIn += frames;
   if (s.rate == kMixRate) {  // a stream at the mixing rate passes as it is
     if (frames > 0) out.insert(out.end(), in, in + frames * 2);
-    s.framesIn += frames;
     s.framesOut += frames;
     return true;
   }
@@ -97,13 +251,16 @@ bool Resampler::Run(const float* in, size_t frames, bool end, std::vector<float>
   data.input_frames = static_cast<long>(frames);
   data.src_ratio = ratio;
   data.end_of_input = end ? 1 : 0;
-  s.framesIn += frames;
   for (;;) {
     data.data_out = s.scratch.data();
     data.output_frames = static_cast<long>(s.scratch.size() / 2);
     if (src_process(s.src, &data) != 0) return false;
-    out.insert(out.end(), s.scratch.begin(), s.scratch.begin() + data.output_frames_gen * 2);
-    s.framesOut += static_cast<size_t>(data.output_frames_gen);
+    const size_t made = static_cast<size_t>(data.output_frames_gen);
+    const size_t dropped = std::min(s.skip, made);
+    s.skip -= dropped;
+    out.insert(out.end(), s.scratch.begin() + static_cast<std::ptrdiff_t>(dropped * 2),
+               s.scratch.begin() + static_cast<std::ptrdiff_t>(made * 2));
+    s.framesOut += made - dropped;
     data.data_in += data.input_frames_used * 2;
     data.input_frames -= data.input_frames_used;
     // Done once the input is taken and, at the end, nothing more comes out.
@@ -113,12 +270,13 @@ bool Resampler::Run(const float* in, size_t frames, bool end, std::vector<float>
   return true;
 }
 
-void Resampler::EndStream(std::vector<float>& out) {
+void Resampler::EndStream(const std::vector<float>& future, std::vector<float>& out) {
   State& s = *state_;
   const size_t before = out.size();
-  Run(nullptr, 0, true, out);
+  if (s.rate != kMixRate) Run(future.data(), future.size() / 2, true, false, out);
   // The converter's count may differ from the exact length by a frame or
-  // two: the stream ends at its exact length, as converted whole.
+  // two, and what it made of the sound lent after the end is not the
+  // stream's: the stream ends at its exact length.
   const size_t want = MixFramesOf(s.framesIn, s.rate);
   if (s.framesOut < want) {
     out.resize(out.size() + (want - s.framesOut) * 2, 0.0f);
@@ -126,21 +284,73 @@ void Resampler::EndStream(std::vector<float>& out) {
     const size_t cut = std::min(s.framesOut - want, (out.size() - before) / 2);
     out.resize(out.size() - cut * 2);
   }
+  const bool joining = s.joining;
+  const int nextRate = s.nextRate;
+  std::vector<float> head;
+  head.swap(s.head);
   Reset();
+  s.joining = joining;
+  s.nextRate = nextRate;
+  s.head.swap(head);
 }
 
-void Resampler::Process(const float* in, size_t frames, int rate, int sourceChannels, bool end, std::vector<float>& out) {
+void Resampler::CompleteJoin(std::vector<float>& out) {
+  State& s = *state_;
+  const int before = s.rate, after = s.nextRate;
+  JoinPoints points;
+  const size_t tailFrames = s.tail.size() / 2, headFrames = s.head.size() / 2;
+  points.Add(s.tail.data(), tailFrames, -static_cast<double>(tailFrames) / before, before);
+  points.Add(s.head.data(), headFrames, 0, after);
+  // The stream that ends: its filter runs on over the sound after the join.
+  EndStream(points.Grid(0, Reach(before), before), out);
+  std::vector<float> head;
+  head.swap(s.head);
+  BeginStream(after);
+  if (after != kMixRate) {
+    // The stream that begins: its filter starts on the sound before the
+    // join, and what that makes is dropped.
+    const size_t lent = HistoryFrames(after, s.skip);
+    const std::vector<float> history = points.Grid(-static_cast<double>(lent) / after, lent, after);
+    Run(history.data(), lent, false, false, out);
+  }
+  if (headFrames > 0 && Run(head.data(), headFrames, false, true, out)) KeepTail(head.data(), headFrames);
+}
+
+void Resampler::KeepTail(const float* in, size_t frames) {
+  State& s = *state_;
+  const size_t keep = static_cast<size_t>(std::ceil(kLongestLentSeconds * s.rate)) + kStencil;
+  s.tail.insert(s.tail.end(), in, in + frames * 2);
+  if (s.tail.size() > keep * 4) s.tail.erase(s.tail.begin(), s.tail.end() - static_cast<std::ptrdiff_t>(keep * 2));
+}
+
+void Resampler::Process(const float* in, size_t frames, int rate, bool end, std::vector<float>& out) {
   State& s = *state_;
   if (!s.src || rate <= 0) return;
-  // Another stream: the one before ends here, whole.
-  if (s.rate != 0 && (rate != s.rate || sourceChannels != s.sourceChannels)) EndStream(out);
-  if (s.rate == 0) {
-    src_set_ratio(s.src, static_cast<double>(kMixRate) / rate);
-    s.rate = rate;
-    s.sourceChannels = sourceChannels;
+  const int current = s.joining ? s.nextRate : s.rate;
+  if (rate != current) {
+    if (s.joining) CompleteJoin(out);
+    if (s.rate == 0) {
+      BeginStream(rate);
+    } else {
+      s.joining = true;
+      s.nextRate = rate;
+      s.head.clear();
+    }
   }
-  if (!Run(in, frames, false, out)) return;
-  if (end) EndStream(out);
+  if (s.joining) {
+    if (frames > 0) s.head.insert(s.head.end(), in, in + frames * 2);
+    // The join waits until the next stream reaches past the filter of
+    // the one before.
+    const size_t wanted =
+        static_cast<size_t>(std::ceil(static_cast<double>(Reach(s.rate)) * s.nextRate / s.rate)) + kStencil;
+    if (end || s.head.size() / 2 >= wanted) CompleteJoin(out);
+  } else if (frames > 0 && Run(in, frames, false, true, out)) {
+    KeepTail(in, frames);
+  }
+  if (end) {
+    EndStream({}, out);
+    Reset();
+  }
 }
 
 }  // namespace platform

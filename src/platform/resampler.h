@@ -4,8 +4,9 @@
 
 // Sample-rate conversion to the mixing rate with a band-limited (windowed
 // sinc) filter, so that a sound at another rate keeps its tone and gains no
-// images of it. Sound buffers are converted once, when they are made; music
-// streams through a Resampler as it is decoded.
+// images of it. Sound buffers are converted once, when they are first
+// played (or in the background, long ones); music streams through a
+// Resampler as it is decoded.
 namespace platform {
 
 // The length at kMixRate of frames frames at rate: round(frames * kMixRate / rate).
@@ -14,16 +15,23 @@ size_t MixFramesOf(size_t frames, int rate);
 // Interleaved float frames of channels channels at rate, converted whole to
 // kMixRate; the result has MixFramesOf(frames, rate) frames.
 std::vector<float> ResampleToMixRate(const float* in, size_t frames, int channels, int rate);
+// The same for sound effects, with a filter of a tenth of the cost (64
+// taps, 80 dB stop band, 89 % of the band passed): an effect is converted
+// when it is first played, so its cost counts there.
+std::vector<float> ResampleSoundToMixRate(const float* in, size_t frames, int channels, int rate);
 
 // The lowest rate a stream can be converted from.
 constexpr int kLowestStreamRate = 173;
 
 // A running conversion of stereo frames at kLowestStreamRate or more. The
 // frames come from streams one after another (the streams of a chained
-// song), each with its rate and its own channel count (folded into stereo
-// before they come here): where the stream changes, the one before is
-// flushed and ended as if it had been converted whole, so each stream
-// gives exactly MixFramesOf its frames and none bleeds into the next.
+// song), each with its rate. Where the rate changes, the sound goes on as
+// one: the filter of the stream that ends still sees the sound that follows
+// and the filter of the one that begins the sound before it, each on its
+// own rate's grid, so nothing dips or clicks at the join. Each stream
+// gives exactly MixFramesOf its frames. What a stream at another rate holds
+// of the next is its filter's length: the join is written out once that
+// much of the next stream has come (or the song ends).
 class Resampler {
  public:
   Resampler();
@@ -33,18 +41,26 @@ class Resampler {
 
   // Forgets what it holds (a new song).
   void Reset();
-  // Converts frames stereo frames at rate of a stream of sourceChannels
-  // channels and appends what is ready to out; end flushes what the filter
-  // still holds (the song is over).
-  void Process(const float* in, size_t frames, int rate, int sourceChannels, bool end, std::vector<float>& out);
+  // Converts frames stereo frames at rate and appends what is ready to
+  // out; end flushes what the filter still holds (the song is over).
+  void Process(const float* in, size_t frames, int rate, bool end, std::vector<float>& out);
 
  private:
   struct State;
-  // Runs the converter over frames frames; appends what comes out.
-  bool Run(const float* in, size_t frames, bool end, std::vector<float>& out);
-  // Flushes the running stream into out, with its exact length, and
-  // readies the converter for the next.
-  void EndStream(std::vector<float>& out);
+  // Starts the converter on a stream of rate, with nothing before it.
+  void BeginStream(int rate);
+  // Runs the converter over frames frames of the running stream; appends
+  // what comes out. counted: the frames belong to the stream (not sound
+  // lent to its filter from the stream before or after).
+  bool Run(const float* in, size_t frames, bool end, bool counted, std::vector<float>& out);
+  // Ends the running stream at its exact length; future holds frames
+  // of the sound that follows on its grid (none at the end of the song).
+  void EndStream(const std::vector<float>& future, std::vector<float>& out);
+  // Ends the stream before the join and begins the next one with the
+  // frames that have come of it.
+  void CompleteJoin(std::vector<float>& out);
+  // Keeps the last frames of the running stream for the filter of the next.
+  void KeepTail(const float* in, size_t frames);
   State* state_;
 };
 

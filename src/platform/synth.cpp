@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -14,6 +17,23 @@
 
 namespace platform {
 namespace {
+
+std::mutex g_holdLock;
+std::condition_variable g_holdChanged;
+bool g_holdFontLoad = false;
+
+// The test hold (HoldSoundFontLoad), then the delay the environment asks
+// for: a slow disk, for the benchmarks.
+void WaitWhileFontLoadHeld() {
+  {
+    std::unique_lock lk(g_holdLock);
+    g_holdChanged.wait(lk, [] { return !g_holdFontLoad; });
+  }
+  if (const char* ms = std::getenv("PLAYER_SOUND_FONT_DELAY_MS")) {
+    const long delay = std::strtol(ms, nullptr, 10);
+    if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min(delay, 60000L)));
+  }
+}
 
 class Synth : public MixerSource {
  public:
@@ -31,19 +51,47 @@ class Synth : public MixerSource {
     fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
     synth_ = new_fluid_synth(settings_);
     if (!synth_) return false;
-    // A General MIDI sound font is large: it loads beside the start-up, and
-    // the first song, program or question about the font waits for it. Until
-    // then the synthesizer renders nothing (no source can be attached yet).
+    // A General MIDI sound font is large: it loads beside the start-up and
+    // nothing waits for it but a question about the font. Songs attach at
+    // once; until the font and the programs asked for meanwhile are in,
+    // the synthesizer renders nothing and its sources stand still, so a
+    // song asked for early starts from its beginning once the font is in.
     loader_ = std::thread([this, font] {
+      WaitWhileFontLoadHeld();
       fontId_ = fluid_synth_sfload(synth_, font.c_str(), 1);
       hasFont_ = fontId_ != FLUID_FAILED;
       if (!hasFont_) NotifyAudio(AudioNotice::NoSoundFont, font);
-      ready_.store(true, std::memory_order_release);
-      // The programs every channel starts with (and returns to on a reset).
+      // The programs every channel starts with (and returns to on a reset),
+      // then those asked for while the font loaded.
       Prepare(0, 0);
       Prepare(128, 0);
+      for (;;) {
+        std::vector<int> asked;
+        {
+          std::lock_guard lk(waitingLock_);
+          if (waiting_.empty()) {
+            loaded_ = true;
+            break;
+          }
+          asked.swap(waiting_);
+        }
+        for (int p : asked) Prepare(p >> 8, p & 0xFF);
+      }
+      ready_.store(true, std::memory_order_release);
     });
     return true;
+  }
+  // Prepares the program now when the font is in, or has the loader prepare
+  // it once the font is in.
+  void PrepareOrQueue(int bank, int program) {
+    {
+      std::lock_guard lk(waitingLock_);
+      if (!loaded_) {
+        waiting_.push_back(bank << 8 | program);
+        return;
+      }
+    }
+    Prepare(bank, program);
   }
   // Waits until the sound font has loaded and the first programs are
   // prepared.
@@ -82,6 +130,9 @@ class Synth : public MixerSource {
 
   const char* Name() const override { return "midi"; }
   void Mix(float* out, int frames) override {
+    // Mixing by hand (tests) renders every frame as if the font were in from
+    // the start; a device and the null sink go on without it.
+    if (!ready_.load(std::memory_order_acquire) && IsAudioManual()) WaitLoaded();
     if (!ready_.load(std::memory_order_acquire)) return;
     std::lock_guard sl(sourcesLock_);
     const bool realTime = IsAudioRealTime();
@@ -176,6 +227,9 @@ class Synth : public MixerSource {
   bool hasFont_ = false;
   std::thread loader_;
   std::once_flag joined_;
+  std::mutex waitingLock_;
+  bool loaded_ = false;       // the font and the programs asked for are in
+  std::vector<int> waiting_;  // bank << 8 | program, asked for before that
   std::atomic<bool> ready_{false};
   std::mutex preparing_;
   std::set<int> prepared_;  // bank << 8 | program
@@ -193,6 +247,7 @@ class Synth : public MixerSource {
 };
 
 thread_local Synth* Synth::current_ = nullptr;
+
 
 std::mutex g_openLock;
 std::string g_soundFont;  // empty: the default
@@ -268,10 +323,7 @@ bool SynthHasSoundFont() {
 // stays while they use it. g_openLock is not taken: the output's thread may
 // hold the sources while it waits for the very thread that prepares.
 void PrepareMidiProgram(int bank, int program) {
-  if (Synth* s = g_preparer.load(std::memory_order_acquire)) {
-    s->WaitLoaded();
-    s->Prepare(bank, program);
-  }
+  if (Synth* s = g_preparer.load(std::memory_order_acquire)) s->PrepareOrQueue(bank, program);
 }
 
 bool IsMidiProgramPrepared(int bank, int program) {
@@ -284,7 +336,6 @@ bool IsMidiProgramPrepared(int bank, int program) {
 void AttachMidiSource(MidiEventSource* source) {
   std::lock_guard lk(g_openLock);
   if (!g_synth) return;
-  g_synth->WaitLoaded();
   ChangeSources([&](std::vector<MidiEventSource*>& v) {
     if (std::find(v.begin(), v.end(), source) == v.end()) v.push_back(source);
   });
@@ -304,6 +355,14 @@ void SynthLongMessage(const uint8_t* data, size_t size) {
 }
 void SynthAllNotesOff() {
   if (Synth::current_) Synth::current_->AllNotesOff();
+}
+
+void HoldSoundFontLoad(bool hold) {
+  {
+    std::lock_guard lk(g_holdLock);
+    g_holdFontLoad = hold;
+  }
+  g_holdChanged.notify_all();
 }
 
 void SetMidiLog(bool on) {

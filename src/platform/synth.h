@@ -32,9 +32,13 @@ class MidiEventSource {
 };
 
 // Opens the device with its first user (and the audio output with it);
-// false when the audio output cannot start. A missing sound font leaves a
-// device that takes every event and sounds nothing (SynthHasSoundFont);
-// that is told once (AudioNotice::NoSoundFont, audio.h).
+// false when the audio output cannot start. The sound font loads beside
+// whatever the caller does next; sources attached before it is in stand
+// still until it is (SynthHasSoundFont waits for it). A missing sound font
+// leaves a device that takes every event and sounds nothing; that is told
+// once (AudioNotice::NoSoundFont, audio.h). The environment variable
+// PLAYER_SOUND_FONT_DELAY_MS delays every load by that many milliseconds
+// (a slow disk, for benchmarks).
 bool OpenSynth();
 void CloseSynth();
 bool IsSynthOpen();
@@ -47,8 +51,14 @@ bool SynthHasSoundFont();
 // the events (never the output's), so that a program change in play only
 // selects what is already in memory and the audio callback never waits on a
 // sound-font load. MIDI streams call it for every block they are given.
+// Asked for while the font still loads, the program is prepared once it is
+// in, before the device renders anything.
 void PrepareMidiProgram(int bank, int program);
 bool IsMidiProgramPrepared(int bank, int program);
+
+// For tests: while held, a sound font that is to load waits before it
+// loads (a slow disk that the test lets go of).
+void HoldSoundFontLoad(bool hold);
 
 void AttachMidiSource(MidiEventSource* source);
 void DetachMidiSource(MidiEventSource* source);  // not called back once this returns

@@ -6,11 +6,15 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
+#include <thread>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -73,21 +77,43 @@ double KernelCpuHz() {
 }
 }  // namespace
 
+#ifdef PLAYER_HAVE_CPUID
+namespace {
+// A reading of the time-stamp counter with the monotonic time it was taken
+// at: the middle of two clock reads around it. A reading that was
+// interrupted between them is taken again, so the time is good to a few
+// microseconds.
+struct CounterReading {
+  std::chrono::steady_clock::time_point at;
+  unsigned long long ticks = 0;
+};
+
+CounterReading ReadCounter() {
+  using clock = std::chrono::steady_clock;
+  CounterReading r;
+  for (int tries = 0; tries < 16; ++tries) {
+    const auto before = clock::now();
+    r.ticks = __rdtsc();
+    const auto after = clock::now();
+    r.at = before + (after - before) / 2;
+    if (after - before < std::chrono::microseconds(20)) break;
+  }
+  return r;
+}
+
+// The first reading is taken as the program loads, so the interval the
+// clock is counted over lies behind the start-up and is seldom waited for.
+const CounterReading g_loadReading = ReadCounter();
+}  // namespace
+#endif
+
 double GetCpuClockHz(uint32_t measureMs) {
 #ifdef PLAYER_HAVE_CPUID
   if (measureMs > 0) {
-    using clock = std::chrono::steady_clock;
-    auto q0 = clock::now();
-    auto q1 = clock::now();
-    unsigned long long t0 = __rdtsc();
-    auto q2 = q1;
-    do {
-      q2 = clock::now();
-    } while (q2 - q1 < std::chrono::milliseconds(measureMs));
-    unsigned long long t1 = __rdtsc();
-    // Take the cost of one clock read off the elapsed time.
-    double elapsed = std::chrono::duration<double>((q2 - q1) - (q1 - q0)).count();
-    if (elapsed > 0) return static_cast<double>(t1 - t0) / elapsed;
+    std::this_thread::sleep_until(g_loadReading.at + std::chrono::milliseconds(measureMs));
+    const CounterReading now = ReadCounter();
+    const double elapsed = std::chrono::duration<double>(now.at - g_loadReading.at).count();
+    if (elapsed > 0) return static_cast<double>(now.ticks - g_loadReading.ticks) / elapsed;
   }
 #else
   (void)measureMs;
@@ -118,6 +144,71 @@ MemoryInfo GetMemoryInfo() {
   m.totalVirtual = total;
   m.availVirtual = total > used ? total - used : 0;
   return m;
+}
+
+namespace {
+
+// The first number of a file; false when it holds none (or "max").
+bool ReadNumber(const std::string& path, uint64_t& value) {
+  std::ifstream f(path);
+  std::string text;
+  if (!(f >> text) || text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  value = std::strtoull(text.c_str(), nullptr, 10);
+  return true;
+}
+
+// The room under the limit of one group folder and of the folders above it
+// up to root: limit less use, where a limit is set.
+uint64_t RoomUpFrom(const std::string& root, std::string group, const char* limitFile, const char* useFile) {
+  // A limit this high is the kernel's way of saying "none".
+  constexpr uint64_t kNoLimit = uint64_t{1} << 60;
+  uint64_t room = UINT64_MAX;
+  for (;;) {
+    const std::string folder = root + group;
+    uint64_t limit = 0, used = 0;
+    if (ReadNumber(folder + "/" + limitFile, limit) && limit < kNoLimit) {
+      ReadNumber(folder + "/" + useFile, used);
+      room = std::min(room, limit > used ? limit - used : 0);
+    }
+    if (group.empty() || group == "/") break;
+    const size_t slash = group.find_last_of('/');
+    group = slash == 0 || slash == std::string::npos ? "/" : group.substr(0, slash);
+  }
+  return room;
+}
+
+}  // namespace
+
+uint64_t ControlGroupMemoryRoom(const ControlGroupFiles& files) {
+  std::ifstream f(files.membership);
+  std::string line;
+  uint64_t room = UINT64_MAX;
+  // Lines "id:controllers:path": the unified hierarchy has id 0 and no
+  // controllers; the memory controller's names "memory" among them.
+  while (std::getline(f, line)) {
+    const size_t first = line.find(':'), second = line.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos) continue;
+    const std::string controllers = line.substr(first + 1, second - first - 1);
+    const std::string group = line.substr(second + 1);
+    if (controllers.empty()) {
+      // The unified hierarchy stands at the root, or beside the others.
+      room = std::min(room, RoomUpFrom(files.root, group, "memory.max", "memory.current"));
+      room = std::min(room, RoomUpFrom(files.root + "/unified", group, "memory.max", "memory.current"));
+    } else {
+      std::string names = "," + controllers + ",";
+      if (names.find(",memory,") != std::string::npos)
+        room = std::min(room, RoomUpFrom(files.root + "/memory", group, "memory.limit_in_bytes",
+                                         "memory.usage_in_bytes"));
+    }
+  }
+  return room;
+}
+
+uint64_t MemoryHeadroom() {
+  const MemoryInfo m = GetMemoryInfo();
+  uint64_t room = std::min(m.availVirtual, ControlGroupMemoryRoom());
+  if (m.availPhys > 0) room = std::min(room, m.availPhys);
+  return room;
 }
 
 void GetDesktopSize(int& width, int& height) {

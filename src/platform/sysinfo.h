@@ -14,14 +14,33 @@ OsInfo GetOsInfo();
 // CPU vendor and brand texts from CPUID; both empty where there is none.
 void GetCpuIdTexts(std::string& vendor, std::string& brand);
 // Processor clock in Hz. With measureMs > 0 it counts the time-stamp counter
-// over that many milliseconds of the monotonic clock; otherwise (or where
-// there is no such counter) it takes the clock the kernel reports, or 0.
+// against the monotonic clock from the moment the program was loaded, over
+// at least measureMs (waiting, not spinning, for what is still missing);
+// otherwise (or where there is no such counter) it takes the clock the
+// kernel reports, or 0.
 double GetCpuClockHz(uint32_t measureMs);
 
 struct MemoryInfo {
   uint64_t totalPhys = 0, availPhys = 0, totalVirtual = 0, availVirtual = 0;
 };
 MemoryInfo GetMemoryInfo();
+
+// Where the control groups of this process and their files are read
+// (tests give fixture files).
+struct ControlGroupFiles {
+  std::string membership = "/proc/self/cgroup";
+  std::string root = "/sys/fs/cgroup";
+};
+// The room left under the memory limits of the control groups this process
+// runs in: a group's limit less what the group uses (memory.max and
+// memory.current of the unified hierarchy, memory.limit_in_bytes and
+// memory.usage_in_bytes of the memory controller's), the tightest of the
+// group and the groups above it. UINT64_MAX where none sets a limit.
+uint64_t ControlGroupMemoryRoom(const ControlGroupFiles& files = {});
+// The memory this process can still take: the least of the room under its
+// address-space limit, the room its control groups leave and the memory
+// the machine has available.
+uint64_t MemoryHeadroom();
 
 // Desktop size in pixels; 0 x 0 when no display answers.
 void GetDesktopSize(int& width, int& height);

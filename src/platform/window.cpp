@@ -18,6 +18,7 @@
 #include "platform/program.h"
 #include "platform/program_icon.h"
 #include "platform/window_sdl.h"
+#include "platform/window_x11.h"
 
 namespace platform {
 namespace {
@@ -115,6 +116,19 @@ bool StartVideo(std::string* error) {
   D().videoStarted = true;
   return true;
 }
+
+}  // namespace
+
+bool CanShowWindows(std::string* why) {
+  if (const char* asked = std::getenv("SDL_VIDEODRIVER"); asked && *asked) return true;
+  if (!StartVideo(why)) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string name = driver ? driver : "";
+  if (why) *why = "the video driver " + name + " shows nothing";
+  return name != "offscreen" && name != "dummy";
+}
+
+namespace {
 
 void StopVideoIfUnused() {
   {
@@ -260,6 +274,7 @@ void OnEvent(const SDL_Event& e) {
         uint32_t lp = 1u | ((static_cast<uint32_t>(e.key.keysym.scancode) & 0xFF) << 16);
         if (!down || e.key.repeat) lp |= 1u << 30;
         if (!down) lp |= 1u << 31;
+        if (e.key.keysym.mod & KMOD_CTRL) lp |= static_cast<uint32_t>(kKeyControlHeld);
         if (CallKeyboardHook(0, static_cast<uintptr_t>(vk), static_cast<intptr_t>(lp))) break;
         if (g_keyTarget) h = g_keyTarget(h);
         PostMessageTo(h, down ? WM_KEYDOWN : WM_KEYUP, static_cast<uintptr_t>(vk), static_cast<intptr_t>(lp));
@@ -314,18 +329,29 @@ WindowHandle OpenWindow(const WindowLayout& shape, WindowProc proc, std::string*
   SDL_Window* sdl = nullptr;
   if (!IsHeadless()) {
     if (!StartVideo(error)) return {};
-    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (shape.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    // A window that belongs to another is made hidden and shown once the
+    // desktop knows whose it is: a manager places it when it first shows.
+    SDL_Window* owner = shape.owner ? GetSdlWindow(shape.owner) : nullptr;
+    if (owner && !(SDL_GetWindowFlags(owner) & SDL_WINDOW_SHOWN)) owner = nullptr;
+    const bool showNow = shape.visible && !owner;
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (showNow ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
     if (shape.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
     if (!(shape.style & WS_CAPTION) && !(shape.style & WS_THICKFRAME)) flags |= SDL_WINDOW_BORDERLESS;
     std::string title = Cp932ToUtf8Lossy(shape.caption);
+    if (owner) SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DIALOG");
     sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, shape.clientWidth,
                            shape.clientHeight, flags);
+    if (owner) SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "");
     if (!sdl) {
       if (error) *error = SDL_GetError();
       StopVideoIfUnused();
       return {};
     }
     ShowProgramIcon(sdl);
+    if (owner) {
+      SDL_SetWindowModalFor(sdl, owner);
+      if (shape.visible) SDL_ShowWindow(sdl);
+    }
   }
   // The procedure is reached through the window object; keep a copy for the
   // calls made while the window is being made.
@@ -409,22 +435,37 @@ bool GetFrameExtents(WindowHandle hwnd, Rect& frame) {
   return true;
 }
 
+namespace {
+// The client area on the desktop as the screen shows it; SDL's record of
+// it where the desktop cannot be asked.
+bool ClientOnDesktop(const WindowRecord& rec, Rect& client) {
+  if (!rec.sdl) {
+    client = Rect{rec.x, rec.y, rec.x + rec.width, rec.y + rec.height};
+    return true;
+  }
+  if (DesktopClientRect(rec.sdl, client)) return true;
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(rec.sdl, &x, &y);
+  SDL_GetWindowSize(rec.sdl, &w, &h);
+  client = Rect{x, y, x + w, y + h};
+  return true;
+}
+}  // namespace
+
 bool GetClientRect(WindowHandle hwnd, Rect& rect) {
   WindowRecord rec;
-  if (!Find(hwnd, rec)) return false;
-  int w = rec.width, h = rec.height;
-  if (rec.sdl) SDL_GetWindowSize(rec.sdl, &w, &h);
-  rect = Rect{0, 0, w, h};
+  Rect client;
+  if (!Find(hwnd, rec) || !ClientOnDesktop(rec, client)) return false;
+  rect = Rect{0, 0, client.Width(), client.Height()};
   return true;
 }
 
 bool ClientToScreen(WindowHandle hwnd, int& x, int& y) {
   WindowRecord rec;
-  if (!Find(hwnd, rec)) return false;
-  int cx = rec.x, cy = rec.y;
-  if (rec.sdl) SDL_GetWindowPosition(rec.sdl, &cx, &cy);
-  x += cx;
-  y += cy;
+  Rect client;
+  if (!Find(hwnd, rec) || !ClientOnDesktop(rec, client)) return false;
+  x += client.left;
+  y += client.top;
   return true;
 }
 
@@ -464,7 +505,26 @@ bool SetClientSize(WindowHandle hwnd, int width, int height) {
   WindowRecord rec;
   if (!Find(hwnd, rec) || width < 0 || height < 0) return false;
   if (rec.sdl) {
-    SDL_SetWindowSize(rec.sdl, std::max(1, width), std::max(1, height));
+    Rect before;
+    const bool asked = DesktopClientRect(rec.sdl, before);
+    width = std::max(1, width);
+    height = std::max(1, height);
+    SDL_SetWindowSize(rec.sdl, width, height);
+    if (!asked) return true;
+    // The desktop's answer: the size asked for, another one (a tiling
+    // manager), or none (a kiosk manager keeps the size it gave). SDL
+    // records the size asked for either way; it is told the size the
+    // window got, which the frames are then drawn for.
+    Rect got = before;
+    AwaitDesktopClientRect(rec.sdl, 300, [&](const Rect& now) {
+      got = now;
+      return (now.Width() == width && now.Height() == height) || now.Width() != before.Width() ||
+             now.Height() != before.Height();
+    });
+    int recordedW = 0, recordedH = 0;
+    SDL_GetWindowSize(rec.sdl, &recordedW, &recordedH);
+    if (got.Width() > 0 && got.Height() > 0 && (recordedW != got.Width() || recordedH != got.Height()))
+      SDL_SetWindowSize(rec.sdl, got.Width(), got.Height());
     return true;
   }
   Update(hwnd, [&](WindowRecord& r) {
@@ -516,8 +576,15 @@ bool ShowWindow(WindowHandle hwnd, bool show) {
       }))
     return false;
   if (rec.sdl) {
-    if (show) SDL_ShowWindow(rec.sdl);
-    else SDL_HideWindow(rec.sdl);
+    if (show) {
+      SDL_ShowWindow(rec.sdl);
+      // A full-screen window asked for while hidden is made so by the
+      // manager as it shows it: the window is full screen once it is.
+      if (SDL_GetWindowFlags(rec.sdl) & SDL_WINDOW_FULLSCREEN)
+        AwaitDesktopClientRect(rec.sdl, 1000, [&](const Rect& now) { return FillsItsDisplay(now); });
+    } else {
+      SDL_HideWindow(rec.sdl);
+    }
   } else if (rec.visible != show) {
     PostMessageTo(hwnd, WM_SHOWWINDOW, show ? 1 : 0);
   }

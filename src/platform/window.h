@@ -20,7 +20,10 @@
 //
 // Geometry is in desktop coordinates. A window rectangle is the outer one
 // (client area plus the frame the desktop draws around it); a client
-// rectangle starts at 0, 0.
+// rectangle starts at 0, 0. Places and sizes are the ones the window has on
+// the screen: a window manager may give a window another size than the one
+// asked for, or keep its own (a kiosk or tiling manager), and the window
+// then works with the size it got.
 //
 // On the headless backend no desktop window exists: the window object, its
 // geometry and its messages behave the same on an imaginary desktop
@@ -54,6 +57,10 @@ struct WindowLayout {
   int clientHeight = 480;
   uint32_t style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
   bool visible = true;
+  // The window a dialog or box belongs to: the desktop is told so (the new
+  // window is a dialog, transient for its owner), and any window manager
+  // keeps it over its owner instead of placing it as a window of its own.
+  WindowHandle owner;
 };
 
 // The window's minimum and maximum outer sizes, asked of its procedure with
@@ -68,6 +75,13 @@ struct MinMaxInfo {
 // before it returns. A null handle when the desktop window cannot be made
 // (no display); the reason is in *error.
 WindowHandle OpenWindow(const WindowLayout& shape, WindowProc proc, std::string* error = nullptr);
+
+// Whether windows can be shown to a person (real backend): false when no
+// display could be opened, and the library's fallback drivers, which show
+// nothing (offscreen, dummy), are the only ones that start. A driver named
+// by SDL_VIDEODRIVER is taken as asked. Starts the video of the windows;
+// why holds the library's own words when nothing started at all.
+bool CanShowWindows(std::string* why = nullptr);
 // WM_DESTROY, then the desktop window goes.
 bool CloseWindow(WindowHandle hwnd);
 // A window of ours that had the keyboard (a dialog, a box) has closed: the
@@ -85,6 +99,7 @@ bool ClientToScreen(WindowHandle hwnd, int& x, int& y);
 bool ScreenToClient(WindowHandle hwnd, int& x, int& y);
 // Moves the window's outer top-left corner to x, y.
 bool MoveWindowTo(WindowHandle hwnd, int x, int y);
+// Asks for the client size and waits briefly for the desktop's answer.
 bool SetClientSize(WindowHandle hwnd, int width, int height);
 uint32_t GetWindowStyle(WindowHandle hwnd);
 // Changes the style; the window becomes resizable with WS_THICKFRAME and

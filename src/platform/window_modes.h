@@ -10,8 +10,13 @@ namespace platform {
 // headless backend has nothing to attach and answers true).
 bool AttachDisplayToWindow(WindowHandle hwnd);
 // Full screen as a borderless window the size of the desktop; the display
-// scales the frame into it keeping its aspect. False to go back.
+// scales the frame into it keeping its aspect. False to go back. With a
+// window manager the manager is asked; without one, nobody would act on
+// that, and the window covers its display itself.
 bool SetWindowFullScreen(WindowHandle hwnd, bool fullScreen);
+// Whether the window covers the whole of its display now (headless: whether
+// it was made full screen).
+bool IsWindowFullScreen(WindowHandle hwnd);
 bool MaximizeWindow(WindowHandle hwnd);
 bool IsWindowMinimized(WindowHandle hwnd);
 bool IsWindowMaximized(WindowHandle hwnd);

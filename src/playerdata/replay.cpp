@@ -260,9 +260,9 @@ int CheckReplayKeys() {
   int32_t lock = g_nReplayKeyLock.load();
   if (lock > 0) g_nReplayKeyLock.store(--lock);
   int previous = 0;
-  if (platform::IsKeyDown(platform::VK_F1))
+  if (platform::IsKeyDownThisFrame(platform::VK_F1))
     previous = 0;
-  else if (platform::IsKeyDown(platform::VK_F1 + 1))
+  else if (platform::IsKeyDownThisFrame(platform::VK_F1 + 1))
     previous = 1;
   else
     return 0;

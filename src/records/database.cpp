@@ -94,10 +94,19 @@ int CheckDatabaseCount(std::FILE* file, int32_t n) {
   return 0;
 }
 
+namespace {
+std::string g_failedDatabasePath;
+}  // namespace
+
+std::string DatabaseFailurePath() { return g_failedDatabasePath; }
+
 void ReportLoadFailure(const std::string& path) {
+  g_failedDatabasePath = path;
+  const std::string cause = LoadFailureOf(path.c_str());
+  const std::string why = cause.empty() ? "" : "\n(" + cause + ")";
   if (g_bFileTooNew)
-    LogError("%s の読み込みに失敗しました！\n実行ファイル(.exe)より上位のバージョンのファイルは使用できません。"_sj,
-             path.c_str());
+    LogError("%s の読み込みに失敗しました！\n実行ファイル(.exe)より上位のバージョンのファイルは使用できません。%s"_sj,
+             path.c_str(), why.c_str());
   else
-    LogError("%s の読み込みに失敗しました！"_sj, path.c_str());
+    LogError("%s の読み込みに失敗しました！%s"_sj, path.c_str(), why.c_str());
 }

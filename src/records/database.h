@@ -118,5 +118,8 @@ int LoadDatabaseFile(cVector<T>& list, const char* path) {
 
 // The failure message of a database file: "%s の読み込みに失敗しました！"
 // with the path, and the sentence about newer files when the last open
-// refused the file as newer than this program; through LogError.
+// refused the file as newer than this program; through LogError. The box
+// also gives the reason the file could not be read.
 void ReportLoadFailure(const std::string& path);
+// The path of the database file the last failed load stopped at.
+std::string DatabaseFailurePath();

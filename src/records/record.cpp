@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <exception>
@@ -62,6 +63,28 @@ void DiscardSaveFile(std::FILE* file) {
   open.files.erase(it);
 }
 
+// The first reason the file OpenLoadFile was last given could not be read.
+struct LoadFailure {
+  std::mutex mutex;
+  std::string path;
+  std::string cause;
+};
+LoadFailure& Failure() {
+  static LoadFailure* failure = new LoadFailure;
+  return *failure;
+}
+void StartLoadFailure(const std::string& path) {
+  LoadFailure& f = Failure();
+  std::lock_guard lock(f.mutex);
+  f.path = path;
+  f.cause.clear();
+}
+void NoteLoadFailure(const std::string& path, const std::string& cause) {
+  LoadFailure& f = Failure();
+  std::lock_guard lock(f.mutex);
+  if (f.path == path && f.cause.empty()) f.cause = cause;
+}
+
 bool IsSink(const void* data) { return data == &g_nDummyField || data == &g_wDummyField; }
 
 }  // namespace
@@ -70,11 +93,18 @@ bool IsSink(const void* data) { return data == &g_nDummyField || data == &g_wDum
 
 std::FILE* OpenLoadFile(const char* path) {
   std::string name = (path && *path) ? path : "err";
+  StartLoadFailure(name);
   std::FILE* file = platform::OpenFile(name, "rb");
-  if (!file) return nullptr;
+  if (!file) {
+    NoteLoadFailure(name, platform::WhyUnreadable(name));
+    return nullptr;
+  }
   int32_t header = 0;
   if (std::fread(&header, sizeof header, 1, file) != 1) {
-    Log("record file %s: shorter than its version header; not read", name.c_str());
+    // A folder opens, and its first read says what it is.
+    const std::string why = std::ferror(file) ? platform::ReadFailureOf(errno) : "shorter than its version header";
+    Log("record file %s: %s; not read", name.c_str(), why.c_str());
+    NoteLoadFailure(name, why);
     std::fclose(file);
     g_bFileTooNew = 0;
     return nullptr;
@@ -82,16 +112,20 @@ std::FILE* OpenLoadFile(const char* path) {
   if (header < 0 || header > kMaxDataVersion) {
     // No data version at all: not a file of this kind, or damaged. Told
     // apart from a file of a newer program.
-    Log("record file %s: damaged or not this kind of file (its header %d is no data version); not read",
-        name.c_str(), header);
+    const std::string why = "damaged or not this kind of file (its header " + std::to_string(header) +
+                            " is no data version)";
+    Log("record file %s: %s; not read", name.c_str(), why.c_str());
+    NoteLoadFailure(name, why);
     g_bFileTooNew = 0;
     std::fclose(file);
     return nullptr;
   }
   g_nFileVersion = header;
   if (static_cast<uint32_t>(header) > static_cast<uint32_t>(g_nDataVersion)) {
-    Log("record file %s: data version %d is newer than this program's %d; not read", name.c_str(), header,
-        g_nDataVersion);
+    const std::string why = "data version " + std::to_string(header) + " is newer than this program's " +
+                            std::to_string(g_nDataVersion);
+    Log("record file %s: %s; not read", name.c_str(), why.c_str());
+    NoteLoadFailure(name, why);
     g_bFileTooNew = 1;
     std::fclose(file);
     return nullptr;
@@ -174,6 +208,21 @@ void ReportFileError(std::FILE* file, const char* format, ...) {
   FormatStringV(reason, format, args);
   va_end(args);
   Log("record file %s: %s", NameOf(file).c_str(), reason.c_str());
+  bool reading = false;
+  {
+    OpenFiles& open = Open();
+    std::lock_guard lock(open.mutex);
+    auto it = open.files.find(file);
+    reading = it != open.files.end() && !it->second.writer;
+  }
+  if (reading) NoteLoadFailure(NameOf(file), reason);
+}
+
+std::string LoadFailureOf(const char* path) {
+  const std::string name = (path && *path) ? path : "err";
+  LoadFailure& f = Failure();
+  std::lock_guard lock(f.mutex);
+  return f.path == name ? f.cause : "";
 }
 
 int ReadBytes(std::FILE* file, void* data, size_t size) {

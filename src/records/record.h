@@ -206,6 +206,11 @@ constexpr int32_t kMaxDataVersion = 0xFFFF;
 // g_bFileTooNew is 1). Otherwise g_bFileTooNew is 0 and the file is
 // positioned after the header.
 std::FILE* OpenLoadFile(const char* path);
+// Why the last file that OpenLoadFile was given could not be read, as its
+// report-log line says it: "not found", "permission denied", "ends early (4
+// bytes wanted at offset 99)"...; "" when that file was read or another file
+// was opened since. The first reason a read meets is kept.
+std::string LoadFailureOf(const char* path);
 // Starts writing a game path through the atomic writer and writes
 // g_nDataVersion as the header; null when the file cannot be created.
 std::FILE* OpenSaveFile(const char* path);

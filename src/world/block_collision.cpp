@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "foundation/log.h"
+#include "platform/sysinfo.h"
 #include "world/flow_state.h"
 #include "records/flow_vocab.h"
 #include "records/stage/stage.h"
@@ -122,12 +124,35 @@ void cPlayWorld::SetupScrollAxes() {
   m_ScrollY.SetBounds(st.m_nScrollLimitTop, st.m_nScrollLimitBottom, st.m_bScrollLimitTop, st.m_bScrollLimitBottom);
 }
 
+uint64_t BlockMapBytes(uint64_t cells) {
+  // A vector grows to at least twice its size.
+  const uint64_t records =
+      cells <= g_BlockMap.capacity() ? 0 : std::max<uint64_t>(cells, 2 * uint64_t{g_BlockMap.size()});
+  const uint64_t perCell = sizeof(uint8_t) + sizeof(uint64_t);  // the block tests' byte, the cell's hash
+  return records * sizeof(cBlockCell) + cells * perCell;
+}
+
+namespace {
+// What the rest of a play needs beside the block map.
+constexpr uint64_t kPlayReserve = uint64_t{64} << 20;
+}  // namespace
+
 int cPlayWorld::BuildBlockMap() {
   const int rows = g_Stage.m_nHeight + 2 * kMapMargin;
   if (rows <= 0 || m_ScrollX.m_nPitch <= 0) {
     g_BlockMap.clear();
     g_BlockHits.clear();
     return 1;
+  }
+  // A map that would not fit is refused before it is made: made, it would
+  // take the memory as its cells are filled and the system would end the
+  // process without a word.
+  const uint64_t cells = static_cast<uint64_t>(rows) * static_cast<uint64_t>(m_ScrollX.m_nPitch);
+  const uint64_t need = BlockMapBytes(cells), room = platform::MemoryHeadroom();
+  if (need > room || room - need < kPlayReserve) {
+    Log("Block map: %llu cells need %llu MB, %llu MB can be had; not made", static_cast<unsigned long long>(cells),
+        static_cast<unsigned long long>(need >> 20), static_cast<unsigned long long>(room >> 20));
+    return 0;
   }
   try {
     g_BlockMap.resize(static_cast<size_t>(rows) * m_ScrollX.m_nPitch);

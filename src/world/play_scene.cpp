@@ -208,7 +208,7 @@ void cPlayScene::RequestBgm(int song, int loop) {
 }
 
 int cPlayScene::CheckPauseKey() {
-  if (!g_SystemData.m_bSpacePause || !platform::IsKeyDown(kVkSpace)) return 0;
+  if (!g_SystemData.m_bSpacePause || !platform::IsKeyDownThisFrame(kVkSpace)) return 0;
   RequestSE(4);
   m_nSavedPhase = m_nPhase;
   m_nSavedStep = m_nStep;
@@ -948,6 +948,31 @@ int RankingDisplayProc(cPlayScene* scene) {
 
 // ---- joining the program ---------------------------------------------------------
 
+namespace {
+
+// The hero's place (x of his body's left edge), life and jump, the charas
+// still in play, the score, and the shots in flight: the hero's, his
+// sword's and the other charas'. A chara beaten leaves play within its
+// frame, most without a dying picture: its points come with its going.
+std::string PlayFacts() {
+  if (!g_lpPlayWorld || g_Heroes.empty()) return "";
+  const cHero& hero = g_Heroes.front();
+  int charas = 0, shots = 0, swords = 0, foeShots = 0;
+  for (const cComputerChara& chara : g_Charas) charas += !chara.m_bRemoved && !chara.m_bDead;
+  for (const cShot& shot : g_lpPlayWorld->m_Shots) {
+    if (shot.m_bRemoved) continue;
+    if (shot.m_nOwnerSerial != hero.m_nSerial) ++foeShots;
+    else if (shot.m_bShot) ++shots;
+    else ++swords;
+  }
+  return "x=" + std::to_string(TruncToInt(hero.m_rcBody.left)) + " hp=" + std::to_string(hero.m_nHP) +
+         " air=" + std::to_string(hero.m_bJumping ? 1 : 0) + " charas=" + std::to_string(charas) +
+         " score=" + std::to_string(g_SaveData.m_nScore) + " shots=" + std::to_string(shots) +
+         " swords=" + std::to_string(swords) + " foe_shots=" + std::to_string(foeShots);
+}
+
+}  // namespace
+
 void InstallPlayScene() {
   cSceneManager::RegisterScene(SCENEID_PLAY, [] { return std::make_unique<cPlayScene>(); });
   g_ShellHooks.stageBgm = [](int number) {
@@ -959,4 +984,9 @@ void InstallPlayScene() {
   };
   g_ShellHooks.settingsLoaded = [] { TakeWorldOptions(g_SystemData); };
   g_ShellHooks.worldHash = [] { return WorldHash(); };
+  g_ShellHooks.worldHashFault = []() -> std::string {
+    if (!g_lpPlayWorld || BlockMapHash() == BlockMapHashOfCells()) return "";
+    return "the block map's running hash is not the sum of its cells' hashes";
+  };
+  g_ShellHooks.playFacts = [] { return PlayFacts(); };
 }

@@ -168,7 +168,9 @@ class cPlayWorld {
   // view position is left to the caller.
   void SetupScrollAxes();
   // g_BlockMap sized and filled from g_Stage's placed blocks (when SetStage
-  // sets up the stage); 0 when the memory runs out (the caller reports it).
+  // sets up the stage); 0 when the memory runs out or, before anything is
+  // made, when the map would not fit the memory the process can have (the
+  // caller reports it; the report log has the figures).
   int BuildBlockMap();
 
   // --- block map (block_collision.cpp) -------------------------------------------------
@@ -587,6 +589,11 @@ inline int8_t cPlayWorld::CellHit(int index, int group) {
 
 // The hero, or null when there is none.
 inline cHero* TheHero() { return g_Heroes.empty() ? nullptr : &g_Heroes.front(); }
+
+// The bytes a block map of that many cells takes while it is made: the
+// cells' records (with the room the map grows by from its present size),
+// the block tests' byte and the running hash of every cell.
+uint64_t BlockMapBytes(uint64_t cells);
 
 // log2 of the block map's row pitch for a stage width: the bit length of
 // width + 19, so that a row holds at least width + 20 cells (0 for a

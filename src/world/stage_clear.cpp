@@ -147,7 +147,7 @@ void cPlayScene::ClearFrame() {
       return;
     }
     if (CheckReplayKeys()) return;
-    if (!AutomaticRanking() && platform::IsKeyDown(kVkF3)) EnterRanking();
+    if (!AutomaticRanking() && platform::IsKeyDownThisFrame(kVkF3)) EnterRanking();
   }
   if (m_nStep == 0) {
     m_nPhaseCount = 0;

@@ -150,6 +150,12 @@ uint64_t BlockMapHash() {
   return g_CellHashes.size() == g_BlockMap.size() ? g_MapHash : ~static_cast<uint64_t>(g_BlockMap.size());
 }
 
+uint64_t BlockMapHashOfCells() {
+  uint64_t sum = 0;
+  for (int i = 0; i < static_cast<int>(g_BlockMap.size()); ++i) sum += CellHash(i);
+  return sum;
+}
+
 uint64_t WorldHash() {
   cStateHash h;
   HashVisitor v(h);

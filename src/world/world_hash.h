@@ -96,8 +96,11 @@ extern FrontEndHashFn g_HashFrontEnd;
 // The running hash of the block map: a sum over the cells of a hash of each
 // cell's values and index. BlockMapHashRebuilt makes it anew for the map
 // (g_BlockMap's size); BlockCellWritten takes in a write to one cell, by
-// its index or by the cell.
+// its index or by the cell. BlockMapHashOfCells is the same sum made from
+// the cells as they are now, leaving the running one alone: the two differ
+// when a write was not taken in.
 void BlockMapHashRebuilt();
 void BlockCellWritten(int index);
 void BlockCellWritten(const cBlockCell& cell);
 uint64_t BlockMapHash();
+uint64_t BlockMapHashOfCells();

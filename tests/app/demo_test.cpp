@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -32,6 +34,7 @@
 #include "platform/program.h"
 #include "platform/synth.h"
 #include "records/stage/stage.h"
+#include "support/permissions.h"
 #include "support/player_run.h"
 #include "support/test_support.h"
 
@@ -135,16 +138,58 @@ TEST_F(DemoGame, ThePlayerProgramEndsInOrderOnEscapeWithExitCodeZero) {
   }
 }
 
+namespace {
+
+// Runs each shell command, up to `together` of them at a time; their exit
+// statuses in the same order (-1 for one that did not end by itself).
+std::vector<int> RunCommandsTogether(const std::vector<std::string>& commands, size_t together) {
+  std::vector<int> statuses(commands.size(), -1);
+  std::vector<std::pair<pid_t, size_t>> running;
+  size_t next = 0;
+  std::fflush(nullptr);
+  while (next < commands.size() || !running.empty()) {
+    while (next < commands.size() && running.size() < together) {
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        ::execl("/bin/sh", "sh", "-c", commands[next].c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+      running.emplace_back(pid, next++);
+    }
+    int status = 0;
+    const pid_t ended = ::wait(&status);
+    if (ended < 0) break;
+    for (auto it = running.begin(); it != running.end(); ++it)
+      if (it->first == ended) {
+        statuses[it->second] = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        running.erase(it);
+        break;
+      }
+  }
+  return statuses;
+}
+
+}  // namespace
+
 TEST_F(DemoGame, AFailedStartEndsNonZeroWithOneLineThatSaysWhatFailed) {
   // The program as built, each case in a fresh copy of the demo game. What
-  // the command line names and is not there is found before anything is
-  // written; the other failures name the report log.
+  // the command line names and is not there, and a display that is not
+  // there, are found before anything is written; the other failures name
+  // the report log. Only a start without default/ may say that default/
+  // may have a problem.
+  const std::string answers = "--answers answers.txt";
+  auto answer = [](const char* with) { return [with] { WriteNativeFile("answers.txt", with); }; };
+  auto noData = [] {};
+  auto withData = [] { fs::copy("default", "data", fs::copy_options::recursive); };
   struct Case {
     const char* name;
     std::function<void()> spoil;
-    const char* args;
+    std::string args;
     const char* says;
     bool beforeAnyFile;
+    // Run as from a terminal with no desktop: no display variables, no
+    // headless run asked for.
+    bool noDisplay = false;
   } cases[] = {
       {"no game folder", [] { for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path()); }, ".",
        "no game data here", false},
@@ -180,46 +225,347 @@ TEST_F(DemoGame, AFailedStartEndsNonZeroWithOneLineThatSaysWhatFailed) {
          WriteNativeFile("default/CommonPalette.cplt4", palette.substr(0, palette.size() / 2));
        },
        "", "data/CommonPalette.cplt4 could not be read", false},
-      {"no to making the data folder", [] { WriteNativeFile("answers.txt", "no\n"); }, "--answers answers.txt",
-       "data/ not made: answered no", false},
+      {"no to making the data folder", answer("no\n"), answers, "data/ not made: answered no", false},
+      // A signal closes the box it comes at: the first-start question is
+      // not answered, and an error box keeps its failure.
+      {"INT at the first-start question", answer("signal 2\n"), answers, "data/ not made: interrupted by signal 2",
+       false},
+      {"TERM at the first-start question", answer("signal 15\n"), answers,
+       "data/ not made: interrupted by signal 15", false},
+      {"HUP at the first-start question", answer("signal 1\n"), answers, "data/ not made: interrupted by signal 1",
+       false},
+      {"TERM at the error box of damaged settings",
+       [] {
+         fs::copy("default", "data", fs::copy_options::recursive);
+         WriteNativeFile("data/System.dat", "not the settings");
+         WriteNativeFile("answers.txt", "signal 15\n");
+       },
+       answers, "settings data/System.dat could not be read", false},
       {"a missing stage file", [] {}, "data/stg4/nosuch.stg4_000", "no such stage file: data/stg4/nosuch.stg4_000",
        true},
       {"a missing stage file in a named folder", [] {}, ". data/stg4/nosuch.stg4_000",
        "no such stage file: data/stg4/nosuch.stg4_000", true},
       {"a missing game folder", [] {}, "../NoSuchGame", "no such folder: ../NoSuchGame", true},
       {"a file as the game folder", [] {}, "System.ini data/stg4/c01-1.stg4_000", "not a folder: System.ini", true},
+      {"a file outside any game",
+       [] {
+         fs::create_directories("../outside/a/b");
+         WriteNativeFile("../outside/a/b/afile.txt", "no stage");
+       },
+       "../outside/a/b/afile.txt", "not in a game folder: ../outside/a/b/afile.txt", true},
+      {"no display, before data/", noData, "", "no display could be opened", true, true},
+      {"no display, with data/", withData, "", "no display could be opened", true, true},
   };
+  const std::string blame = "「default」フォルダに問題がある可能性があります"_sj;
   const fs::path home = fs::current_path();
+  std::vector<const Case*> run;
+  std::vector<std::string> commands;
+  std::vector<bool> hadData;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
     // The stage too large for the memory has its memory bounded (3 GB of
     // address space), as on a small machine; a sanitizer's own
     // reservations do not fit such a bound.
     const bool bounded = std::string(c.says).find("out of memory") != std::string::npos;
     if (bounded && kSanitizerBuild) continue;
-    const fs::path dir = home / c.name;
+    const fs::path dir = home / c.name / "game";
+    fs::create_directories(dir.parent_path());
     ASSERT_TRUE(player_run::CopyDemoGame(DEMO_GAME_DIR, dir.string()));
     fs::current_path(dir);
     c.spoil();
-    const std::string command = std::string(bounded ? "ulimit -v 3000000; '" : "'") + PLAYER_PROGRAM +
-                                "' --headless --fixed-clock --frames 30 " + c.args + " >out.txt 2>'" +
-                                (home / (std::string(c.name) + ".err")).string() + "'";
-    const int status = std::system(command.c_str());
-    const bool wrote = fs::exists("Report_Game.txt") || fs::exists("data") || fs::exists("user_data");
+    hadData.push_back(fs::exists("data"));
     fs::current_path(home);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // A start that waits on a box nobody sees is ended after a minute.
+    const std::string display =
+        std::string("timeout -s KILL 60 ") +
+        (c.noDisplay ? "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u PLAYER_HEADLESS '" : "'");
+    const std::string options = c.noDisplay ? " --fixed-clock --frames 30 " : " --headless --fixed-clock --frames 30 ";
+    // The cases run side by side, each with an instance lock of its own.
+    commands.push_back("cd '" + dir.string() + "' && export PLAYER_INSTANCE_LOCK='" +
+                       (home / c.name / "player.lock").string() + "' && " + (bounded ? "ulimit -v 3000000; " : "") +
+                       "exec " + display + PLAYER_PROGRAM + "'" + options + c.args + " >out.txt 2>'" +
+                       (home / c.name / "err.txt").string() + "'");
+    run.push_back(&c);
+  }
+  const std::vector<int> statuses = RunCommandsTogether(commands, 4);
+  for (size_t i = 0; i < run.size(); ++i) {
+    const Case& c = *run[i];
+    SCOPED_TRACE(c.name);
+    const fs::path dir = home / c.name / "game";
+    EXPECT_EQ(statuses[i], 1);
+    const bool wrote = fs::exists(dir / "Report_Game.txt") || (!hadData[i] && fs::exists(dir / "data")) ||
+                       fs::exists(dir / "user_data");
     // Box lines come first; the program's own line says what failed.
     std::vector<std::string> own;
-    for (const std::string& line : appfx::Lines(std::string(c.name) + ".err"))
+    bool blamed = false;
+    for (const std::string& line : appfx::Lines((home / c.name / "err.txt").string())) {
       if (line.rfind("tobimaru: ", 0) == 0) own.push_back(line);
-    ASSERT_EQ(own.size(), 1u);
+      blamed = blamed || line.find(platform::Cp932ToUtf8Lossy(blame)) != std::string::npos;
+    }
+    for (const std::string& line : appfx::Lines((dir / "Report_Game.txt").string()))
+      blamed = blamed || line.find(blame) != std::string::npos;
+    EXPECT_EQ(blamed, std::string(c.name) == "no game folder");
+    EXPECT_EQ(own.size(), 1u);
+    if (own.size() != 1u) continue;
     EXPECT_NE(own[0].find(c.says), std::string::npos) << own[0];
     if (c.beforeAnyFile)
       EXPECT_FALSE(wrote);
     else
       EXPECT_NE(own[0].find("Report_Game.txt"), std::string::npos) << own[0];
   }
+}
+
+namespace {
+
+// How a row of the file-cause table runs the program as built.
+struct RunBounds {
+  bool noPermissionOverride = false;  // as root, file permissions hold too
+  long addressKb = 0;                  // an address-space limit, when not 0
+};
+
+// The program as built, headless, in the current folder with args, its
+// standard error into errFile; its wait status.
+int RunAsBuilt(const std::string& args, const std::string& errFile, const RunBounds& bounds) {
+  const std::string command = std::string("exec '") + PLAYER_PROGRAM + "' --headless --fixed-clock " + args +
+                              " >out.txt 2>'" + errFile + "'";
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (bounds.noPermissionOverride) {
+      // Out of the bounding set too, so that the program started keeps none.
+      for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+      if (!DropPermissionOverride()) ::_exit(125);
+    }
+    if (bounds.addressKb > 0) {
+      struct rlimit limit {};
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(bounds.addressKb) * 1024;
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
+    }
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = -1;
+  if (child > 0) ::waitpid(child, &status, 0);
+  return status;
+}
+
+// The lines of the program's own (after its name) in a standard error file.
+std::vector<std::string> OwnLines(const std::string& errFile) {
+  std::vector<std::string> own;
+  for (const std::string& line : appfx::Lines(errFile))
+    if (line.rfind("tobimaru: ", 0) == 0) own.push_back(line.substr(10));
+  return own;
+}
+
+// A file cut to its first bytes, or its permission taken away.
+void CutFile(const std::string& path, size_t bytes) { WriteNativeFile(path, ReadNativeFile(path).substr(0, bytes)); }
+void Unreadable(const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0), 0) << path; }
+void MakeData() { fs::copy("default", "data", fs::copy_options::recursive); }
+
+}  // namespace
+
+// Each file of the game the start cannot read, or reads and cannot use, is
+// named on standard error with the cause the report log gives and what
+// mends it: a damaged default/ is not mended by making data/ anew from it,
+// a damaged data/ is. The player's own files that cannot be used are named
+// and the game goes on with its defaults. (The program as built, each case
+// in a fresh copy of the demo game.)
+TEST_F(DemoGame, EachFileThatCannotBeUsedIsNamedWithItsCause) {
+  struct Case {
+    std::string name;
+    std::function<void()> spoil;
+    int exit;
+    std::string says;  // a pattern the one line of the program's matches
+    RunBounds bounds;
+  };
+  const std::string installAgain = ", from which it was made, is damaged the same way: install the game again";
+  const std::string makeAnew = "; remove data/ to make it anew from default/";
+  std::vector<Case> cases;
+  for (const char* list : {"AnimeSet", "Anime", "Bmp_CharaExc", "SwordType", "Effect", "CharaEffect", "ScrEffect",
+                           "Picture", "Sound", "Bgm"}) {
+    const std::string file = std::string("database/") + list + ".dat";
+    cases.push_back({std::string("default ") + list + " cut short",
+                     [file] { CutFile("default/" + file, 6); }, 1,
+                     "the game's database file data/" + file + " could not be read: ends early \\(4 bytes wanted at "
+                     "offset 4\\); default/" + file + installAgain, {}});
+  }
+  cases.push_back({"data Anime cut short", [] { MakeData(); CutFile("data/database/Anime.dat", 6); }, 1,
+                   "the game's database file data/database/Anime.dat could not be read: ends early \\(4 bytes wanted "
+                   "at offset 4\\)" + makeAnew, {}});
+  cases.push_back({"default System.dat a folder",
+                   [] { fs::remove("default/System.dat"); fs::create_directory("default/System.dat"); }, 1,
+                   "the game's settings data/System.dat could not be read: a folder, not a file; default/System.dat, "
+                   "from which it is made, cannot be read either \\(a folder, not a file\\): install the game again",
+                   {}});
+  cases.push_back({"data System.dat garbage", [] { MakeData(); WriteNativeFile("data/System.dat", "garbage!"); }, 1,
+                   "the game's settings data/System.dat could not be read: damaged or not this kind of file \\(its "
+                   "header [0-9]+ is no data version\\)" + makeAnew, {}});
+  cases.push_back({"default WorldMap.dat cut short", [] { CutFile("default/WorldMap.dat", 2); }, 1,
+                   "the world map data/WorldMap.dat could not be read: shorter than its version header; "
+                   "default/WorldMap.dat" + installAgain, {}});
+  cases.push_back({"default CommonPalette.cplt4 unreadable", [] { Unreadable("default/CommonPalette.cplt4"); }, 1,
+                   "data/ could not be made from default/: default/CommonPalette.cplt4: permission denied",
+                   {true, 0}});
+  cases.push_back({"data CommonPalette.cplt4 unreadable",
+                   [] { MakeData(); Unreadable("data/CommonPalette.cplt4"); }, 1,
+                   "the common palette data/CommonPalette.cplt4 could not be read: permission denied" + makeAnew,
+                   {true, 0}});
+  cases.push_back({"KeyConfig.dat unreadable",
+                   [] {
+                     fs::create_directories("user_data");
+                     WriteNativeFile("user_data/KeyConfig.dat", std::string(108, '\0'));
+                     Unreadable("user_data/KeyConfig.dat");
+                   },
+                   0, "user_data/KeyConfig.dat: permission denied; the default keys are used", {true, 0}});
+  cases.push_back({"KeyConfig.dat garbage",
+                   [] {
+                     fs::create_directories("user_data");
+                     WriteNativeFile("user_data/KeyConfig.dat", std::string(108, 'k'));
+                   },
+                   0, "user_data/KeyConfig.dat: a key count of [0-9]+ \\(at most 12\\); the default keys are used",
+                   {}});
+  cases.push_back({"Window.dat unreadable",
+                   [] {
+                     fs::create_directories("user_data");
+                     WriteNativeFile("user_data/Window.dat", std::string(40, '\0'));
+                     Unreadable("user_data/Window.dat");
+                   },
+                   0, "user_data/Window.dat: permission denied; the window takes its first place", {true, 0}});
+  cases.push_back({"Window.dat cut short",
+                   [] {
+                     fs::create_directories("user_data");
+                     WriteNativeFile("user_data/Window.dat", std::string("\x71\x03\x00\x00\x05\x00", 6));
+                   },
+                   0, "user_data/Window.dat: ends early \\(4 bytes wanted at offset 4\\); the window takes its first "
+                   "place", {}});
+  const fs::path home = fs::current_path();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.bounds.addressKb && kSanitizerBuild) continue;
+    const fs::path dir = home / c.name;
+    ASSERT_TRUE(player_run::CopyDemoGame(DEMO_GAME_DIR, dir.string()));
+    fs::current_path(dir);
+    c.spoil();
+    const int status = RunAsBuilt("--frames 30", "err.txt", c.bounds);
+    const std::vector<std::string> own = OwnLines("err.txt");
+    fs::current_path(home);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), c.exit);
+    ASSERT_EQ(own.size(), 1u) << ReadNativeFile((dir / "err.txt").string());
+    EXPECT_TRUE(std::regex_search(own[0], std::regex("^" + c.says + "( \\(report log: .*)?$"))) << own[0];
+    EXPECT_EQ(own[0].find("no game data here"), std::string::npos) << own[0];
+  }
+}
+
+// A control group of its own with a memory limit (the unified hierarchy's,
+// else the memory controller's), removed with it; "" where this machine
+// gives none.
+class MemoryGroup {
+ public:
+  explicit MemoryGroup(uint64_t bytes) {
+    const std::string name = "tobimaru-test-" + std::to_string(::getpid());
+    for (const auto& [root, limit] : {std::pair{"/sys/fs/cgroup/", "memory.max"},
+                                      std::pair{"/sys/fs/cgroup/memory/", "memory.limit_in_bytes"}}) {
+      std::error_code ec;
+      if (!fs::exists(std::string(root) + "cgroup.procs", ec) || !fs::create_directory(root + name, ec)) continue;
+      std::FILE* f = std::fopen((root + name + "/" + limit).c_str(), "w");
+      const bool set = f && std::fprintf(f, "%llu\n", static_cast<unsigned long long>(bytes)) > 0;
+      if (f && std::fclose(f) != 0) continue;
+      if (set) {
+        path_ = root + name;
+        return;
+      }
+      fs::remove(root + name, ec);
+    }
+  }
+  ~MemoryGroup() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove(path_, ec);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The largest stages a file may declare (2^24 blocks, as 4096 x 4096 and
+// as 16 x 1048576 blocks) on the demo's first stage (27 KB): where the
+// memory is bounded, by an address-space limit or by a control group of
+// 2 GB as a container has, each is refused before its block map is made,
+// with the out-of-memory stop, its line and a non-zero status, not a kill
+// by the system; a stage of 1024 x 1024 blocks fits and plays.
+TEST_F(DemoGame, AStageWhoseBlockMapDoesNotFitTheMemoryStopsBeforeItIsMade) {
+  if (kSanitizerBuild) GTEST_SKIP() << "memory bounds are left out of sanitizer builds";
+  struct Size {
+    int32_t width, height;
+    bool fits;
+  } sizes[] = {{4096, 4096, false}, {16, 1048576, false}, {1024, 1024, true}};
+  MemoryGroup group(uint64_t{2} << 30);
+  struct Bound {
+    const char* name;
+    RunBounds bounds;
+    std::string group;
+  } bounds[] = {{"address space of 2 GB", {false, 2L << 20}, ""}, {"control group of 2 GB", {}, group.Path()}};
+  for (const Bound& b : bounds) {
+    SCOPED_TRACE(b.name);
+    // The control group comes last: where none can be made (a machine
+    // without write access to its groups) the test says so; the reading
+    // of a group's limit is tested on fixture files in the platform tests.
+    if (&b != &bounds[0] && b.group.empty()) GTEST_SKIP() << "no control group with a memory limit can be made here";
+    for (const Size& size : sizes) {
+      SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+      WriteStageSize("default/stg4/c01-1.stg4_000", "vast.stg4_000", size.width, size.height);
+      fs::remove("Report_Game.txt");
+      // In a control group the shell joins it, then becomes the program.
+      const std::string join = b.group.empty() ? "" : "echo $$ > '" + b.group + "/cgroup.procs' && exec ";
+      const std::string command = join + "'" + std::string(PLAYER_PROGRAM) + "' --headless --fixed-clock --frames 30 "
+                                  "vast.stg4_000 >out.txt 2>vast.err";
+      int status = -1;
+      if (b.group.empty()) {
+        status = RunAsBuilt("--frames 30 vast.stg4_000", "vast.err", b.bounds);
+      } else {
+        std::fflush(nullptr);
+        status = std::system(command.c_str());
+      }
+      ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+      ASSERT_TRUE(WIFEXITED(status));
+      const std::vector<std::string> own = OwnLines("vast.err");
+      if (size.fits) {
+        EXPECT_EQ(WEXITSTATUS(status), 0) << ReadNativeFile("vast.err");
+        EXPECT_TRUE(own.empty());
+        continue;
+      }
+      EXPECT_EQ(WEXITSTATUS(status), 1);
+      ASSERT_EQ(own.size(), 1u) << ReadNativeFile("vast.err");
+      EXPECT_NE(own[0].find("vast.stg4_000: out of memory"), std::string::npos) << own[0];
+      bool refused = false;
+      for (const std::string& line : appfx::Lines("Report_Game.txt"))
+        refused |= line.rfind("Block map: ", 0) == 0 && line.find("; not made") != std::string::npos;
+      EXPECT_TRUE(refused) << "the map was not refused before it was made";
+    }
+  }
+}
+
+// A stage that cannot be read, chosen in the challenge's stage select:
+// its damaged box, the select's own box, and the menu stays; decided again
+// it says the same; the run ends with 0. (The program as built.)
+TEST_F(DemoGame, ADamagedStageChosenInTheStageSelectLeavesTheMenu) {
+  WriteNativeFile("default/stg4/c01-1.stg4_000", "garbage, not a stage at all");
+  WriteNativeFile("keys.txt", "0\n20 DOWN\n21\n26 DOWN\n27\n32 Z\n33\n140 Z\n141\n200 Z\n201\n");
+  const int status = RunAsBuilt("--frames 260 --input keys.txt", "select.err", {});
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadNativeFile("select.err");
+  EXPECT_TRUE(OwnLines("select.err").empty());
+  // Standard error has the boxes' texts in UTF-8.
+  const std::string damagedBox =
+      platform::Cp932ToUtf8Lossy("ステージファイル data\\stg4\\c01-1.stg4_000 が破損しています！"_sj);
+  const std::string selectBox = platform::Cp932ToUtf8Lossy("ステージファイル data\\stg4\\c01-1.stg4 が読み込めません！"_sj);
+  int damaged = 0, unreadable = 0;
+  for (const std::string& line : appfx::Lines("select.err")) {
+    damaged += line.find(damagedBox) != std::string::npos;
+    unreadable += line.find(selectBox) != std::string::npos;
+  }
+  EXPECT_EQ(damaged, 2) << ReadNativeFile("select.err");
+  EXPECT_EQ(unreadable, 2) << ReadNativeFile("select.err");
 }
 
 namespace {
@@ -379,8 +725,9 @@ TEST_F(DemoGame, TheGameFolderNamedOnTheCommandLineIsPlayed) {
 // Started from a desktop menu: no game folder, in a folder that holds no
 // game. The player asks for the game with its file chooser; the System.ini
 // chosen names the folder played, and the folder started in stays empty.
-// Cancelled, the start ends with 0. (The program as built, headless, with
-// scripted answers.)
+// A file chosen that lies in no game is refused with a box that says so,
+// and the chooser asks again. Cancelled, the start ends with 0. (The
+// program as built, headless, with scripted answers.)
 TEST_F(DemoGame, StartedOutsideAGameThePlayerAsksForItAndWritesNothingWhereItStarted) {
   const std::string game = dir_.path();
   fs::copy("default", "data", fs::copy_options::recursive);
@@ -390,28 +737,37 @@ TEST_F(DemoGame, StartedOutsideAGameThePlayerAsksForItAndWritesNothingWhereItSta
   WriteNativeFile("x/y/lost.stg4_000", "a stage of no game");
   const std::string lost = other.path() + "/x/y/lost.stg4_000";
   const std::string answers = other.path() + "/answers.txt";
+  const std::string told = other.path() + "/told.txt";
   ScopedTempDir started;  // the current folder from here on
   struct Case {
     const char* name;
     std::string answer;
     bool plays;
+    int refusals;  // boxes saying the file lies in no game
   } cases[] = {
-      {"cancelled", "button 2\n", false},
-      {"System.ini chosen", "button 1 1152=" + game + "/System.ini\n", true},
-      {"a stage file chosen", "button 1 1152=" + game + "/data/stg4/c01-1.stg4_000\n", true},
-      {"a file outside a game, then cancelled", "button 1 1152=" + lost + "\nok\nbutton 2\n", false},
+      {"cancelled", "button 2\n", false, 0},
+      {"System.ini chosen", "button 1 1152=" + game + "/System.ini\n", true, 0},
+      {"a stage file chosen", "button 1 1152=" + game + "/data/stg4/c01-1.stg4_000\n", true, 0},
+      {"a file outside a game, then cancelled", "button 1 1152=" + lost + "\nok\nbutton 2\n", false, 1},
+      {"a file outside a game, then System.ini", "button 1 1152=" + lost + "\nok\nbutton 1 1152=" + game + "/System.ini\n",
+       true, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(game + "/Report_Game.txt");
     WriteNativeFile(answers, c.answer);
-    const std::string command = std::string("'") + PLAYER_PROGRAM +
-                                "' --headless --fixed-clock --frames 5 --answers '" + answers + "' >/dev/null 2>&1";
+    const std::string command = std::string("'") + PLAYER_PROGRAM + "' --headless --fixed-clock --frames 5 --answers '" +
+                                answers + "' >/dev/null 2>'" + told + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(fs::is_empty(started.path()));
     EXPECT_EQ(fs::exists(game + "/Report_Game.txt"), c.plays);
+    int refusals = 0;
+    for (const std::string& line : appfx::Lines(told))
+      refusals += line.find("This is not in a game's folder: choose the game's System.ini or one of its stage files.") !=
+                  std::string::npos;
+    EXPECT_EQ(refusals, c.refusals);
   }
 }
 

@@ -68,3 +68,37 @@ TEST(Paths, DataFolderComesFromTheDefaultFolderOnlyAfterYes) {
   EXPECT_TRUE(platform::TakeShownBoxes().empty());
   EXPECT_EQ(ReadNativeFile("data/System.dat"), "settings");
 }
+
+// A data/ that lacks any one of the project's files that default/ holds
+// (a copy an earlier program did not finish) is made anew after the
+// question, whichever file it is; a stage file missing is no such sign.
+TEST(Paths, ADataFolderLackingAnyOneProjectFileIsMadeAnew) {
+  ScopedTempDir dir;
+  const char* const files[] = {
+      "PrjOption.dat",          "CommonPalette.cplt4",       "GValInfo.dat",
+      "WorldMap.dat",           "database/AnimeSet.dat",     "database/Anime.dat",
+      "database/Bmp_CharaExc.dat", "database/SwordType.dat", "database/Effect.dat",
+      "database/CharaEffect.dat", "database/ScrEffect.dat",  "database/Picture.dat",
+      "database/Sound.dat",     "database/Bgm.dat",          "System.dat",
+  };
+  fs::create_directories("default/database");
+  fs::create_directories("default/stg4");
+  for (const char* file : files) WriteNativeFile(std::string("default/") + file, file);
+  WriteNativeFile("default/stg4/c01-1.stg4_000", "stage");
+  for (const char* missing : files) {
+    SCOPED_TRACE(missing);
+    fs::remove_all("data");
+    fs::copy("default", "data", fs::copy_options::recursive);
+    fs::remove(std::string("data/") + missing);
+    platform::TakeShownBoxes();
+    platform::PushBoxAnswer(platform::IDYES);
+    EXPECT_EQ(EnsureDataFolder({}), 1);
+    EXPECT_EQ(platform::TakeShownBoxes().size(), 1u);
+    EXPECT_EQ(ReadNativeFile(std::string("data/") + missing), missing);
+  }
+  // Only a stage file missing: the data are the project's own.
+  fs::remove("data/stg4/c01-1.stg4_000");
+  EXPECT_EQ(EnsureDataFolder({}), 1);
+  EXPECT_TRUE(platform::TakeShownBoxes().empty());
+  EXPECT_FALSE(fs::exists("data/stg4/c01-1.stg4_000"));
+}

@@ -100,11 +100,13 @@ TEST_F(Player, StartsInOrderPresentsFramesAndClosesOnEscape) {
   EXPECT_TRUE(fs::exists("frame_00008.png"));
   EXPECT_FALSE(fs::exists("frame_00001.png"));
   // A hash line for every shown frame, numbered as the pictures (the shell
-  // alone has no world to hash).
+  // alone has no world to hash), with the hash of the picture presented.
   const auto hashes = appfx::Lines("hashes.txt");
   ASSERT_GE(hashes.size(), 8u);
-  EXPECT_EQ(hashes[0], "1 0000000000000000");
-  EXPECT_EQ(hashes[7], "8 0000000000000000");
+  EXPECT_EQ(hashes[0].substr(0, 19), "1 0000000000000000 ");
+  EXPECT_EQ(hashes[7].substr(0, 19), "8 0000000000000000 ");
+  EXPECT_EQ(hashes[0].size(), 35u) << hashes[0];
+  EXPECT_NE(hashes[0].substr(19), "0000000000000000");
   // Everything was stopped and released in order.
   EXPECT_EQ(thGame.m_hThread, nullptr);
   EXPECT_FALSE(g_hWnd.load());
@@ -469,8 +471,8 @@ TEST_F(Player, CommandLineOptions) {
   std::string error;
   const char* good[] = {"player", "data\\stg4\\a.stg4", "--headless", "--frames", "12", "--fixed-clock",
                         "--input", "k.txt", "--answers", "a.txt", "--shots", "out", "--shot-every", "3", "--test-play",
-                        "--world-hash", "h.txt"};
-  ASSERT_TRUE(ParsePlayerOptions(17, good, o, error)) << error;
+                        "--world-hash", "h.txt", "--play-facts", "f.txt"};
+  ASSERT_TRUE(ParsePlayerOptions(19, good, o, error)) << error;
   EXPECT_EQ(o.stageFile, "data\\stg4\\a.stg4");
   EXPECT_TRUE(o.headless && o.fixedClock && o.testPlay);
   EXPECT_EQ(o.frames, 12);
@@ -479,9 +481,10 @@ TEST_F(Player, CommandLineOptions) {
   EXPECT_EQ(o.shotsDir, "out");
   EXPECT_EQ(o.shotEvery, 3);
   EXPECT_EQ(o.worldHashFile, "h.txt");
+  EXPECT_EQ(o.playFactsFile, "f.txt");
   const std::vector<std::vector<const char*>> bad = {
       {"player", "--frames"}, {"player", "--frames", "x"}, {"player", "--shot-every", "0"},
-      {"player", "--nope"},   {"player", "a", "b", "c"},   {"player", "--world-hash"}};
+      {"player", "--nope"},   {"player", "a", "b", "c"},   {"player", "--world-hash"}, {"player", "--play-facts"}};
   for (const auto& args : bad) {
     EXPECT_FALSE(ParsePlayerOptions(static_cast<int>(args.size()), args.data(), o, error)) << args.back();
     EXPECT_FALSE(error.empty());
@@ -531,7 +534,7 @@ TEST_F(Player, CommandLineOptions) {
   for (const char* option : {"GAME_FOLDER", "STAGE_FILE", "--version", "--help"})
     EXPECT_LT(usage.find(option), testHeading) << option;
   for (const char* option : {"--headless", "--frames", "--fixed-clock", "--input", "--answers", "--shots", "--shot-every",
-                             "--test-play", "--world-hash"})
+                             "--test-play", "--world-hash", "--play-facts"})
     EXPECT_GT(usage.find(option), testHeading) << option;
   // Here, in no game's folder, it says so.
   EXPECT_NE(usage.find("no game folder is given"), std::string::npos) << usage;

@@ -146,16 +146,21 @@ TEST(MainWindow, ZoomKeepsTheCentreInsideTheUsableArea) {
   g_MainWindow.Setup(640, 480, 640, 480, 0, 0, platform::WS_POPUP | platform::WS_CAPTION, 0, 0, 0, 0, 0);
   ASSERT_TRUE(g_MainWindow.Create("", false));
   EXPECT_EQ(g_MainWindow.CountZoomSteps(), 2);  // 100% and 200% fit in 1920 x 1040
+  const platform::Rect full{0, 0, 1920, 1040}, panels{100, 50, 1920, 1040};
   struct Row {
+    platform::Rect area;
     int x, y, n;
     platform::Rect want;
   } rows[] = {
-      {700, 300, 2, {380, 80, 1660, 1040}},  // centre kept, bottom pulled up
-      {0, 0, 2, {0, 0, 1280, 960}},          // would start left of the area
-      {1500, 10, 2, {640, 10, 1920, 970}},   // would run past the right edge
-      {380, 80, 1, {700, 80, 1340, 560}},    // back to 100% around the same centre
+      {full, 700, 300, 2, {380, 80, 1660, 1040}},  // centre kept, bottom pulled up
+      {full, 0, 0, 2, {0, 0, 1280, 960}},          // would start left of the area
+      {full, 1500, 10, 2, {640, 10, 1920, 970}},   // would run past the right edge
+      {full, 380, 80, 1, {700, 80, 1340, 560}},    // back to 100% around the same centre
+      // Panels at the left and the top: the area starts after them.
+      {panels, 0, 0, 2, {100, 50, 1380, 1010}},
   };
   for (const Row& r : rows) {
+    platform::SetHeadlessDesktop({0, 0, 1920, 1080}, r.area);
     g_MainWindow.Move(r.x, r.y);
     g_MainWindow.Zoom(r.n);
     platform::Rect window, client;
@@ -164,6 +169,7 @@ TEST(MainWindow, ZoomKeepsTheCentreInsideTheUsableArea) {
     EXPECT_EQ(window, r.want) << r.x << "," << r.y;
     EXPECT_EQ(client, (platform::Rect{0, 0, 640 * r.n, 480 * r.n}));
   }
+  platform::SetHeadlessDesktop({0, 0, 1920, 1080}, full);
   g_MainWindow.Destroy();
 }
 
@@ -182,25 +188,31 @@ TEST(MainWindow, ZoomMenuListsTheStepsThatFitAndZoomsToTheChosenOne) {
   };
   struct Row {
     const char* how;
+    int givenWidth, givenHeight;  // a size the desktop gave the window first (0: none)
     uint32_t message;
     uintptr_t wParam;
-    int button;  // 0: the default (the current step)
+    int button;  // 0: the default (the zoom in effect)
     int width;
   } rows[] = {
-      {"F10, 200%", platform::WM_KEYDOWN, platform::VK_F1 + 9, 1102, 1280},
-      {"right click, Enter keeps 200%", platform::WM_RBUTTONUP, 0, 0, 1280},
-      {"right click, 100%", platform::WM_RBUTTONUP, 0, 1101, 640},
-      {"closed: nothing changes", platform::WM_KEYDOWN, platform::VK_F1 + 9, platform::IDCANCEL, 640},
-      {"a step that does not fit is no choice", platform::WM_KEYDOWN, platform::VK_F1 + 9, 1103, 640},
+      {"F10, 200%", 0, 0, platform::WM_KEYDOWN, platform::VK_F1 + 9, 1102, 1280},
+      {"right click, Enter keeps 200%", 0, 0, platform::WM_RBUTTONUP, 0, 0, 1280},
+      {"right click, 100%", 0, 0, platform::WM_RBUTTONUP, 0, 1101, 640},
+      {"closed: nothing changes", 0, 0, platform::WM_KEYDOWN, platform::VK_F1 + 9, platform::IDCANCEL, 640},
+      {"a step that does not fit is no choice", 0, 0, platform::WM_KEYDOWN, platform::VK_F1 + 9, 1103, 640},
+      // Too low for 200 %: the picture is shown at 100 %, the menu's default.
+      {"given 1280 x 900, Enter keeps 100%", 1280, 900, platform::WM_KEYDOWN, platform::VK_F1 + 9, 0, 640},
   };
   for (const Row& r : rows) {
+    if (r.givenWidth) platform::SetClientSize(g_MainWindow.m_hWnd, r.givenWidth, r.givenHeight);
     platform::PushDialogAnswer({{}, r.button});
     platform::SendMessageTo(g_MainWindow.m_hWnd, r.message, r.wParam, 0);
     EXPECT_EQ(clientWidth(), r.width) << r.how;
   }
   const auto shown = platform::TakeShownDialogs();
-  ASSERT_EQ(shown.size(), 5u);
-  const std::vector<std::pair<int, std::string>> steps = {{1101, "100%"}, {1102, "200%"}};
+  ASSERT_EQ(shown.size(), 6u);
+  // Every step is listed; those that do not fit are greyed (no choice).
+  const std::vector<std::pair<int, std::string>> steps = {
+      {1101, "100%"}, {1102, "200%"}, {1103, "300%"}, {1104, "400%"}, {1105, "500%"}};
   EXPECT_EQ(shown[0].texts, steps);
   EXPECT_EQ(shown[0].caption, "表示倍率"_sj);
   EXPECT_EQ(shown[0].result, 1102);

@@ -1,27 +1,61 @@
 #include "x_screen.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "platform/image.h"
+
 namespace {
 
-// A request the server refuses makes XGetImage return null instead of
-// ending the test program, as Xlib's own handler would.
+// A request the server refuses (a window that has gone, a rectangle off
+// the screen) fails the call instead of ending the test program, as Xlib's
+// own handler would.
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// The display for one question, with the refusals caught.
+class XDisplay {
+ public:
+  XDisplay() : display_(XOpenDisplay(nullptr)) {
+    if (display_) previous_ = XSetErrorHandler(IgnoreXError);
+  }
+  ~XDisplay() {
+    if (!display_) return;
+    XSync(display_, False);
+    XSetErrorHandler(previous_);
+    XCloseDisplay(display_);
+  }
+  Display* get() const { return display_; }
+
+ private:
+  Display* display_;
+  XErrorHandler previous_ = nullptr;
+};
+
+// The first item of a property of 32-bit items, of the given type.
+bool Property32(Display* display, Window window, const char* name, Atom type, unsigned long& value) {
+  Atom actual = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool ok = XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False, type, &actual,
+                                     &format, &count, &after, &data) == Success &&
+                  actual == type && format == 32 && count >= 1 && data;
+  if (ok) value = *reinterpret_cast<unsigned long*>(data);
+  if (data) XFree(data);
+  return ok;
+}
 
 }  // namespace
 
 std::vector<uint32_t> ScreenPixels(int x, int y, int width, int height) {
   std::vector<uint32_t> pixels;
   if (width <= 0 || height <= 0 || x < 0 || y < 0) return pixels;
-  Display* display = XOpenDisplay(nullptr);
+  XDisplay d;
+  Display* display = d.get();
   if (!display) return pixels;
   const int screen = DefaultScreen(display);
-  if (x + width > DisplayWidth(display, screen) || y + height > DisplayHeight(display, screen)) {
-    XCloseDisplay(display);
-    return pixels;
-  }
-  XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+  if (x + width > DisplayWidth(display, screen) || y + height > DisplayHeight(display, screen)) return pixels;
   XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
                             static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (image) {
@@ -31,8 +65,57 @@ std::vector<uint32_t> ScreenPixels(int x, int y, int width, int height) {
         pixels.push_back(static_cast<uint32_t>(XGetPixel(image, col, row)) & 0xFFFFFF);
     XDestroyImage(image);
   }
-  XSync(display, False);
-  XSetErrorHandler(previous);
-  XCloseDisplay(display);
   return pixels;
+}
+
+bool ScreenSize(int& width, int& height) {
+  XDisplay d;
+  if (!d.get()) return false;
+  width = DisplayWidth(d.get(), DefaultScreen(d.get()));
+  height = DisplayHeight(d.get(), DefaultScreen(d.get()));
+  return true;
+}
+
+bool SaveScreen(const std::string& nativePath) {
+  int w = 0, h = 0;
+  if (!ScreenSize(w, h)) return false;
+  const std::vector<uint32_t> pixels = ScreenPixels(0, 0, w, h);
+  return !pixels.empty() && platform::SavePng(nativePath, pixels.data(), w, h);
+}
+
+bool ClientOnScreen(unsigned long window, int& x, int& y, int& width, int& height) {
+  XDisplay d;
+  Display* display = d.get();
+  XWindowAttributes attributes;
+  Window child = 0;
+  if (!display || !XGetWindowAttributes(display, window, &attributes) ||
+      !XTranslateCoordinates(display, window, attributes.root, 0, 0, &x, &y, &child))
+    return false;
+  width = attributes.width;
+  height = attributes.height;
+  return true;
+}
+
+unsigned long TransientFor(unsigned long window) {
+  XDisplay d;
+  Window owner = 0;
+  if (!d.get() || !XGetTransientForHint(d.get(), window, &owner)) return 0;
+  return owner;
+}
+
+std::string WindowType(unsigned long window) {
+  XDisplay d;
+  unsigned long type = 0;
+  if (!d.get() || !Property32(d.get(), window, "_NET_WM_WINDOW_TYPE", XA_ATOM, type)) return "";
+  char* name = XGetAtomName(d.get(), static_cast<Atom>(type));
+  std::string text = name ? name : "";
+  if (name) XFree(name);
+  return text;
+}
+
+bool WindowManagerRuns() {
+  XDisplay d;
+  unsigned long manager = 0, self = 0;
+  return d.get() && Property32(d.get(), DefaultRootWindow(d.get()), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, manager) &&
+         Property32(d.get(), manager, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, self) && self == manager;
 }

@@ -1,16 +1,20 @@
-// The world hash of whole-program runs against the lists kept beside this
-// test (data/*.hashes): scripted runs of the demo game, a replay of every
-// demo stage (data/replays) and a generated stage full of volleys, homing
-// and waving shots. Every build must give the stored list frame for frame;
-// .ci/run builds these tests a second time with the other compiler, so the
-// lists compare gcc with clang. PLAYER_UPDATE_HASHES=1 writes the lists (and
-// records the replays) anew, after a change that is meant to move the world.
-// Every run is a process of the player program of its own, as a person
-// would start it, so that no run inherits another's state.
+// The world hash and the presented picture's hash of whole-program runs
+// against the lists kept beside this test (data/*.hashes): scripted runs of
+// the demo game, a replay of every demo stage (data/replays) and a
+// generated stage full of volleys, homing and waving shots. Every build
+// must give the stored list frame for frame; .ci/run builds these tests a
+// second time with the other compiler, so the lists compare gcc with clang.
+// PLAYER_UPDATE_HASHES=1 writes the lists (and records the replays) anew,
+// after a change that is meant to move the world. Every run is a process of
+// the player program of its own, as a person would start it, so that no run
+// inherits another's state; the program itself checks, every frame, that
+// the hashes it keeps running are those of what they sum, and fails the run
+// when one is not.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,8 +48,8 @@ std::vector<std::string> Lines(const std::string& path) {
   return lines;
 }
 
-// The hash list of a run (one "<frame> <hash>" line a frame) against the
-// stored one: the first frame where the worlds part is reported.
+// The hash list of a run (one "<frame> <world> <picture>" line a frame)
+// against the stored one: the first frame where the worlds part is reported.
 void ExpectStoredHashes(const std::string& name, const std::string& runFile) {
   const std::vector<std::string> got = Lines(runFile);
   ASSERT_FALSE(got.empty()) << name << ": the run wrote no hash";
@@ -111,22 +115,106 @@ constexpr const char* kFirstStage =
     "1888 RIGHT X Z\n1913 RIGHT X\n2040 RIGHT X Z\n2065 RIGHT X\n2168 RIGHT X Z\n2193 RIGHT X\n2218 RIGHT X Z\n"
     "2243 RIGHT X\n2300 RIGHT X Z\n2325 X\n2400 RIGHT X\n2560 Z\n2561\n2620 Z\n2621\n";
 
-// The hero skirmishing where he stands: short runs both ways, shots, sword
-// swings and jumps, so that he lives long among the stage's charas.
-const std::vector<std::string> kSkirmish = {"RIGHT X", "X", "LEFT X", "C", "RIGHT C", "X Z", "LEFT C", "X"};
+// The facts of play of a run (--play-facts), a line a frame of play.
+struct PlayFacts {
+  int x, hp, air, charas, score, shots, swords, foeShots;
+};
+std::vector<PlayFacts> ReadPlayFacts(const std::string& path) {
+  std::vector<PlayFacts> facts;
+  for (const std::string& line : Lines(path)) {
+    PlayFacts f{};
+    int frame = 0;
+    if (std::sscanf(line.c_str(), "%d x=%d hp=%d air=%d charas=%d score=%d shots=%d swords=%d foe_shots=%d", &frame,
+                    &f.x, &f.hp, &f.air, &f.charas, &f.score, &f.shots, &f.swords, &f.foeShots) == 9)
+      facts.push_back(f);
+  }
+  return facts;
+}
+
+// What a stretch of play did: how far the hero ranged, whether he lost life,
+// jumped, fired and swung, whether a chara was beaten (it left play as its
+// points came) and whether a chara fired.
+struct PlaySummary {
+  int xRange = 0;
+  bool hit = false, jumped = false, fired = false, swung = false, defeated = false, foeFired = false;
+};
+PlaySummary Summarise(const std::vector<PlayFacts>& facts) {
+  PlaySummary s;
+  if (facts.empty()) return s;
+  int left = facts[0].x, right = facts[0].x;
+  for (size_t i = 0; i < facts.size(); ++i) {
+    const PlayFacts& f = facts[i];
+    left = std::min(left, f.x), right = std::max(right, f.x);
+    if (i > 0) {
+      const PlayFacts& before = facts[i - 1];
+      s.hit |= f.hp < before.hp;
+      s.defeated |= f.charas < before.charas && f.score > before.score;
+    }
+    s.jumped |= f.air != 0;
+    s.fired |= f.shots > 0;
+    s.swung |= f.swords > 0;
+    s.foeFired |= f.foeShots > 0;
+  }
+  s.xRange = right - left;
+  return s;
+}
 
 // The demo stages: a replay of each is kept in data/replays, an attempt
-// recorded from a start on the stage file with the hero skirmishing from
-// frame 100, saved by F1 at the given frame. A miss would end the attempt
-// (the next one is recorded anew), so the attempt is one without a miss,
-// long enough that its play-back shows more than 600 frames of play
-// before it ends and starts again; misses are played by the scripted runs.
+// played from a start on the stage file by the keys given and saved by F1
+// at the given frame (play begins near frame 170, after the stage's
+// banner). A miss would end the attempt (the next one is recorded anew), so
+// each is played without one; misses are played by the scripted runs. Each
+// play is its own: it crosses a good part of its stage, jumps (the sky's
+// hero flies instead), fires and swings the sword; where it fights, it
+// takes a hit and beats a chara, and some meet a chara's shots. The mine's
+// play stays on the near side of its lava, where nothing comes to fight.
 struct DemoStage {
   const char* name;
+  const char* keys;
   int savedAt;
+  int crossed;    // pixels the hero ranges over at least
+  bool jumps;     // the stage's hero has a jump
+  bool fights;    // the hero takes a hit and beats a chara
+  bool foeShots;  // a chara fires
 };
 void PrintTo(const DemoStage& stage, std::ostream* out) { *out << stage.name; }
-const DemoStage kStages[] = {{"c01-1", 1000}, {"c01-2", 1000}, {"c02-1", 1000}, {"c03-1", 1000}, {"Training", 1000}};
+const DemoStage kStages[] = {
+    // Over the first pit firing, the ink drop shot, a stand before the
+    // thorn bulb (hit by its ball), swings, the spikes, and the beetle met
+    // by the lava, back and forth.
+    {"c01-1",
+     "100 RIGHT X\n290 RIGHT X Z\n310 RIGHT X\n380 C\n381\n395 C\n396\n420 LEFT C\n421\n440 RIGHT C\n441\n"
+     "460 RIGHT X\n515 RIGHT X Z\n535 RIGHT X\n615 X\n700 LEFT X\n730 Z\n745 RIGHT C\n746\n800 RIGHT X\n"
+     "840 C\n841\n880 X\n950\n",
+     1000, 1000, true, true, true},
+    // The ink drop met with the sword, over the pit by both bridges, the
+    // beetle let in (a hit) and beaten, back and forth on the far side.
+    {"c01-2",
+     "175 RIGHT\n190 C\n191\n205 C\n206\n225 C\n226\n240 RIGHT X\n300 RIGHT X Z\n325 RIGHT X\n"
+     "350 RIGHT X Z\n375 RIGHT X\n400 RIGHT X Z\n425 RIGHT X\n435 X\n500 LEFT X\n506 X\n530 C\n531\n560\n"
+     "600 RIGHT Z\n620\n700 LEFT X\n710 C\n711\n760 X\n950\n",
+     1000, 650, true, true, false},
+    // To the lava's edge under the crusher, jumps and swings there.
+    {"c02-1",
+     "100 RIGHT X\n285 Z\n300\n320 C\n321\n360 C\n361\n400 X\n500 Z\n520\n600 C\n601\n990\n",
+     1000, 300, true, false, false},
+    // Flying up and down with the scroll among the wisps, on to the
+    // thunderclouds' shots.
+    {"c03-1",
+     "170 RIGHT X\n260 X\n300 UP X\n330 RIGHT X\n380 C\n381\n400 DOWN X\n440 RIGHT X\n480 X\n520 C\n521\n"
+     "540 DOWN X\n580 RIGHT X\n620 UP X\n660 RIGHT C\n661\n700 RIGHT X\n760 UP X\n800 X\n840 C\n"
+     "841 DOWN X\n880 RIGHT X\n940 X\n1000 UP X\n1060 RIGHT X\n1120 DOWN X\n1180 X\n1240 C\n1241 UP X\n"
+     "1300 X\n1390\n",
+     1400, 1500, false, true, true},
+    // Hit by the thorn bulb's balls before it is shot, left over the bog,
+    // the tar and the belts, and back to shoot the ink drop short of the
+    // goal.
+    {"Training",
+     "300 RIGHT X\n330 X\n360 C\n361\n380 RIGHT\n400 X\n440 LEFT X\n470 LEFT Z\n490 LEFT\n520 LEFT Z\n"
+     "540 LEFT\n560 LEFT Z\n580 LEFT\n640 C\n641\n660 RIGHT Z\n680 RIGHT\n700\n720 RIGHT X\n"
+     "745 RIGHT X Z\n765 RIGHT X\n880 X\n990\n",
+     1000, 550, true, true, true},
+};
 
 class Determinism : public testing::Test {
  protected:
@@ -137,7 +225,7 @@ class Determinism : public testing::Test {
   // The player for frames frames on the keys (and a stage file started at
   // once, and scripted answers), its hashes into hashFile.
   static void Run(const std::string& keys, int frames, const std::string& hashFile, const std::string& stage = "",
-                  const std::string& answers = "", const std::string& tool = "") {
+                  const std::string& answers = "", const std::string& tool = "", const std::string& factsFile = "") {
     WriteNativeFile("keys.txt", keys);
     std::string command = "PLAYER_HEADLESS=1 " + tool + " '" + PLAYER_PROGRAM + "'";
     if (!stage.empty()) command += " '" + stage + "'";
@@ -147,6 +235,7 @@ class Determinism : public testing::Test {
       WriteNativeFile("answers.txt", answers);
       command += " --answers answers.txt";
     }
+    if (!factsFile.empty()) command += " --play-facts " + factsFile;
     ASSERT_EQ(std::system((command + " >player.out 2>&1").c_str()), 0) << ReadNativeFile("player.out");
     // The frames after the last one asked for are the close, whose length
     // depends on the window thread: they are not compared.
@@ -200,19 +289,19 @@ TEST_F(Determinism, UnderMemcheckTheCastleRunReadsNoUninitialisedValue) {
 
 // A replay of each demo stage, played back through the title's replay
 // command: the recording (kept in data/replays) plays the same on every
-// build, frame for frame.
+// build, frame for frame, and its play is real play.
 class DeterminismReplay : public Determinism, public testing::WithParamInterface<DemoStage> {};
 
 TEST_P(DeterminismReplay, ReplayGivesTheStoredHashes) {
-  const std::string stage = GetParam().name;
-  const int recorded = GetParam().savedAt;
+  const DemoStage& demo = GetParam();
+  const std::string stage = demo.name;
   const std::string replay = kData + "/replays/" + stage + ".rpl4_881";
   if (Updating()) {
     // Recorded from a start on the stage file: keys, then F1 saves the
     // attempt under the name the dialog proposes.
-    Run(KeyPattern(100, recorded - 10, 10, kSkirmish) + std::to_string(recorded) + " F1\n" +
-            std::to_string(recorded + 1) + "\n",
-        recorded + 20, "record.txt", "data\\stg4\\" + stage + ".stg4_000", "button 1\n");
+    Run(std::string("0\n") + demo.keys + std::to_string(demo.savedAt) + " F1\n" + std::to_string(demo.savedAt + 1) +
+            "\n",
+        demo.savedAt + 20, "record.txt", "data\\stg4\\" + stage + ".stg4_000", "button 1\n");
     std::vector<fs::path> saved;
     for (const auto& entry : fs::directory_iterator("user_data/rpl4")) saved.push_back(entry.path());
     ASSERT_EQ(saved.size(), 1u);
@@ -225,16 +314,21 @@ TEST_P(DeterminismReplay, ReplayGivesTheStoredHashes) {
   fs::copy_file(replay, "user_data/rpl4/" + stage + ".rpl4_881");
   // Four presses of Down reach "Replay" on the title; the file dialog is
   // given the replay's name.
-  Run("0\n20 DOWN\n21\n26 DOWN\n27\n32 DOWN\n33\n38 DOWN\n39\n46 Z\n47\n", recorded + 150, "replay.txt", "",
-      "button 1 1152=" + stage + ".rpl4_881\n");
+  Run("0\n20 DOWN\n21\n26 DOWN\n27\n32 DOWN\n33\n38 DOWN\n39\n46 Z\n47\n", demo.savedAt + 150, "replay.txt", "",
+      "button 1 1152=" + stage + ".rpl4_881\n", "", "facts.txt");
   ExpectStoredHashes("replay_" + stage, "replay.txt");
-  // A play-back that ends starts again with the same world: its frames
-  // repeat. The title and the file dialog take fewer than 50 frames, so 650
-  // distinct hashes are 600 frames of play in one pass at least.
-  std::vector<std::string> hashes;
-  for (const std::string& line : Lines("replay.txt")) hashes.push_back(line.substr(line.find(' ') + 1));
-  std::sort(hashes.begin(), hashes.end());
-  EXPECT_GE(std::unique(hashes.begin(), hashes.end()) - hashes.begin(), 650);
+  const PlaySummary play = Summarise(ReadPlayFacts("facts.txt"));
+  EXPECT_GE(play.xRange, demo.crossed) << stage << ": the hero ranged over too little of the stage";
+  if (demo.fights) {
+    EXPECT_TRUE(play.hit) << stage << ": the hero never lost life";
+    EXPECT_TRUE(play.defeated) << stage << ": no chara was beaten";
+  }
+  EXPECT_TRUE(play.fired) << stage << ": the hero never fired";
+  EXPECT_TRUE(play.swung) << stage << ": the hero never swung the sword";
+  EXPECT_EQ(play.jumped, demo.jumps) << stage << ": the hero jumped (or did not)";
+  if (demo.foeShots) {
+    EXPECT_TRUE(play.foeFired) << stage << ": no chara fired";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoStages, DeterminismReplay, testing::ValuesIn(kStages),
@@ -317,14 +411,13 @@ TEST_F(Determinism, AGeneratedStageOfVolleysHomingAndWavesGivesTheStoredHashes) 
     ASSERT_EQ(volleys.LoadFile("default\\stg4\\Volleys.stg4_000"), 1);
     EXPECT_EQ(HeroCommands(volleys), HeroCommands(training));
   }
-  Run(KeyPattern(100, 3000, 8, kFight), 3000, "volleys.txt", "data\\stg4\\Volleys.stg4_000");
+  Run(KeyPattern(100, 3000, 8, kFight), 3000, "volleys.txt", "data\\stg4\\Volleys.stg4_000", "", "", "facts.txt");
   ExpectStoredHashes("volleys", "volleys.txt");
-  // The world moved all along: hardly two frames of play alike.
-  const std::vector<std::string> lines = Lines("volleys.txt");
-  std::vector<std::string> hashes;
-  for (const std::string& line : lines) hashes.push_back(line.substr(line.find(' ') + 1));
-  std::sort(hashes.begin(), hashes.end());
-  EXPECT_GT(std::unique(hashes.begin(), hashes.end()) - hashes.begin(), 2500);
+  // The hero ran, jumped, fired and swung among the shots.
+  const PlaySummary play = Summarise(ReadPlayFacts("facts.txt"));
+  EXPECT_GE(play.xRange, 200);
+  EXPECT_TRUE(play.foeFired);
+  EXPECT_TRUE(play.jumped && play.fired && play.swung);
 }
 
 }  // namespace

@@ -50,31 +50,56 @@ TEST(KeyConfig, ReadsTheRecordAsStored) {
   EXPECT_EQ(c.bUseConfig, 1);
 }
 
-TEST(KeyConfig, ShortAndLongFilesStayInsideTheRecord) {
-  ScopedTempDir dir;
-  platform::MakeFolder("user_data");
-  WriteNativeFile("user_data/KeyConfig.dat", std::string(50, '\x11'));
-  KEYCONFIG c = Filled(0x77);
-  ASSERT_EQ(LoadKeyConfig("user_data\\KeyConfig.dat", c), 1);
-  std::string b = Bytes(c);
-  EXPECT_EQ(b.substr(0, 50), std::string(50, '\x11'));
-  EXPECT_EQ(b.substr(50), std::string(108 - 50, '\x77'));
-  // A longer file fills the record and nothing more.
-  struct Guarded {
-    KEYCONFIG c;
-    char after[16];
-  } g;
-  std::memset(&g, 0x55, sizeof g);
-  WriteNativeFile("user_data/KeyConfig.dat", std::string(300, '\x22'));
-  ASSERT_EQ(LoadKeyConfig("user_data\\KeyConfig.dat", g.c), 1);
-  EXPECT_EQ(Bytes(g.c), std::string(108, '\x22'));
-  EXPECT_EQ(std::string(g.after, 16), std::string(16, '\x55'));
+// A file that is not the record, or holds values no configuration has, is
+// refused with its reason and the record stays as it was (the start then
+// takes the defaults).
+TEST(KeyConfig, DamagedFilesAreRefusedWithTheirReason) {
+  KEYCONFIG valid;
+  SetDefaultKeyConfig(valid);
+  auto with = [&](auto change) {
+    KEYCONFIG c = valid;
+    change(c);
+    return Bytes(c);
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;  // empty with folder: a folder in its place
+    bool folder;
+    const char* why;
+  } cases[] = {
+      {"cut short", Bytes(valid).substr(0, 50), false, "50 bytes where the file holds 108"},
+      {"empty", "", false, "0 bytes where the file holds 108"},
+      {"too long", std::string(300, '\x22'), false, "more than 108 bytes where the file holds 108"},
+      {"key count", with([](KEYCONFIG& c) { c.nKeyCount = 13; }), false, "a key count of 13 (at most 12)"},
+      {"joystick count", with([](KEYCONFIG& c) { c.nJoyCount = 1000; }), false,
+       "a joystick count of 1000 (at most 16)"},
+      {"a joystick beyond the count", with([](KEYCONFIG& c) { c.Keys[5].nDevice = 3; }), false,
+       "entry 5 names device 3, neither the keyboard nor one of its 1 joysticks"},
+      {"garbage", std::string(108, '\x7f'), false, "a key count of 2139062143 (at most 12)"},
+      {"a folder", "", true, "a folder, not a file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    platform::MakeFolder("user_data");
+    if (c.folder)
+      platform::MakeFolder("user_data\\KeyConfig.dat");
+    else
+      WriteNativeFile("user_data/KeyConfig.dat", c.bytes);
+    KEYCONFIG read = Filled(0x77);
+    std::string why;
+    EXPECT_EQ(LoadKeyConfig("user_data\\KeyConfig.dat", read, &why), 0);
+    EXPECT_EQ(why, c.why);
+    EXPECT_EQ(Bytes(read), std::string(108, '\x77'));
+  }
 }
 
 TEST(KeyConfig, MissingFileLeavesTheRecordForTheDefaults) {
   ScopedTempDir dir;
   KEYCONFIG c = Filled(0x33);
-  EXPECT_EQ(LoadKeyConfig("user_data\\KeyConfig.dat", c), 0);
+  std::string why = "not asked";
+  EXPECT_EQ(LoadKeyConfig("user_data\\KeyConfig.dat", c, &why), 0);
+  EXPECT_EQ(why, "");  // a missing file is no fault: nothing is said
   EXPECT_EQ(Bytes(c), std::string(108, '\x33'));
 }
 

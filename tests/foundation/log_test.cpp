@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
 
 #include "foundation/globals.h"
 #include "foundation/log.h"
@@ -145,6 +150,24 @@ TEST(SystemReport, RealProbesGiveEveryLine) {
   ASSERT_EQ(lines.size(), 9u) << text;
   for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(heads[i], 0), 0u) << lines[i];
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// The clock of the CPU line, counted over the short interval a windowed
+// start gives it, agrees within 1 % with the time-stamp counter counted
+// here over a fifth of a second of busy waiting.
+TEST(Probes, TheShortClockCountAgreesWithALongOne) {
+  const double quick = platform::GetCpuClockHz(kCpuClockMeasureMs);
+  using clock = std::chrono::steady_clock;
+  const auto t0 = clock::now();
+  const unsigned long long c0 = __rdtsc();
+  auto t1 = t0;
+  while ((t1 = clock::now()) - t0 < std::chrono::milliseconds(200)) {
+  }
+  const unsigned long long c1 = __rdtsc();
+  const double reference = static_cast<double>(c1 - c0) / std::chrono::duration<double>(t1 - t0).count();
+  EXPECT_NEAR(quick / reference, 1.0, 0.01) << quick << " Hz against " << reference << " Hz";
+}
+#endif
 
 TEST(DisplayReport, EndsAfterBppWithoutDirectDrawAndAfterRrWithIt) {
   ScopedTempDir dir;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
@@ -7,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,6 +25,7 @@
 #include "platform/mixer.h"
 #include "platform/msgbox.h"
 #include "platform/synth.h"
+#include "support/permissions.h"
 #include "support/test_support.h"
 
 namespace {
@@ -345,30 +350,54 @@ TEST_F(MusicTest, ChainedAndMultiChannelOggSongsPlayEveryStreamWithItsChannels) 
 // A song at another rate is converted to the mixing rate with a
 // band-limited filter: a tone keeps its pitch and length and gains no images
 // (straight-line interpolation leaves them 17-25 dB down); a chained song
-// whose streams change rate plays each at its own.
+// whose streams change rate or channel count plays each at its own and goes
+// on across the join without a dip: every window of 2.5 ms there holds the
+// tone as well as the codec lets the rest of the song hold it (a filter
+// that starts afresh at the join leaves 27-32 dB there).
 TEST_F(MusicTest, OggSongsAtOtherRatesKeepTheirToneAndLength) {
+  struct Stream {
+    int rate;
+    int channels;
+  };
   struct Case {
-    std::vector<int> rates;  // one stream each, a second
+    std::vector<Stream> streams;  // a second each, the tone in every channel
     double hz;
-  } cases[] = {{{22050}, 5000}, {{32000}, 9000}, {{48000}, 10000}, {{22050, 48000}, 5000}, {{48000, 22050}, 5000}};
+  } cases[] = {{{{22050, 1}}, 5000},
+               {{{32000, 1}}, 9000},
+               {{{48000, 1}}, 10000},
+               {{{22050, 1}, {48000, 1}}, 5000},
+               {{{48000, 1}, {22050, 1}}, 5000},
+               {{{11025, 1}, {44100, 1}}, 3000},
+               {{{44100, 2}, {48000, 2}}, 5000},
+               {{{48000, 6}, {48000, 2}}, 5000}};
   ASSERT_EQ(Init(), 1);
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.rates[0] << " Hz, tone " << c.hz);
+    SCOPED_TRACE(testing::Message() << c.streams[0].rate << " Hz " << c.streams[0].channels << " ch first, tone " << c.hz);
     std::string file;
     int serial = 1;
-    for (int rate : c.rates) file += EncodeOgg({Tone(c.hz, rate, rate)}, rate, serial++, 1.0f);
+    for (const Stream& st : c.streams) {
+      file += EncodeOgg(std::vector<std::vector<float>>(st.channels, Tone(c.hz, st.rate, st.rate)), st.rate, serial++, 1.0f);
+    }
     WriteNativeFile(dir_.path() + "/rate.ogg", file);
     music_.SetSong(0, "rate.ogg", 100);
     ASSERT_EQ(music_.Play(0, 0, 0, 0, 1), 1);
-    const int total = platform::kMixRate * static_cast<int>(c.rates.size());
+    const int total = platform::kMixRate * static_cast<int>(c.streams.size());
     const std::vector<float> out = Render(total + 4096);
     EXPECT_FALSE(Ogg().playing);
     // Each stream keeps its exact length at the mixing rate.
     EXPECT_NEAR(static_cast<double>(Ogg().framesPlayed), total, 1);
-    for (size_t k = 0; k < c.rates.size(); ++k) {
+    for (size_t k = 0; k < c.streams.size(); ++k) {
       const int from = static_cast<int>(k) * platform::kMixRate + 4000;
       const double snr = ToneSnrDb(out, 0, c.hz, from, from + platform::kMixRate - 8000);
       EXPECT_GT(snr, 32.0) << "stream " << k;  // the codec's own noise is the bound here
+    }
+    const int window = platform::kMixRate / 400;
+    for (size_t k = 1; k < c.streams.size(); ++k) {
+      const int join = static_cast<int>(k) * platform::kMixRate;
+      for (int start = join - 4 * window; start < join + 4 * window; start += window / 2) {
+        const double snr = ToneSnrDb(out, 0, c.hz, start, start + window);
+        EXPECT_GT(snr, 40.0) << "window " << start - join << " from the join";
+      }
     }
   }
 }
@@ -440,6 +469,26 @@ TEST_F(MusicTest, FuzzedOggFilesNeverCrashThePlayer) {
     music_.Play(0, 0, 1, 0, 1);
     Render(4096);
   }
+}
+
+// A song that cannot be read names the reason: without the permission to
+// read it, it is not called missing. The look runs in a child that (as
+// root) gives up what passes over the permissions.
+TEST_F(MusicTest, AnOggSongWithoutReadPermissionIsNotCalledMissing) {
+  const std::string path = dir_.path() + "/locked.ogg";
+  WriteNativeFile(path, ReadNativeFile(dir_.path() + "/loop.ogg"));
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && !DropPermissionOverride()) ::_exit(100);
+    ::_exit(static_cast<int>(platform::ExamineOggFile("locked.ogg")));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(platform::OggContent::Denied));
+  EXPECT_EQ(platform::ExamineOggFile("gone.ogg"), platform::OggContent::Missing);
 }
 
 // The outside MIDI library binding, proven with a small library of our own
@@ -556,10 +605,14 @@ TEST_F(MusicTest, UnusableSoundsAndSongsAreNamedOnceAndReadableOnesPlay) {
     loud32.push_back(static_cast<int32_t>(v * 1000000000));
   }
   const std::string midiSong = MidiSong();
+  const std::string whole = EncodeOgg(Tone(440, platform::kMixRate * 4));
+  const std::string half = whole.substr(0, whole.size() / 2);
+  std::filesystem::create_directory(dir_.path() + "/folder.ogg");
   struct Case {
     const char* file;
     std::string bytes;
     const char* why;  // null: it plays
+    const char* damage = nullptr;  // what is wrong with a file that plays in part
   } cases[] = {
       {"se24.wav", PcmWave(24, 44100, loud24), nullptr},
       {"se32.wav", PcmWave(32, 44100, loud32), "32ビットのPCMには対応していません"_sj},
@@ -567,6 +620,11 @@ TEST_F(MusicTest, UnusableSoundsAndSongsAreNamedOnceAndReadableOnesPlay) {
       {"flac.ogg", OggFirstPage(std::string("\x7F" "FLAC\x01\0\0\x01", 9) + "fLaC"), "Ogg FLACには対応していません（Ogg Vorbisのみ再生できます）"_sj},
       {"song.midi", midiSong, nullptr},
       {"karaoke.kar", midiSong, nullptr},
+      {"gone.ogg", "", "ファイルが見つかりません"_sj},
+      {"folder.ogg", "", "ファイルではなくフォルダです"_sj},
+      {"text.ogg", "not a song", "Oggファイルではありません"_sj},
+      {"whole.ogg", whole, nullptr},
+      {"half.ogg", half, nullptr, "途中で切れています。切れたところまで再生します"_sj},
   };
   platform::WindowHandle window =
       platform::CreateWindowObject([](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
@@ -574,7 +632,7 @@ TEST_F(MusicTest, UnusableSoundsAndSongsAreNamedOnceAndReadableOnesPlay) {
   ASSERT_EQ(Init(), 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    WriteNativeFile(dir_.path() + "/" + c.file, c.bytes);
+    if (!c.bytes.empty()) WriteNativeFile(dir_.path() + "/" + c.file, c.bytes);
     const bool wave = std::string(c.file).find(".wav") != std::string::npos;
     for (int attempt = 0; attempt < 2; ++attempt) {
       if (wave) {
@@ -595,6 +653,12 @@ TEST_F(MusicTest, UnusableSoundsAndSongsAreNamedOnceAndReadableOnesPlay) {
       }
     }
     const std::string log = ReadNativeFile(dir_.path() + "/Report_Game.txt");
+    const std::string damaged = std::string(c.file) + " は壊れています："_sj + (c.damage ? c.damage : "") + "\n";
+    const size_t damagedAt = log.find(damaged);
+    EXPECT_EQ(damagedAt != std::string::npos, c.damage != nullptr) << log;
+    if (c.damage) {
+      EXPECT_EQ(log.find(damaged, damagedAt + 1), std::string::npos) << log;  // once
+    }
     const std::string named = std::string(c.file) + " は使えません："_sj;
     const size_t at = log.find(named);
     if (!c.why) {

@@ -161,6 +161,54 @@ TEST(SmfFile, ATrackCutByTheFileEndEndsThere) {
   EXPECT_EQ(Bytes(image.end() - tail.size(), image.end()), tail);
 }
 
+// A track is read within its declared length where the next track's header
+// stands there: an event that claims to run past its track (or past the
+// file) ends that track alone, with a line, and the tracks after it play.
+// A song that holds no note says so.
+TEST(SmfFile, ATrackThatRunsPastItsLengthLeavesTheNextTracksWhole) {
+  const Bytes note = {0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00};
+  const Bytes tempoOnly = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00};
+  // A text event whose length (0x7F) runs on far past its track.
+  const Bytes overrun = {0x00, 0xFF, 0x01, 0x7F, 'a', 'b', 0x00, 0xFF, 0x2F, 0x00};
+  // A system-exclusive message whose length runs past the end of the file.
+  const Bytes sysexPastFile = {0x00, 0xF0, 0x83, 0x60, 0x01, 0x02};
+  const std::string brokenLine = "Midi x.mid Init トラック%dがEnd of Trackの前で切れています\n"_sj;
+  const std::string noNote = "Midi x.mid Init 音符がひとつもありません（鳴る音がありません）\n"_sj;
+  auto broken = [&](int track) {
+    std::string line = brokenLine;
+    line.replace(line.find("%d"), 2, std::to_string(track));
+    return line;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Bytes> tracks;
+    int notes;         // note-ons in the image
+    std::string log;   // the report log
+  } cases[] = {
+      {"whole", {tempoOnly, note, note}, 2, ""},
+      {"first runs past", {overrun, note, note}, 2, broken(1)},
+      {"middle runs past", {note, overrun, note}, 2, broken(2)},
+      {"last runs past the file", {note, note, sysexPastFile}, 2, broken(3)},
+      {"no note", {tempoOnly, tempoOnly}, 0, noNote},
+      {"no note left", {overrun, tempoOnly}, 0, broken(1) + noNote},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    ASSERT_EQ(InitLog("Report_Game.txt"), 1);
+    WriteNativeFile(dir.path() + "/x.mid", ToString(Smf(1, c.tracks)));
+    cSmfFile smf("x.mid");
+    ASSERT_NE(smf.m_lpImage, nullptr);
+    const Bytes image = ImageOf(smf);
+    int notes = 0;
+    for (size_t i = kSmfHeaderBytes; i + 2 < image.size(); ++i) {
+      if (image[i] == 0x90 && image[i + 1] == 0x3C && image[i + 2] == 0x64) ++notes;
+    }
+    EXPECT_EQ(notes, c.notes);
+    EXPECT_EQ(ReadNativeFile("Report_Game.txt"), c.log);
+  }
+}
+
 TEST(SmfFile, FuzzedFilesNeverCrashAndEveryImageIsWellFormed) {
   ScopedTempDir dir;
   ASSERT_EQ(InitLog("Report_Game.txt"), 1);

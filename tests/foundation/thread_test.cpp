@@ -105,11 +105,16 @@ TEST(cThread, AThreadThatIgnoresWmQuitIsReportedNotKilled) {
   cThread t;
   g_release = false;
   ASSERT_EQ(t.Start(&Deaf, nullptr), 1);
-  std::thread releaser([] {
-    platform::SleepMs(600);
+  // The thread answers once Exit has reported it (or has returned without
+  // doing so), however slowly a loaded machine runs either.
+  std::atomic<bool> exited{false};
+  std::thread releaser([&exited] {
+    while (!exited && ReadNativeFile("Report_Game.txt").find("does not answer WM_QUIT") == std::string::npos)
+      platform::SleepMs(1);
     g_release = true;
   });
   t.Exit();
+  exited = true;
   releaser.join();
   EXPECT_EQ(t.m_hThread, nullptr);
   std::string log = ReadNativeFile("Report_Game.txt");

@@ -26,6 +26,27 @@ std::string Wave(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, 
   return Bytes().raw("RIFF").u32(static_cast<uint32_t>(body.s.size())).raw(body.s).s;
 }
 
+// The extensible header as common tools write it (a "fmt " chunk of 40
+// bytes): the plain fields with tag 0xFFFE and cbSize 22, the valid bits,
+// the channel mask and the sub-format's GUID, whose first two bytes are
+// the old format tag it stands for.
+std::string Extensible(uint16_t channels, uint16_t bits, uint16_t subTag, const std::string& data) {
+  Bytes fmt;
+  fmt.u16(0xFFFE).u16(channels).u32(44100).u32(44100 * channels * bits / 8);
+  fmt.u16(static_cast<uint16_t>(channels * bits / 8)).u16(bits).u16(22).u16(bits).u32(channels == 1 ? 4 : 3);
+  fmt.u16(subTag).raw(std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14));
+  Bytes body;
+  body.raw("WAVEfmt ").u32(40).raw(fmt.s).raw("data").u32(static_cast<uint32_t>(data.size())).raw(data);
+  return Bytes().raw("RIFF").u32(static_cast<uint32_t>(body.s.size())).raw(body.s).s;
+}
+
+// The file with its RIFF size (at 4) or its data size set to size.
+std::string WithSize(std::string file, const char* chunk, uint32_t size) {
+  const size_t at = std::string(chunk) == "RIFF" ? 4 : file.find(chunk) + 4;
+  std::memcpy(&file[at], &size, 4);
+  return file;
+}
+
 const auto& kRefusedFormat =
     "x.wav の読み込みに失敗しました…\n対応していない形式か、不正なwavファイルです。\n本ソフトではPCM形式のみ再生できます。"_sj;
 const auto& kNotPcm = "x.wav の読み込みに失敗しました…\nPCM形式以外の形式です。\n本ソフトではPCM形式のみ再生できます。"_sj;
@@ -33,24 +54,45 @@ const auto& kNotRiff = "x.wav の読み込みに失敗しました…\n不正な
 
 }  // namespace
 
+// Headers of every form the reader meets: the plain one, the extensible one
+// that common tools write for PCM (read as the plain one at every sample
+// size), and sizes a streaming recorder leaves 0 or too large (the samples
+// run to the end of the file).
 TEST(ReadWave, AcceptsPcmAndRefusesOtherFilesWithTheirMessages) {
-  const std::string samples(100, '\x80');
+  const std::string samples(96, '\x80');
   std::string noData = Wave(1, 1, 22050, 8, 16, "");
   const std::string noFmt = Bytes().raw("RIFF").u32(12).raw("WAVEdata").u32(0).s;
+  const std::string plain = Wave(1, 1, 22050, 8, 16, samples);
+  const std::string floats = "x.wav の読み込みに失敗しました…\nPCM形式以外の形式です（拡張形式のサブフォーマット {00000003-0000-0010-8000-00AA00389B71}（IEEE浮動小数点））。\n本ソフトではPCM形式のみ再生できます。"_sj;
+  std::string alien = Extensible(2, 16, 1, samples);
+  alien[20 + 24 + 15] = 0x72;  // the GUID's last byte: no longer a format tag's
+  const std::string alienLine = "x.wav の読み込みに失敗しました…\nPCM形式以外の形式です（拡張形式のサブフォーマット {00000001-0000-0010-8000-00AA00389B72}）。\n本ソフトではPCM形式のみ再生できます。"_sj;
   struct Case {
     const char* name;
     std::string file;
     bool ok;
-    const char* message;  // expected line in the report log, or null for none
+    std::string message;  // expected line in the report log, or empty for none
+    uint16_t channels = 1, bits = 8;  // of the format read
   } cases[] = {
-      {"fmt 16", Wave(1, 1, 22050, 8, 16, samples), true, nullptr},
-      {"fmt 18", Wave(1, 2, 44100, 16, 18, samples), true, nullptr},
+      {"fmt 16", plain, true, ""},
+      {"fmt 18", Wave(1, 2, 44100, 16, 18, samples), true, "", 2, 16},
       {"fmt 20", Wave(1, 1, 22050, 8, 20, samples), false, kRefusedFormat},
       {"tag 3", Wave(3, 1, 22050, 32, 16, samples), false, kNotPcm},
-      {"not riff", "RIFX" + Wave(1, 1, 22050, 8, 16, samples).substr(4), false, kNotRiff},
-      {"empty data", noData, false, nullptr},
-      {"no fmt", noFmt, false, nullptr},
-      {"truncated fmt", Wave(1, 1, 22050, 8, 16, samples).substr(0, 30), false, kRefusedFormat},
+      {"not riff", "RIFX" + plain.substr(4), false, kNotRiff},
+      {"empty data", noData, false, ""},
+      {"no fmt", noFmt, false, ""},
+      {"truncated fmt", plain.substr(0, 30), false, kRefusedFormat},
+      {"extensible 8 bits", Extensible(1, 8, 1, samples), true, "", 1, 8},
+      {"extensible 16 bits", Extensible(2, 16, 1, samples), true, "", 2, 16},
+      {"extensible 24 bits", Extensible(1, 24, 1, samples), true, "", 1, 24},
+      {"extensible 32 bits", Extensible(2, 32, 1, samples), true, "", 2, 32},
+      {"extensible float", Extensible(1, 32, 3, samples), false, floats},
+      {"extensible other", alien, false, alienLine},
+      {"extensible cut short", WithSize(Extensible(1, 16, 1, samples).erase(20 + 24, 16), "fmt ", 24), false, kRefusedFormat},
+      {"riff size 0", WithSize(plain, "RIFF", 0), true, ""},
+      {"data size 0", WithSize(plain, "data", 0), true, ""},
+      {"both sizes 0", WithSize(WithSize(Extensible(1, 24, 1, samples), "RIFF", 0), "data", 0), true, "", 1, 24},
+      {"sizes past the end", WithSize(WithSize(plain, "RIFF", 0xFFFFFFFF), "data", 0xFFFFFFFF), true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -60,15 +102,14 @@ TEST(ReadWave, AcceptsPcmAndRefusesOtherFilesWithTheirMessages) {
     WAVEREAD wave;
     EXPECT_EQ(DSReadWave("x.wav", &wave), c.ok);
     const std::string log = ReadNativeFile("Report_Game.txt");
-    if (c.message) {
-      EXPECT_EQ(log, std::string(c.message) + "\n");
-    } else {
-      EXPECT_EQ(log, "");
-    }
+    EXPECT_EQ(log, c.message.empty() ? "" : c.message + "\n");
     if (c.ok) {
-      EXPECT_EQ(wave.nSize, 100);
-      ASSERT_NE(wave.lpData, nullptr);
-      EXPECT_EQ(wave.lpData[0], 0x80);
+      EXPECT_EQ(wave.wfx.wFormatTag, WAVE_FORMAT_PCM);
+      EXPECT_EQ(wave.wfx.nChannels, c.channels);
+      EXPECT_EQ(wave.wfx.wBitsPerSample, c.bits);
+      EXPECT_EQ(wave.wfx.nBlockAlign, c.channels * c.bits / 8);
+      EXPECT_EQ(wave.nSize, 96);
+      EXPECT_TRUE(wave.lpData && wave.lpData[0] == 0x80);
     }
     DSFreeWave(&wave);
     EXPECT_EQ(wave.lpData, nullptr);

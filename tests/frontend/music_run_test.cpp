@@ -4,14 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "foundation/smf.h"
 #include "platform/mixer.h"
 #include "platform/msgbox.h"
+#include "platform/synth.h"
 #include "playerdata/player_data_fixture.h"
 #include "support/player_run.h"
+#include "support/title_song.h"
 
 namespace {
 
@@ -20,9 +26,38 @@ class MusicRun : public DemoGameRun {
   MusicRun() : DemoGameRun(DEMO_GAME_DIR) {}
   void TearDown() override {
     platform::SetMixerTap(nullptr);
+    platform::SetMidiLog(false);
+    platform::HoldSoundFontLoad(false);
     DemoGameRun::TearDown();
   }
 };
+
+// The first count channel messages of a song (status | data1 << 8 |
+// data2 << 16), in the order it plays them.
+std::vector<uint32_t> FirstMessages(const std::string& path, size_t count) {
+  cSmfFile song(path.c_str());
+  std::vector<uint32_t> out;
+  if (!song.m_lpImage) return out;
+  const uint8_t* image = song.m_lpImage;
+  const int end = song.ImageEnd();
+  for (int pos = kSmfHeaderBytes; pos < end && out.size() < count;) {
+    uint32_t value = 0;
+    pos += ReadVarLen(image + pos, end - pos, &value);
+    const uint8_t status = image[pos];
+    if (status == 0xFF) {
+      const int n = ReadVarLen(image + pos + 2, end - pos - 2, &value);
+      pos += 2 + n + static_cast<int>(value);
+    } else if (status == 0xF0 || status == 0xF7) {
+      const int n = ReadVarLen(image + pos + 1, end - pos - 1, &value);
+      pos += 1 + n + static_cast<int>(value);
+    } else {
+      const int len = (status >= 0xC0 && status <= 0xDF) ? 2 : 3;
+      out.push_back(status | image[pos + 1] << 8 | (len == 3 ? image[pos + 2] << 16 : 0));
+      pos += len;
+    }
+  }
+  return out;
+}
 
 // Per source, the output frames (MixedFrames) of the blocks in which it
 // sounded.
@@ -57,6 +92,53 @@ TEST_F(MusicRun, TheTitleSoundsItsOggSongAndTheStageItsMidiSong) {
   ASSERT_FALSE(heard.ogg.empty()) << "the title's Ogg song was not heard";
   ASSERT_FALSE(heard.midi.empty()) << "the stage's MIDI song was not heard";
   EXPECT_LT(heard.ogg.back(), heard.midi.front());
+}
+
+// The title of a game whose title song is a MIDI song goes on showing its
+// frames while the sound font is still loading: the load is held until the
+// title has shown 40 frames. Once the font is in, the song starts from its
+// first event. A title that waits for the font never reaches the frame
+// that lets the load go; a watchdog lets it go after a while then, and the
+// test fails.
+TEST_F(MusicRun, TheTitleGoesOnWhileTheSoundFontLoadsAndItsMidiSongThenStartsFromItsBeginning) {
+  ASSERT_TRUE(title_song::GiveTitleMidiSong(dir_.path()));
+  const std::vector<uint32_t> expected = FirstMessages("bgm/field.mid", 6);
+  ASSERT_EQ(expected.size(), 6u);
+  constexpr int kHeldFrames = 40;
+  platform::HoldSoundFontLoad(true);
+  platform::SetMidiLog(true);
+  std::atomic<int> releasedAt{0};
+  std::atomic<bool> watchdogReleased{false}, done{false};
+  std::vector<platform::MidiLogEntry> log;  // taken while the device is open
+  WatchWorld([&](int frame) {
+    for (platform::MidiLogEntry& e : platform::TakeMidiLog()) log.push_back(std::move(e));
+    if (frame == kHeldFrames) {
+      releasedAt = frame;
+      platform::HoldSoundFontLoad(false);
+    }
+    // The frames after it give the song time to play whatever the load's
+    // own time.
+    if (frame == kHeldFrames + 1) platform::SynthHasSoundFont();
+  });
+  std::thread watchdog([&] {
+    for (int i = 0; i < 600 && !done && releasedAt == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (releasedAt == 0 && !done) {
+      watchdogReleased = true;
+      platform::HoldSoundFontLoad(false);
+    }
+  });
+  const int code =
+      player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", "200", "--world-hash", "world.txt"});
+  done = true;
+  watchdog.join();
+  ASSERT_EQ(code, 0);
+  ASSERT_FALSE(watchdogReleased) << "the title stopped showing frames while the sound font was held back";
+  EXPECT_EQ(releasedAt, kHeldFrames);
+  std::vector<uint32_t> heard;
+  for (const platform::MidiLogEntry& e : log) {
+    if (e.message != 0 && heard.size() < expected.size()) heard.push_back(e.message);
+  }
+  EXPECT_EQ(heard, expected) << "the song did not start from its first event";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "fixtures.h"
@@ -283,6 +284,57 @@ TEST_F(Palette, PaletteMapNamesTheFirstMatchingEntry) {
     EXPECT_EQ(map[1], 200);
     EXPECT_EQ(map[2], 0);  // no entry matches
     DDReleaseSurface(&s);
+    DDRelease();
+  }
+}
+
+// A transparent colour that is not the same with red and blue exchanged:
+// both 16-bit screens take it from the palette bitmap's first colour and
+// key exactly it in a 24-bit picture, while the colour with red and blue
+// exchanged is drawn like any other.
+TEST_F(Palette, SixteenBitScreensKeyTheTransparentColourAndNotItsRedBlueMirror) {
+  const uint32_t key = 0x2860D0, mirror = 0xD06028, green = 0x40A040;
+  fx::BmpPlan pal;
+  pal.width = 16;
+  pal.height = 24;
+  pal.bitCount = 8;
+  for (int i = 0; i < 256; ++i) pal.colors.push_back(i == 0 ? key : fx::PaletteColor(i));
+  pal.pixel = [](int x, int y) -> uint32_t { return y < 8 ? 0u : uint32_t((y - 8) * 16 + x); };
+  fx::WriteFile("pal.bmp", fx::MakeBmp(pal));
+  fx::BmpPlan sprite;
+  sprite.width = 4;
+  sprite.height = 1;
+  sprite.bitCount = 24;
+  const uint32_t px[4] = {key, mirror, green, key};
+  sprite.pixel = [&](int x, int) { return px[x]; };
+  fx::WriteFile("sprite.bmp", fx::MakeBmp(sprite));
+  for (int m : {1, 3}) {
+    SCOPED_TRACE(fx::kModes[m].name);
+    ASSERT_TRUE(fx::Start(fx::kModes[m]));
+    ASSERT_TRUE(DDSetTransmit("pal.bmp"));
+    DDSURFACEDATA src{}, dst{};
+    ASSERT_EQ(DDCreateSurfaceFromFile(&src, "sprite.bmp", 1, 16, 0, 0, nullptr, 0, 0, 0, 0), 0);
+    ASSERT_TRUE(DDCreateSurface(&dst, 4, 1, 0, 1, 0, nullptr, 0));
+    {
+      cPixelLock lock;
+      int pitch = 0;
+      ASSERT_TRUE(lock.Lock(&dst, &pitch));
+      for (int x = 0; x < 4; ++x) std::memcpy(lock.m_lpBits + x * 2, "\x10\xC2", 2);  // a grey
+    }
+    const uint32_t back = fx::ReadSurface(&dst)[0];
+    DDBlt(&dst, 0, 0, 4, 1, &src, 0, 0, 1);
+    const std::vector<uint32_t> out = fx::ReadSurface(&dst);
+    auto near = [](uint32_t a, uint32_t b) {
+      for (int shift : {0, 8, 16})
+        if (std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)) > 8) return false;
+      return true;
+    };
+    EXPECT_EQ(out[0], back) << std::hex << out[0];
+    EXPECT_TRUE(near(out[1], mirror)) << std::hex << out[1];
+    EXPECT_TRUE(near(out[2], green)) << std::hex << out[2];
+    EXPECT_EQ(out[3], back) << std::hex << out[3];
+    DDReleaseSurface(&src);
+    DDReleaseSurface(&dst);
     DDRelease();
   }
 }

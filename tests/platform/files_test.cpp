@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,8 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
+#include "platform/folder_tree.h"
 #include "support/test_support.h"
 
 using namespace platform;
@@ -386,4 +391,129 @@ TEST(PathLayer, FindsRawShiftJisAndUtf8NamesOnDisk) {
       {"caf\xC3\xA9", "caf??"},
   };
   for (const Back& b : back) EXPECT_EQ(NativeToGamePath(b.native), b.game) << b.native;
+}
+
+namespace {
+
+// A small pristine copy of a game's data.
+void MakeDefaultFolder() {
+  std::filesystem::create_directories("default/database");
+  std::filesystem::create_directories("default/stg4");
+  WriteNativeFile("default/System.dat", "settings");
+  WriteNativeFile("default/database/Bgm.dat", "music");
+  WriteNativeFile("default/stg4/c01-1.stg4_000", "stage");
+}
+
+// The folders beside data/ that are copies of it in the making.
+std::vector<std::string> CopiesBesideData() {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    if (e.path().filename().string().rfind("data.tmp-", 0) == 0) names.push_back(e.path().filename().string());
+  return names;
+}
+
+}  // namespace
+
+// A second start while a first player is still copying default/ into data/
+// leaves that copy alone, and the first player's copy then stands whole;
+// the copy of a first player that was killed goes at the next start.
+TEST(FolderCopy, ASecondStartKeepsARunningPlayersCopyAndRemovesAKilledOnes) {
+  ScopedTempDir dir;
+  namespace fs = std::filesystem;
+  MakeDefaultFolder();
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "the first player is killed" : "the first player goes on");
+    fs::remove_all("data");
+    int up[2], down[2];
+    ASSERT_EQ(::pipe(up), 0);
+    ASSERT_EQ(::pipe(down), 0);
+    // The first player: one file copied, then it waits for the word to go
+    // on (or to be killed).
+    const pid_t child = ::fork();
+    if (child == 0) {
+      bool waited = false;
+      const bool ok = CopyFolderTreeWhole("default", "data", [&] {
+        if (std::exchange(waited, true)) return;
+        char c = 1;
+        if (::write(up[1], &c, 1) != 1 || ::read(down[0], &c, 1) != 1) ::_exit(3);
+      });
+      ::_exit(ok ? 0 : 4);
+    }
+    ASSERT_GT(child, 0);
+    char c = 0;
+    ASSERT_EQ(::read(up[0], &c, 1), 1);
+    const std::vector<std::string> copying{"data.tmp-" + std::to_string(child)};
+    EXPECT_EQ(CopiesBesideData(), copying);
+    // The second start.
+    EXPECT_EQ(RemoveLeftoverFolderCopies("data"), 0);
+    EXPECT_EQ(CopiesBesideData(), copying);
+    int status = 0;
+    if (killed) {
+      ::kill(child, SIGKILL);
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_EQ(RemoveLeftoverFolderCopies("data"), 1);
+      EXPECT_FALSE(fs::exists("data"));
+    } else {
+      ASSERT_EQ(::write(down[1], &c, 1), 1);
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      EXPECT_EQ(ReadNativeFile("data/System.dat"), "settings");
+      EXPECT_EQ(ReadNativeFile("data/database/Bgm.dat"), "music");
+      EXPECT_EQ(ReadNativeFile("data/stg4/c01-1.stg4_000"), "stage");
+    }
+    EXPECT_TRUE(CopiesBesideData().empty());
+    for (int fd : {up[0], up[1], down[0], down[1]}) ::close(fd);
+  }
+}
+
+// A copy that fails part-way (default/ holds a file that cannot be copied:
+// here a pipe) leaves no temporary folder behind, and a data/ that was
+// there before stays as it was.
+TEST(FolderCopy, AFailedCopyLeavesNoTemporaryFolderAndTheOldDataStands) {
+  ScopedTempDir dir;
+  namespace fs = std::filesystem;
+  MakeDefaultFolder();
+  ASSERT_EQ(::mkfifo("default/stg4/pipe", 0600), 0);
+  for (const bool before : {false, true}) {
+    SCOPED_TRACE(before ? "data/ there before" : "no data/ before");
+    if (before) {
+      fs::create_directory("data");
+      WriteNativeFile("data/System.dat", "old");
+    }
+    EXPECT_FALSE(CopyFolderTreeWhole("default", "data"));
+    EXPECT_EQ(LastFolderCopyFailure(), "default/stg4/pipe: not a plain file (a pipe, socket or device)");
+    EXPECT_TRUE(CopiesBesideData().empty());
+    EXPECT_EQ(fs::exists("data"), before);
+    if (before) {
+      EXPECT_EQ(ReadNativeFile("data/System.dat"), "old");
+    }
+  }
+}
+
+// A game file that is a pipe or a device is refused with its reason when it
+// is opened for reading, never waited on (a pipe opened in the ordinary way
+// waits for a writer that never comes); a plain file and a folder open.
+TEST(PathLayer, AFileThatIsNoPlainFileIsRefusedAndNotWaitedOn) {
+  ScopedTempDir dir;
+  ASSERT_EQ(::mkfifo("pipe.dat", 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", "device.dat"), 0);
+  WriteNativeFile("plain.dat", "x");
+  std::filesystem::create_directory("folder.dat");
+  const struct {
+    const char* name;
+    bool opens;
+    const char* why;
+  } rows[] = {
+      {"pipe.dat", false, "not a plain file (a pipe, socket or device)"},
+      {"device.dat", false, "not a plain file (a pipe, socket or device)"},
+      {"plain.dat", true, ""},
+      {"folder.dat", true, "a folder, not a file"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::FILE* file = OpenFile(row.name, "rb");
+    EXPECT_EQ(file != nullptr, row.opens);
+    if (file) std::fclose(file);
+    EXPECT_EQ(WhyUnreadable(row.name), row.why);
+  }
 }

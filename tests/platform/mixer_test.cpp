@@ -157,6 +157,30 @@ TEST_F(MixerTest, AConvertedSoundIsExactlyAsLongAsItsHeaderSays) {
   }
 }
 
+// Short sounds cost nothing until they play: each is converted by its
+// first play, once for it and its copies. A long one is converted in the
+// background from its making.
+TEST_F(MixerTest, AShortSoundIsConvertedByItsFirstPlayOnly) {
+  const std::vector<int16_t> pcm(22050 / 2, 1000);  // half a second at 22050 Hz
+  const std::vector<int16_t> longPcm(22050 * 3, 1000);
+  platform::WaitForBackgroundConversions();
+  const uint64_t before = platform::SoundConversions();
+  platform::SoundBuffer* a = platform::CreateSoundBuffer({22050, 1, 16}, pcm.data(), pcm.size() * 2);
+  platform::SoundBuffer* b = platform::CreateSoundBuffer({11025, 1, 16}, pcm.data(), pcm.size() * 2);
+  platform::SoundBuffer* copy = platform::DuplicateSoundBuffer(a);
+  platform::SoundBuffer* song = platform::CreateSoundBuffer({22050, 1, 16}, longPcm.data(), longPcm.size() * 2);
+  platform::WaitForBackgroundConversions();
+  const struct {
+    platform::SoundBuffer* play;
+    uint64_t converted;
+  } steps[] = {{nullptr, 1}, {copy, 2}, {a, 2}, {copy, 2}, {b, 3}, {b, 3}, {song, 3}};
+  for (const auto& step : steps) {
+    if (step.play) platform::PlaySoundBuffer(step.play, false);
+    EXPECT_EQ(platform::SoundConversions() - before, step.converted);
+  }
+  for (platform::SoundBuffer* s : {copy, a, b, song}) platform::ReleaseSoundBuffer(s);
+}
+
 // A sound at another rate is converted with a band-limited filter: a tone
 // comes out as that tone alone. Straight-line interpolation between the
 // samples leaves images of it at 21-27 dB below.
@@ -223,53 +247,109 @@ TEST_F(MixerTest, ManyLoudSoundsAndASongTogetherStayWithinFullScale) {
   platform::ReleaseSoundBuffer(quiet);
 }
 
+// A loud moment on either side alone lowers both sides at once to just
+// within full scale; the gain then comes back over about 80 ms (a time
+// constant of 3528 frames), not in one frame: a quiet sound that follows
+// the moment starts lowered by as much and reaches its own level again.
+TEST_F(MixerTest, TheLimiterWatchesBothSidesAndReleasesOverEightyMilliseconds) {
+  // Ten milliseconds of one side over full scale, then both sides quiet.
+  struct Burst : platform::MixerSource {
+    int side = 0;
+    int played = 0;
+    const char* Name() const override { return "burst"; }
+    void Mix(float* out, int n) override {
+      for (int i = 0; i < n; ++i, ++played) {
+        if (played < 441) {
+          out[i * 2 + side] += 2.0f;
+        } else {
+          out[i * 2] += 0.25f;
+          out[i * 2 + 1] += 0.25f;
+        }
+      }
+    }
+  };
+  constexpr int kTimeConstant = platform::kMixRate * 8 / 100;
+  for (int side : {0, 1}) {
+    SCOPED_TRACE(side ? "right" : "left");
+    Render(platform::kMixRate * 2);  // whatever an earlier test left has passed
+    Burst burst;
+    burst.side = side;
+    platform::AddMixerSource(&burst);
+    const std::vector<float> out = Render(441 + kTimeConstant * 10);
+    platform::RemoveMixerSource(&burst);
+    float loudest = 0;
+    for (int i = 0; i < 441; ++i) {
+      loudest = std::max(loudest, std::fabs(out[i * 2 + side]));
+      EXPECT_EQ(out[i * 2 + 1 - side], 0.0f);
+    }
+    EXPECT_LE(loudest, 1.0f);
+    EXPECT_GT(loudest, 0.9f);
+    // What is left of the cut, on each side, after the burst.
+    auto cut = [&](int after, int s) { return 1.0f - out[(441 + after) * 2 + s] / 0.25f; };
+    const float first = cut(0, side);
+    EXPECT_GT(first, 0.4f) << "the gain came back at once";
+    EXPECT_LT(first, 0.6f) << "cut deeper than full scale needs";
+    for (int s : {0, 1}) {
+      EXPECT_FLOAT_EQ(cut(0, s), first) << "both sides take one gain";
+      EXPECT_NEAR(cut(kTimeConstant, s) / first, std::exp(-1.0f), 0.03f);
+      EXPECT_NEAR(cut(kTimeConstant * 3, s) / first, std::exp(-3.0f), 0.01f);
+      EXPECT_NEAR(cut(kTimeConstant * 10 - 1, s), 0.0f, 1e-4f);
+    }
+  }
+}
+
 // A running conversion over streams one after another (a chained song)
-// ends each stream as if it had been converted whole: the output is the
-// streams' own conversions laid end to end, of exactly their lengths, with
-// no error at the join above the 60 dB bar in any short window.
-TEST(Resampler, StreamsThatChangeRateOrChannelsJoinAsIfConvertedApart) {
+// joins them as one sound: a tone that goes on across a stream that
+// changes rate comes out as the same tone, with no dip or click at the
+// join above the 60 dB bar in any window of 2.5 ms, and each stream keeps
+// its exact length at the mixing rate.
+TEST(Resampler, StreamsThatChangeRateJoinWithoutADip) {
   struct Case {
     int from, to;
-    int fromChannels, toChannels;
-  } cases[] = {{48000, 22050, 2, 2}, {22050, 48000, 2, 2}, {22050, 32000, 1, 2}, {11025, 44100, 2, 2},
-               {32000, 32000, 1, 2}, {8000, 96000, 2, 1}};
+  } cases[] = {{11025, 44100}, {48000, 22050}, {22050, 48000}, {44100, 48000},
+               {48000, 44100}, {32000, 22050}, {8000, 96000}};
+  // Well inside the band of every rate here; its phase at the join is not
+  // a whole turn.
+  constexpr double kHz = 3001;
+  constexpr double kSeconds = 0.2;  // each stream: a whole number of frames at every rate here
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
-    // A second of a tone in each stream, both sides alike.
-    auto stream = [](int rate, double hz) {
+    // The tone at the times of a stream's frames, both sides alike.
+    auto stream = [&](int rate, double start) {
       std::vector<float> s;
-      for (int i = 0; i < rate; ++i) {
-        const float v = static_cast<float>(0.5 * std::sin(2 * M_PI * hz * i / rate));
+      for (int i = 0; i < static_cast<int>(std::lround(rate * kSeconds)); ++i) {
+        const float v = static_cast<float>(0.5 * std::sin(2 * M_PI * kHz * (start + static_cast<double>(i) / rate)));
         s.push_back(v);
         s.push_back(v);
       }
       return s;
     };
-    const std::vector<float> a = stream(c.from, 1000), b = stream(c.to, 1500);
-    std::vector<float> want = platform::ResampleToMixRate(a.data(), a.size() / 2, 2, c.from);
-    const std::vector<float> wantB = platform::ResampleToMixRate(b.data(), b.size() / 2, 2, c.to);
-    const size_t join = want.size() / 2;
-    want.insert(want.end(), wantB.begin(), wantB.end());
-
+    const std::vector<float> a = stream(c.from, 0), b = stream(c.to, kSeconds);
     platform::Resampler r;
     std::vector<float> got;
-    for (size_t at = 0; at < a.size() / 2; at += 1000)
-      r.Process(a.data() + at * 2, std::min<size_t>(1000, a.size() / 2 - at), c.from, c.fromChannels, false, got);
-    for (size_t at = 0; at < b.size() / 2; at += 1000)
-      r.Process(b.data() + at * 2, std::min<size_t>(1000, b.size() / 2 - at), c.to, c.toChannels, false, got);
-    r.Process(nullptr, 0, c.to, c.toChannels, true, got);
+    // In pieces shorter than the filter, so that the join waits for more.
+    constexpr size_t kPiece = 37;
+    for (size_t at = 0; at < a.size() / 2; at += kPiece)
+      r.Process(a.data() + at * 2, std::min(kPiece, a.size() / 2 - at), c.from, false, got);
+    for (size_t at = 0; at < b.size() / 2; at += kPiece)
+      r.Process(b.data() + at * 2, std::min(kPiece, b.size() / 2 - at), c.to, false, got);
+    r.Process(nullptr, 0, c.to, true, got);
 
-    ASSERT_EQ(got.size(), want.size());
-    EXPECT_EQ(got.size() / 2, platform::MixFramesOf(c.from, c.from) + platform::MixFramesOf(c.to, c.to));
+    EXPECT_EQ(got.size() / 2, platform::MixFramesOf(a.size() / 2, c.from) + platform::MixFramesOf(b.size() / 2, c.to));
+    const int join = static_cast<int>(std::lround(kSeconds * platform::kMixRate));
     // Windows of 2.5 ms over the join and around it.
     const int window = platform::kMixRate / 400;
-    for (int start = static_cast<int>(join) - 4 * window; start < static_cast<int>(join) + 4 * window; start += window / 2) {
+    ASSERT_GE(got.size() / 2, static_cast<size_t>(join + 5 * window));
+    double worst = -400;
+    for (int start = join - 4 * window; start < join + 4 * window; start += window / 2) {
       double error = 0, signal = 0;
       for (int i = start; i < start + window; ++i) {
-        error += (got[i * 2] - want[i * 2]) * (got[i * 2] - want[i * 2]);
-        signal += 0.125;  // the tone's power
+        const double want = 0.5 * std::sin(2 * M_PI * kHz * i / platform::kMixRate);
+        for (int side = 0; side < 2; ++side) error += (got[i * 2 + side] - want) * (got[i * 2 + side] - want);
+        signal += 2 * 0.125;  // the tone's power, both sides
       }
-      EXPECT_LT(10 * std::log10(std::max(error, 1e-30) / signal), -60.0) << "window at " << start;
+      worst = std::max(worst, 10 * std::log10(std::max(error, 1e-30) / signal));
     }
+    EXPECT_LT(worst, -60.0);
   }
 }

@@ -100,22 +100,28 @@ TEST(KeyState, EitherPhysicalKeyHoldsTheVirtualKey) {
   EXPECT_FALSE(platform::IsKeyDown(platform::VK_RBUTTON));
 }
 
+// Each change the window thread writes is read by the game thread: the
+// writer waits until the reader has seen one before it makes the next,
+// however long a loaded machine keeps the reader from running.
 TEST(KeyState, AnotherThreadReadsWhatTheWindowThreadWrites) {
   platform::ReleaseAllKeys();
-  std::atomic<bool> sawDown{false}, stop{false};
+  std::atomic<int> seen{-1}, changes{0};
+  std::atomic<bool> stop{false};
   std::thread game([&] {
     while (!stop) {
-      if (platform::IsKeyDown('X')) sawDown = true;
+      const int now = platform::IsKeyDown('X') ? 1 : 0;
+      if (seen.exchange(now) != now) ++changes;
       std::this_thread::yield();
     }
   });
-  for (int i = 0; i < 1000 && !sawDown; ++i) {
-    platform::SetKeyDown('X', i % 2 == 0);
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  while (seen == -1) std::this_thread::yield();
+  for (const int down : {1, 0, 1, 0}) {
+    platform::SetKeyDown('X', down == 1);
+    while (seen != down) std::this_thread::yield();
   }
   stop = true;
   game.join();
-  EXPECT_TRUE(sawDown);
+  EXPECT_EQ(changes, 5);  // the first read, then each change
   platform::ReleaseAllKeys();
 }
 

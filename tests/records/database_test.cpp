@@ -137,7 +137,7 @@ TEST_F(DatabaseLoad, MissingFileStopsTheLoadAndIsNamed) {
   WriteList(8, Bytes().i32(1).raw(SoundEntry("loaded")).s);
 
   EXPECT_EQ(db_.Load(), 0);
-  EXPECT_EQ(ShownText(), "data\\database\\Picture.dat の読み込みに失敗しました！"_sj);
+  EXPECT_EQ(ShownText(), "data\\database\\Picture.dat の読み込みに失敗しました！\n(not found)"_sj);
   EXPECT_NE(ReportLog().find("data\\database\\Picture.dat"), std::string::npos);
   ASSERT_EQ(db_.m_Animes.size(), 1u);  // loaded before the failure
   EXPECT_EQ(db_.m_Animes[0].m_strName, "走る"_sj);
@@ -152,19 +152,21 @@ TEST_F(DatabaseLoad, NewerFileGetsTheHigherVersionWording) {
   EXPECT_EQ(db_.Load(), 0);
   EXPECT_EQ(ShownText(),
             "data\\database\\Anime.dat の読み込みに失敗しました！\n"_sj
-            "実行ファイル(.exe)より上位のバージョンのファイルは使用できません。"_sj);
+            "実行ファイル(.exe)より上位のバージョンのファイルは使用できません。\n"_sj
+            "(data version 882 is newer than this program's 881)");
 }
 
 TEST_F(DatabaseLoad, ShortOrCorruptFileFailsAndKeepsItsList) {
   struct Case {
     const char* what;
     std::string body;
+    const char* why;  // as the box gives it under its text
   };
   const Case cases[] = {
-      {"count beyond the bytes", Bytes().i32(3).raw(SoundEntry("a")).s},
-      {"entry cut short", Bytes().i32(1).raw(SoundEntry("abc").substr(0, 15)).s},
-      {"absurd count", Bytes().i32(0x7fffffff).s},
-      {"no count", ""},
+      {"count beyond the bytes", Bytes().i32(3).raw(SoundEntry("a")).s, "ends early (4 bytes wanted at offset 36)"},
+      {"entry cut short", Bytes().i32(1).raw(SoundEntry("abc").substr(0, 15)).s, "ends early (4 bytes wanted at offset 20)"},
+      {"absurd count", Bytes().i32(0x7fffffff).s, "entry count 2147483647 needs more than the 0 bytes left"},
+      {"no count", "", "ends early (4 bytes wanted at offset 4)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -173,7 +175,7 @@ TEST_F(DatabaseLoad, ShortOrCorruptFileFailsAndKeepsItsList) {
     WriteList(8, c.body);
     WriteList(9, Bytes().i32(1).raw(Bytes().i32(2).i32(0).i32(50).i32(2).str("曲"_sj).str("a.mid").s).s);
     EXPECT_EQ(db.Load(), 0);
-    EXPECT_EQ(ShownText(), "data\\database\\Sound.dat の読み込みに失敗しました！"_sj);
+    EXPECT_EQ(ShownText(), std::string("data\\database\\Sound.dat の読み込みに失敗しました！\n("_sj) + c.why + ")");
     ASSERT_EQ(db.m_Sounds.size(), 2u);
     EXPECT_EQ(db.m_Sounds[0].m_strName, "");
     EXPECT_EQ(db.m_Bgms.size(), 2u);  // never opened

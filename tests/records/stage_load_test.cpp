@@ -92,8 +92,10 @@ TEST_F(StageLoadTest, TheTrailerIsTestedFromVersion174) {
 }
 
 // A stage that declares more blocks than a stage may hold is damaged: the
-// road to play refuses it before reading it, and a reader of a stage record
-// (a replay's) fails on it. Up to the bound a stage loads, at every version.
+// road to play refuses it before reading it, as a load that fails (the
+// caller's road goes on: no close is asked for), and a reader of a stage
+// record (a replay's) fails on it. Up to the bound a stage loads, at every
+// version.
 TEST_F(StageLoadTest, AStageDeclaringMoreBlocksThanAStageMayHoldIsDamaged) {
   const struct {
     int32_t width, height;
@@ -114,7 +116,7 @@ TEST_F(StageLoadTest, AStageDeclaringMoreBlocksThanAStageMayHoldIsDamaged) {
       EXPECT_EQ(CheckStageFileTrailer("size.stg4"), c.fits ? 1 : 0);
       if (!c.fits) {
         EXPECT_EQ(BoxTexts(), std::vector<std::string>{"ステージファイル size.stg4 が破損しています！"_sj});
-        EXPECT_TRUE(CloseRequested());
+        EXPECT_FALSE(CloseRequested());
       }
       cStageData stage;
       std::FILE* file = OpenLoadFile("size.stg4");
@@ -132,7 +134,8 @@ TEST_F(StageLoadTest, AStageDeclaringMoreBlocksThanAStageMayHoldIsDamaged) {
 }
 
 // A file that holds no data version (text, or a header cut short) is a
-// damaged stage, not one that cannot be read.
+// damaged stage, not one that cannot be read; it fails as a load does,
+// leaving the caller's road to go on (only a wrong trailer closes).
 TEST_F(StageLoadTest, AFileWithoutADataVersionIsADamagedStage) {
   for (const char* bytes : {"not a stage", "ab"}) {
     SCOPED_TRACE(bytes);
@@ -140,7 +143,7 @@ TEST_F(StageLoadTest, AFileWithoutADataVersionIsADamagedStage) {
     seen_.clear();
     EXPECT_EQ(LoadStageFile("text.stg4", 0, nullptr, nullptr), 0);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"ステージファイル text.stg4 が破損しています！"_sj});
-    EXPECT_TRUE(CloseRequested());
+    EXPECT_FALSE(CloseRequested());
   }
 }
 

@@ -16,7 +16,10 @@ xauth                 xauth
 xdotool               xdotool
 xprop                 x11-utils
 xset                  x11-xserver-utils
+openbox               openbox
+matchbox-window-manager matchbox-window-manager
 valgrind              valgrind
+gdb                   gdb
 llvm-symbolizer       llvm
 cc                    build-essential
 nm                    build-essential

@@ -19,6 +19,7 @@
 #include "app/paths.h"
 #include "platform/image.h"
 #include "platform/msgbox.h"
+#include "support/permissions.h"
 
 namespace player_run {
 
@@ -50,22 +51,6 @@ inline bool CopyDemoGame(const std::string& demoDir, const std::string& dir) {
 // What RunWithReadOnlyFolder gives back when the folder cannot be made
 // read-only here.
 constexpr int kNoReadOnlyFolder = 77;
-
-// Takes from this process (root) the capabilities that pass over a file's
-// permissions, effective and permitted alike, so that neither a write nor
-// access() finds a folder without write permission writable. No namespace
-// or mount is needed: it works in a chroot and in a container too.
-inline bool DropPermissionOverride() {
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-  if (::syscall(SYS_capget, &header, data) != 0) return false;
-  for (const int cap : {CAP_CHOWN, CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER, CAP_FSETID}) {
-    data[CAP_TO_INDEX(cap)].effective &= ~CAP_TO_MASK(cap);
-    data[CAP_TO_INDEX(cap)].permitted &= ~CAP_TO_MASK(cap);
-    data[CAP_TO_INDEX(cap)].inheritable &= ~CAP_TO_MASK(cap);
-  }
-  return ::syscall(SYS_capset, &header, data) == 0;
-}
 
 // Runs body in a child process in which folder cannot be written, and
 // returns its exit status (body's result). The folder's write permission

@@ -255,6 +255,31 @@ TEST_F(BlockCollisionTest, StrongestCellOfASpan) {
   EXPECT_EQ(world.FindFootCell(&feet), world.CellIndex(13, 15));
 }
 
+// Down a span (the side of a chara two cells tall) the upper cell answers
+// unless a lower one is stronger: a later cell of the same kind does not
+// take its place.
+TEST_F(BlockCollisionTest, DownASpanALowerCellAnswersOnlyWhenStronger) {
+  struct Case {
+    const char* name;
+    int upper, lower;  // hit kinds at rows 15 and 16 of column 14
+    int row;           // the row that answers
+  } cases[] = {
+      {"both solid", BLOCKHIT_SOLID, BLOCKHIT_SOLID, 15},  {"both deadly", BLOCKHIT_DEADLY, BLOCKHIT_DEADLY, 15},
+      {"the lower deadly", BLOCKHIT_SOLID, BLOCKHIT_DEADLY, 16}, {"the lower alone", 0, BLOCKHIT_SOLID, 16},
+      {"the upper stronger", BLOCKHIT_DEADLY, BLOCKHIT_SOLID, 15}, {"no block", 0, 0, 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeStage(20, 15);
+    PutBlock(4, 5, c.upper);
+    PutBlock(4, 6, c.lower);
+    TestChara& ch = MakeChara(StagePixel(4) + 8, StagePixel(5) + 20, 16, 24);  // rows 15 and 16
+    const int x = TruncToInt(ch.m_rcBody.left);
+    EXPECT_EQ(world.FindBlockCell(&ch, x, TruncToInt(ch.m_rcBody.top), x, TruncToInt(ch.m_rcBody.bottom)),
+              world.CellIndex(14, c.row));
+  }
+}
+
 TEST_F(BlockCollisionTest, ViewHoldsUnderAutoScrollCrushAWalkerAtTheBottom) {
   world.m_ScrollY.m_bAutoScroll = 1;
   world.m_ScrollY.m_dSpeed = 1;

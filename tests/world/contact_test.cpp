@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -280,6 +281,50 @@ TEST_F(ContactTest, PiercingShotsAndSwordsHitEachCharaOnceInTheirLife) {
     EXPECT_EQ(first.m_nHP, 9);
     EXPECT_EQ(second.m_nHP, 9);
     EXPECT_FALSE(s.m_bRemoved);
+  }
+}
+
+// A defeat runs the defeated chara's death flows, which can move charas
+// or add them: the walk of the shot that defeated it goes on over the
+// charas as they are then. Here the death brings another chara of the
+// group into the shot (from far away, or made anew at the end of the
+// list), and the same shot hurts it in the same check, whether the walk
+// asks the broad phase's grid (nine shots walking) or goes over the list.
+TEST_F(ContactTest, AShotsWalkGoesOnOverTheCharasAsADefeatLeftThem) {
+  struct Case {
+    const char* name;
+    bool grid;
+    bool added;
+  } cases[] = {{"moved, grid", true, false}, {"moved, plain walk", false, false},
+               {"added, grid", true, true},  {"added, plain walk", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    world.m_bBroadPhase = c.grid ? 1 : 0;
+    TestChara& first = Fighter(2, 400, 400, 0, 1);
+    TestChara* brought = c.added ? nullptr : &Fighter(2, 1000, 900, 0, 5);
+    cShot& shot = Shot(1, 404, 404, 1);
+    shot.m_EdShot.m_bPassCharas = 1;
+    for (int k = 0; k < 8; ++k) Shot(1, 100 + 40 * k, 100, 1);
+    static std::function<void(cChara*, int)> onTrigger;
+    onTrigger = [&](cChara* chara, int kind) {
+      if (chara != &first || kind != TRIGGER_DEATH) return;
+      if (c.added) {
+        brought = &Fighter(2, 402, 402, 0, 5);
+      } else {
+        brought->m_rcBody.left = 402;
+        brought->m_rcBody.top = 402;
+        brought->UpdateBodyExtents();
+        FitRects(*brought);
+      }
+    };
+    g_TriggerObserver = [](cChara* chara, int kind, cChara*, int) { onTrigger(chara, kind); };
+    world.CheckGroupContacts();
+    EXPECT_TRUE(first.m_bDead);
+    ASSERT_NE(brought, nullptr);
+    EXPECT_EQ(brought->m_nHP, 4);
+    world.m_Shots.clear();
+    for (auto& group : world.m_GroupCharas) group.clear();
+    for (auto& group : world.m_GroupShots) group.clear();
   }
 }
 
@@ -578,6 +623,38 @@ TEST_F(ContactTest, AFlyingCharaAgainstABlockChara) {
     EXPECT_EQ(result, mode == MOVEMODE_FLY_DIE ? 2 : 0);
     EXPECT_EQ(c.X(), mode == MOVEMODE_FLY_STOP ? 434 - 16 : 420);
     EXPECT_EQ(c.m_bHitRight, mode == MOVEMODE_FLY_PASS ? 0 : 1);
+  }
+}
+
+// The depth of an overlap on one axis is measured from the block chara's
+// near edge only when that edge lies inside the chara, past its own edge;
+// an edge level with the chara's is measured from the far side. The
+// shallower axis decides the side met.
+TEST_F(ContactTest, ABlockCharaLevelWithAFlyersEdgeIsMetByTheShallowerAxis) {
+  struct Case {
+    const char* name;
+    double bx, by;
+    int bw, bh;
+    double x, y;                         // where the flyer ends
+    int hitLeft, hitRight, hitTop, hitBottom;
+  } cases[] = {
+      // Across 32 deep, down 20: it stands on the block chara.
+      {"left edges level", 400, 404, 32, 32, 400, 380, 0, 0, 0, 1},
+      // Across 12 deep, down 8: it meets the block chara above it.
+      {"top edges level", 404, 400, 32, 8, 400, 408, 0, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_Charas.clear();
+    Block(c.bx, c.by, c.bw, c.bh);
+    TestChara& flyer = MakeChara(400, 400, 16, 24, 1, MOVEMODE_FLY_STOP);
+    EXPECT_EQ(world.HitBlockCharas(&flyer, g_Charas), 0);
+    EXPECT_EQ(flyer.m_bHitLeft, c.hitLeft);
+    EXPECT_EQ(flyer.m_bHitRight, c.hitRight);
+    EXPECT_EQ(flyer.m_bHitTop, c.hitTop);
+    EXPECT_EQ(flyer.m_bHitBottom, c.hitBottom);
+    EXPECT_EQ(flyer.X(), c.x);
+    EXPECT_EQ(flyer.m_rcBody.top, c.y);
   }
 }
 

@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "app/hooks.h"
 #include "app/scene.h"
+#include "app/settings.h"
+#include "platform/msgbox.h"
 #include "frontend/frontend_hooks.h"
 #include "playerdata/option_data.h"
 #include "playerdata/player_data_fixture.h"
@@ -222,3 +225,76 @@ TEST_F(PlayRun, DefeatSwitchKeepsTheDefeatedCharaUntilItsDeathEffectEnds) {
 }
 
 }  // namespace
+
+// Every key the game reads besides the configured ones, tapped between two
+// frames of the training stage (down and up again before the next frame
+// is read): each does what it does when held.
+TEST_F(PlayRun, EveryKeyTheGameReadsCountsWhenTappedBetweenTwoFrames) {
+  namespace fs = std::filesystem;
+  const std::string demoIni = ReadNativeFile("System.ini");
+  std::string trainingIni = demoIni;
+  const size_t exit = trainingIni.find("Exit");
+  ASSERT_NE(exit, std::string::npos);
+  trainingIni.insert(exit, "FreeStage=data\\stg4\\Training.stg4\n");
+  // The run to the goal of the training stage; the clear screen stands from
+  // about frame 330.
+  const std::string toTheGoal =
+      "0\n60 RIGHT\n110 RIGHT Z\n125 RIGHT\n160 RIGHT Z\n175 RIGHT\n210 RIGHT Z\n225 RIGHT\n260 RIGHT Z\n"
+      "275 RIGHT X\n330\n";
+  // New game of the story, on to its first stage, where play begins near
+  // frame 300.
+  const std::string toTheFirstStage = "0\n20 Z\n21\n40 Z\n41\n80 RIGHT\n81\n90 RIGHT\n91\n110 UP\n111\n120 Z\n121\n";
+  auto frame = [](int n) {
+    char name[40];
+    std::snprintf(name, sizeof name, "shots/frame_%05d.png", n);
+    return ReadNativeFile(name);
+  };
+  struct Case {
+    const char* key;
+    bool story;  // else the training stage, started by the settings file
+    std::string keys;
+    int frames;
+    std::string dialog;  // the answer of the dialog the key opens
+    std::function<bool()> done;
+  } cases[] = {
+      {"Space pauses", false, "0\n60 RIGHT\n190 RIGHT ~SPACE\n", 250, "",
+       [&] { return !frame(210).empty() && frame(210) == frame(240); }},
+      {"F1 saves the attempt", true, toTheFirstStage + "330 RIGHT X\n400 RIGHT X ~F1\n", 420, "tapped.rpl4_881",
+       [] { return fs::exists("user_data/rpl4/tapped.rpl4_881"); }},
+      {"F3 enters the ranking", false, toTheGoal + "360 ~F3\n400 Z\n402\n", 420, "",
+       [] {
+         cRanking ranking;
+         return ranking.LoadFile("user_data\\free\\Training.rkg") == 1 && ranking.m_Tables[0].m_Entries[0].m_bUsed;
+       }},
+      {"Escape closes", false, "0\n60 ~ESCAPE\n", 300, "", [&] { return frame(200).empty(); }},
+      {"F10 opens the zoom menu", false, "0\n60 ~F10\n", 100, "button 1102",
+       [] { return g_WindowData.m_nWidth == 1280; }},
+      {"Ctrl+2 zooms to 200 %", false, "0\n60 ~CONTROL ~2\n", 100, "", [] { return g_WindowData.m_nWidth == 1280; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    Reset();
+    g_WindowData = cWindowData();
+    WriteNativeFile("System.ini", c.story ? demoIni : trainingIni);
+    fs::remove_all("shots");
+    fs::remove_all("user_data");
+    fs::create_directory("shots");
+    platform::TakeShownDialogs();
+    for (platform::DialogAnswer left; platform::TakeDialogAnswer(left);) {
+    }
+    if (c.dialog.rfind("button ", 0) == 0) {
+      platform::DialogAnswer press;
+      press.button = std::stoi(c.dialog.substr(7));
+      platform::PushDialogAnswer(press);
+    } else if (!c.dialog.empty()) {
+      platform::DialogAnswer save;
+      save.texts = {{1152, c.dialog}};
+      platform::PushDialogAnswer(save);
+    }
+    WriteNativeFile("keys.txt", c.keys);
+    ASSERT_EQ(player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", std::to_string(c.frames), "--input",
+                                     "keys.txt", "--shots", "shots"}),
+              0);
+    EXPECT_TRUE(c.done());
+  }
+}

@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "behaviour/flow_cmds.h"
 #include "crowd_world.h"
 #include "foundation/random.h"
+#include "support/test_support.h"
 #include "frontend/scene_members.h"
 #include "platform/clock.h"
 #include "playerdata/save_data.h"
@@ -103,15 +107,15 @@ TEST_F(WorldHashTest, TheOrderOfTheListsCounts) {
 
 // --- every member listed --------------------------------------------------
 
-// Where the members a list names lie in an object: each as an offset, a
-// size and an alignment (a record's fields from its own descriptions).
+// Where the members a list names lie in an object: each as an offset and a
+// size (a record's fields from its own descriptions).
 class LayoutVisitor {
  public:
   explicit LayoutVisitor(const void* object, size_t size)
       : begin_(reinterpret_cast<uintptr_t>(object)), end_(begin_ + size) {}
   template <class T>
   void operator()(const T& m) {
-    Note(&m, sizeof(T), alignof(T));
+    Note(&m, sizeof(T));
   }
   template <class T>
   void Link(const T* const& p) {
@@ -121,8 +125,7 @@ class LayoutVisitor {
   template <class R>
   void Fields(const R& record) {
     const RecordDescs descs = const_cast<R&>(record).Describe(g_nDataVersion);
-    for (const FieldDesc& f : descs.fields)
-      Note(f.data, static_cast<size_t>(f.size) * static_cast<size_t>(f.count), static_cast<size_t>(f.size));
+    for (const FieldDesc& f : descs.fields) Note(f.data, static_cast<size_t>(f.size) * static_cast<size_t>(f.count));
     for (const StringDesc& t : descs.strings) (*this)(*t.data);
   }
   template <class R>
@@ -139,89 +142,134 @@ class LayoutVisitor {
   }
 
   struct Range {
-    size_t offset, size, align;
+    size_t offset, size;
   };
   std::vector<Range> ranges;
 
  private:
-  void Note(const void* at, size_t size, size_t align) {
+  void Note(const void* at, size_t size) {
     const uintptr_t a = reinterpret_cast<uintptr_t>(at);
-    if (a >= begin_ && a + size <= end_) ranges.push_back({a - begin_, size, align});
+    if (a >= begin_ && a + size <= end_) ranges.push_back({a - begin_, size});
   }
   uintptr_t begin_, end_;
 };
 
-size_t RoundUp(size_t n, size_t align) { return (n + align - 1) / align * align; }
-
-// The bytes of an object that no listed member covers and that are not the
-// padding before an aligned member or at the end: a member missing from
-// the list. Empty when the list is whole.
-template <class T>
-std::string Unlisted(const T& object) {
-  LayoutVisitor v(&object, sizeof(T));
-  VisitMembers(v, object);
-  std::sort(v.ranges.begin(), v.ranges.end(),
-            [](const auto& a, const auto& b) { return a.offset < b.offset; });
-  std::string gaps;
-  size_t cursor = std::is_polymorphic_v<T> ? sizeof(void*) : 0;
-  for (const LayoutVisitor::Range& r : v.ranges) {
-    if (r.offset < cursor) {
-      cursor = std::max(cursor, r.offset + r.size);
-      continue;
-    }
-    if (r.offset != RoundUp(cursor, r.align))
-      gaps += " bytes " + std::to_string(cursor) + "-" + std::to_string(r.offset);
-    cursor = r.offset + r.size;
+// Every data member of each named type, its bases' flattened in, as the
+// compiler laid them out: read from this test program's debug information
+// by gdb (member_offsets.py), so that a member the lists do not name is
+// seen wherever it lies, in padding too.
+struct CompiledMember {
+  size_t offset, size;
+  std::string name;
+};
+std::map<std::string, std::vector<CompiledMember>> CompiledMembers(const std::vector<std::string>& types) {
+  std::string names;
+  for (const std::string& type : types) names += " " + type;
+  const std::string out = testing::TempDir() + "member_offsets.txt";
+  const std::string command = "gdb -batch -nx -iex 'set debuginfod enabled off' -ex 'python TYPES = \"" + names + "\"' -x '" MEMBER_OFFSETS_SCRIPT
+                              "' /proc/" + std::to_string(getpid()) + "/exe >'" + out + "' 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << ReadNativeFile(out);
+  std::map<std::string, std::vector<CompiledMember>> members;
+  std::istringstream lines(ReadNativeFile(out));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string type;
+    CompiledMember m;
+    if (words >> type >> m.offset >> m.size >> m.name) members[type].push_back(m);
   }
-  if (RoundUp(cursor, alignof(T)) != sizeof(T))
-    gaps += " bytes " + std::to_string(cursor) + "-" + std::to_string(sizeof(T)) + " at the end";
-  return gaps;
+  return members;
 }
 
+// The members of an object that no listed member covers: a member missing
+// from its list. Empty when the list is whole.
+template <class T>
+std::string Unlisted(const T& object, const std::vector<CompiledMember>& compiled) {
+  LayoutVisitor v(&object, sizeof(T));
+  VisitMembers(v, object);
+  std::string missing;
+  for (const CompiledMember& m : compiled) {
+    const bool covered = m.size == 0 || std::any_of(v.ranges.begin(), v.ranges.end(), [&](const auto& r) {
+                           return r.offset <= m.offset && m.offset + m.size <= r.offset + r.size;
+                         });
+    if (!covered) missing += " " + m.name + " (bytes " + std::to_string(m.offset) + "-" +
+                             std::to_string(m.offset + m.size) + ")";
+  }
+  return missing;
+}
+
+// The names, split at commas, with the unlisted members of each type.
 template <class... T>
-void ExpectEveryMemberListed(const char* names) {
-  std::vector<std::string> found;
-  (found.push_back(Unlisted(*std::make_unique<T>())), ...);
+std::string UnlistedMembers(const char* names) {
+  std::vector<std::string> types;
+  std::istringstream list(names);
+  for (std::string name; std::getline(list, name, ',');)
+    types.push_back(name.substr(name.find_first_not_of(' ')));
+  EXPECT_EQ(types.size(), sizeof...(T));
+  const auto compiled = CompiledMembers(types);
   std::string all;
   size_t i = 0;
-  std::string list = names;
-  for (const std::string& gaps : found) {
-    const size_t comma = list.find(',');
-    const std::string name = list.substr(0, comma);
-    list = comma == std::string::npos ? "" : list.substr(comma + 1);
-    if (!gaps.empty()) all += name + ":" + gaps + "\n";
-    ++i;
-  }
-  EXPECT_EQ(all, "") << "members missing from world_members.h or scene_members.h";
+  auto check = [&](const auto& object) {
+    const std::string& name = types.at(i++);
+    const auto found = compiled.find(name);
+    if (found == compiled.end()) all += name + ": no members in the debug information\n";
+    else if (const std::string missing = Unlisted(object, found->second); !missing.empty()) all += name + ":" + missing + "\n";
+  };
+  (check(*std::make_unique<T>()), ...);
+  return all;
 }
 
 // Each object's list covers the whole object: a member added and not
-// listed leaves bytes that no listed member covers.
+// listed, wherever it lies, is a member no listed one covers.
 TEST(WorldMembers, EveryMemberOfEveryObjectIsListed) {
-  ExpectEveryMemberListed<cHero, cComputerChara, cItem, cShot, cFlowState, cFlowItemState, cPlayWorld,
-                          cCharaDef, cItemDef, cEdShot, cEdMove, cCondItem, cFlowItem, cBlockCell, cSaveData,
-                          cCharaStatus, cBestScore, cIntPair>(
-      "cHero, cComputerChara, cItem, cShot, cFlowState, cFlowItemState, cPlayWorld, cCharaDef, cItemDef, cEdShot, "
-      "cEdMove, cCondItem, cFlowItem, cBlockCell, cSaveData, cCharaStatus, cBestScore, cIntPair");
-  ExpectEveryMemberListed<DRect, TileRect, cHitRect, ANIMSTEP, cAnimSeq, HITIMMUNITY, CHARAGAUGE, cAttachedAnime,
-                          cCharaEffect, HITBOX, CHARALINK, SHOTLINK, ANIMCUE, cScrollAxis, cScreenEffect,
-                          WAITREQUEST, CursorPos>(
-      "DRect, TileRect, cHitRect, ANIMSTEP, cAnimSeq, HITIMMUNITY, CHARAGAUGE, cAttachedAnime, cCharaEffect, "
-      "HITBOX, CHARALINK, SHOTLINK, ANIMCUE, cScrollAxis, cScreenEffect, WAITREQUEST, CursorPos");
-  ExpectEveryMemberListed<cTitleScene, cOptionScene, cWorldMapScene, cWorldMapMenuScene, cStageSelectScene>(
-      "cTitleScene, cOptionScene, cWorldMapScene, cWorldMapMenuScene, cStageSelectScene");
+  if (!HaveTool("gdb")) GTEST_SKIP() << "gdb is not installed";
+  EXPECT_EQ((UnlistedMembers<cHero, cComputerChara, cItem, cShot, cFlowState, cFlowItemState, cPlayWorld,
+                             cCharaDef, cItemDef, cEdShot, cEdMove, cCondItem, cFlowItem, cBlockCell, cSaveData,
+                             cCharaStatus, cBestScore, cIntPair, DRect, TileRect, cHitRect, ANIMSTEP, cAnimSeq,
+                             HITIMMUNITY, CHARAGAUGE, cAttachedAnime, cCharaEffect, HITBOX, CHARALINK, SHOTLINK,
+                             ANIMCUE, cScrollAxis, cScreenEffect, WAITREQUEST, CursorPos, cTitleScene, cOptionScene,
+                             cWorldMapScene, cWorldMapMenuScene, cStageSelectScene>(
+                "cHero, cComputerChara, cItem, cShot, cFlowState, cFlowItemState, cPlayWorld, cCharaDef, cItemDef, "
+                "cEdShot, cEdMove, cCondItem, cFlowItem, cBlockCell, cSaveData, cCharaStatus, cBestScore, cIntPair, "
+                "DRect, TileRect, cHitRect, ANIMSTEP, cAnimSeq, HITIMMUNITY, CHARAGAUGE, cAttachedAnime, "
+                "cCharaEffect, HITBOX, CHARALINK, SHOTLINK, ANIMCUE, cScrollAxis, cScreenEffect, WAITREQUEST, "
+                "CursorPos, cTitleScene, cOptionScene, cWorldMapScene, cWorldMapMenuScene, cStageSelectScene")),
+            "")
+      << "members missing from world_members.h or scene_members.h";
 }
 
-// The layout test itself finds a member that is not listed.
-struct TwoInts {
-  int32_t a = 0, b = 0;
+}  // namespace
+
+// The layout test itself finds a member that is not listed: at the end of
+// an object, and in the padding before an aligned member, where it changes
+// neither the object's size nor a listed member's place.
+namespace layout_fixture {
+struct AtTheEnd {
+  int32_t a = 0, unlisted = 0;
+};
+struct InPadding {
+  int8_t a = 0;
+  int8_t unlisted = 0;
+  double b = 0;
 };
 template <class V>
-void VisitMembers(V& v, const TwoInts& o) {
+void VisitMembers(V& v, const AtTheEnd& o) {
   v(o.a);
 }
-TEST(WorldMembers, AMemberLeftOutOfItsListIsFound) {
-  EXPECT_EQ(Unlisted(TwoInts()), " bytes 4-8 at the end");
+template <class V>
+void VisitMembers(V& v, const InPadding& o) {
+  v(o.a), v(o.b);
+}
+}  // namespace layout_fixture
+
+namespace {
+
+TEST(WorldMembers, AMemberLeftOutOfItsListIsFoundWhereverItLies) {
+  if (!HaveTool("gdb")) GTEST_SKIP() << "gdb is not installed";
+  static_assert(sizeof(layout_fixture::InPadding) == 16, "the unlisted member lies in the padding");
+  EXPECT_EQ((UnlistedMembers<layout_fixture::AtTheEnd, layout_fixture::InPadding>(
+                "layout_fixture::AtTheEnd, layout_fixture::InPadding")),
+            "layout_fixture::AtTheEnd: unlisted (bytes 4-8)\n"
+            "layout_fixture::InPadding: unlisted (bytes 1-2)\n");
 }
 
 // --- every member counted in a running world --------------------------------
@@ -369,6 +417,20 @@ TEST(WorldHashCoverage, AChangedMemberChangesTheNextFramesHash) {
     g_MenuCursor = cursor;
     g_SceneManager.m_nTitleCmd = titleCmd;
   }
+}
+
+// The block map's running hash against the sum made from its cells, the
+// check every run with a world hash makes each frame: equal in a running
+// world, apart after a write to a cell that was not taken in, equal again
+// once it is.
+TEST(WorldHashCoverage, ACellWrittenWithoutNoticeSetsTheRunningHashApart) {
+  RunningWorld w;
+  EXPECT_EQ(BlockMapHash(), BlockMapHashOfCells());
+  const int index = w.scene->CellIndex(12, 2);
+  g_BlockMap[index].m_FloorValue = 3;
+  EXPECT_NE(BlockMapHash(), BlockMapHashOfCells());
+  SyncBlockHit(index);
+  EXPECT_EQ(BlockMapHash(), BlockMapHashOfCells());
 }
 
 // The front end's scenes count through the hook the front end fills.

@@ -86,7 +86,7 @@ int CheckStageFileTrailer(const char* path) {
     std::FILE* probe = platform::OpenFile(path, "rb");
     if (!probe) return 1;
     std::fclose(probe);
-    ReportDamagedStage(path);
+    ReportDamagedStage(path, false);
     return 0;
   }
   // A stage too large to play is refused here, before anything is read
@@ -95,7 +95,7 @@ int CheckStageFileTrailer(const char* path) {
     ReportFileError(file, "declares %d x %d blocks, more than the %lld a stage may hold", width, height,
                     static_cast<long long>(kMaxStageCells));
     CloseFile(file);
-    ReportDamagedStage(path);
+    ReportDamagedStage(path, false);
     return 0;
   }
   if (g_nFileVersion < 174) {
@@ -117,11 +117,17 @@ int CheckStageFileTrailer(const char* path) {
   return 0;
 }
 
-void ReportDamagedStage(const char* path) {
-  SetStopFailure(path ? path : "", "the stage file is damaged (the report log says where)");
+void ReportDamagedStage(const char* path, bool close) {
+  if (close) SetStopFailure(path ? path : "", "the stage file is damaged (the report log says where)");
   LogAndDebug("ステージファイル %s が破損しています！"_sj, path);
   ErrBoxF("ステージファイル %s が破損しています！"_sj, path);
-  PostCloseToMainWindow();
+  if (close) PostCloseToMainWindow();
+}
+
+void StopOnUnplayableStage(const std::string& path) {
+  const std::string cause = LoadFailureOf(path.c_str());
+  SetStopFailure(path, cause.empty() ? "the stage file could not be loaded (the report log says why)"
+                                     : "the stage file is damaged: " + cause);
 }
 
 void TakeStageSnapshot(cStageData& snapshot, const cStageData& stage) {

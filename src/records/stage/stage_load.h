@@ -35,13 +35,18 @@ unsigned LoadStageThreadProc(void* unused);
 // 1 when the file may be loaded: it cannot be opened or is newer (the load
 // reports that), is older than 174, ends with the stage trailer, or holds a
 // whole stage record ending with it and more after it (a replay file). 0
-// after the damaged-file message and the close request, also for a file
-// without a data version and one that declares more than kMaxStageCells
-// blocks.
+// after the damaged-file message and the close request when the trailer is
+// wrong; 0 after the damaged-file message alone for a file without a data
+// version and one that declares more than kMaxStageCells blocks, which
+// fail as a load does (the caller's road goes on).
 int CheckStageFileTrailer(const char* path);
-// The damaged-file message for path ("ステージファイル %s が破損しています！")
-// and the main window asked to close.
-void ReportDamagedStage(const char* path);
+// The damaged-file message for path ("ステージファイル %s が破損しています！"),
+// then, with close, the run's stop line and the main window asked to close.
+void ReportDamagedStage(const char* path, bool close = true);
+// A stage that could not be started on a road that ends the run (the
+// command line, the free-play file chooser): the run's stop line names the
+// file and why, unless the loader has set one already.
+void StopOnUnplayableStage(const std::string& path);
 
 // Reads a stage record of an open file into stage: 1 when it was read and,
 // in files after version 172, ends with the stage trailer.

@@ -1,0 +1,27 @@
+#pragma once
+#include <functional>
+
+#include "platform/window.h"
+
+struct SDL_Window;
+
+// For the platform layer only: what the X desktop itself says of a window.
+// SDL keeps its own record of a window's place and size, which a window
+// manager that refuses a request, or the lack of any window manager, leaves
+// out of step with the window on the screen; these ask the X server.
+namespace platform {
+
+// The client area on the screen: its top-left corner in desktop
+// coordinates and its size. False when the window is not an X window.
+bool DesktopClientRect(SDL_Window* window, Rect& client);
+// Whether a window manager looks after the window's X display (the
+// manager's check window is there). True when the window is not an X
+// window: other desktops always manage their windows.
+bool HasWindowManager(SDL_Window* window);
+// Whether a client rectangle on the desktop is the whole of one display.
+bool FillsItsDisplay(const Rect& client);
+// Asks the X server until done(client rectangle) holds or ms have passed;
+// whether it held. False at once when the window is not an X window.
+bool AwaitDesktopClientRect(SDL_Window* window, int ms, const std::function<bool(const Rect&)>& done);
+
+}  // namespace platform

@@ -1,0 +1,183 @@
+// The program's window under the desktops players meet: no window manager
+// at all, a stacking manager (openbox) and a kiosk manager (matchbox) that
+// gives every main window the whole screen. Full screen fills the screen
+// under each; the zoom menu belongs to the game window and offers only the
+// sizes that fit with the window's frame; a size the desktop forces on the
+// window is filled by the picture.
+#include <string>
+#include <vector>
+
+#include "real_program.h"
+
+namespace {
+
+constexpr const char kFullScreenIni[] = "Direct3D=1\nWindowMode=0\nBpp=0\nVSync=0\nShowFps=0\nExit\n";
+
+// The rows of the screen outside [top, top + height) that are not black;
+// -1 when the screen cannot be read.
+int LitOutside(int top, int height) {
+  int w = 0, h = 0;
+  if (!ScreenSize(w, h)) return -1;
+  int lit = 0;
+  for (const auto& [from, rows] : {std::pair{0, top}, std::pair{top + height, h - top - height}}) {
+    if (rows <= 0) continue;
+    const std::vector<uint32_t> band = ScreenPixels(0, from, w, rows);
+    if (band.empty()) return -1;
+    for (uint32_t p : band) lit += p != 0;
+  }
+  return lit;
+}
+
+std::string ManagerName(const testing::TestParamInfo<const char*>& info) {
+  return *info.param ? info.param : "no_manager";
+}
+
+// The game started (under the manager, when one is named) and standing on
+// its title in its one window.
+class RealDesktop : public RealProgram {
+ protected:
+  using RealProgram::RealProgram;
+
+  bool StartGame(const std::string& manager, std::string& game) {
+    if (!manager.empty() && !StartManager(manager)) return false;
+    Start(game_, {"--shots", shots_});
+    return Until("the game's window and its title", [&] {
+      const std::vector<std::string> ids = Windows();
+      if (ids.size() == 1) game = ids[0];
+      return !game.empty() && Standing();
+    });
+  }
+  // F10 in the game window, until a second window (the zoom menu) shows.
+  bool OpenZoomMenu(const std::string& game, std::string& menu) {
+    menu.clear();
+    return Until("the zoom menu", [&] {
+      Keys(game, "key F10");
+      for (int i = 0; i < 100 && menu.empty(); ++i, usleep(10000)) menu = WindowBesides(game);
+      return !menu.empty();
+    });
+  }
+  // Whether the 640 x 480 picture fills a screen-wide window of the
+  // screen's height at twice its size, centred between black bars (the
+  // 1280 x 1024 screen); the differing pixels in differ.
+  bool FillsTheScreen(int& differ) {
+    differ = DifferFromPicture(0, 32, 2);
+    return differ == 0 && LitOutside(32, 960) == 0;
+  }
+};
+
+class RealFullScreen : public RealDesktop, public testing::WithParamInterface<const char*> {
+ protected:
+  RealFullScreen() : RealDesktop("1280x1024x24", kFullScreenIni) {}
+};
+
+class RealManagedMenu : public RealDesktop, public testing::WithParamInterface<const char*> {};
+
+// A screen with room for the framed window at 200 % across but 6 rows short
+// of it down (openbox's frame: a caption of 20 rows, a border of 1 around),
+// though the picture alone would fit.
+class RealFrameTooTall : public RealDesktop {
+ protected:
+  RealFrameTooTall() : RealDesktop("1300x975x24") {}
+};
+
+class RealKiosk : public RealDesktop {};
+
+}  // namespace
+
+// Full screen is the whole screen, whoever manages it: the picture at twice
+// its size between black bars, the 4:3 picture in the 1280 x 1024 screen;
+// and the report log says so.
+TEST_P(RealFullScreen, ThePictureFillsTheScreenBetweenBlackBars) {
+  const std::string manager = GetParam();
+  std::string game;
+  int x = -1, y = -1, w = 0, h = 0, differ = -1;
+  bool ok = StartGame(manager, game);
+  if (ok) ok = Until("the window over the whole screen", [&] {
+    return Geometry(game, x, y, w, h) && x == 0 && y == 0 && w == 1280 && h == 1024;
+  });
+  if (ok) ok = Until("the picture over the whole screen", [&] { return FillsTheScreen(differ); });
+  KeepScreen("full_screen_" + (manager.empty() ? std::string("no_manager") : manager));
+  EXPECT_TRUE(failure_.empty()) << failure_ << " (window " << w << "x" << h << " at " << x << "," << y
+                                << "; pixels that differ: " << differ << ")";
+  EXPECT_EQ(Stop(), 0);
+  EXPECT_NE(ReadNativeFile(game_ + "/Report_Game.txt").find("Mode : Fullscreen\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealDesktops, RealFullScreen, testing::Values("", "openbox", "matchbox"), ManagerName);
+
+// The zoom menu is a dialog of the game window: the desktop is told so, and
+// the manager shows it over the game window, not as a window of its own
+// (a kiosk manager would give it the whole screen).
+TEST_P(RealManagedMenu, TheZoomMenuIsADialogOverTheGameWindow) {
+  const std::string manager = GetParam();
+  std::string game, menu;
+  bool ok = StartGame(manager, game) && OpenZoomMenu(game, menu);
+  int gx = 0, gy = 0, gw = 0, gh = 0, mx = 0, my = 0, mw = 0, mh = 0;
+  if (ok) ok = Until("the menu over the game window", [&] {
+    return Geometry(game, gx, gy, gw, gh) && Geometry(menu, mx, my, mw, mh) && mw < gw && mh < gh && mx >= gx &&
+           my >= gy && mx + mw <= gx + gw && my + mh <= gy + gh;
+  });
+  KeepScreen("zoom_menu_" + manager);
+  if (!menu.empty()) {
+    EXPECT_EQ(TransientFor(std::stoul(menu)), std::stoul(game));
+    EXPECT_EQ(WindowType(std::stoul(menu)), "_NET_WM_WINDOW_TYPE_DIALOG");
+  }
+  EXPECT_TRUE(failure_.empty()) << failure_ << " (game " << gw << "x" << gh << " at " << gx << "," << gy << ", menu "
+                                << mw << "x" << mh << " at " << mx << "," << my << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(RealDesktops, RealManagedMenu, testing::Values("openbox", "matchbox"), ManagerName);
+
+// 200 % does not fit with the frame: it is greyed, so Down from 100 % finds
+// no other step to move to, and Space keeps the window at 100 %.
+TEST_F(RealFrameTooTall, AZoomThatDoesNotFitWithTheFrameIsGreyed) {
+  std::string game, menu;
+  bool ok = StartGame("openbox", game) && OpenZoomMenu(game, menu);
+  if (ok) {
+    // A freshly shown menu is given a second to get ready for keys; keys
+    // that were lost are typed again.
+    usleep(1000000);
+    KeepScreen("zoom_menu_greyed_openbox");
+    bool closed = false;
+    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+      Keys(menu, "key Down");
+      Keys(menu, "key space");
+      const double until = std::min(deadline_, SecondsNow() + 5);
+      while (!(closed = WindowBesides(game).empty()) && SecondsNow() < until) usleep(10000);
+    }
+    ok = closed || Fail("the menu to close");
+  }
+  const int closedAt = Frames();
+  int x = 0, y = 0, w = 0, h = 0, differ = -1;
+  if (ok) ok = Until("frames after the menu closed", [&] { return Frames() >= closedAt + 30 && Standing(); });
+  if (ok) ok = Until("the picture in the window", [&] {
+    if (!Geometry(game, x, y, w, h)) return false;
+    differ = DifferFromPicture(x, y, 1);
+    return differ == 0;
+  });
+  EXPECT_TRUE(failure_.empty()) << failure_ << " (pixels that differ: " << differ << ")";
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+}
+
+// A kiosk manager keeps the game window at the whole screen when 100 % is
+// asked for: the picture is scaled into the window it has, not drawn for
+// the size that was refused.
+TEST_F(RealKiosk, AForcedWindowSizeIsFilledByThePicture) {
+  std::string game;
+  int x = -1, y = -1, w = 0, h = 0, differ = -1;
+  bool ok = StartGame("matchbox", game);
+  if (ok) ok = Until("the window the manager gives", [&] {
+    return Geometry(game, x, y, w, h) && x == 0 && y == 0 && w == 1280 && h == 1024;
+  });
+  if (ok) Keys(game, "key ctrl+1");
+  const int askedAt = Frames();
+  if (ok) ok = Until("frames after 100 % was asked for", [&] { return Frames() >= askedAt + 30 && Standing(); });
+  if (ok) ok = Until("the picture over the whole window", [&] { return FillsTheScreen(differ); });
+  KeepScreen("forced_size_matchbox");
+  Geometry(game, x, y, w, h);
+  EXPECT_TRUE(failure_.empty()) << failure_ << " (window " << w << "x" << h << "; pixels that differ: " << differ
+                                << ")";
+  EXPECT_EQ(w, 1280);
+  EXPECT_EQ(h, 1024);
+}
