@@ -17,7 +17,6 @@
 #include "records/arrange_params.h"
 #include "foundation/globals.h"
 #include "foundation/input.h"
-#include "foundation/keyconfig.h"
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
 #include "foundation/music.h"

@@ -16,7 +16,6 @@
 #include "foundation/cursor.h"
 #include "foundation/globals.h"
 #include "foundation/input.h"
-#include "foundation/keyconfig.h"
 #include "foundation/log.h"
 #include "foundation/thread.h"
 #include "foundation/timer.h"

@@ -51,7 +51,7 @@ int LoadPlacedPart(PlacedDef& def, std::FILE* file) {
          LoadRecordList(def.m_Conds, file);
 }
 template <class PlacedDef>
-void SavePlacedPart(const PlacedDef& def, std::FILE* file) {
+void SavePlacedPart(PlacedDef& def, std::FILE* file) {
   WriteValue(file, def.m_X);
   WriteValue(file, def.m_Y);
   SaveValueList(def.m_InheritFlags, file);
