@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <functional>
 
-#include "foundation/cursor.h"
 #include "foundation/window.h"
 #include "platform/messages.h"
 

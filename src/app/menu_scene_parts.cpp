@@ -6,8 +6,6 @@
 #include "foundation/sjis_literal.h"
 #include "foundation/text.h"
 #include "app/scene.h"
-#include "foundation/cursor.h"
-#include "foundation/input.h"
 #include "app/slots.h"
 #include "platform/messages.h"
 #include "records/system_data.h"

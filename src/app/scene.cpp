@@ -12,7 +12,6 @@
 #include "app/slots.h"
 #include "foundation/globals.h"
 #include "foundation/input.h"
-#include "foundation/keyconfig.h"
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
 #include "foundation/sjis_literal.h"

@@ -35,7 +35,6 @@
 #include "platform/image.h"
 #include "platform/instance.h"
 #include "platform/keyboard.h"
-#include "platform/msgbox.h"
 #include "platform/program.h"
 #include "platform/window.h"
 #include "records/record.h"

@@ -8,7 +8,6 @@
 #include "records/flow_vocab.h"
 #include "foundation/cursor.h"
 #include "foundation/msgbox.h"
-#include "foundation/sjis_literal.h"
 #include "playerdata/save_data.h"
 #include "records/stage/stage.h"
 #include "records/world_map.h"

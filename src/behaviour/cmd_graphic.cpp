@@ -9,7 +9,6 @@
 #include "behaviour/flow_cmds.h"
 #include "world/flow_state.h"
 #include "foundation/cursor.h"
-#include "foundation/globals.h"
 #include "foundation/log.h"
 #include "foundation/sjis_literal.h"
 #include "records/database.h"

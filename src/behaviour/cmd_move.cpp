@@ -12,7 +12,6 @@
 #include "world/flow_state.h"
 #include "records/flow_vocab.h"
 #include "foundation/cursor.h"
-#include "foundation/det_math.h"
 #include "foundation/log.h"
 #include "records/database.h"
 #include "records/stage/stage.h"
@@ -20,7 +19,6 @@
 #include "world/aiming.h"
 #include "world/chara.h"
 #include "world/play_scene.h"
-#include "foundation/sjis_literal.h"
 
 // The movement commands. A movement command never
 // moves its chara by itself: every sub-step it adds a velocity (or a carried

@@ -3,6 +3,7 @@
 // Unicode characters above ASCII (ASCII stays as it is) with their code
 // page 932 bytes: one byte below 0x100, else lead byte << 8 | trail byte.
 // Sorted by the Unicode value.
+// clang-format off
 #include <cstdint>
 
 namespace foundation::cp932 {

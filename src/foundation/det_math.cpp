@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "foundation/float_rules.h"
+#include "foundation/float_rules.h"  // IWYU pragma: keep (its static checks)
 
 // Double-double numbers: hi + lo with |lo| <= half an ulp of hi. The error-
 // free sums and products below are the classic ones (Knuth, Dekker); the

@@ -2,10 +2,8 @@
 
 #include <atomic>
 
-#include "foundation/log.h"
 #include "foundation/msgbox.h"
 #include "foundation/sjis_literal.h"
-#include "platform/encoding.h"
 #include "platform/keyboard.h"
 
 namespace {

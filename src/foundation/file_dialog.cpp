@@ -3,7 +3,6 @@
 #include "foundation/msgbox.h"
 #include "foundation/sjis_literal.h"
 #include "foundation/text.h"
-#include "platform/msgbox.h"
 
 namespace {
 

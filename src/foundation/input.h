@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "foundation/containers.h"
-#include "foundation/keyconfig.h"
+#include "foundation/keyconfig.h"  // IWYU pragma: export
 #include "platform/joystick.h"
 
 // The input state of one player: four directions and eight buttons, read

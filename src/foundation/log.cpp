@@ -7,15 +7,12 @@
 #include <mutex>
 #include <set>
 
-#include "foundation/globals.h"
 #include "foundation/msgbox.h"
 #include "foundation/sjis_literal.h"
 #include "foundation/text.h"
 #include "platform/backend.h"
-#include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/program.h"
-#include "foundation/sjis_literal.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/msgbox.h"
+#include "platform/msgbox.h"  // IWYU pragma: export
 
 // Message boxes of the game. While the renderer runs full screen it shows
 // them itself (it registers a full-screen box with SetFullScreenBox);

@@ -5,8 +5,6 @@
 #include <string>
 
 #include "app/main_window.h"
-#include "app/paths.h"
-#include "app/settings.h"
 #include "app/slots.h"
 #include "foundation/cursor.h"
 #include "foundation/globals.h"
@@ -17,7 +15,6 @@
 #include "app/menu_window.h"
 #include "app/format.h"
 #include "playerdata/option_data.h"
-#include "frontend/title_scene.h"
 #include "platform/messages.h"
 #include "records/system_data.h"
 

@@ -5,7 +5,6 @@
 #include "app/paths.h"
 #include "app/slots.h"
 #include "foundation/cursor.h"
-#include "foundation/globals.h"
 #include "foundation/input.h"
 #include "foundation/msgbox.h"
 #include "foundation/sjis_literal.h"

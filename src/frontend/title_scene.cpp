@@ -9,7 +9,6 @@
 #include "foundation/cursor.h"
 #include "foundation/globals.h"
 #include "foundation/input.h"
-#include "foundation/log.h"
 #include "foundation/text.h"
 #include "app/menu_window.h"
 #include "playerdata/save_data.h"

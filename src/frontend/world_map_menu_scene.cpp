@@ -5,7 +5,6 @@
 
 #include "app/slots.h"
 #include "foundation/cursor.h"
-#include "foundation/globals.h"
 #include "foundation/input.h"
 #include "foundation/text.h"
 #include "app/format.h"

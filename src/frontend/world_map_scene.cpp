@@ -6,7 +6,6 @@
 #include <string>
 
 #include "app/slots.h"
-#include "foundation/globals.h"
 #include "foundation/input.h"
 #include "foundation/msgbox.h"
 #include "foundation/sjis_literal.h"

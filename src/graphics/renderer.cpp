@@ -8,7 +8,6 @@
 #include "graphics/dd.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/msgbox.h"
 
 int32_t g_nDirect3D = 0;
 int32_t g_bDDInit = 0;

@@ -65,26 +65,33 @@ BOOL CreatePageSurface(DDSURFACEDATA* sd, int w, int h, BOOL colorKey, int memor
   return TRUE;
 }
 
+// The record of a new scene surface, both for an empty one and for one
+// from a file: its names, memory type and colour key, no texture yet, and
+// (unless it is an alias of another) a texture index and a vertex buffer.
+// A restore keeps what the record has. OK, or the device's error.
+HRESULT BeginSceneSurface(DDSURFACEDATA* sd, const char* name, const char* fileName, BOOL colorKey,
+                          int d3dMemoryType, DDSURFACEDATA* alias, BOOL restore) {
+  DDAllocSurfaceRecord(sd);
+  if (restore) return softdev::OK;
+  DTDATA* dt = sd->lpDT;
+  std::strcpy(sd->szName, name);
+  CopyName(sd->szFileName, fileName);
+  dt->nMemoryType = d3dMemoryType;
+  dt->lpSurface = nullptr;
+  dt->lpSystemSurface = nullptr;
+  dt->lpTexture = nullptr;
+  dt->bColorKey = colorKey == 1;
+  if (alias) return softdev::OK;
+  dt->nTexIndex = lpDTCon->nTextureCount++;
+  const HRESULT hr = lpDevice->CreateVertexBuffer(112, &dt->lpVB);
+  if (hr != softdev::OK) LogAndDebug("CreateVertexBuffer Err %x", unsigned(hr));
+  return hr;
+}
+
 BOOL CreateSceneSurface(DDSURFACEDATA* sd, int w, int h, BOOL colorKey, int ddMemoryType, int d3dMemoryType,
                         DDSURFACEDATA* alias, BOOL restore) {
-  DDAllocSurfaceRecord(sd);
+  if (BeginSceneSurface(sd, "OffScreen", "E", colorKey, d3dMemoryType, alias, restore) != softdev::OK) return FALSE;
   DTDATA* dt = sd->lpDT;
-  if (!restore) {
-    std::strcpy(sd->szName, "OffScreen");
-    std::strcpy(sd->szFileName, "E");
-    dt->nMemoryType = d3dMemoryType;
-    dt->lpSurface = nullptr;
-    dt->lpSystemSurface = nullptr;
-    dt->lpTexture = nullptr;
-    dt->bColorKey = colorKey == 1;
-    if (!alias) {
-      dt->nTexIndex = lpDTCon->nTextureCount++;
-      if (lpDevice->CreateVertexBuffer(112, &dt->lpVB) != softdev::OK) {
-        LogAndDebug("CreateVertexBuffer Err");
-        return FALSE;
-      }
-    }
-  }
   if (alias) {
     sd->lpAlias = alias;
     sd->nWidth = sd->nTexWidth = w;
@@ -172,25 +179,9 @@ int CreatePageSurfaceFromFile(DDSURFACEDATA* sd, const char* file, BOOL colorKey
 int CreateSceneSurfaceFromFile(DDSURFACEDATA* sd, const char* file, BOOL colorKey, int bpp, int ddMemoryType,
                                int d3dMemoryType, DDSURFACEDATA* alias, BOOL palMap, int mirrorX, int mirrorY,
                                BOOL restore) {
-  DDAllocSurfaceRecord(sd);
+  const HRESULT begun = BeginSceneSurface(sd, "OffScreenFromFile", file, colorKey, d3dMemoryType, alias, restore);
+  if (begun != softdev::OK) return begun;  // a failure, never the success code
   DTDATA* dt = sd->lpDT;
-  if (!restore) {
-    std::strcpy(sd->szName, "OffScreenFromFile");
-    CopyName(sd->szFileName, file);
-    dt->nMemoryType = d3dMemoryType;
-    dt->lpSurface = nullptr;
-    dt->lpSystemSurface = nullptr;
-    dt->lpTexture = nullptr;
-    dt->bColorKey = colorKey == 1;
-    if (!alias) {
-      dt->nTexIndex = lpDTCon->nTextureCount++;
-      HRESULT hr = lpDevice->CreateVertexBuffer(112, &dt->lpVB);
-      if (hr != softdev::OK) {
-        LogAndDebug("CreateVertexBuffer Err %x", unsigned(hr));
-        return hr;  // a failure, never the success code
-      }
-    }
-  }
   platform::BitmapImage bmp;
   if (!file || !platform::LoadBitmapFile(file, bmp)) {
     if (file && *file) LogAndDebug("LoadImage Err %s", file);

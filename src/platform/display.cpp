@@ -10,6 +10,7 @@
 #include "platform/backend.h"
 #include "platform/image.h"
 #include "platform/messages.h"
+#include "platform/window_x11.h"
 
 namespace platform {
 namespace {
@@ -28,6 +29,9 @@ struct DisplayState {
   int cursorCount = 0;
   std::optional<DesktopMode> testMode;
   bool vsync = false;
+  // The renderer draws into the window's own surface: its presents never
+  // wait for the display, so v-sync is not asked of it.
+  bool softwareRenderer = false;
 };
 
 DisplayState& State() {
@@ -48,8 +52,22 @@ void DropRenderer(DisplayState& s) {
 bool MakeRenderer(DisplayState& s) {
   if (!s.window) return false;
   if (!s.renderer) {
-    s.renderer = SDL_CreateRenderer(s.window, -1, s.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    // The frame comes finished and is only scaled: where GL would draw in
+    // software too, the library's software renderer does it for less and
+    // starts at once. A renderer named by the person starting the program
+    // is taken as asked.
+    const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if ((!named || !*named) && !OffersHardwareGl(s.window))
+      s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, 0);
     if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+    SDL_RendererInfo info{};
+    s.softwareRenderer =
+        s.renderer && SDL_GetRendererInfo(s.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    // Asked of the software renderer, the library would sleep out a refresh
+    // of its own reckoning at each present, which pacing must not take for
+    // the display's.
+    if (s.renderer && s.vsync && !s.softwareRenderer) SDL_RenderSetVSync(s.renderer, 1);
   }
   return s.renderer != nullptr;
 }
@@ -135,7 +153,7 @@ void SetPresentVSync(bool on) {
     std::lock_guard lk(s.mutex);
     if (s.vsync == on) return;
     s.vsync = on;
-    if (s.renderer) SDL_RenderSetVSync(s.renderer, on ? 1 : 0);
+    if (s.renderer && !s.softwareRenderer) SDL_RenderSetVSync(s.renderer, on ? 1 : 0);
   });
 }
 

@@ -88,4 +88,15 @@ bool AwaitDesktopClientRect(SDL_Window* window, int ms, const std::function<bool
   }
 }
 
+bool OffersHardwareGl(SDL_Window* window) {
+  Display* display = nullptr;
+  Window xwindow = 0;
+  if (!XWindowOf(window, display, xwindow)) return true;
+  for (const char* extension : {"DRI3", "DRI2", "NV-GLX"}) {
+    int opcode = 0, event = 0, error = 0;
+    if (XQueryExtension(display, extension, &opcode, &event, &error)) return true;
+  }
+  return false;
+}
+
 }  // namespace platform

@@ -24,4 +24,11 @@ bool FillsItsDisplay(const Rect& client);
 // whether it held. False at once when the window is not an X window.
 bool AwaitDesktopClientRect(SDL_Window* window, int ms, const std::function<bool(const Rect&)>& done);
 
+// Whether GL on the window's X server could draw on a graphics card:
+// the server offers direct rendering (DRI) or a card maker's own GL
+// extension. Without them (a virtual or remote X server) GL draws in
+// software, dearer than the library's own software renderer and slow to
+// start. True when the window is not an X window.
+bool OffersHardwareGl(SDL_Window* window);
+
 }  // namespace platform

@@ -1,6 +1,5 @@
 #pragma once
-#include "app/paths.h"
-#include "app/scene.h"
+#include "app/paths.h"  // IWYU pragma: export
 #include "records/record.h"
 
 // The rule every file of the player's own (under the path table's user_data

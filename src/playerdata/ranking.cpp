@@ -4,12 +4,7 @@
 
 #include "app/app.h"
 #include "app/scene.h"
-#include "app/settings.h"
-#include "app/slots.h"
-#include "foundation/cursor.h"
-#include "foundation/input.h"
 #include "foundation/log.h"
-#include "foundation/sjis_literal.h"
 #include "foundation/text.h"
 #include "app/format.h"
 #include "app/menu_scene_parts.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/scene.h"
 #include "foundation/log.h"
 #include "foundation/text.h"
 #include "app/format.h"

@@ -2,7 +2,6 @@
 #include <array>
 #include <cstdint>
 
-#include "foundation/containers.h"
 #include "records/param_descriptor.h"
 
 class cCharaEffectDef;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "app/settings.h"
 #include "app/slots.h"
 #include "foundation/det_math.h"
 #include "records/ed_move.h"

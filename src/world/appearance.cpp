@@ -6,7 +6,6 @@
 
 #include "foundation/cursor.h"
 #include "records/stage/item_def.h"
-#include "records/stage/stage.h"
 #include "world/play_scene.h"
 #include "world/world_hash.h"
 

@@ -1,6 +1,6 @@
 #include "world/float_rules.h"
 
-#include "foundation/float_rules.h"
+#include "foundation/float_rules.h"  // IWYU pragma: keep (its static checks)
 
 double WorldProductThenSum(double a, double b, double c) { return a * b + c; }
 

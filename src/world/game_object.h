@@ -18,20 +18,20 @@ class cIntRecord8;
 // position to the stage, reporting where the object ended up as a code
 // (CLAMPX, CLAMPY).
 //
-// The virtual operations below are the contract of the whole family, in
-// this slot order; the comment of each says which classes supply their own:
-//   0 destructor          every class
-//   1 CopyBase            root only
-//   2 SetScale            root only
-//   3 ScaleHitBoxes       no-op in root and cChara; own in cComputerChara,
-//                         cHero, cItem (does nothing), cShot
-//   4 AdjustScalePosition no-op in root; cChara for the charas; own in
+// The virtual operations below are the contract of the whole family; which
+// classes supply their own:
+//   destructor            every class
+//   CopyBase, SetScale    the root only
+//   ScaleHitBoxes         nothing in the root and cChara; own in
+//                         cComputerChara, cHero, cItem (does nothing), cShot
+//   AdjustScalePosition   nothing in the root; cChara for the charas; own in
 //                         cItem and cShot
-//   5 OnMoveX, 6 OnMoveY  no-op in root, cChara and cItem; own in
+//   OnMoveX, OnMoveY      nothing in the root, cChara and cItem; own in
 //                         cComputerChara, cHero, cShot
-//   7-12 MoveCenterTo .. ArriveAtY   no-op in root (so in cItem and
-//                         cShot); cChara for the charas
-//   13-20 (CopyFrom .. Jump) exist only on cChara (chara.h)
+//   MoveCenterTo, ArriveAt, MoveCenterXTo, ArriveAtX, MoveCenterYTo,
+//   ArriveAtY             nothing in the root (so in cItem and cShot);
+//                         cChara for the charas
+//   CopyFrom .. Jump      only on cChara (chara.h)
 //
 // Objects are created in place inside their world list and given Setup
 // there, so that links to them are made on the object that stays; they are

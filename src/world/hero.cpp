@@ -9,7 +9,6 @@
 #include "records/flow_vocab.h"
 #include "foundation/cursor.h"
 #include "records/stage/stage.h"
-#include "records/system_data.h"
 #include "world/aiming.h"
 #include "world/play_scene.h"
 #include "world/world_options.h"

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/app.h"
 #include "app/scene.h"
 #include "foundation/cursor.h"
 #include "foundation/globals.h"
@@ -110,6 +109,20 @@ DDSURFACEDATA* VisionSurfaces() {
   return surfaces;
 }
 
+// An item just made at the end of its list, given its pixel offset from
+// its definition: kept, clamped to the stage's outer edges, when it lies
+// inside the stage; else taken off the list again. True when kept.
+bool KeepItemInStage(cList<cItem>& list, cItem& item, const cItemDef& def) {
+  ShiftBody(item, def.m_ItemValueA, def.m_ItemValueB);
+  if (!item.IsInsideStage(1)) {
+    list.pop_back();
+    return false;
+  }
+  item.ClampStageX(CLAMPMODE_OUTER);
+  item.ClampStageY(CLAMPMODE_OUTER);
+  return true;
+}
+
 }  // namespace
 
 void ReleaseVisionSurfaces() {
@@ -158,14 +171,8 @@ void cPlayWorld::CreateStageItem(cList<cItem>& list, int cellX, int cellY, int32
   cItem& item = list.emplace_back();
   item.Setup(serial, scratch, 0);
   item.PlaceAtCell(cellX, cellY, 1);
-  // A placed item's pixel offset within its cell.
-  ShiftBody(item, scratch.m_ItemValueA, scratch.m_ItemValueB);
-  if (!item.IsInsideStage(1)) {
-    list.pop_back();
-    return;
-  }
-  item.ClampStageX(CLAMPMODE_OUTER);
-  item.ClampStageY(CLAMPMODE_OUTER);
+  // A placed item's pixel offset is within its cell.
+  if (!KeepItemInStage(list, item, scratch)) return;
   item.UpdateScreenRect();
   ++serial;
 }
@@ -227,13 +234,7 @@ void SummonItem(cList<cItem>& list, int x, int y, const cEdShot& params, const c
   item.m_rcBody.top = y + item.m_nFrameY;
   item.m_rcBody.right = item.m_rcBody.left + item.m_nWidth - 1;
   item.m_rcBody.bottom = item.m_rcBody.top + item.m_nHeight - 1;
-  ShiftBody(item, scratch.m_ItemValueA, scratch.m_ItemValueB);
-  if (!item.IsInsideStage(1)) {
-    list.pop_back();
-    return;
-  }
-  item.ClampStageX(CLAMPMODE_OUTER);
-  item.ClampStageY(CLAMPMODE_OUTER);
+  if (!KeepItemInStage(list, item, scratch)) return;
   if (params.m_bRange) item.m_nLifetime = params.m_nRange * SubSteps() * 6;
   ++serial;
 }

@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 
-#include "records/flow_vocab.h"
 #include "world/game_values.h"
 
 // Status conditions (condition kind 4) and status operations (flow command

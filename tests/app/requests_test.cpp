@@ -7,6 +7,7 @@
 
 #include "app/hooks.h"
 #include "app/main_window.h"
+#include "foundation/cursor.h"
 #include "foundation/globals.h"
 #include "foundation/sjis_literal.h"
 #include "foundation/sound.h"

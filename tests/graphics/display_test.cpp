@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -135,6 +136,34 @@ TEST_F(RealDisplay, AWindowShownAfterTheAttachIsNotShownAgainByItsFirstFrame) {
   EXPECT_EQ(hidden.count(), 0);
   platform::DetachDisplayWindow();
   SDL_DestroyWindow(window);
+}
+
+// The software renderer cannot wait for the display: asked for v-sync,
+// the library would sleep out a refresh of its own reckoning at every
+// present, the pacing measurement at start-up among them. Whether v-sync
+// is asked before the window is attached or after, the presents come at
+// their own rate, nowhere near the refresh.
+TEST_F(RealDisplay, SoftwarePresentsAreNotPacedAtTheRefreshWhenVSyncIsAsked) {
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_DisplayMode mode{};
+  const double refresh =
+      SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60.0;
+  for (const bool askedFirst : {true, false}) {
+    SCOPED_TRACE(askedFirst ? "v-sync asked before the attach" : "v-sync asked after the attach");
+    platform::SetPresentVSync(false);
+    SDL_Window* window = SDL_CreateWindow("display test", 0, 0, 320, 240, SDL_WINDOW_SHOWN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    if (askedFirst) platform::SetPresentVSync(true);
+    platform::AttachDisplayWindow(window);
+    if (!askedFirst) platform::SetPresentVSync(true);
+    const std::vector<uint32_t> px(160 * 120, 0x336699u);
+    ASSERT_TRUE(platform::PresentFrame(px.data(), 160, 120));
+    const double rate = platform::MeasurePresentRate();
+    EXPECT_GT(std::abs(rate - refresh), refresh * 0.1) << rate << " presents a second";
+    platform::SetPresentVSync(false);
+    platform::DetachDisplayWindow();
+    SDL_DestroyWindow(window);
+  }
 }
 
 // One frame of blocks in the 256 palette colours, drawn through the lock

@@ -16,6 +16,7 @@
 #include "app/hooks.h"
 #include "app/main_window.h"
 #include "app/scene.h"
+#include "foundation/cursor.h"
 #include "app/settings.h"
 #include "foundation/globals.h"
 #include "foundation/input.h"

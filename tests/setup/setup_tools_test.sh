@@ -37,6 +37,8 @@ appstreamcli          appstream
 file                  file
 man                   man-db
 lintian               lintian
+clang-format          clang-format
+iwyu_tool             iwyu
 '
 setup=$("$root/scripts/setup" --list) || { echo "FAILED: scripts/setup --list"; exit 1; }
 while read -r program package; do

@@ -51,6 +51,7 @@ int main() {
       "// Unicode characters above ASCII (ASCII stays as it is) with their code\n"
       "// page 932 bytes: one byte below 0x100, else lead byte << 8 | trail byte.\n"
       "// Sorted by the Unicode value.\n"
+      "// clang-format off\n"
       "#include <cstdint>\n\n"
       "namespace foundation::cp932 {\n\n"
       "struct Entry {\n"

@@ -1,7 +1,6 @@
 #include "records/stage/block_def.h"
 
 #include "foundation/sjis_literal.h"
-#include "records/record_list.h"
 #include "records/stage/palette.h"
 #include "records/stage/stage.h"
 
@@ -71,9 +70,7 @@ void cBlockDef::SetupFields(int) {
 }
 
 int cBlockDef::Load(std::FILE* file) {
-  if (!cRecord::Load(file) || !ReadValue(file, m_X) || !ReadValue(file, m_Y) || !LoadValueList(m_InheritFlags, file) ||
-      !LoadRecordList(m_Conds, file))
-    return 0;
+  if (!cRecord::Load(file) || !LoadPlacedPart(*this, file)) return 0;
   MigrateShotGraphic(m_GraphicKind, m_GraphicNumber);
   InheritFromTemplate();
   Validate();
@@ -83,10 +80,7 @@ int cBlockDef::Load(std::FILE* file) {
 void cBlockDef::Save(std::FILE* file) {
   Validate();
   cRecord::Save(file);
-  WriteValue(file, m_X);
-  WriteValue(file, m_Y);
-  SaveValueList(m_InheritFlags, file);
-  SaveRecordList(m_Conds, file);
+  SavePlacedPart(*this, file);
 }
 
 void cBlockDef::Validate() {

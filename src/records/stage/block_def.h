@@ -6,6 +6,7 @@
 #include "records/cond.h"
 #include "foundation/containers.h"
 #include "records/record.h"
+#include "records/record_list.h"
 
 // Definition of one 32x32 block: its graphic, how objects collide with it,
 // what it does to a chara standing on it, the item it carries, when it
@@ -40,6 +41,22 @@ extern BlockDrawer g_BlockDrawer;
 // Source position of a mark cell in the mark sheet (cells in columns of 15).
 inline int MarkSourceX(int n) { return (n / 15) * 32; }
 inline int MarkSourceY(int n) { return (n % 15) * 32; }
+
+// What a placed block and a placed item both hold after their fields in a
+// stage file: the place, the inherit flags and the conditions. 1 when all
+// of it was read.
+template <class PlacedDef>
+int LoadPlacedPart(PlacedDef& def, std::FILE* file) {
+  return ReadValue(file, def.m_X) && ReadValue(file, def.m_Y) && LoadValueList(def.m_InheritFlags, file) &&
+         LoadRecordList(def.m_Conds, file);
+}
+template <class PlacedDef>
+void SavePlacedPart(PlacedDef& def, std::FILE* file) {
+  WriteValue(file, def.m_X);
+  WriteValue(file, def.m_Y);
+  SaveValueList(def.m_InheritFlags, file);
+  SaveRecordList(def.m_Conds, file);
+}
 
 class cBlockDef : public cRecord {
  public:

@@ -44,9 +44,7 @@ void cItemDef::SetupFields(int) {
 }
 
 int cItemDef::Load(std::FILE* file) {
-  if (!cRecord::Load(file) || !ReadValue(file, m_X) || !ReadValue(file, m_Y) || !LoadValueList(m_InheritFlags, file) ||
-      !LoadRecordList(m_Conds, file) || !LoadFlowItems(m_Commands, file))
-    return 0;
+  if (!cRecord::Load(file) || !LoadPlacedPart(*this, file) || !LoadFlowItems(m_Commands, file)) return 0;
   MigrateShotGraphic(m_GraphicKind, m_GraphicNumber);
   Inherit();
   Validate();
@@ -56,10 +54,7 @@ int cItemDef::Load(std::FILE* file) {
 void cItemDef::Save(std::FILE* file) {
   Validate();
   cRecord::Save(file);
-  WriteValue(file, m_X);
-  WriteValue(file, m_Y);
-  SaveValueList(m_InheritFlags, file);
-  SaveRecordList(m_Conds, file);
+  SavePlacedPart(*this, file);
   SaveRecordList(m_Commands, file);
 }
 

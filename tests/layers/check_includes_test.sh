@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The include check on a small tree: a file that uses what it includes
+# passes; an include of the project's that nothing uses fails the check,
+# which names the file, line and header, while an unused system include and
+# one kept on purpose are not named.
+#   check_includes_test.sh <path of scripts/check_includes> <C++ compiler>
+set -uo pipefail
+check=$1
+compiler=$2
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+mkdir -p "$tree/src/low" "$tree/build"
+printf '#pragma once\nstruct Point { int x; };\n' > "$tree/src/low/point.h"
+printf '#pragma once\nstruct Size { int w; };\n' > "$tree/src/low/size.h"
+printf '#pragma once\nstruct Registered {};\n' > "$tree/src/low/registry.h"
+use() {
+  printf '%s\n' "$@" > "$tree/src/low/use.cpp"
+  cat > "$tree/build/compile_commands.json" <<JSON
+[
+{
+  "directory": "$tree/build",
+  "command": "$compiler -std=c++20 -I$tree/src -c $tree/src/low/use.cpp -o use.o",
+  "file": "$tree/src/low/use.cpp"
+}
+]
+JSON
+}
+
+fail() { echo "FAILED: $*"; exit 1; }
+use '#include "low/point.h"' '#include <vector>' '#include "low/registry.h"  // IWYU pragma: keep' \
+    'int X(Point p) { return p.x; }'
+out=$("$check" "$tree/build" "$tree" 2>&1) || fail "a file that uses what it includes was refused: $out"
+
+use '#include "low/point.h"' '#include "low/size.h"' 'int X(Point p) { return p.x; }'
+out=$("$check" "$tree/build" "$tree" 2>&1) && fail "an unused include of the project passed"
+[[ "$out" == *'src/low/use.cpp:2: #include "low/size.h"'* ]] || fail "the report does not name the include: $out"
+[[ "$out" != *point.h* ]] || fail "a used include was named: $out"
+echo "passed"
