@@ -258,9 +258,8 @@ void BM_Lens(benchmark::State& state, int direct3D) {
   });
 }
 void BM_Mosaic(benchmark::State& state, int direct3D) {
-  Run(state, "BM_Mosaic", direct3D, [](DDSURFACEDATA* d, DDSURFACEDATA* s, int size) {
-    DDBltMosaic(d, 0, 0, 640, 480, size, s, 0, 0, 1, nullptr);
-  });
+  Run(state, "BM_Mosaic", direct3D,
+      [](DDSURFACEDATA* d, DDSURFACEDATA* s, int size) { DDBltMosaic(d, 0, 0, 640, 480, size, s, 0, 0, 1, nullptr); });
 }
 void BM_Tint(benchmark::State& state, int direct3D) {
   g_BenchPalette[31] = PALETTEENTRY{255, 255, 255, 0};
@@ -269,9 +268,8 @@ void BM_Tint(benchmark::State& state, int direct3D) {
   });
 }
 void BM_Half(benchmark::State& state, int direct3D) {
-  Run(state, "BM_Half", direct3D, [](DDSURFACEDATA* d, DDSURFACEDATA* s, int) {
-    DDBltHalf(d, 0, 0, 640, 480, s, 0, 0, 1, g_BlendTable);
-  });
+  Run(state, "BM_Half", direct3D,
+      [](DDSURFACEDATA* d, DDSURFACEDATA* s, int) { DDBltHalf(d, 0, 0, 640, 480, s, 0, 0, 1, g_BlendTable); });
 }
 void BM_Blur(benchmark::State& state, int direct3D) {
   Run(state, "BM_Blur", direct3D, [](DDSURFACEDATA* d, DDSURFACEDATA* s, int radius) {
@@ -298,7 +296,6 @@ BENCHMARK_CAPTURE(BM_Mosaic, scene, 1)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Tint, scene, 1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Half, scene, 1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Blur, scene, 1)->Arg(8)->Unit(benchmark::kMillisecond);
-
 
 // ---- the frame's fixed costs against their references -------------------------
 //
@@ -386,11 +383,17 @@ void BM_FillFrame(benchmark::State& state) {
   const double times = TimesOf(state, ref, [&] { DDFill(&g_BackBuffer, colour = colour % 200 + 1); });
   state.counters["memset_us"] = ref * 1e6;
   state.counters["x_memset"] = times;
-  bench_goals::LabelAtMost(state, "BM_FillFrame/" + std::to_string(state.range(0)) + "/" + std::to_string(state.range(1)),
+  bench_goals::LabelAtMost(state,
+                           "BM_FillFrame/" + std::to_string(state.range(0)) + "/" + std::to_string(state.range(1)),
                            std::string(state.range(0) ? "scene " : "page ") + std::to_string(state.range(1)) + " bits",
                            "x_memset", times, 2);
 }
-BENCHMARK(BM_FillFrame)->Args({0, 8})->Args({0, 16})->Args({0, 32})->Args({1, 16})->Args({1, 32})
+BENCHMARK(BM_FillFrame)
+    ->Args({0, 8})
+    ->Args({0, 16})
+    ->Args({0, 32})
+    ->Args({1, 16})
+    ->Args({1, 32})
     ->Unit(benchmark::kMicrosecond);
 
 // ---- the anchor frame -----------------------------------------------------------------
@@ -400,7 +403,9 @@ BENCHMARK(BM_FillFrame)->Args({0, 8})->Args({0, 16})->Args({0, 32})->Args({1, 16
 
 struct AnchorPicture {
   // Sources of the frame as 32-bit pixels, magenta (255, 0, 255) keyed.
-  static uint32_t Background(int x, int y) { return 0xFF000000u | uint32_t((x * 3) & 255) << 16 | uint32_t(y & 255) << 8 | 60; }
+  static uint32_t Background(int x, int y) {
+    return 0xFF000000u | uint32_t((x * 3) & 255) << 16 | uint32_t(y & 255) << 8 | 60;
+  }
   static uint32_t Cell(int x, int y, int c) {
     const int cx = x % 32, cy = y % 32;
     if (cx < 2 || cy < 2 || cx > 29 || cy > 29 || (cx / 4 + cy / 4 + c) % 5 == 0) return 0xFFFF00FFu;
@@ -421,7 +426,7 @@ struct AnchorLayout {
 // SDL2's software blitters on surfaces of the screen's format.
 struct SdlFrame {
   explicit SdlFrame(int bpp) {
-    const Uint32 format = bpp == 32 ? SDL_PIXELFORMAT_XRGB8888
+    const Uint32 format = bpp == 32   ? SDL_PIXELFORMAT_XRGB8888
                           : bpp == 16 ? SDL_PIXELFORMAT_RGB565
                                       : SDL_PIXELFORMAT_INDEX8;
     screen = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, bpp, format);
@@ -437,8 +442,7 @@ struct SdlFrame {
     auto paint = [](SDL_Surface* s, auto pixel) {
       SDL_Surface* argb = SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h, 32, SDL_PIXELFORMAT_ARGB8888);
       for (int y = 0; y < s->h; ++y)
-        for (int x = 0; x < s->w; ++x)
-          static_cast<Uint32*>(argb->pixels)[y * argb->pitch / 4 + x] = pixel(x, y);
+        for (int x = 0; x < s->w; ++x) static_cast<Uint32*>(argb->pixels)[y * argb->pitch / 4 + x] = pixel(x, y);
       SDL_SetSurfaceBlendMode(argb, SDL_BLENDMODE_NONE);
       SDL_BlitSurface(argb, nullptr, s, nullptr);
       SDL_FreeSurface(argb);
@@ -456,7 +460,8 @@ struct SdlFrame {
   void Draw() {
     SDL_BlitSurface(background, nullptr, screen, nullptr);
     for (int k = 0; k < 600; ++k) {
-      SDL_Rect src{(k % 10) * 32, (k / 10 % 2) * 32, 32, 32}, dst{AnchorLayout::BlockX(k), AnchorLayout::BlockY(k), 32, 32};
+      SDL_Rect src{(k % 10) * 32, (k / 10 % 2) * 32, 32, 32},
+          dst{AnchorLayout::BlockX(k), AnchorLayout::BlockY(k), 32, 32};
       SDL_BlitSurface(cells, &src, screen, &dst);
     }
     for (int k = 0; k < 60; ++k) {
@@ -509,7 +514,8 @@ struct DdFrame {
     for (int k = 0; k < 60; ++k)
       DDBlt(bb, AnchorLayout::SpriteX(k), AnchorLayout::SpriteY(k), 32, 32, &cells, (k % 10) * 32, 32, 1);
     for (int k = 0; k < 20; ++k)
-      DDStretchBlt(bb, AnchorLayout::StretchX(k), AnchorLayout::StretchY(k), 48, 48, &cells, (k % 10) * 32, 0, 32, 32, 1);
+      DDStretchBlt(bb, AnchorLayout::StretchX(k), AnchorLayout::StretchY(k), 48, 48, &cells, (k % 10) * 32, 0, 32, 32,
+                   1);
     DDEndBatch();
     DDFillRect(bb, 0, 460, 640, 20, 3);
   }

@@ -85,7 +85,13 @@ void BM_WorldUpdate(benchmark::State& state) {
   if (plan.charas == 2000) bench_goals::LabelAtMost(state, "BM_WorldUpdate/2000", "", "ms per frame", ms, 8);
   if (plan.charas == 500) state.SetLabel("goal: 2000 costs <= 4.5x this (BM_WorldUpdateGrowth)");
 }
-BENCHMARK(BM_WorldUpdate)->Arg(10)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(kUpdateFrames);
+BENCHMARK(BM_WorldUpdate)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kUpdateFrames);
 
 // The same 2000 placed, only those on the screen taking part. Walls every
 // ten blocks (a screen is twenty wide) keep the charas that start on the
@@ -357,15 +363,17 @@ constexpr double kTitleSeconds = 3;
 int TitleGapsJob(const char* dir) {
   double first = -1, last = -1, longest = 0;
   int frames = 0;
-  const int code = PlayJob(dir, {"--frames", std::to_string(int(kTitleSeconds * 60) + 30)}, [&](int) {
-    const double now = MonotonicSeconds();
-    if (first < 0) first = now;
-    if (now - first <= kTitleSeconds) {
-      if (last >= 0) longest = std::max(longest, now - last);
-      ++frames;
-    }
-    last = now;
-  }, {"--headless"});
+  const int code = PlayJob(dir, {"--frames", std::to_string(int(kTitleSeconds * 60) + 30)},
+                           [&](int) {
+                             const double now = MonotonicSeconds();
+                             if (first < 0) first = now;
+                             if (now - first <= kTitleSeconds) {
+                               if (last >= 0) longest = std::max(longest, now - last);
+                               ++frames;
+                             }
+                             last = now;
+                           },
+                           {"--headless"});
   if (code != 0 || frames < 2) return 2;
   dprintf(3, "%f %d\n", longest, frames);
   return 0;
@@ -491,8 +499,8 @@ void BM_StartToFirstFrame(benchmark::State& state) {
   for (auto _ : state) {
     for (int run = 0; run < 7; ++run) {
       double started = 0, shown = 0, seconds = 0;
-      if (std::sscanf(StartJob(start.job, demo.dir.string(), &started, setting).c_str(), "%lf %lf", &shown,
-                      &seconds) != 2)
+      if (std::sscanf(StartJob(start.job, demo.dir.string(), &started, setting).c_str(), "%lf %lf", &shown, &seconds) !=
+          2)
         return state.SkipWithError("the player failed");
       took.push_back(shown - started);
       cpu.push_back(seconds);
@@ -527,7 +535,8 @@ void BM_TitleFramesWhileTheSoundFontLoads(benchmark::State& state) {
   for (auto _ : state) {
     for (int run = 0; run < 3; ++run) {
       double gap = 0;
-      if (std::sscanf(StartJob("title-gaps", demo.dir.string(), nullptr, setting).c_str(), "%lf %d", &gap, &frames) != 2)
+      if (std::sscanf(StartJob("title-gaps", demo.dir.string(), nullptr, setting).c_str(), "%lf %d", &gap, &frames) !=
+          2)
         return state.SkipWithError("the player failed");
       gaps.push_back(gap);
     }

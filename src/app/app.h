@@ -7,13 +7,13 @@
 // Program entry, start-up and shutdown.
 
 // Process-wide state of the shell.
-extern int32_t g_bTestPlay;         // started by the editor for a test play (kept by the flow loader)
-extern std::atomic<int> g_bActive;  // the application has the focus; both loops idle while 0
-extern std::atomic<int> g_bRunning; // start-up succeeded and the game thread runs
-extern int g_bAppWindowed;          // 1 when WindowMode is not 0
-extern int g_nAppBpp;               // colour depth chosen for the renderer
-extern int g_bStartedFromFile;      // a stage file was started at start-up
-extern int g_bTitleAfterFileStart;  // that stage returns to the title and offers no ranking
+extern int32_t g_bTestPlay;          // started by the editor for a test play (kept by the flow loader)
+extern std::atomic<int> g_bActive;   // the application has the focus; both loops idle while 0
+extern std::atomic<int> g_bRunning;  // start-up succeeded and the game thread runs
+extern int g_bAppWindowed;           // 1 when WindowMode is not 0
+extern int g_nAppBpp;                // colour depth chosen for the renderer
+extern int g_bStartedFromFile;       // a stage file was started at start-up
+extern int g_bTitleAfterFileStart;   // that stage returns to the title and offers no ranking
 
 // The command line: [GAME_FOLDER] [STAGE_FILE] [options]. Of two plain
 // arguments the first is the game folder (native form) and the second a
@@ -24,18 +24,18 @@ extern int g_bTitleAfterFileStart;  // that stage returns to the title and offer
 struct PlayerOptions {
   std::string gameFolder;
   std::string stageFile;
-  bool testPlay = false;    // --test-play: started by the editor
-  bool headless = false;    // --headless
-  int frames = 0;           // --frames N: close after N frames (0: never)
-  bool fixedClock = false;  // --fixed-clock
-  std::string inputFile;    // --input FILE: scripted keys per frame
-  std::string answersFile;  // --answers FILE: scripted box and dialog answers
-  std::string shotsDir;     // --shots DIR: presented frames as PNG
-  int shotEvery = 1;        // --shot-every k
+  bool testPlay = false;      // --test-play: started by the editor
+  bool headless = false;      // --headless
+  int frames = 0;             // --frames N: close after N frames (0: never)
+  bool fixedClock = false;    // --fixed-clock
+  std::string inputFile;      // --input FILE: scripted keys per frame
+  std::string answersFile;    // --answers FILE: scripted box and dialog answers
+  std::string shotsDir;       // --shots DIR: presented frames as PNG
+  int shotEvery = 1;          // --shot-every k
   std::string worldHashFile;  // --world-hash FILE: the world hash of every frame
   std::string playFactsFile;  // --play-facts FILE: the hero and the fight, every frame
-  bool help = false;        // --help
-  bool version = false;     // --version
+  bool help = false;          // --help
+  bool version = false;       // --version
 };
 // False with the reason in error when an option is unknown or lacks its value.
 bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& out, std::string& error);

@@ -362,9 +362,7 @@ intptr_t cGameWindow::WndProc(platform::WindowHandle hwnd, uint32_t msg, uintptr
       if (g_bTestPlay) NotifyEditorEnd(1);
       PostQuitMessage(0);
       return 0;
-    case WM_CLOSE:
-      Close();
-      return 0;
+    case WM_CLOSE: Close(); return 0;
     case WM_SHOWWINDOW:
       // Showing the program's window makes it the active one (a desktop
       // without a window manager, and the headless one, hand out no focus).
@@ -393,27 +391,17 @@ intptr_t cGameWindow::WndProc(platform::WindowHandle hwnd, uint32_t msg, uintptr
       if (id >= 1 && id <= 5) Zoom(id);
       return 0;
     }
-    case UM_NAMEENTRY:
-      ServeNameEntry();
-      return 0;
+    case UM_NAMEENTRY: ServeNameEntry(); return 0;
     case UM_OPENSTAGE:
     case UM_LOADREPLAY:
-    case UM_SAVEREPLAY:
-      ServeFileRequest(msg, wParam);
-      return 0;
-    case UM_SE:
-      ServeSound(wParam);
-      return 0;
-    case UM_BGM:
-      ServeBgm(wParam, lParam);
-      return 0;
-    case UM_MUSICSWITCH:
-      return SwitchMusic(wParam ? 1 : 0);
+    case UM_SAVEREPLAY: ServeFileRequest(msg, wParam); return 0;
+    case UM_SE: ServeSound(wParam); return 0;
+    case UM_BGM: ServeBgm(wParam, lParam); return 0;
+    case UM_MUSICSWITCH: return SwitchMusic(wParam ? 1 : 0);
     case UM_D3DRESTORE:
       DebugLog("UM_D3DRESTORE");
       DDRestoreSurface();
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }

@@ -84,8 +84,7 @@ void DrawRankingPanel(DDSURFACEDATA* surface, int x, int y, const RankingPanel& 
     const std::string& hint = TermText(25);
     font.Draw(surface, x + 136 - 8 * CountChars(hint.c_str()), y + 16 + 16 * count, hint.c_str());
   }
-  if (cursorRow != -1)
-    DrawAccessory(x, y + 16 + 16 * cursorRow, 16, 16, 16, 48, surface);
+  if (cursorRow != -1) DrawAccessory(x, y + 16 + 16 * cursorRow, 16, 16, 16, 48, surface);
 }
 
 void DrawResults(DDSURFACEDATA* surface, int x, int y, const ResultsLayout& layout, const int* positions) {

@@ -60,14 +60,32 @@ std::string g_PathTable[kPathCount] = {
 
 std::string g_FileKinds[4] = {"cplt4", "stg4", "plt4", "rkg"};
 
-std::string g_AnimColourNames[11] = {"なし"_sj, "白"_sj, "黒"_sj, "赤"_sj, "緑"_sj, "青"_sj, "黄"_sj, "赤紫"_sj, "青紫"_sj, "4色"_sj, ""};
+std::string g_AnimColourNames[11] = {"なし"_sj, "白"_sj,   "黒"_sj,   "赤"_sj,  "緑"_sj, "青"_sj,
+                                     "黄"_sj,   "赤紫"_sj, "青紫"_sj, "4色"_sj, ""};
 
 const char* const g_WorkFolders[kWorkFolderCount] = {
-    "user_data",      "user_data\\story",  "user_data\\challenge", "user_data\\free",  "user_data\\rpl4",
-    "data",           "data\\database",    "data\\stg4",           "data\\stg4\\old_ver", "data\\work",
-    "data\\plt4",     "bmp",               "bmp\\back",            "bmp\\chara_sp",   "bmp\\effect",
-    "bmp\\picture",   "bmp\\sword",        "bmp\\convert",         "bmp\\plt",        "bmp\\hbt",
-    "wave",           "bgm",
+    "user_data",
+    "user_data\\story",
+    "user_data\\challenge",
+    "user_data\\free",
+    "user_data\\rpl4",
+    "data",
+    "data\\database",
+    "data\\stg4",
+    "data\\stg4\\old_ver",
+    "data\\work",
+    "data\\plt4",
+    "bmp",
+    "bmp\\back",
+    "bmp\\chara_sp",
+    "bmp\\effect",
+    "bmp\\picture",
+    "bmp\\sword",
+    "bmp\\convert",
+    "bmp\\plt",
+    "bmp\\hbt",
+    "wave",
+    "bgm",
 };
 
 namespace {

@@ -79,7 +79,7 @@ int ReadSystemIni(const char* path, cSettings* settings, const cVector<cSystemIn
       break;
     }
     std::string key;
-    bool done = false;   // the whole file is decided
+    bool done = false;  // the whole file is decided
     bool hasValue = false;
     for (;;) {
       int c = std::fgetc(file);
@@ -146,10 +146,14 @@ int cWindowData::Load(std::FILE* file) {
   if (!cRecord::Load(file)) return 0;
   platform::Rect area;
   if (platform::GetWorkArea(area)) {
-    if (m_nX < 0) m_nX = 0;
-    else if (m_nX > area.Width()) m_nX = area.Width();
-    if (m_nY < 0) m_nY = 0;
-    else if (m_nY > area.Height()) m_nY = area.Height();
+    if (m_nX < 0)
+      m_nX = 0;
+    else if (m_nX > area.Width())
+      m_nX = area.Width();
+    if (m_nY < 0)
+      m_nY = 0;
+    else if (m_nY > area.Height())
+      m_nY = area.Height();
   }
   return 1;
 }

@@ -15,10 +15,10 @@
 // option it sets (0-7 the first eight members, 8 the stage path, 9 and 10
 // the two members after the eight).
 struct cSettings {
-  int32_t m_nDirect3D = 0;        // 0 page renderer, 1 scene renderer, 2+ ask at start
-  int32_t m_nWindowMode = 0;      // 0 full screen, 1 window, 2 resizable window
-  int32_t m_nBpp = 0;             // 0 automatic
-  int32_t m_nVSync = 0;           // 0 off, 1 on, 2 automatic
+  int32_t m_nDirect3D = 0;    // 0 page renderer, 1 scene renderer, 2+ ask at start
+  int32_t m_nWindowMode = 0;  // 0 full screen, 1 window, 2 resizable window
+  int32_t m_nBpp = 0;         // 0 automatic
+  int32_t m_nVSync = 0;       // 0 off, 1 on, 2 automatic
   int32_t m_nD3DFontCache = 0;
   int32_t m_nDDFontCache = 0;
   int32_t m_nDDVideoStretch = 0;

@@ -14,8 +14,8 @@ DDFILEDATA g_DigitFiles[kFontCount];
 
 namespace {
 
-void SetSlot(int slot, const char* file, int colorKey, int ddMemory, int d3dMemory, int palMap,
-             int optional, int mirrorX, int mirrorY, int width, int height) {
+void SetSlot(int slot, const char* file, int colorKey, int ddMemory, int d3dMemory, int palMap, int optional,
+             int mirrorX, int mirrorY, int width, int height) {
   DDFILEDATA record{};
   std::snprintf(record.szFileName, sizeof record.szFileName, "%s", file);
   record.bColorKey = colorKey;

@@ -49,21 +49,22 @@ void cRadioButton::ReadValue() {
 
 platform::DialogTemplate cStartDialog::Template() const {
   using platform::ItemKind;
-  return {kStartDialogId,
-          "",
-          222,
-          171,
-          true,
-          {
-              {kIconId, ItemKind::Icon, "", 7, 7, 20, 21},
-              {kStartId, ItemKind::DefaultButton, "ゲーム開始"_sj, 80, 105, 50, 25},
-              {kCancelId, ItemKind::Button, "ゲーム中止"_sj, 80, 140, 50, 18},
-              {kGroupId, ItemKind::GroupBox, "描画モード"_sj, 15, 15, 190, 55},
-              {kDirect3DId, ItemKind::Radio, "Direct3D", 20, 30, 42, 10},
-              {kDirectDrawId, ItemKind::Radio, "DirectDraw", 80, 30, 45, 10},
-              {kNoteId, ItemKind::Static, "詳細な設定は環境設定ファイル「System.ini」で行って下さい。"_sj, 20, 50, 177, 12},
-              {kNoAskId, ItemKind::CheckBox, "次回からこのダイアログを表示しない"_sj, 50, 85, 120, 10},
-          }};
+  return {
+      kStartDialogId,
+      "",
+      222,
+      171,
+      true,
+      {
+          {kIconId, ItemKind::Icon, "", 7, 7, 20, 21},
+          {kStartId, ItemKind::DefaultButton, "ゲーム開始"_sj, 80, 105, 50, 25},
+          {kCancelId, ItemKind::Button, "ゲーム中止"_sj, 80, 140, 50, 18},
+          {kGroupId, ItemKind::GroupBox, "描画モード"_sj, 15, 15, 190, 55},
+          {kDirect3DId, ItemKind::Radio, "Direct3D", 20, 30, 42, 10},
+          {kDirectDrawId, ItemKind::Radio, "DirectDraw", 80, 30, 45, 10},
+          {kNoteId, ItemKind::Static, "詳細な設定は環境設定ファイル「System.ini」で行って下さい。"_sj, 20, 50, 177, 12},
+          {kNoAskId, ItemKind::CheckBox, "次回からこのダイアログを表示しない"_sj, 50, 85, 120, 10},
+      }};
 }
 
 cStartDialog::cStartDialog(cBootData& boot) : m_Boot(boot) {

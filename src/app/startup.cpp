@@ -339,8 +339,8 @@ bool StartRenderer(platform::WindowHandle hwnd) {
   platform::SetWindowCaption(hwnd, g_SystemData.m_Caption);
   if (g_nAppBpp == 8) g_Settings.m_nDDVideoStretch = 0;
   const int vsync = g_Settings.m_nVSync != 0 ? 1 : 0;
-  if (!DDInit(g_Settings.m_nDirect3D, hwnd, 640, 480, g_nAppBpp, vsync, g_bAppWindowed, 1, 60, vsync,
-              g_BitmapSurfaces, g_BitmapSlots, kBitmapSlotCount, 0)) {
+  if (!DDInit(g_Settings.m_nDirect3D, hwnd, 640, 480, g_nAppBpp, vsync, g_bAppWindowed, 1, 60, vsync, g_BitmapSurfaces,
+              g_BitmapSlots, kBitmapSlotCount, 0)) {
     if (g_Settings.m_nDirect3D != 1) return Fail("DDInit失敗"_sj);
     DDRelease();
     g_Settings.m_nDirect3D = 0;

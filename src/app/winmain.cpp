@@ -39,7 +39,6 @@
 #include "platform/window.h"
 #include "records/record.h"
 
-
 std::atomic<int> g_bActive{0};
 std::atomic<int> g_bRunning{0};
 RunLimits g_RunLimits;
@@ -141,8 +140,9 @@ std::string AskForGameFolder() {
     std::string native;
     if (platform::ToNativePath(folder + "\\" + names[0], native))
       if (std::string game = GameFolderOfFile(native); !game.empty()) return game;
-    MesBox("ゲームのフォルダではありません。\nゲームのSystem.iniかステージファイルを選んで下さい。\n\nThis is not in a game's folder: choose the game's System.ini or one of its stage files."_sj,
-           "ゲームフォルダの選択"_sj, platform::MB_OK);
+    MesBox(
+        "ゲームのフォルダではありません。\nゲームのSystem.iniかステージファイルを選んで下さい。\n\nThis is not in a game's folder: choose the game's System.ini or one of its stage files."_sj,
+        "ゲームフォルダの選択"_sj, platform::MB_OK);
     desc.folder = folder;
   }
 }
@@ -374,9 +374,10 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& out, s
     return false;
   }
   std::error_code exists;
-  const bool folderFirst = plain.size() == 2 || (plain.size() == 1 && (IsNativeFolder(plain[0]) ||
-                                                                       (!std::filesystem::exists(plain[0], exists) &&
-                                                                        !LooksLikeStageName(plain[0]))));
+  const bool folderFirst =
+      plain.size() == 2 ||
+      (plain.size() == 1 &&
+       (IsNativeFolder(plain[0]) || (!std::filesystem::exists(plain[0], exists) && !LooksLikeStageName(plain[0]))));
   if (folderFirst) out.gameFolder = plain[0];
   // The command line speaks UTF-8 (or raw Shift-JIS); the game's paths are
   // Shift-JIS.
@@ -479,8 +480,8 @@ int PlayerMain(int argc, const char* const* argv) {
       const char* value = std::getenv(variable);
       return std::string(variable) + (value && *value ? "=" + std::string(value) : " unset");
     };
-    std::fprintf(stderr, "%s: no display could be opened (%s, %s: %s); --headless runs the player without one\n",
-                 name, named("DISPLAY").c_str(), named("WAYLAND_DISPLAY").c_str(), why.c_str());
+    std::fprintf(stderr, "%s: no display could be opened (%s, %s: %s); --headless runs the player without one\n", name,
+                 named("DISPLAY").c_str(), named("WAYLAND_DISPLAY").c_str(), why.c_str());
     return 1;
   }
   // From here on a signal closes the start's boxes and dialogs.
@@ -581,8 +582,8 @@ int PlayerMain(int argc, const char* const* argv) {
       *list = nullptr;
     }
   };
-  for (auto [path, list] : {std::pair{&options.worldHashFile, &g_WorldHashFile},
-                            std::pair{&options.playFactsFile, &g_PlayFactsFile}}) {
+  for (auto [path, list] :
+       {std::pair{&options.worldHashFile, &g_WorldHashFile}, std::pair{&options.playFactsFile, &g_PlayFactsFile}}) {
     if (!path->empty() && !(*list = std::fopen(path->c_str(), "w"))) {
       std::fprintf(stderr, "%s: cannot write %s\n", name, path->c_str());
       closeLists();

@@ -189,8 +189,7 @@ int ExecFlowOp(cChara* chara, cFlowItemState* state) {
   cPlayWorld* world = World();
   cFlowItem* command = state->m_lpItem;
   if (const cCondList* conds = command->m_spCondList.get()) {
-    if (conds->m_bEnabled &&
-        !world->CheckConditions(conds->m_cCondListMode, command->m_spCondList->m_vCondItem, chara))
+    if (conds->m_bEnabled && !world->CheckConditions(conds->m_cCondListMode, command->m_spCondList->m_vCondItem, chara))
       return 0;
   }
   const int op = Param(command, 0);
@@ -322,8 +321,10 @@ void DoMessage(cChara* chara, cFlowItem* command, int chained) {
   const int duration = Param(command, 17) ? 1 : Param(command, 7) * 6;
   const int pos = Param(command, 0);
   int follow = 0;
-  if (pos >= 1 && pos <= 3) follow = chara ? chara->m_nSerial : 0;
-  else if (pos >= 4 && pos <= 6 && TheHero()) follow = TheHero()->m_nSerial;
+  if (pos >= 1 && pos <= 3)
+    follow = chara ? chara->m_nSerial : 0;
+  else if (pos >= 4 && pos <= 6 && TheHero())
+    follow = TheHero()->m_nSerial;
   const int stop = Param(command, 8);
   auto setup = [&](cText& t, int noSurface) {
     t.Setup(1, command->m_strText.c_str(), 0, 0, 0, pos, Param(command, 1), Param(command, 2), Param(command, 3),

@@ -246,8 +246,8 @@ void DoPicture(cChara* chara, cFlowItem* command) {
   auto at = place < 0 ? world->m_Pictures.end() : At(world->m_Pictures, place);
   cPicture* picture = &*world->m_Pictures.emplace(at);
   picture->Setup(pos, number, Param(command, 2), Param(command, 3), Param(command, 4), Param(command, 5),
-                 surface->nWidth, surface->nHeight, Param(command, 11), Param(command, 6), percent, mode, duration, stop,
-                 follow, hasId, id);
+                 surface->nWidth, surface->nHeight, Param(command, 11), Param(command, 6), percent, mode, duration,
+                 stop, follow, hasId, id);
   if (!stop) return;
   if (mode == 0) world->m_Wait.Set(3, 1, 0, 0);
   if (mode == 2) world->m_Wait.Set(3, 0, duration, 0);

@@ -125,8 +125,10 @@ int ResolveDirection(cChara* chara, int code, int currentInput, int mode, int al
       int mapped = MapDirectionMode(d, mode, right ? 1 : 0, g_SceneManager.m_nTitleCmd);
       if (mapped == 0) mapped = right ? 3 : 2;
       if (!allowDiagonal) {
-        if (mapped == 8 || mapped == 9) mapped = 2;
-        else if (mapped == 10 || mapped == 11) mapped = 3;
+        if (mapped == 8 || mapped == 9)
+          mapped = 2;
+        else if (mapped == 10 || mapped == 11)
+          mapped = 3;
       }
       return mapped;
     }
@@ -213,8 +215,10 @@ void TargetVelocity(cChara* chara, double& vx, double& vy, int& facingRequest, d
 void ApplyMoveStep(cChara* chara, double vx, double vy, int facingRequest, cFlowItemState* state, const cEdMove& edMove,
                    int forceFacing) {
   if ((!FixedFacing(chara) || forceFacing) && !edMove.m_bKeepFacing) {
-    if (facingRequest == 1) chara->m_nFacing = 0;
-    else if (facingRequest == 2) chara->m_nFacing = 1;
+    if (facingRequest == 1)
+      chara->m_nFacing = 0;
+    else if (facingRequest == 2)
+      chara->m_nFacing = 1;
   }
   if (!edMove.m_bInertia) {
     chara->m_dVX += vx;
@@ -228,8 +232,10 @@ void ApplyMoveStep(cChara* chara, double vx, double vy, int facingRequest, cFlow
     const double limit = state->m_dMaxInertiaSpeed;
     for (Axis& a : axes) {
       double inc = PerSecond(a.v);
-      if ((a.carried > 0 && a.v < 0) || (a.carried < 0 && a.v > 0)) inc *= edMove.m_dTurnFactor;
-      else a.friction = 0;
+      if ((a.carried > 0 && a.v < 0) || (a.carried < 0 && a.v > 0))
+        inc *= edMove.m_dTurnFactor;
+      else
+        a.friction = 0;
       a.carried += inc;
       if (a.carried > limit) a.carried = limit;
       if (a.carried < -limit) a.carried = -limit;
@@ -305,8 +311,8 @@ void PrepareCircleMove(cFlowItemState* state, cChara* chara) {
   state->m_nMoveParam = move.CircleRadius(clone) * n;
   state->m_nStartAngle = (extra + move.m_sAngleClone * clone + move.m_sAngle) * n;
   state->m_nEndAngle = (extra + move.m_sDistanceClone * clone + move.m_sDistance) * n;
-  const int span =
-      move.m_sAngle < move.m_sDistance ? state->m_nEndAngle - state->m_nStartAngle : state->m_nStartAngle - state->m_nEndAngle;
+  const int span = move.m_sAngle < move.m_sDistance ? state->m_nEndAngle - state->m_nStartAngle
+                                                    : state->m_nStartAngle - state->m_nEndAngle;
   if (move.m_cSpecMode == 0) {
     const int time = state->m_nUseTime > 0 ? state->m_nUseTime : 1;
     state->m_dSpeed = static_cast<double>(span) / time / n;
@@ -428,8 +434,10 @@ int ExecCircleMove(cChara* chara, cFlowItemState* state) {
     state->m_dPhaseX = state->m_dPhaseY = state->m_nStartAngle;
   }
   int rotation = state->m_cDirection;
-  if (rotation == 2) rotation = chara->m_nFacing == 1 ? 1 : 0;
-  else if (rotation == 3) rotation = chara->m_nFacing == 0 ? 1 : 0;
+  if (rotation == 2)
+    rotation = chara->m_nFacing == 1 ? 1 : 0;
+  else if (rotation == 3)
+    rotation = chara->m_nFacing == 0 ? 1 : 0;
   const double step = SubStepsN() * state->m_dSpeed;
   state->m_dVX = state->m_dVY = 0;
   if (!move.m_bLockX) state->m_dVX = -WaveStep(state->m_nMoveParam, 1, state->m_dPhaseX, step, 0) * state->m_dSpeed;
@@ -445,9 +453,12 @@ namespace {
 // when the other is locked), x alone on the ground (nothing with x locked).
 void AimAt(cChara* chara, cFlowItemState* state, cChara* target, int x, int y, const cEdMove& move) {
   if (chara->m_bFlying) {
-    if (move.m_bLockX && !move.m_bLockY) chara->MoveTowardY(*state, target, y, 0, 0);
-    else if (move.m_bLockY && !move.m_bLockX) chara->MoveTowardX(*state, target, x, 0, 0);
-    else chara->MoveToward(*state, target, x, y, 0, 0);
+    if (move.m_bLockX && !move.m_bLockY)
+      chara->MoveTowardY(*state, target, y, 0, 0);
+    else if (move.m_bLockY && !move.m_bLockX)
+      chara->MoveTowardX(*state, target, x, 0, 0);
+    else
+      chara->MoveToward(*state, target, x, y, 0, 0);
   } else if (!move.m_bLockX) {
     chara->MoveTowardX(*state, target, x, 0, 0);
   } else {
@@ -645,10 +656,10 @@ void DoWarp(cChara* chara, cFlowItem* command) {
     if (!target) return;
     const int code = ResolveDirection(target, move.m_cDirection, 1, 1, c721 ? target->m_bFlying : 1);
     // The chara's graphic centred on the target's.
-    SetX(chara, target->m_rcBody.left - target->m_nFrameX + target->m_nFrameW / 2 + chara->m_nFrameX -
-                    chara->m_nFrameW / 2);
-    SetY(chara, target->m_rcBody.top - target->m_nFrameY + target->m_nFrameH / 2 + chara->m_nFrameY -
-                    chara->m_nFrameH / 2);
+    SetX(chara,
+         target->m_rcBody.left - target->m_nFrameX + target->m_nFrameW / 2 + chara->m_nFrameX - chara->m_nFrameW / 2);
+    SetY(chara,
+         target->m_rcBody.top - target->m_nFrameY + target->m_nFrameH / 2 + chara->m_nFrameY - chara->m_nFrameH / 2);
     WarpBy(chara, code, d);
   } else if (mode == 5) {
     int ox = move.m_sTargetDotX + 32 * move.m_sTargetX;
@@ -681,8 +692,10 @@ void DoWarp(cChara* chara, cFlowItem* command) {
           SetY(chara, oy + chara->m_nFrameY + scrollY);
         } else {
           SetX(chara, ox + scrollX - halfW + 16.5);
-          if (chara->m_bFlying) SetY(chara, oy + scrollY - halfH + 16.5);
-          else SetY(chara, oy + scrollY - (chara->m_nHeight - 32) + 16.5);  // feet on the cell's bottom
+          if (chara->m_bFlying)
+            SetY(chara, oy + scrollY - halfH + 16.5);
+          else
+            SetY(chara, oy + scrollY - (chara->m_nHeight - 32) + 16.5);  // feet on the cell's bottom
         }
         break;
       default: break;

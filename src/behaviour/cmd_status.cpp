@@ -169,7 +169,8 @@ int ExecVanish(cChara* chara, cFlowItemState* state) {
 
 int DoGetItem(cChara*, cFlowItem* command) {
   cHero* hero = TheHero();
-  const cItemDef* def = FindItemDef(static_cast<int8_t>(Param(command, 0) + 1), static_cast<int16_t>(Param(command, 1)));
+  const cItemDef* def =
+      FindItemDef(static_cast<int8_t>(Param(command, 0) + 1), static_cast<int16_t>(Param(command, 1)));
   if (!hero || !def) return PLAYRESULT_NONE;
   if (g_nGetItemDepth >= kMaxGetItemDepth) {
     Log("an item's commands get items %d deep: the get-item command is skipped", g_nGetItemDepth);

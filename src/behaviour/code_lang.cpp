@@ -21,9 +21,9 @@ const char* const kOperatorNames[] = {"=", "+", "-", "*", "/", "%", ""};
 // Binding level of each operator: level 0 is applied first.
 const int kOperatorLevels[] = {2, 1, 1, 0, 0, 0};
 const char* const kObjectNames[] = {"my", "tg", "tg1", "tg2", "tg3", "tg4", "pl", "sys", ""};
-const char* const kStatusNames[] = {"v1",   "v2",   "v3",    "v4",    "v5",  "v6",   "v7",  "v8",
-                                    "hp",   "sp",   "mhp",   "msp",   "cid", "z",    "mark", "sight",
-                                    "power", "imp", "def",   "impd",  "stop", "getsc", ""};
+const char* const kStatusNames[] = {"v1",    "v2",  "v3",  "v4",   "v5",   "v6",    "v7",   "v8",
+                                    "hp",    "sp",  "mhp", "msp",  "cid",  "z",     "mark", "sight",
+                                    "power", "imp", "def", "impd", "stop", "getsc", ""};
 const char* const kSystemNames[] = {"time", "scrlx", "scrly", "score", "life", ""};
 
 enum CodeOperator { OP_ASSIGN = 0, OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_REM };
@@ -84,7 +84,8 @@ bool MakeOperand(const std::string& word, int object, cChara* chara, cCodeToken&
 
   if (variable) {
     token.m_nKind = CODETOKEN_VARIABLE;
-    token.m_lpStorage = &game->Variable(word[0] == 'C' ? GAMEVAR_COMMON : GAMEVAR_STAGE, AtoiSaturated(word.c_str() + 1));
+    token.m_lpStorage =
+        &game->Variable(word[0] == 'C' ? GAMEVAR_COMMON : GAMEVAR_STAGE, AtoiSaturated(word.c_str() + 1));
     token.m_nValue = *token.m_lpStorage;
     return true;
   }

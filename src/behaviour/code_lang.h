@@ -57,10 +57,10 @@ class cCodeToken {
   int32_t m_nOperator = 0;               // operators: index of "=", "+", "-", "*", "/", "%"
   int32_t m_nMin = -999999;              // the range an assignment holds the value to
   int32_t m_nMax = 999999;
-  int32_t m_nStatus = 0;                 // statuses: CharaStatus
-  int32_t m_nVarIndex = 0;               // STATUS_VAR: the chara-variable number (1-8)
-  int32_t m_nSystem = 0;                 // system values: SystemValue
-  cChara* m_lpOwner = nullptr;           // statuses: the chara they belong to
+  int32_t m_nStatus = 0;        // statuses: CharaStatus
+  int32_t m_nVarIndex = 0;      // STATUS_VAR: the chara-variable number (1-8)
+  int32_t m_nSystem = 0;        // system values: SystemValue
+  cChara* m_lpOwner = nullptr;  // statuses: the chara they belong to
 };
 
 // 1 while the statement being run has failed.

@@ -13,46 +13,46 @@ namespace {
 int Nothing(cChara*, cFlowItemState*) { return 0; }
 
 const FlowCmdExecFn kFlowCommands[kFlowCmdKinds] = {
-    Nothing,            // 0
-    Nothing,            // 1 wait: the command only takes its use time
-    ExecStraightMove,   // 2
-    ExecGroundMove,     // 3
-    ExecCircleMove,     // 4
-    ExecChargeMove,     // 5
-    ExecHomingMove,     // 6
-    ExecEvadeMove,      // 7
-    ExecCancelMove,     // 8
-    ExecTurn,           // 9
-    ExecJump,           // 10
-    ExecShot,           // 11
-    ExecSword,          // 12
-    ExecSummonBlock,    // 13
-    ExecSummonChara,    // 14
-    ExecSummonItem,     // 15
-    ExecFlowOp,         // 16
-    ExecStageClear,     // 17
-    ExecGameWait,       // 18
-    ExecMessage,        // 19
-    ExecWarp,           // 20
-    ExecSetTarget,      // 21
-    ExecStatusOp,       // 22
-    ExecStatusOp2,      // 23
-    ExecVanish,         // 24
-    ExecGetItem,        // 25
-    ExecChangeGraphic,  // 26
-    ExecChangeAnimeSet, // 27
-    ExecAnime,          // 28
-    ExecEffect,         // 29
-    ExecCharaEffect,    // 30
-    ExecScreenEffect,   // 31
-    ExecPicture,        // 32
-    ExecScreenColor,    // 33
-    ExecBackground,     // 34
-    ExecSound,          // 35
-    ExecBgm,            // 36
-    ExecCode,           // 37
-    ExecArrange,        // 38
-    ExecLoop,           // 39
+    Nothing,             // 0
+    Nothing,             // 1 wait: the command only takes its use time
+    ExecStraightMove,    // 2
+    ExecGroundMove,      // 3
+    ExecCircleMove,      // 4
+    ExecChargeMove,      // 5
+    ExecHomingMove,      // 6
+    ExecEvadeMove,       // 7
+    ExecCancelMove,      // 8
+    ExecTurn,            // 9
+    ExecJump,            // 10
+    ExecShot,            // 11
+    ExecSword,           // 12
+    ExecSummonBlock,     // 13
+    ExecSummonChara,     // 14
+    ExecSummonItem,      // 15
+    ExecFlowOp,          // 16
+    ExecStageClear,      // 17
+    ExecGameWait,        // 18
+    ExecMessage,         // 19
+    ExecWarp,            // 20
+    ExecSetTarget,       // 21
+    ExecStatusOp,        // 22
+    ExecStatusOp2,       // 23
+    ExecVanish,          // 24
+    ExecGetItem,         // 25
+    ExecChangeGraphic,   // 26
+    ExecChangeAnimeSet,  // 27
+    ExecAnime,           // 28
+    ExecEffect,          // 29
+    ExecCharaEffect,     // 30
+    ExecScreenEffect,    // 31
+    ExecPicture,         // 32
+    ExecScreenColor,     // 33
+    ExecBackground,      // 34
+    ExecSound,           // 35
+    ExecBgm,             // 36
+    ExecCode,            // 37
+    ExecArrange,         // 38
+    ExecLoop,            // 39
 };
 
 const FlowCmdPrepareFn kFlowPreparations[kFlowCmdKinds] = {
@@ -68,7 +68,6 @@ const FlowCmdPrepareFn kFlowPreparations[kFlowCmdKinds] = {
     nullptr,            // 9
     PrepareJump,        // 10
 };
-
 
 }  // namespace
 

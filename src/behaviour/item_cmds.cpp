@@ -64,31 +64,31 @@ int GetItem(cHero* hero, cFlowItem* command) {
 }  // namespace
 
 const ItemCmdExecFn kItemCommands[kItemCmdKinds] = {
-    Nothing,                      // 0
-    ChangeFlows,                  // 1 フローの変更
-    StageClear,                   // 2 ステージクリア
-    OnHero<DoGameWait>,           // 3 ゲームウエイト
-    Message,                      // 4 メッセージ
-    OnHero<DoWarp>,               // 5 ワープ
-    SetTarget,                    // 6 ターゲットの設定
-    StatusOp,                     // 7 ステータスの操作
-    OnHero<DoStatusOp2>,          // 8 ステータスの操作2
-    OnHero<DoVanish>,             // 9 消滅
-    GetItem,                      // 10 アイテムの取得
-    OnHero<DoChangeGraphic>,      // 11 グラフィックの変更
-    OnHero<DoChangeAnimeSet>,     // 12 基本アニメセットの変更
-    OnHero<DoAnime>,              // 13 アニメの実行
-    OnHero<DoEffect>,             // 14 エフェクトの実行
-    OnHero<DoCharaEffect>,        // 15 キャラエフェクトの実行
-    Plain<DoScreenEffect>,        // 16 画面エフェクトの実行
-    OnHero<DoPicture>,            // 17 ピクチャーの表示
-    Plain<DoScreenColor>,         // 18 画面の色を変更
-    Plain<DoBackground>,          // 19 背景の変更
-    OnHero<DoSound>,              // 20 効果音の再生
-    Plain<DoBgm>,                 // 21 BGMの再生
-    OnHero<DoCode>,               // 22 コードの実行
-    OnHero<DoArrange>,            // 23 アレンジ
-    Nothing,                      // 24 ループ: expanded when the item is set up
+    Nothing,                   // 0
+    ChangeFlows,               // 1 フローの変更
+    StageClear,                // 2 ステージクリア
+    OnHero<DoGameWait>,        // 3 ゲームウエイト
+    Message,                   // 4 メッセージ
+    OnHero<DoWarp>,            // 5 ワープ
+    SetTarget,                 // 6 ターゲットの設定
+    StatusOp,                  // 7 ステータスの操作
+    OnHero<DoStatusOp2>,       // 8 ステータスの操作2
+    OnHero<DoVanish>,          // 9 消滅
+    GetItem,                   // 10 アイテムの取得
+    OnHero<DoChangeGraphic>,   // 11 グラフィックの変更
+    OnHero<DoChangeAnimeSet>,  // 12 基本アニメセットの変更
+    OnHero<DoAnime>,           // 13 アニメの実行
+    OnHero<DoEffect>,          // 14 エフェクトの実行
+    OnHero<DoCharaEffect>,     // 15 キャラエフェクトの実行
+    Plain<DoScreenEffect>,     // 16 画面エフェクトの実行
+    OnHero<DoPicture>,         // 17 ピクチャーの表示
+    Plain<DoScreenColor>,      // 18 画面の色を変更
+    Plain<DoBackground>,       // 19 背景の変更
+    OnHero<DoSound>,           // 20 効果音の再生
+    Plain<DoBgm>,              // 21 BGMの再生
+    OnHero<DoCode>,            // 22 コードの実行
+    OnHero<DoArrange>,         // 23 アレンジ
+    Nothing,                   // 24 ループ: expanded when the item is set up
 };
 
 int RunItemCommand(cHero* hero, cFlowItem* command) {

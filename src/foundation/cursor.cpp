@@ -43,28 +43,38 @@ void cCursor::Pop(int mode) {
   const CursorPos removed = m_Stack[n - 1];
   m_Stack.pop_back();
   CursorPos& top = m_Stack[n - 2];
-  if (mode == 0) top = CursorPos{0, 0, 0, 0};
-  else if (mode == 2) top = removed;
+  if (mode == 0)
+    top = CursorPos{0, 0, 0, 0};
+  else if (mode == 2)
+    top = removed;
   Refresh();
 }
 
 void cCursor::MoveGrid(int bits, int originX, int originY, int stepX, int stepY, int columns, int rows) {
   if (columns < 0 || rows < 0 || !m_pCurrent) return;
   CursorPos& p = *m_pCurrent;
-  if (bits & DIR_LEFT) --p.nColumn;
-  else if (bits & DIR_RIGHT) ++p.nColumn;
-  if (bits & DIR_UP) --p.nRow;
-  else if (bits & DIR_DOWN) ++p.nRow;
-  if (p.nRow < 0) p.nRow = rows - 1;
-  else if (p.nRow >= rows) p.nRow = 0;
-  if (p.nColumn < 0) p.nColumn = columns - 1;
-  else if (p.nColumn >= columns) p.nColumn = 0;
+  if (bits & DIR_LEFT)
+    --p.nColumn;
+  else if (bits & DIR_RIGHT)
+    ++p.nColumn;
+  if (bits & DIR_UP)
+    --p.nRow;
+  else if (bits & DIR_DOWN)
+    ++p.nRow;
+  if (p.nRow < 0)
+    p.nRow = rows - 1;
+  else if (p.nRow >= rows)
+    p.nRow = 0;
+  if (p.nColumn < 0)
+    p.nColumn = columns - 1;
+  else if (p.nColumn >= columns)
+    p.nColumn = 0;
   p.nX = originX + stepX * p.nColumn;
   p.nY = originY + stepY * p.nRow;
 }
 
-void cCursor::MoveList(int bits, int vertical, int32_t* scroll, int origin, int step, int fixed, int visible,
-                       int count, int paging) {
+void cCursor::MoveList(int bits, int vertical, int32_t* scroll, int origin, int step, int fixed, int visible, int count,
+                       int paging) {
   if (!m_pCurrent || !scroll) return;
   CursorPos& p = *m_pCurrent;
   int32_t& index = vertical ? p.nRow : p.nColumn;
@@ -114,9 +124,7 @@ void PlayCursorSE(int bits, int axes, int number) {
   if ((axes & 2) && (bits & (DIR_UP | DIR_DOWN))) DSPlay(g_SoundTable[number], 0);
 }
 
-void RequestSE(int number) {
-  platform::SendMessageTo(g_hWnd.load(), UM_SE, static_cast<uintptr_t>(number), 0);
-}
+void RequestSE(int number) { platform::SendMessageTo(g_hWnd.load(), UM_SE, static_cast<uintptr_t>(number), 0); }
 
 void RequestUserSE(int n) {
   const int16_t entry = static_cast<int16_t>(n & 0xFFFF);

@@ -228,7 +228,7 @@ double Atan2(double y, double x) {
     // Below 2^-500 atan t rounds to t, and a quotient that small may be
     // subnormal, where the double-double steps lose their bits.
     const double q = ay / ax;
-    DD a = q < kTiny ? DD{q, 0}
+    DD a = q < kTiny  ? DD{q, 0}
            : ay <= ax ? AtanUnit(Div(DD{ay, 0}, DD{ax, 0}))
                       : Sub(kHalfPi, AtanUnit(Div(DD{ax, 0}, DD{ay, 0})));
     if (negX) a = Sub(kPi, a);

@@ -110,10 +110,8 @@ bool cHook::IsPassKey(int vk) {
     case VK_UP:
     case VK_RIGHT:
     case VK_DOWN:
-    case VK_DELETE:
-      return true;
-    default:
-      return vk >= VK_F1 && vk <= VK_F1 + 7;
+    case VK_DELETE: return true;
+    default: return vk >= VK_F1 && vk <= VK_F1 + 7;
   }
 }
 
@@ -349,9 +347,7 @@ int cDialog::HandleMessage(WindowHandle hwnd, uint32_t msg, uintptr_t wParam, in
       SetFocusItem(m_Canvas.m_hWnd);
   }
   switch (msg) {
-    case WM_DESTROY:
-      OnDestroy();
-      break;
+    case WM_DESTROY: OnDestroy(); break;
     case WM_SIZE:
       UpdateStyle();
       PlaceScrollBars();
@@ -390,11 +386,8 @@ int cDialog::HandleMessage(WindowHandle hwnd, uint32_t msg, uintptr_t wParam, in
         if (c->OnScroll(wParam, lParam)) break;
       break;
     }
-    case UM_PASSKEY:
-      SendMessageTo(hwnd, WM_KEYDOWN, wParam, lParam);
-      break;
-    default:
-      break;
+    case UM_PASSKEY: SendMessageTo(hwnd, WM_KEYDOWN, wParam, lParam); break;
+    default: break;
   }
   return result;
 }

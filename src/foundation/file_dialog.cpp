@@ -87,8 +87,7 @@ bool SaveFileDialog(platform::WindowHandle owner, std::string& buffer, const std
 }
 
 bool ConfirmExit(platform::WindowHandle, bool bEnglish) {
-  const int answer = bEnglish
-                         ? MesBox("Would you like to quit?\n", "End confirmation", platform::MB_YESNO)
-                         : MesBox("終了しますか？\n"_sj, "終了確認"_sj, platform::MB_YESNO);
+  const int answer = bEnglish ? MesBox("Would you like to quit?\n", "End confirmation", platform::MB_YESNO)
+                              : MesBox("終了しますか？\n"_sj, "終了確認"_sj, platform::MB_YESNO);
   return answer == platform::IDYES;
 }

@@ -76,10 +76,14 @@ int cInputState::ReadInput(int joystick, int flags, int retryFrames) {
   if (PollJoystick(joystick, retryFrames, m_bJoyOk, m_nJoyRetry, pos) && (flags & 1)) {
     m_nDirCode = 5;
     m_wDir = 0;
-    if (pos.x <= kJoyLowThreshold) AddDirection(DIR_LEFT);
-    else if (pos.x >= kJoyHighThreshold) AddDirection(DIR_RIGHT);
-    if (pos.y <= kJoyLowThreshold) AddDirection(DIR_UP);
-    else if (pos.y >= kJoyHighThreshold) AddDirection(DIR_DOWN);
+    if (pos.x <= kJoyLowThreshold)
+      AddDirection(DIR_LEFT);
+    else if (pos.x >= kJoyHighThreshold)
+      AddDirection(DIR_RIGHT);
+    if (pos.y <= kJoyLowThreshold)
+      AddDirection(DIR_UP);
+    else if (pos.y >= kJoyHighThreshold)
+      AddDirection(DIR_DOWN);
     int16_t buttons = 0;
     for (int i = 0; i < 8; ++i)
       if (m_wJoyMask[i] & pos.buttons) buttons = static_cast<int16_t>(buttons | (1 << i));
@@ -140,8 +144,10 @@ int cInputState::ReadConfiguredInput(int players, int retryFrames) {
 
 int cInputState::GetDirection(int dirBits) {
   int code = (dirBits & DIR_LEFT) ? 4 : (dirBits & DIR_RIGHT) ? 6 : 5;
-  if (dirBits & DIR_UP) code -= 3;
-  else if (dirBits & DIR_DOWN) code += 3;
+  if (dirBits & DIR_UP)
+    code -= 3;
+  else if (dirBits & DIR_DOWN)
+    code += 3;
   return code;
 }
 
@@ -252,6 +258,8 @@ void cInputState::ButtonEdges(int mask) {
       return;
     }
   }
-  if (start & mask) m_wButton = static_cast<int16_t>(m_wButton & ~mask);
-  else m_bButtonLatch = 0;
+  if (start & mask)
+    m_wButton = static_cast<int16_t>(m_wButton & ~mask);
+  else
+    m_bButtonLatch = 0;
 }

@@ -84,7 +84,7 @@ class cInputState {
   int32_t m_nRepeatInterval = 0;
   int32_t m_bButtonLatch = 0;
   uint16_t m_wJoyMask[8] = {};
-  int32_t m_bJoyOk = 0;    // the built-in mapping's joystick
+  int32_t m_bJoyOk = 0;  // the built-in mapping's joystick
   int32_t m_nJoyRetry = 0;
   // The configured mapping keeps the poll result and the retry countdown of
   // each joystick apart, so that a missing one never holds back the others.

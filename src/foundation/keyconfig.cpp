@@ -70,8 +70,18 @@ int LoadKeyConfig(const std::string& path, KEYCONFIG& config, std::string* why) 
 }
 
 void SetDefaultKeyConfig(KEYCONFIG& config) {
-  static const uint16_t codes[kKeyConfigEntries] = {platform::VK_LEFT, platform::VK_RIGHT, platform::VK_UP,
-                                                    platform::VK_DOWN, 'Z', 'X', 'C', 'V', 'A', 'S', 'D', 'F'};
+  static const uint16_t codes[kKeyConfigEntries] = {platform::VK_LEFT,
+                                                    platform::VK_RIGHT,
+                                                    platform::VK_UP,
+                                                    platform::VK_DOWN,
+                                                    'Z',
+                                                    'X',
+                                                    'C',
+                                                    'V',
+                                                    'A',
+                                                    'S',
+                                                    'D',
+                                                    'F'};
   std::memset(&config, 0, sizeof config);
   for (int i = 0; i < kKeyConfigEntries; ++i) {
     config.Keys[i].nDevice = kKeyboardDevice;

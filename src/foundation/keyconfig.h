@@ -22,8 +22,8 @@ constexpr int32_t kKeyboardDevice = 8;
 // record as it is in memory (108 bytes, little-endian).
 struct KEYCONFIG {
   KEYENTRY Keys[kKeyConfigEntries];
-  int32_t nKeyCount;  // entries 4 .. nKeyCount - 1 are buttons
-  int32_t nJoyCount;  // joysticks 0 .. nJoyCount - 1 are polled
+  int32_t nKeyCount;   // entries 4 .. nKeyCount - 1 are buttons
+  int32_t nJoyCount;   // joysticks 0 .. nJoyCount - 1 are polled
   int32_t bUseConfig;  // 0: the built-in mapping
 };
 static_assert(sizeof(KEYENTRY) == 8 && sizeof(KEYCONFIG) == 108, "the file's layout");

@@ -124,8 +124,9 @@ void ReportUnsavedFile(const std::string& gamePath) {
   // The system's reason, as the failed write left it: a full disk, a
   // read-only file system, a permission.
   const std::string& reason = platform::LastWriteFailure();
-  LogError("「%s」を保存できませんでした！\n前のファイルはそのまま残っています。\n\nThe file could not be saved; the old one is kept.\n(%s)"_sj,
-           platform::ShownGamePath(where).c_str(), reason.empty() ? "reason unknown" : reason.c_str());
+  LogError(
+      "「%s」を保存できませんでした！\n前のファイルはそのまま残っています。\n\nThe file could not be saved; the old one is kept.\n(%s)"_sj,
+      platform::ShownGamePath(where).c_str(), reason.empty() ? "reason unknown" : reason.c_str());
 }
 
 void ReportFileSetAside(const std::string& gamePath, const std::string& cause, const std::string& instead) {

@@ -86,10 +86,10 @@ int cMidiStream::FillBuffer(MidiBlock& block) {
   const int end = ImageEnd();
   int pos = m_nReadPos;
   int used = 0;
-  int last = -1;              // offset of the last event stored
-  bool ended = false;         // the End of Track is stored
-  uint32_t carry = 0;         // delta of skipped events, owed to the next one
-  int carryStart = -1;        // where the skipped run began
+  int last = -1;        // offset of the last event stored
+  bool ended = false;   // the End of Track is stored
+  uint32_t carry = 0;   // delta of skipped events, owed to the next one
+  int carryStart = -1;  // where the skipped run began
   while (pos < end) {
     uint32_t delta = 0;
     const int n = ReadVarLen(image + pos, end - pos, &delta);
@@ -100,8 +100,8 @@ int cMidiStream::FillBuffer(MidiBlock& block) {
     int p = pos + n;
     const uint8_t status = image[p];
     uint32_t word = 0;
-    int size = 12;       // bytes in the block
-    int bytes = 0;       // bytes of the image
+    int size = 12;  // bytes in the block
+    int bytes = 0;  // bytes of the image
     const uint8_t* params = nullptr;
     uint32_t paramLen = 0;
     bool skip = false;

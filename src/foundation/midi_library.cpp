@@ -9,17 +9,48 @@
 namespace {
 
 enum Entry {
-  kOpenDevice, kCloseDevice, kAddDlsW, kAddDlsA, kPlay, kStop, kPause, kRestart, kSetMasterTempo,
-  kSetMasterVolume, kSetMasterPitch, kGetPlayerStatus, kAddListFromFileW, kAddListFromFileA,
-  kAddListFromMemory, kDeleteListItem, kClearList, kEnumList, kGetSmfInformation, kEntryCount
+  kOpenDevice,
+  kCloseDevice,
+  kAddDlsW,
+  kAddDlsA,
+  kPlay,
+  kStop,
+  kPause,
+  kRestart,
+  kSetMasterTempo,
+  kSetMasterVolume,
+  kSetMasterPitch,
+  kGetPlayerStatus,
+  kAddListFromFileW,
+  kAddListFromFileA,
+  kAddListFromMemory,
+  kDeleteListItem,
+  kClearList,
+  kEnumList,
+  kGetSmfInformation,
+  kEntryCount
 };
 
 const char* const kEntryNames[kEntryCount] = {
-    "GGS4OpenDevice",        "GGS4CloseDevice",      "GGS4AddDlsW",           "GGS4AddDlsA",
-    "GGS4Play",              "GGS4Stop",             "GGS4Pause",             "GGS4Restart",
-    "GGS4SetMasterTempo",    "GGS4SetMasterVolume",  "GGS4SetMasterPitch",    "GGS4GetPlayerStatus",
-    "GGS4AddListFromFileW",  "GGS4AddListFromFileA", "GGS4AddListFromMemory", "GGS4DeleteListItem",
-    "GGS4ClearList",         "GGS4EnumList",         "GGS4GetSmfInformation",
+    "GGS4OpenDevice",
+    "GGS4CloseDevice",
+    "GGS4AddDlsW",
+    "GGS4AddDlsA",
+    "GGS4Play",
+    "GGS4Stop",
+    "GGS4Pause",
+    "GGS4Restart",
+    "GGS4SetMasterTempo",
+    "GGS4SetMasterVolume",
+    "GGS4SetMasterPitch",
+    "GGS4GetPlayerStatus",
+    "GGS4AddListFromFileW",
+    "GGS4AddListFromFileA",
+    "GGS4AddListFromMemory",
+    "GGS4DeleteListItem",
+    "GGS4ClearList",
+    "GGS4EnumList",
+    "GGS4GetSmfInformation",
 };
 
 platform::LibraryHandle g_hGgsModule = nullptr;

@@ -10,7 +10,8 @@
 // "エラー".
 
 // fn returns true and sets result when it showed the box.
-using FullScreenBox = std::function<bool(const std::string& text, const std::string& caption, unsigned type, int& result)>;
+using FullScreenBox =
+    std::function<bool(const std::string& text, const std::string& caption, unsigned type, int& result)>;
 void SetFullScreenBox(FullScreenBox fn);
 
 int MesBox(const std::string& text, const std::string& caption, unsigned type);

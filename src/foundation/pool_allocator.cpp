@@ -16,14 +16,15 @@ constexpr std::size_t kFirstSlabBytes = 64 * 1024;
 // Memory for a slab or a large block: line-aligned; from a huge page up,
 // huge-page-aligned and backed by huge pages where the system has them.
 void* TakeRegion(std::size_t bytes) {
-  if (bytes < platform::kHugePageBytes) return ::operator new(bytes, std::align_val_t{kSlabAlignment});
-  void* region = ::operator new(bytes, std::align_val_t{platform::kHugePageBytes});
+  if (bytes < platform::kHugePageBytes) return ::operator new (bytes, std::align_val_t{kSlabAlignment});
+  void* region = ::operator new (bytes, std::align_val_t{platform::kHugePageBytes});
   platform::AdviseHugePages(region, bytes);
   return region;
 }
 
 void GiveRegion(void* region, std::size_t bytes) noexcept {
-  ::operator delete(region, std::align_val_t{bytes < platform::kHugePageBytes ? kSlabAlignment : platform::kHugePageBytes});
+  ::operator delete (region,
+                     std::align_val_t{bytes < platform::kHugePageBytes ? kSlabAlignment : platform::kHugePageBytes});
 }
 
 struct Slab {

@@ -67,8 +67,10 @@ struct cPoolAllocator {
     return static_cast<T*>(pool_detail::Allocate(n * sizeof(T)));
   }
   void deallocate(T* p, std::size_t n) noexcept {
-    if (kFromHeap) std::allocator<T>().deallocate(p, n);
-    else pool_detail::Deallocate(p, n * sizeof(T));
+    if (kFromHeap)
+      std::allocator<T>().deallocate(p, n);
+    else
+      pool_detail::Deallocate(p, n * sizeof(T));
   }
 
   template <class U>

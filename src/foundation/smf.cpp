@@ -125,11 +125,16 @@ int ReadVarLen(const uint8_t* bytes, size_t available, uint32_t* value) {
 
 int cSmfFile::WriteVarLen(uint8_t* out, uint32_t value) {
   int n;
-  if (value < 0x80) n = 1;
-  else if (value < 0x4000) n = 2;
-  else if (value < 0x200000) n = 3;
-  else if (value <= 0x0FFFFFFF) n = 4;
-  else return 0;
+  if (value < 0x80)
+    n = 1;
+  else if (value < 0x4000)
+    n = 2;
+  else if (value < 0x200000)
+    n = 3;
+  else if (value <= 0x0FFFFFFF)
+    n = 4;
+  else
+    return 0;
   for (int i = 0; i < n; ++i) {
     const int shift = 7 * (n - 1 - i);
     out[i] = static_cast<uint8_t>(((value >> shift) & 0x7F) | (i < n - 1 ? 0x80 : 0));
@@ -185,7 +190,8 @@ uint8_t* cSmfFile::Build(const uint8_t* bytes, size_t size) {
   std::vector<SmfNode> nodes;
   std::vector<int> broken;
   ReadTracks(bytes, size, nodes, broken);
-  for (int t : broken) LogAndDebug("Midi %s Init トラック%dがEnd of Trackの前で切れています"_sj, m_strName.c_str(), t + 1);
+  for (int t : broken)
+    LogAndDebug("Midi %s Init トラック%dがEnd of Trackの前で切れています"_sj, m_strName.c_str(), t + 1);
   const bool notes = std::any_of(nodes.begin(), nodes.end(), [](const SmfNode& n) {
     return (n.status & 0xF0) == 0x90 && n.data.size() == 2 && n.data[1] != 0;
   });
@@ -195,7 +201,8 @@ uint8_t* cSmfFile::Build(const uint8_t* bytes, size_t size) {
   std::stable_sort(nodes.begin(), nodes.end(), [](const SmfNode& a, const SmfNode& b) {
     return a.time != b.time ? a.time < b.time : a.track < b.track;
   });
-  std::vector<uint8_t> image = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, bytes[12], bytes[13], 'M', 'T', 'r', 'k', 0, 0, 0, 0};
+  std::vector<uint8_t> image = {'M', 'T',       'h',       'd', 0,   0,   0,   6, 0, 0, 0,
+                                1,   bytes[12], bytes[13], 'M', 'T', 'r', 'k', 0, 0, 0, 0};
   uint64_t previous = 0;
   for (const SmfNode& node : nodes) {
     AppendVarLen(image, static_cast<uint32_t>(node.time - previous));

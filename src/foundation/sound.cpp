@@ -107,9 +107,7 @@ void LogAudioNotice(platform::AudioNotice notice, const std::string& detail) {
     case platform::AudioNotice::DeviceLost:
       LogAndDebug("オーディオデバイスがなくなりました。音なしで続けます"_sj);
       break;
-    case platform::AudioNotice::DeviceBack:
-      LogAndDebug("オーディオデバイスを開きました。音が出ます"_sj);
-      break;
+    case platform::AudioNotice::DeviceBack: LogAndDebug("オーディオデバイスを開きました。音が出ます"_sj); break;
     case platform::AudioNotice::NoSoundFont:
       LogAndDebug("サウンドフォント %s を読み込めません。MIDIの曲は音なしになります"_sj, text.c_str());
       break;
@@ -296,15 +294,17 @@ constexpr size_t kExtensibleFmtBytes = 40;
 constexpr size_t kSubFormatAt = 24;
 // The GUID of every sub-format that is an old format tag: the tag in its
 // first two bytes, then these.
-constexpr uint8_t kTagGuidRest[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr uint8_t kTagGuidRest[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                      0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 // The sub-format of an extensible header as the person can look it up:
 // its GUID, with the name of the format tag it stands for where known.
 std::string SubFormatName(const uint8_t* guid) {
   char text[64];
   auto u16 = [&](int at) { return static_cast<unsigned>(guid[at] | (guid[at + 1] << 8)); };
-  std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", static_cast<unsigned>(Le32(guid)),
-                u16(4), u16(6), guid[8], guid[9], guid[10], guid[11], guid[12], guid[13], guid[14], guid[15]);
+  std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                static_cast<unsigned>(Le32(guid)), u16(4), u16(6), guid[8], guid[9], guid[10], guid[11], guid[12],
+                guid[13], guid[14], guid[15]);
   std::string name = text;
   if (std::memcmp(guid + 2, kTagGuidRest, sizeof kTagGuidRest) != 0) return name;
   switch (guid[0] | (guid[1] << 8)) {
@@ -335,17 +335,22 @@ bool DSReadWave(const char* path, WAVEREAD* out) {
   RiffChunk fmt;
   if (!FindChunk(file, 12, riffEnd, "fmt ", fmt)) return false;
   const bool inFile = fmt.data + fmt.size <= file.size();
-  const bool extensible = inFile && fmt.size >= 2 && (file[fmt.data] | (file[fmt.data + 1] << 8)) == kWaveFormatExtensible;
+  const bool extensible =
+      inFile && fmt.size >= 2 && (file[fmt.data] | (file[fmt.data + 1] << 8)) == kWaveFormatExtensible;
   if (!inFile || (fmt.size > sizeof(WAVEFORMATEX) && !extensible) || (extensible && fmt.size < kExtensibleFmtBytes)) {
-    LogAndDebug("%s の読み込みに失敗しました…\n対応していない形式か、不正なwavファイルです。\n本ソフトではPCM形式のみ再生できます。"_sj, path);
+    LogAndDebug(
+        "%s の読み込みに失敗しました…\n対応していない形式か、不正なwavファイルです。\n本ソフトではPCM形式のみ再生できます。"_sj,
+        path);
     return false;
   }
   if (extensible) {
     // The extensible header of PCM is the plain one.
     const uint8_t* guid = &file[fmt.data + kSubFormatAt];
-    if ((guid[0] | (guid[1] << 8)) != WAVE_FORMAT_PCM || std::memcmp(guid + 2, kTagGuidRest, sizeof kTagGuidRest) != 0) {
-      LogAndDebug("%s の読み込みに失敗しました…\nPCM形式以外の形式です（拡張形式のサブフォーマット %s）。\n本ソフトではPCM形式のみ再生できます。"_sj,
-                  path, SubFormatName(guid).c_str());
+    if ((guid[0] | (guid[1] << 8)) != WAVE_FORMAT_PCM ||
+        std::memcmp(guid + 2, kTagGuidRest, sizeof kTagGuidRest) != 0) {
+      LogAndDebug(
+          "%s の読み込みに失敗しました…\nPCM形式以外の形式です（拡張形式のサブフォーマット %s）。\n本ソフトではPCM形式のみ再生できます。"_sj,
+          path, SubFormatName(guid).c_str());
       return false;
     }
     std::memcpy(&out->wfx, &file[fmt.data], 16);
@@ -356,7 +361,8 @@ bool DSReadWave(const char* path, WAVEREAD* out) {
   }
   if (out->wfx.wFormatTag != WAVE_FORMAT_PCM) {
     std::memset(out, 0, sizeof *out);
-    LogAndDebug("%s の読み込みに失敗しました…\nPCM形式以外の形式です。\n本ソフトではPCM形式のみ再生できます。"_sj, path);
+    LogAndDebug("%s の読み込みに失敗しました…\nPCM形式以外の形式です。\n本ソフトではPCM形式のみ再生できます。"_sj,
+                path);
     return false;
   }
   RiffChunk data;
@@ -365,7 +371,8 @@ bool DSReadWave(const char* path, WAVEREAD* out) {
   // A data chunk that claims more than the file holds keeps what is there;
   // one whose size was left 0 runs to the end of the RIFF.
   const size_t left = riffEnd - std::min(riffEnd, data.data);
-  const size_t size = data.size == 0 ? left : std::min<size_t>(data.size, file.size() - std::min(file.size(), data.data));
+  const size_t size =
+      data.size == 0 ? left : std::min<size_t>(data.size, file.size() - std::min(file.size(), data.data));
   if (size == 0 || size > 0x7FFFFFFF) return false;
   out->lpData = static_cast<uint8_t*>(std::malloc(size));
   if (!out->lpData) return false;

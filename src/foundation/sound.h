@@ -17,17 +17,17 @@
 
 // One entry of the sound table. Loaded when lpBuffers is non-null.
 struct DSSOUNDDATA {
-  char szName[260];                    // the file path
-  platform::SoundBuffer** lpBuffers;   // [0] the loaded buffer, [1 ..] its duplicates
-  int32_t nCount;                      // copies
-  int32_t nNext;                       // the copy the next request plays
+  char szName[260];                   // the file path
+  platform::SoundBuffer** lpBuffers;  // [0] the loaded buffer, [1 ..] its duplicates
+  int32_t nCount;                     // copies
+  int32_t nNext;                      // the copy the next request plays
 };
 
 // The file record beside each entry (272 bytes).
 struct SOUNDFILE {
   char szPath[260];
   int32_t nCopies;
-  int32_t nVolume;    // hundredths of a decibel: 0 full, -10000 silent
+  int32_t nVolume;  // hundredths of a decibel: 0 full, -10000 silent
   int32_t nReserved;
 };
 static_assert(sizeof(SOUNDFILE) == 272);

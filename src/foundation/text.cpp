@@ -26,9 +26,7 @@ void FormatStringV(std::string& out, const char* format, va_list args) {
   out = std::move(big);
 }
 
-void FormatString(std::string& out, const char* format, ...) {
-  FORMAT_VARARGS(out, format);
-}
+void FormatString(std::string& out, const char* format, ...) { FORMAT_VARARGS(out, format); }
 
 int IsDoubleByteChar(const char* text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text);

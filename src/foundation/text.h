@@ -12,12 +12,12 @@ void FormatString(std::string& out, const char* format, ...) __attribute__((form
 void FormatStringV(std::string& out, const char* format, va_list args);
 // Formats the variable arguments of the calling printf-style function that
 // follow its parameter `format`.
-#define FORMAT_VARARGS(out, format)         \
-  do {                                      \
-    va_list format_args_;                   \
-    va_start(format_args_, format);         \
+#define FORMAT_VARARGS(out, format)           \
+  do {                                        \
+    va_list format_args_;                     \
+    va_start(format_args_, format);           \
     FormatStringV(out, format, format_args_); \
-    va_end(format_args_);                   \
+    va_end(format_args_);                     \
   } while (0)
 
 // 1 when the byte at text is a lead byte and the next one a trail byte.

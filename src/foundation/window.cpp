@@ -25,8 +25,10 @@ int cMouse::Update(int flags) {
   if (flags & 2) {
     auto press = [](int32_t held, int32_t& latch, int32_t& pressed) {
       pressed = 0;
-      if (!held) latch = 0;
-      else if (!latch) latch = pressed = 1;
+      if (!held)
+        latch = 0;
+      else if (!latch)
+        latch = pressed = 1;
     };
     press(bLeft, g_bLeftLatch, bLeftPressed);
     press(bRight, g_bRightLatch, bRightPressed);
@@ -303,22 +305,15 @@ int cWindow::HandleMessage(platform::WindowHandle hwnd, uint32_t msg, uintptr_t 
   }
   UpdateMouse(0, 7);
   switch (msg) {
-    case WM_DESTROY:
-      m_hWnd = {};
-      return 1;
+    case WM_DESTROY: m_hWnd = {}; return 1;
     case WM_MOVE: {
       Rect window;
       if (platform::GetWindowRect(hwnd, window)) m_rcWindow = window;
       return 0;
     }
-    case WM_SIZE:
-      UpdateStyle();
-      return 1;
-    case WM_ACTIVATEAPP:
-      return 1;
-    case WM_PAINT:
-      OnPaint();
-      return 1;
+    case WM_SIZE: UpdateStyle(); return 1;
+    case WM_ACTIVATEAPP: return 1;
+    case WM_PAINT: OnPaint(); return 1;
     case WM_GETMINMAXINFO:
       if (lParam) OnGetMinMaxInfo(*reinterpret_cast<MinMaxInfo*>(lParam));
       return 1;
@@ -334,8 +329,7 @@ int cWindow::HandleMessage(platform::WindowHandle hwnd, uint32_t msg, uintptr_t 
     case WM_RBUTTONDOWN: OnRButtonDown(wParam, lParam); return 1;
     case WM_RBUTTONUP: OnRButtonUp(wParam, lParam); return 1;
     case WM_RBUTTONDBLCLK: OnRButtonDblClk(wParam, lParam); return 1;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -354,7 +348,8 @@ bool cMainWindow::Create(const std::string& caption, bool visible) {
   shape.style = m_dwStyle;
   std::string error;
   platform::WindowHandle hwnd = platform::OpenWindow(
-      shape, [this](platform::WindowHandle h, uint32_t msg, uintptr_t wp, intptr_t lp) { return WndProc(h, msg, wp, lp); },
+      shape,
+      [this](platform::WindowHandle h, uint32_t msg, uintptr_t wp, intptr_t lp) { return WndProc(h, msg, wp, lp); },
       &error);
   if (!hwnd) {
     std::string text("?");

@@ -13,7 +13,6 @@
 #include "records/record.h"
 #include "world/play_scene.h"
 
-
 namespace {
 
 constexpr int kEditId = 1003;

@@ -48,8 +48,7 @@ int StepOptionValue(int value, int dirBits, int min, int max) {
 }
 
 bool OptionRange(int id, int* min, int* max) {
-  static const int kMax[] = {cOptionData::kMaxPaletteLevel, 1, cOptionData::kMaxSeVolume,
-                             cOptionData::kMaxRankingMode};
+  static const int kMax[] = {cOptionData::kMaxPaletteLevel, 1, cOptionData::kMaxSeVolume, cOptionData::kMaxRankingMode};
   if (id < 0 || id > OPTION_RANKINGMODE) return false;
   *min = 0;
   *max = kMax[id];
@@ -105,15 +104,9 @@ void cOptionScene::DrawScreen() {
     if (id < static_cast<int>(cmds.size())) font.Draw(screen, 64, y, cmds[id].m_Label.c_str());
     std::string value;
     switch (id) {
-      case OPTION_PALETTE:
-        FormatNumber(value, g_OptionData.m_nPaletteLevel, 0, 0, 0);
-        break;
-      case OPTION_BGM:
-        value = g_OptionData.m_bBgm ? "ON" : "OFF";
-        break;
-      case OPTION_VOLUME:
-        FormatNumber(value, g_OptionData.m_nSeVolume, 0, 0, 0);
-        break;
+      case OPTION_PALETTE: FormatNumber(value, g_OptionData.m_nPaletteLevel, 0, 0, 0); break;
+      case OPTION_BGM: value = g_OptionData.m_bBgm ? "ON" : "OFF"; break;
+      case OPTION_VOLUME: FormatNumber(value, g_OptionData.m_nSeVolume, 0, 0, 0); break;
       case OPTION_RANKINGMODE: {
         const auto& names = g_SystemData.m_RankingModeNames;
         const int mode = g_OptionData.m_nRankingMode;
@@ -128,8 +121,7 @@ void cOptionScene::DrawScreen() {
         font.m_bLetters = letters;
         continue;
       }
-      default:
-        break;
+      default: break;
     }
     font.Draw(screen, 208, y, value.c_str());
   }

@@ -6,7 +6,10 @@
 
 std::string FormatSaveTime(const cSaveSlotInfo& slot) {
   // Split so that no "?" "?/" is read as a trigraph.
-  if (slot.m_bUnreadable) return "????" "/??" "/?? ??:??\n";
+  if (slot.m_bUnreadable)
+    return "????"
+           "/??"
+           "/?? ??:??\n";
   const platform::LocalTime& t = slot.m_SaveTime;
   char text[64];
   std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d\n", t.year, t.month, t.day, t.hour, t.minute);

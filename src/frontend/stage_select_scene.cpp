@@ -32,8 +32,7 @@ bool ChallengeRankingOn() { return RankingSwitchOf(PLAYMODE_CHALLENGE) != 0; }
 }  // namespace
 
 void ChallengeStageFileName(std::string& out, int n) {
-  FormatString(out, "%s%02d-1.%s", g_PathTable[PATH_CHALLENGE_STAGE].c_str(), n,
-               g_FileKinds[FILEKIND_STAGE].c_str());
+  FormatString(out, "%s%02d-1.%s", g_PathTable[PATH_CHALLENGE_STAGE].c_str(), n, g_FileKinds[FILEKIND_STAGE].c_str());
 }
 
 void CountStageRows(int top, int* count, int* rows) {

@@ -124,8 +124,7 @@ void cTitleScene::Init() {
   } else {
     g_MenuCursor.m_pCurrent->nRow = TitleCursorRow(m_CmdIds, m_nCmdCount, g_SceneManager.m_nTitleCmd);
   }
-  if (g_SystemData.m_bCenterTitleMenu)
-    g_TitleMenuPos.x = 288 - SurfaceWidth(g_BitmapSurfaces[BMP_GAMEMODE]) / 2;
+  if (g_SystemData.m_bCenterTitleMenu) g_TitleMenuPos.x = 288 - SurfaceWidth(g_BitmapSurfaces[BMP_GAMEMODE]) / 2;
   BuildMenuSurface();
   m_nStep = 0;
 }
@@ -149,8 +148,7 @@ void cTitleScene::DrawMenu() {
   if (g_SystemData.m_bCenterTitleMenu) {
     DDFill(menu, 0);
     DDSURFACEDATA* strip = &g_BitmapSurfaces[BMP_GAMEMODE];
-    for (int n = 0; n < m_nCmdCount; ++n)
-      DDBlt(menu, 32, 32 * n, strip->nWidth, 32, strip, 0, 32 * m_CmdIds[n], 0);
+    for (int n = 0; n < m_nCmdCount; ++n) DDBlt(menu, 32, 32 * n, strip->nWidth, 32, strip, 0, 32 * m_CmdIds[n], 0);
     return;
   }
   DDBltFrame(menu, 1, 1, menu->nWidth - 2, menu->nHeight - 2, &g_BitmapSurfaces[BMP_WINDOW], 1, 240);
@@ -241,11 +239,8 @@ void cTitleScene::RunCommand(int id) {
       sm.m_nNextScene = SCENEID_OPTION;
       m_nPhase = 4;
       break;
-    case TITLECMD_EXIT:
-      PostClose();
-      break;
-    default:
-      break;
+    case TITLECMD_EXIT: PostClose(); break;
+    default: break;
   }
 }
 

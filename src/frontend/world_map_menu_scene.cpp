@@ -40,7 +40,7 @@ int BuildPauseCmdIds(const cVector<cCmd>& cmds, int32_t* ids) {
 }
 
 cWorldMapMenuScene::cWorldMapMenuScene() {
-  m_Phases = {&cScene::CallFadeIn, &PhaseSelectCommand, &PhaseSaveToSlot, &PhaseAutoSave,
+  m_Phases = {&cScene::CallFadeIn, &PhaseSelectCommand, &PhaseSaveToSlot,    &PhaseAutoSave,
               &PhaseBackToMap,     &PhaseToTitle,       &cScene::CallFadeOut};
 }
 

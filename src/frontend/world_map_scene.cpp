@@ -100,9 +100,7 @@ const char* LivesText(int lives, char* buffer, int size) {
 
 // ---- cWorldMapScene -------------------------------------------------------------
 
-cWorldMapScene::cWorldMapScene() {
-  m_Phases = {&cScene::CallFadeIn, &PhaseWalk, &PhaseNodeMenu, &cScene::CallFadeOut};
-}
+cWorldMapScene::cWorldMapScene() { m_Phases = {&cScene::CallFadeIn, &PhaseWalk, &PhaseNodeMenu, &cScene::CallFadeOut}; }
 
 cWorldMapScene::~cWorldMapScene() {
   for (int slot : kWorldSlots) DDReleaseSurface(&g_BitmapSurfaces[slot]);

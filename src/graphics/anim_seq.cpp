@@ -50,17 +50,10 @@ int cAnimSeq::Update() {
     ++m_nStep;
     const ANIMSTEP* next = Current();
     switch (next->value) {
-      case -3:
-        Set(next->duration, 1);
-        break;
-      case -2:
-        m_nStep = 0;
-        break;
-      case -1:
-        --m_nStep;
-        break;
-      default:
-        break;
+      case -3: Set(next->duration, 1); break;
+      case -2: m_nStep = 0; break;
+      case -1: --m_nStep; break;
+      default: break;
     }
   }
   return GetValue();

@@ -40,8 +40,7 @@ void SetStage(int colorOp, int alphaOp) {
 namespace {
 
 // The four texture coordinates of a source rectangle.
-void TexCoords(const DDSURFACEDATA* src, int sx, int sy, int sw, int sh, float* u0, float* v0, float* u1,
-               float* v1) {
+void TexCoords(const DDSURFACEDATA* src, int sx, int sy, int sw, int sh, float* u0, float* v0, float* u1, float* v1) {
   const float tw = float(std::max(src->nTexWidth, 1)), th = float(std::max(src->nTexHeight, 1));
   *u0 = float(sx) / tw;
   *u1 = float(sx + sw) / tw;
@@ -165,9 +164,9 @@ int DDBlt(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, in
   int sw = w, sh = h;
   if (!DDClipBlt(dst, &x, &y, &w, &h, src, &sx, &sy, &sw, &sh)) return 0;
   const softdev::Rect sr{sx, sy, sx + sw, sy + sh};
-  return PageOf(dst)->BltFast(x, y, PageOf(src), &sr,
-                              (flag == 1 ? softdev::BLTFAST_SRCCOLORKEY : softdev::BLTFAST_NOCOLORKEY) |
-                                  softdev::BLTFAST_WAIT);
+  return PageOf(dst)->BltFast(
+      x, y, PageOf(src), &sr,
+      (flag == 1 ? softdev::BLTFAST_SRCCOLORKEY : softdev::BLTFAST_NOCOLORKEY) | softdev::BLTFAST_WAIT);
 }
 
 int DDBltEx(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy, int flag,
@@ -181,8 +180,8 @@ int DDBltEx(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, 
   return r;
 }
 
-int DDStretchBltEx(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy, int sw,
-                   int sh, int flag, const DDDRAWPARAM* param) {
+int DDStretchBltEx(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy, int sw, int sh,
+                   int flag, const DDDRAWPARAM* param) {
   if (!lpDTCon || !param) return DDStretchBlt(dst, x, y, w, h, src, sx, sy, sw, sh, flag);
   DDSetDiffuse(param->dwDiffuse);
   DDSetColorOp(param->nColorOp);

@@ -55,8 +55,8 @@ void DDBltWave(DDSURFACEDATA* dst, int x, int y, int w, int h, int cycles, doubl
   }
 }
 
-int DDBltSplit(DDSURFACEDATA* dst, int x, int y, int w, int h, int band, int shift, DDSURFACEDATA* src, int sx,
-               int sy, int flag, BOOL columns) {
+int DDBltSplit(DDSURFACEDATA* dst, int x, int y, int w, int h, int band, int shift, DDSURFACEDATA* src, int sx, int sy,
+               int flag, BOOL columns) {
   if (band == 0) return DDBlt(dst, x, y, w, h, src, sx, sy, flag);
   if (band < 0) return 0;
   const int count = (columns ? w : h) / band;
@@ -128,8 +128,10 @@ int DDTextOut(DDSURFACEDATA* dst, int x, int y, int cw, int ch, DDSURFACEDATA* s
     }
     const int column = static_cast<int>(b & 15);
     int row = static_cast<int>(b >> 4);
-    if (b >= 0xA6 && b <= 0xBF) row -= 0xA;  // rows 0 and 1
-    else if (b >= 0xC0 && b <= 0xDD) row -= 4;  // rows 8 and 9
+    if (b >= 0xA6 && b <= 0xBF)
+      row -= 0xA;  // rows 0 and 1
+    else if (b >= 0xC0 && b <= 0xDD)
+      row -= 4;  // rows 8 and 9
     DDBlt(dst, x + pen, y, cw, ch, sheet, cw * column, ch * row, 1);
     pen += cw;
     if (x + pen >= g_nScreenWidth) {

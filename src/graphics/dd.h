@@ -52,10 +52,10 @@ struct DDPIXELMASK {
 enum { DTMEMORYTYPE_VIDEO_RT = 0, DTMEMORYTYPE_SYSTEM = 1, DTMEMORYTYPE_VIDEO_NORT = 2 };
 
 struct DTDATA {
-  int32_t nTexIndex;                        // 0 = the back buffer
-  softdev::SceneSurface* lpSurface;          // level 0 of the texture, or the device back buffer
-  softdev::SceneSurface* lpSystemSurface;    // system-memory twin of a render target
-  softdev::VertexBuffer* lpVB;               // the surface's own 112-byte quad
+  int32_t nTexIndex;                       // 0 = the back buffer
+  softdev::SceneSurface* lpSurface;        // level 0 of the texture, or the device back buffer
+  softdev::SceneSurface* lpSystemSurface;  // system-memory twin of a render target
+  softdev::VertexBuffer* lpVB;             // the surface's own 112-byte quad
   softdev::SceneTexture* lpTexture;
   softdev::SurfaceDesc SurfaceDesc;
   int32_t nMemoryType;
@@ -221,10 +221,10 @@ void DDReleaseSurfaceVector(std::vector<DDSURFACEDATA>& surfaces);
 void DDReleaseSurfaceList(std::list<DDSURFACEDATA>& surfaces);
 BOOL DDAddSurface(std::vector<DDSURFACEDATA>& surfaces, std::vector<DDFILEDATA>& records, int w, int h, BOOL colorKey,
                   int ddMemoryType, int d3dMemoryType, DDSURFACEDATA* alias);
-BOOL DDAddSurfaceToList(std::list<DDSURFACEDATA>& surfaces, std::list<DDFILEDATA>& records, int w, int h,
-                        BOOL colorKey, int ddMemoryType, int d3dMemoryType, DDSURFACEDATA* alias);
-BOOL DDInsertSurfaceToList(std::list<DDSURFACEDATA>& surfaces, std::list<DDFILEDATA>& records, unsigned position,
-                           int w, int h, BOOL colorKey, int ddMemoryType, int d3dMemoryType, DDSURFACEDATA* alias);
+BOOL DDAddSurfaceToList(std::list<DDSURFACEDATA>& surfaces, std::list<DDFILEDATA>& records, int w, int h, BOOL colorKey,
+                        int ddMemoryType, int d3dMemoryType, DDSURFACEDATA* alias);
+BOOL DDInsertSurfaceToList(std::list<DDSURFACEDATA>& surfaces, std::list<DDFILEDATA>& records, unsigned position, int w,
+                           int h, BOOL colorKey, int ddMemoryType, int d3dMemoryType, DDSURFACEDATA* alias);
 BOOL DDRemoveSurfaceFromList(std::list<DDSURFACEDATA>& surfaces, std::list<DDFILEDATA>& records,
                              DDSURFACEDATA* surface);
 void DDAdjustTextureSize(int* w, int* h);
@@ -263,8 +263,8 @@ int DDStretchBlt(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* 
 // then both reset; a null pair blits with the current states.
 int DDBltEx(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy, int flag,
             const DDDRAWPARAM* param);
-int DDStretchBltEx(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy, int sw,
-                   int sh, int flag, const DDDRAWPARAM* param);
+int DDStretchBltEx(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy, int sw, int sh,
+                   int flag, const DDDRAWPARAM* param);
 
 // ---- sprite batches (scene renderer; the page renderer ignores them) ---------
 
@@ -378,8 +378,8 @@ BOOL DDFade_UnPal(DDSURFACEDATA* dst, int level, int red, int green, int blue, D
 // vertex colour ((255 - alpha) << 24 | rgb), colour and alpha MODULATE.
 // x, y, w and h are not used. Always 1.
 int DDChangeColor(DDSURFACEDATA* dst, int x, int y, int w, int h, int alpha, BYTE red, BYTE green, BYTE blue);
-int DDChangeColorEx(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int alpha, BYTE red,
-                    BYTE green, BYTE blue);
+int DDChangeColorEx(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int alpha, BYTE red, BYTE green,
+                    BYTE blue);
 
 // ---- palette and transparent colour ----------------------------------------
 

@@ -40,8 +40,8 @@ void DDBltWave(DDSURFACEDATA* dst, int x, int y, int w, int h, int cycles, doubl
 // even ones moved by +shift and the odd ones by -shift across the bands; a
 // remainder narrower than a band is not drawn. band 0 is a plain DDBlt
 // (its result); otherwise 0.
-int DDBltSplit(DDSURFACEDATA* dst, int x, int y, int w, int h, int band, int shift, DDSURFACEDATA* src, int sx,
-               int sy, int flag, BOOL columns);
+int DDBltSplit(DDSURFACEDATA* dst, int x, int y, int w, int h, int band, int shift, DDSURFACEDATA* src, int sx, int sy,
+               int flag, BOOL columns);
 // An image turning about its vertical (direction 0) or horizontal (1) axis:
 // front (fsx, fsy, sw, sh) or back (bsx, bsy, sw, sh) stretched into a
 // narrowed (x, y, w, h). Steps 0 .. w/2 - 1 narrow the front, the next w/2

@@ -24,27 +24,27 @@
 
 // Draws (sx, sy, w, h) of src turned by angle degrees (clockwise on screen)
 // about the pivot (cx, cy) of the rectangle, the pivot landing on (x, y).
-BOOL DDBltRotate(DDSURFACEDATA* dst, int x, int y, int w, int h, int cx, int cy, int angle, DDSURFACEDATA* src,
-                 int sx, int sy, int flag);
+BOOL DDBltRotate(DDSURFACEDATA* dst, int x, int y, int w, int h, int cx, int cy, int angle, DDSURFACEDATA* src, int sx,
+                 int sy, int flag);
 
 // Copies the part of src inside a circle of radius r about (cx, cy) to a
 // circle about (x, y), as blits of one row (step 1) or bands of step rows,
 // within the columns cx - hw .. cx + hw and row offsets -hh .. hh. 0 when r
 // or step is not positive, else 1.
-BOOL DDBltCircle(DDSURFACEDATA* dst, int x, int y, int hw, int hh, int r, int step, DDSURFACEDATA* src, int cx,
-                 int cy, int flag);
+BOOL DDBltCircle(DDSURFACEDATA* dst, int x, int y, int hw, int hh, int r, int step, DDSURFACEDATA* src, int cx, int cy,
+                 int flag);
 
 // A disc of radius R about (sx, sy) of src drawn about (x, y) as through a
 // convex lens of depth d (smaller d magnifies more). clear (scene renderer,
 // 32 bits): the square's points outside the disc or without a source pixel
 // become 0.
-BOOL DDBltLens(DDSURFACEDATA* dst, int x, int y, int R, int d, DDSURFACEDATA* src, int sx, int sy, int flag,
-               int clear, const DDDRAWPARAM* param);
+BOOL DDBltLens(DDSURFACEDATA* dst, int x, int y, int R, int d, DDSURFACEDATA* src, int sx, int sy, int flag, int clear,
+               const DDDRAWPARAM* param);
 
 // (sx, sy, w, h) of src drawn at (x, y) in blocks of size x size pixels of
 // one colour.
-BOOL DDBltMosaic(DDSURFACEDATA* dst, int x, int y, int w, int h, int size, DDSURFACEDATA* src, int sx, int sy,
-                 int flag, const DDDRAWPARAM* param);
+BOOL DDBltMosaic(DDSURFACEDATA* dst, int x, int y, int w, int h, int size, DDSURFACEDATA* src, int sx, int sy, int flag,
+                 const DDDRAWPARAM* param);
 
 // (sx, sy, w, h) of src drawn at (x, y) pulled toward palette colour
 // `colour` by level 1 to 4.

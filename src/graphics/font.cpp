@@ -145,8 +145,8 @@ void Font::Release() {
   m_lpSprite.reset();
 }
 
-void Font::Create(const char* face, int width, int height, int spacing, int lineHeight, int palNo,
-                  DDSURFACEDATA* panel, int panelFrame, int panelFramePal, DDSURFACEDATA* letters, int fast) {
+void Font::Create(const char* face, int width, int height, int spacing, int lineHeight, int palNo, DDSURFACEDATA* panel,
+                  int panelFrame, int panelFramePal, DDSURFACEDATA* letters, int fast) {
   m_lpszFace = face ? face : "";
   m_nWidth = width;
   m_nHeight = height;
@@ -405,8 +405,8 @@ void Font::DrawGlyph(DDSURFACEDATA* target, textdev::SurfaceDC* dc, int x, int y
   if (own > 0) EndOwnSprite();
 }
 
-void Font::DrawString(DDSURFACEDATA* target, textdev::SurfaceDC* dc, int x, int y, DDSURFACEDATA* cacheDst,
-                      int cacheX, int cacheY, const char* text, BOOL letters) {
+void Font::DrawString(DDSURFACEDATA* target, textdev::SurfaceDC* dc, int x, int y, DDSURFACEDATA* cacheDst, int cacheX,
+                      int cacheY, const char* text, BOOL letters) {
   DDBeginBatch(1);
   if (!m_nSpacing) {
     int line = 0;
@@ -506,8 +506,8 @@ int Font::Draw(DDSURFACEDATA* dst, int x, int y, const char* text, int noLetters
   if (lpDTCon && !m_bFast) {
     if (!DDBeginScene()) return 0;
     DDSetRenderTarget(0, &Work);
-    if (m_lpSprite) sprite = m_lpSprite->Begin(textdev::SPRITE_ALPHABLEND | textdev::SPRITE_SORT_TEXTURE) ==
-                             softdev::OK;
+    if (m_lpSprite)
+      sprite = m_lpSprite->Begin(textdev::SPRITE_ALPHABLEND | textdev::SPRITE_SORT_TEXTURE) == softdev::OK;
   }
   DrawString(&Work, dc.get(), 0, 0, dst, x, y, text, letters);
   if (lpDTCon) {
@@ -536,8 +536,7 @@ void Font::DrawPanel(DDSURFACEDATA* dst, int x, int y, int w, int h) {
   DDBltFrame(dst, x, y, w, h, m_lpPanel, m_nPanelFrame, DWORD(m_nPanelFramePal));
 }
 
-int Font::BoxText(DDSURFACEDATA* dst, int x, int y, int w, int h, const char* text, int margin,
-                  bool marginInWidth) {
+int Font::BoxText(DDSURFACEDATA* dst, int x, int y, int w, int h, const char* text, int margin, bool marginInWidth) {
   if (!text) return 0;
   if (w == 0 || h == 0) {
     const textdev::Extent size = Measure(text);

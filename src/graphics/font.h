@@ -60,8 +60,8 @@ class Font {
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
 
-  void Create(const char* face, int width, int height, int spacing, int lineHeight, int palNo,
-              DDSURFACEDATA* panel, int panelFrame, int panelFramePal, DDSURFACEDATA* letters, int fast);
+  void Create(const char* face, int width, int height, int spacing, int lineHeight, int palNo, DDSURFACEDATA* panel,
+              int panelFrame, int panelFramePal, DDSURFACEDATA* letters, int fast);
   int Draw(DDSURFACEDATA* dst, int x, int y, const char* text, int noLetters = 0);
   int DrawF(DDSURFACEDATA* dst, int x, int y, const char* format, ...) __attribute__((format(printf, 5, 6)));
   void DrawPanel(DDSURFACEDATA* dst, int x, int y, int w, int h);

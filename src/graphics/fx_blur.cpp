@@ -13,8 +13,8 @@
 
 namespace {
 
-using fxpix::Rgb;
 using fxpix::Load;
+using fxpix::Rgb;
 using fxpix::Store;
 using fxpix::View;
 
@@ -180,7 +180,7 @@ class BoxSums {
     if (py < 0 || py >= s_.height) return;
     const BYTE* row = s_.bits + size_t(py) * size_t(s_.pitch) * Bytes + size_t(sx_ + i0_) * Bytes;
     AccumulateRow<Add, Bytes, Std>(row, i1_ - i0_, key_, Column(0) + i0_, Column(1) + i0_, Column(2) + i0_,
-                              Column(3) + i0_);
+                                   Column(3) + i0_);
   }
 
   const View& s_;

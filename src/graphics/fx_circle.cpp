@@ -36,8 +36,8 @@ void Chord(DDSURFACEDATA* dst, int x, int y, DDSURFACEDATA* src, int cx, int cy,
 
 }  // namespace
 
-BOOL DDBltCircle(DDSURFACEDATA* dst, int x, int y, int hw, int hh, int r, int step, DDSURFACEDATA* src, int cx,
-                 int cy, int flag) {
+BOOL DDBltCircle(DDSURFACEDATA* dst, int x, int y, int hw, int hh, int r, int step, DDSURFACEDATA* src, int cx, int cy,
+                 int flag) {
   if (r <= 0 || step <= 0) return 0;
   if (!dst || !src) return 0;
   DDResolveAlias(&dst);

@@ -22,8 +22,8 @@ struct LensMap {
 
 }  // namespace
 
-BOOL DDBltLens(DDSURFACEDATA* dst, int x, int y, int R, int d, DDSURFACEDATA* src, int sx, int sy, int flag,
-               int clear, const DDDRAWPARAM* param) {
+BOOL DDBltLens(DDSURFACEDATA* dst, int x, int y, int R, int d, DDSURFACEDATA* src, int sx, int sy, int flag, int clear,
+               const DDDRAWPARAM* param) {
   if (R < 0 || d < 0) return FALSE;
   const int64_t R2 = int64_t(R) * R;
   const int H = int(std::sqrt(double(int64_t(d) * d + R2)));

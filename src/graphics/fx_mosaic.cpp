@@ -81,8 +81,8 @@ struct BlockColour {
 
 }  // namespace
 
-BOOL DDBltMosaic(DDSURFACEDATA* dst, int x, int y, int w, int h, int size, DDSURFACEDATA* src, int sx, int sy,
-                 int flag, const DDDRAWPARAM* param) {
+BOOL DDBltMosaic(DDSURFACEDATA* dst, int x, int y, int w, int h, int size, DDSURFACEDATA* src, int sx, int sy, int flag,
+                 const DDDRAWPARAM* param) {
   if (size <= 0) return TRUE;
   fxpix::LockPair locks;
   if (!locks.Lock(dst, src)) return FALSE;

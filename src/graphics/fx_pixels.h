@@ -91,10 +91,7 @@ class LockPair {
 class TransparentTest {
  public:
   TransparentTest()
-      : scene_(lpDTCon != nullptr),
-        bpp_(g_nBpp),
-        alphaShift_(g_SurfaceMask.nAlphaShift),
-        key_(g_dwTransmit) {}
+      : scene_(lpDTCon != nullptr), bpp_(g_nBpp), alphaShift_(g_SurfaceMask.nAlphaShift), key_(g_dwTransmit) {}
   bool operator()(DWORD p) const {
     if (scene_) return bpp_ == 16 ? ((p >> alphaShift_) & 1) == 0 : (p >> 24) == 0;
     if (bpp_ == 8) return (p & 255) == key_;

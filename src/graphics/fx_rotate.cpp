@@ -166,9 +166,12 @@ void DrawTurnedQuad(const softdev::QuadVertex* v, softdev::SceneTexture* tex) {
         const int col = Wrap(s0 + FloorOf(cols[size_t(k)]), texW), row = Wrap(t0 + FloorOf(rows[size_t(k)]), texH);
         uint8_t* dst = out + size_t(from + k - x0) * size_t(bpp);
         const uint8_t* src = bits + size_t(row) * pitch + size_t(col) * size_t(bpp);
-        if (bpp == 4) std::memcpy(dst, src, 4);
-        else if (bpp == 2) std::memcpy(dst, src, 2);
-        else if (bpp == 1) *dst = *src;
+        if (bpp == 4)
+          std::memcpy(dst, src, 4);
+        else if (bpp == 2)
+          std::memcpy(dst, src, 2);
+        else if (bpp == 1)
+          *dst = *src;
       }
     }
     drawRun(from, to, y);
@@ -190,12 +193,12 @@ void RotateQuad(DDSURFACEDATA* dst, int x, int y, int w, int h, int cx, int cy, 
   for (int k = 0; k < 4; ++k) {
     const float dx = corners[k][0], dy = corners[k][1];
     const float xt = dx * c - dy * s, yt = dx * s + dy * c;
-    v[k] = softdev::QuadVertex{float(x) - 0.5f + xt, float(y) - 0.5f + yt, 0.0f, 1.0f, lpDTCon->dwDiffuse, us[k], vs[k]};
+    v[k] =
+        softdev::QuadVertex{float(x) - 0.5f + xt, float(y) - 0.5f + yt, 0.0f, 1.0f, lpDTCon->dwDiffuse, us[k], vs[k]};
   }
   softdev::SceneTexture* tex = src->lpDT->lpTexture;
   fxpix::DrawQuadPath(
-      dst, src, v, [] { ddinternal::SetStage(lpDTCon->nColorOp, lpDTCon->nAlphaOp); },
-      [&] { DrawTurnedQuad(v, tex); });
+      dst, src, v, [] { ddinternal::SetStage(lpDTCon->nColorOp, lpDTCon->nAlphaOp); }, [&] { DrawTurnedQuad(v, tex); });
 }
 
 // sin and cos of the angle in degrees times 1024, cut toward zero.
@@ -251,8 +254,8 @@ BOOL RotateCpu(DDSURFACEDATA* dst, int x, int y, int w, int h, int cx, int cy, i
 
 }  // namespace
 
-BOOL DDBltRotate(DDSURFACEDATA* dst, int x, int y, int w, int h, int cx, int cy, int angle, DDSURFACEDATA* src,
-                 int sx, int sy, int flag) {
+BOOL DDBltRotate(DDSURFACEDATA* dst, int x, int y, int w, int h, int cx, int cy, int angle, DDSURFACEDATA* src, int sx,
+                 int sy, int flag) {
   if (lpDTCon) {
     if (!dst || !src) return TRUE;
     int mw = w, mh = h;

@@ -56,7 +56,8 @@ BOOL TintScene(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* sr
     RectQuad(v, src, x, y, w, h, sx, sy, mw, mh, 0xFFFFFFFFu);
     fxpix::DrawQuadPath(dst, src, v, [&] {
       using namespace softdev;
-      lpDevice->SetRenderState(RS_TEXTUREFACTOR, (L << 24) | (DWORD(tint.r) << 16) | (DWORD(tint.g) << 8) | DWORD(tint.b));
+      lpDevice->SetRenderState(RS_TEXTUREFACTOR,
+                               (L << 24) | (DWORD(tint.r) << 16) | (DWORD(tint.g) << 8) | DWORD(tint.b));
       lpDevice->SetTextureStageState(TSS_COLOROP, TOP_BLENDFACTORALPHA);
       lpDevice->SetTextureStageState(TSS_COLORARG1, TA_TEXTURE);
       lpDevice->SetTextureStageState(TSS_COLORARG2, TA_TFACTOR);
@@ -212,7 +213,8 @@ const std::vector<BYTE>* HalfMixTables(const DDPIXELMASK& m) {
     tables[c].resize(size_t(n) * size_t(n));
     for (int a = 0; a < n; ++a)
       for (int o = 0; o < n; ++o)
-        tables[c][size_t(a) * size_t(n) + size_t(o)] = BYTE(((a * 255 / max[c] + o * 255 / max[c]) >> 1) * max[c] / 255);
+        tables[c][size_t(a) * size_t(n) + size_t(o)] =
+            BYTE(((a * 255 / max[c] + o * 255 / max[c]) >> 1) * max[c] / 255);
   }
   return tables;
 }

@@ -118,7 +118,8 @@ BOOL DDLoadPaletteFromFile(PALETTEENTRY* pal, const char* file) {
   if (!lpDTCon && g_nBpp == 8 && bmp.bitCount == 8) {
     for (int i = 0; i < 256; ++i) {
       const uint32_t c = bmp.colors[i];
-      pal[i] = PALETTEENTRY{BYTE(c >> 16), BYTE(c >> 8), BYTE(c), BYTE((i < 10 || i > 245) ? PC_EXPLICIT : PC_RESERVED)};
+      pal[i] =
+          PALETTEENTRY{BYTE(c >> 16), BYTE(c >> 8), BYTE(c), BYTE((i < 10 || i > 245) ? PC_EXPLICIT : PC_RESERVED)};
     }
     tableTaken = true;
   }
@@ -126,8 +127,7 @@ BOOL DDLoadPaletteFromFile(PALETTEENTRY* pal, const char* file) {
     if (lpDDCon && g_lpDDPalette) g_lpDDPalette->SetEntries(0, 256, pal);
   } else if (!tableTaken) {
     DDSURFACEDATA temp{};
-    if (DDCreateSurfaceFromFile(&temp, file, 0, g_nBpp, 1, 1, nullptr, 0, 0, 0, 0) == 0)
-      DDSetPalette_UnPal(pal, &temp);
+    if (DDCreateSurfaceFromFile(&temp, file, 0, g_nBpp, 1, 1, nullptr, 0, 0, 0, 0) == 0) DDSetPalette_UnPal(pal, &temp);
     DDReleaseSurface(&temp);
   }
   return TRUE;
@@ -137,8 +137,9 @@ void DDSetTransmit(BYTE red, BYTE green, BYTE blue) {
   if (lpDTCon) {
     DTCONTEXT& c = *lpDTCon;
     c.rgbTransmit = RGBTRIPLE{blue, green, red};
-    DebugLogF("SetTrans lpDTCon->rgbTransmit.rgbtRed = %d,lpDTCon->rgbTransmit.rgbtGreen = %d,lpDTCon->rgbTransmit.rgbtBlue = %d",
-              red, green, blue);
+    DebugLogF(
+        "SetTrans lpDTCon->rgbTransmit.rgbtRed = %d,lpDTCon->rgbTransmit.rgbtGreen = %d,lpDTCon->rgbTransmit.rgbtBlue = %d",
+        red, green, blue);
     if (g_nBpp == 32) {
       c.dwTransmitTexel = 0;
       c.dwTransmitARGB = 0xFF000000u | (DWORD(red) << 16) | (DWORD(green) << 8) | blue;
@@ -261,7 +262,8 @@ BOOL CopyBitmap(DDSURFACEDATA* sd, const char* file, int bpp, BOOL palMap, int m
       // Only 8-bit bitmaps hold one palette index a byte.
       DebugLogF("CopyBitmap Err %s Bpp(%d)", file, bmp.bitCount);
       std::string why;
-      FormatString(why, "%dビットの画像は8ビット色の画面では表示できません（256色の画像にしてください）"_sj, bmp.bitCount);
+      FormatString(why, "%dビットの画像は8ビット色の画面では表示できません（256色の画像にしてください）"_sj,
+                   bmp.bitCount);
       ReportUnusableFile(file, why.c_str());
     } else {
       each([&](int x, int y, size_t s) { px.Set(x, y, bmp.indices[s]); });
@@ -296,8 +298,9 @@ BOOL CopyBitmap(DDSURFACEDATA* sd, const char* file, int bpp, BOOL palMap, int m
       if (fmt == softdev::FMT_X8R8G8B8) {
         px.Set(x, y, c & 0xFFFFFF);
       } else {
-        px.Set(x, y, (cut((c >> 16) & 255, ch.rMax) << ch.rShift) | (cut((c >> 8) & 255, ch.gMax) << ch.gShift) |
-                         (cut(c & 255, ch.bMax) << ch.bShift));
+        px.Set(x, y,
+               (cut((c >> 16) & 255, ch.rMax) << ch.rShift) | (cut((c >> 8) & 255, ch.gMax) << ch.gShift) |
+                   (cut(c & 255, ch.bMax) << ch.bShift));
       }
     });
   }
@@ -325,7 +328,7 @@ BOOL DDCreatePalMap(BYTE** map, DDSURFACEDATA* sd) {
     return FALSE;
   }
   const bool keyed = lpDTCon && lock.m_lpSD->lpDT && lock.m_lpSD->lpDT->bColorKey;
-  delete[] *map;
+  delete[] * map;
   const int height = std::max(sd->nHeight, 0), width = std::min(sd->nWidth, pitch);
   *map = new BYTE[size_t(height) * size_t(std::max(pitch, 1))]();
   const DDPIXELMASK& m = g_SurfaceMask;
@@ -358,7 +361,7 @@ BOOL DDCreatePalMap(BYTE** map, DDSURFACEDATA* sd) {
   if (g_nBpp == 16 || g_nBpp == 32) {
     const int bytes = g_nBpp / 8;
     const int rows = std::min(height, lock.m_lpSD->lpDT ? lock.m_lpSD->lpDT->SurfaceDesc.height
-                                                         : lock.m_lpSD->lpDD->lpDDS->Pixels().Height());
+                                                        : lock.m_lpSD->lpDD->lpDDS->Pixels().Height());
     for (int y = 0; y < rows; ++y)
       for (int x = 0; x < width; ++x) {
         DWORD p = 0;

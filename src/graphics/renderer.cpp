@@ -317,8 +317,8 @@ void DDRelease() {
     delete g_lpDDPalette;
     g_lpDDPalette = nullptr;
     // The full-screen back buffer belongs to the primary's flip chain.
-    const bool attached = g_PrimarySD.lpDD && g_BackBuffer.lpDD &&
-                          g_PrimarySD.lpDD->lpDDS->Attached() == g_BackBuffer.lpDD->lpDDS;
+    const bool attached =
+        g_PrimarySD.lpDD && g_BackBuffer.lpDD && g_PrimarySD.lpDD->lpDDS->Attached() == g_BackBuffer.lpDD->lpDDS;
     ReleasePageSurface(&g_BackBuffer, true);
     if (attached) g_PrimarySD.lpDD->lpDDS->SetAttached(nullptr);
     ReleasePageSurface(&g_PrimarySD, true);
@@ -427,11 +427,11 @@ int DDMesBox(const char* text, const char* caption, unsigned type) {
 void DDSetDefaultStates() {
   if (!lpDevice) return;
   using namespace softdev;
-  lpDevice->SetRenderState(RS_CULLMODE, 1);           // no culling
+  lpDevice->SetRenderState(RS_CULLMODE, 1);  // no culling
   lpDevice->SetRenderState(RS_ZENABLE, 0);
   lpDevice->SetRenderState(RS_ALPHABLENDENABLE, 1);
-  lpDevice->SetRenderState(RS_SRCBLEND, 5);           // source alpha
-  lpDevice->SetRenderState(RS_DESTBLEND, 6);          // inverse source alpha
+  lpDevice->SetRenderState(RS_SRCBLEND, 5);               // source alpha
+  lpDevice->SetRenderState(RS_DESTBLEND, 6);              // inverse source alpha
   lpDevice->SetRenderState(RS_DIFFUSEMATERIALSOURCE, 1);  // vertex colour 1
   lpDevice->SetRenderState(RS_COLORVERTEX, 1);
   for (int s = 0; s < 2; ++s) {

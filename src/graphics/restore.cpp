@@ -50,8 +50,7 @@ void RemakeSurface(DDSURFACEDATA* sd) {
     if (r != 0) DebugLogF("Err");
     return;
   }
-  if (!DDCreateSurface(sd, sd->nWidth, sd->nHeight, dt->bColorKey, sd->nMemoryType, dt->nMemoryType, sd->lpAlias,
-                       TRUE))
+  if (!DDCreateSurface(sd, sd->nWidth, sd->nHeight, dt->bColorKey, sd->nMemoryType, dt->nMemoryType, sd->lpAlias, TRUE))
     DebugLogF("Err");
   sd->bLost = 1;
 }

@@ -174,9 +174,7 @@ bool ShowSurface(const PixelSurface& s, const PALETTEENTRY* palette) {
       rows([table](const uint8_t* in, int x) { return table[in[x * 2] | (in[x * 2 + 1] << 8)]; });
       break;
     }
-    default:
-      std::fill(frame.begin(), frame.end(), 0u);
-      break;
+    default: std::fill(frame.begin(), frame.end(), 0u); break;
   }
   return platform::PresentFrame(frame, w, h);
 }
@@ -336,8 +334,8 @@ HRESULT VertexBuffer::Lock(int offset, int bytes, uint8_t** out) {
 HRESULT VertexBuffer::Unlock() { return OK; }
 
 SceneDevice::SceneDevice(const PresentParams& pp, bool)
-    : pp_(pp), backBuffer_(pp.backBufferWidth, pp.backBufferHeight, pp.backBufferFormat, POOL_DEFAULT,
-                           USAGE_RENDERTARGET),
+    : pp_(pp),
+      backBuffer_(pp.backBufferWidth, pp.backBufferHeight, pp.backBufferFormat, POOL_DEFAULT, USAGE_RENDERTARGET),
       target_(&backBuffer_) {}
 
 HRESULT SceneDevice::CreateTexture(int width, int height, DWORD usage, Format format, Pool pool, SceneTexture** out) {
@@ -439,9 +437,7 @@ HRESULT SceneDevice::Reset(const PresentParams& pp) {
   return OK;
 }
 
-HRESULT SceneDevice::SetDialogBoxMode(bool) {
-  return TakeFault(GetFaults().setDialogBoxMode) ? ERR_INVALIDCALL : OK;
-}
+HRESULT SceneDevice::SetDialogBoxMode(bool) { return TakeFault(GetFaults().setDialogBoxMode) ? ERR_INVALIDCALL : OK; }
 
 SceneCaps SceneSystem::GetCaps() const {
   const Faults& f = GetFaults();
@@ -450,8 +446,7 @@ SceneCaps SceneSystem::GetCaps() const {
 
 int SceneSystem::AdapterRefreshRate() const { return platform::GetDesktopMode().refreshRate; }
 
-HRESULT SceneSystem::CreateDevice(const PresentParams& pp, bool, int clientWidth, int clientHeight,
-                                  SceneDevice** out) {
+HRESULT SceneSystem::CreateDevice(const PresentParams& pp, bool, int clientWidth, int clientHeight, SceneDevice** out) {
   *out = nullptr;
   if (TakeFault(GetFaults().createDevice)) return ERR_NOTAVAILABLE;
   PresentParams p = pp;

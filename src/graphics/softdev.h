@@ -134,20 +134,20 @@ class PixelSurface {
 struct Faults {
   int directDrawCreate = 0;
   int direct3DCreate = 0;
-  int createDevice = 0;        // each device-creation attempt takes one
+  int createDevice = 0;           // each device-creation attempt takes one
   bool outOfVideoMemory = false;  // video memory and default/managed pools are full
-  int textureCreate = 0;       // any texture creation fails (not a memory shortage)
-  int surfaceCreate = 0;       // any page-device surface creation fails
+  int textureCreate = 0;          // any texture creation fails (not a memory shortage)
+  int surfaceCreate = 0;          // any page-device surface creation fails
   int vertexBuffer = 0;
   int vertexBufferLock = 0;
-  int lock = 0;                // LockRect / Lock
+  int lock = 0;  // LockRect / Lock
   int getRenderTargetData = 0;
   int unlock = 0;
   // The device is lost: Present answers ERR_DEVICELOST and shows nothing
   // until a Reset succeeds, which clears the flag.
   bool deviceLost = false;
-  int stillLost = 0;           // TestCooperativeLevel of a lost device answers ERR_DEVICELOST, not NOTRESET
-  int reset = 0;               // Reset fails
+  int stillLost = 0;  // TestCooperativeLevel of a lost device answers ERR_DEVICELOST, not NOTRESET
+  int reset = 0;      // Reset fails
   int setDialogBoxMode = 0;
   int beginScene = 0;
   int setRenderTarget = 0;
@@ -239,7 +239,7 @@ class PageSurface {
   bool hasKey_ = false;
   uint32_t key_ = 0;
   bool locked_ = false;
-  PageSurface* attached_ = nullptr;  // primary: the back buffer it flips with
+  PageSurface* attached_ = nullptr;      // primary: the back buffer it flips with
   std::unique_ptr<PixelSurface> third_;  // primary: the second back buffer
   PagePalette* palette_ = nullptr;
   friend class PageDevice;
@@ -345,10 +345,22 @@ struct QuadVertex {
 static_assert(sizeof(QuadVertex) == 28);
 
 // Texture-stage states, operations and arguments of stage 0.
-enum TextureStageState { TSS_COLOROP = 1, TSS_COLORARG1 = 2, TSS_COLORARG2 = 3, TSS_ALPHAOP = 4, TSS_ALPHAARG1 = 5,
-                         TSS_ALPHAARG2 = 6 };
-enum TextureOp { TOP_DISABLE = 1, TOP_SELECTARG1 = 2, TOP_SELECTARG2 = 3, TOP_MODULATE = 4, TOP_ADD = 7,
-                 TOP_BLENDFACTORALPHA = 14 };
+enum TextureStageState {
+  TSS_COLOROP = 1,
+  TSS_COLORARG1 = 2,
+  TSS_COLORARG2 = 3,
+  TSS_ALPHAOP = 4,
+  TSS_ALPHAARG1 = 5,
+  TSS_ALPHAARG2 = 6
+};
+enum TextureOp {
+  TOP_DISABLE = 1,
+  TOP_SELECTARG1 = 2,
+  TOP_SELECTARG2 = 3,
+  TOP_MODULATE = 4,
+  TOP_ADD = 7,
+  TOP_BLENDFACTORALPHA = 14
+};
 enum TextureArg { TA_DIFFUSE = 0, TA_TEXTURE = 2, TA_TFACTOR = 3 };
 constexpr int PT_TRIANGLESTRIP = 5;
 
@@ -369,8 +381,16 @@ struct PresentParams {
 };
 
 // Render states, texture-stage states and sampler states the interface sets.
-enum RenderState { RS_ZENABLE = 7, RS_SRCBLEND = 19, RS_DESTBLEND = 20, RS_CULLMODE = 22, RS_ALPHABLENDENABLE = 27,
-                   RS_TEXTUREFACTOR = 60, RS_COLORVERTEX = 141, RS_DIFFUSEMATERIALSOURCE = 145 };
+enum RenderState {
+  RS_ZENABLE = 7,
+  RS_SRCBLEND = 19,
+  RS_DESTBLEND = 20,
+  RS_CULLMODE = 22,
+  RS_ALPHABLENDENABLE = 27,
+  RS_TEXTUREFACTOR = 60,
+  RS_COLORVERTEX = 141,
+  RS_DIFFUSEMATERIALSOURCE = 145
+};
 enum SamplerState { SAMP_ADDRESSU = 1, SAMP_ADDRESSV = 2, SAMP_MAGFILTER = 5, SAMP_MINFILTER = 6 };
 
 class SceneDevice {
@@ -401,8 +421,12 @@ class SceneDevice {
   HRESULT SetDialogBoxMode(bool on);
   void SetRenderState(int state, DWORD value) { renderStates_[size_t(state) & 255] = value; }
   DWORD GetRenderState(int state) const { return renderStates_[size_t(state) & 255]; }
-  void SetSamplerState(int sampler, int state, DWORD value) { samplerStates_[size_t(sampler) & 1][size_t(state) & 15] = value; }
-  DWORD GetSamplerState(int sampler, int state) const { return samplerStates_[size_t(sampler) & 1][size_t(state) & 15]; }
+  void SetSamplerState(int sampler, int state, DWORD value) {
+    samplerStates_[size_t(sampler) & 1][size_t(state) & 15] = value;
+  }
+  DWORD GetSamplerState(int sampler, int state) const {
+    return samplerStates_[size_t(sampler) & 1][size_t(state) & 15];
+  }
   // The fixed-function quad pipeline. Only the calls the drawing interface
   // makes are served: a triangle strip of two triangles whose four vertices
   // (top left, bottom left, top right, bottom right) span an axis-aligned
@@ -438,7 +462,6 @@ class SceneDevice {
                                int primitiveCount);
   // Quads drawn since the device was made (for tests of batching).
   int DrawCalls() const { return drawCalls_; }
-
 
  private:
   PresentParams pp_;

@@ -61,20 +61,19 @@ SOFTDEV_INLINE void CopyRowKeyedAs(uint8_t* dst, const uint8_t* src, int n, T ke
 // Copies h rows of n pixels as CopyRowKeyedAs does, rows pitch bytes
 // apart on each side.
 template <typename T, int VB>
-SOFTDEV_INLINE void CopyRectKeyedAs(uint8_t* dst, size_t dpitch, const uint8_t* src, size_t spitch, int n, int h,
-                                    T key, T mask) {
+SOFTDEV_INLINE void CopyRectKeyedAs(uint8_t* dst, size_t dpitch, const uint8_t* src, size_t spitch, int n, int h, T key,
+                                    T mask) {
   for (int j = 0; j < h; ++j) CopyRowKeyedAs<T, VB>(dst + size_t(j) * dpitch, src + size_t(j) * spitch, n, key, mask);
 }
 
 template <typename T>
-SOFTDEV_WIDE void CopyRectKeyedWide(uint8_t* dst, size_t dpitch, const uint8_t* src, size_t spitch, int n, int h,
-                                    T key, T mask) {
+SOFTDEV_WIDE void CopyRectKeyedWide(uint8_t* dst, size_t dpitch, const uint8_t* src, size_t spitch, int n, int h, T key,
+                                    T mask) {
   CopyRectKeyedAs<T, 32>(dst, dpitch, src, spitch, n, h, key, mask);
 }
 
 template <typename T>
-void CopyRectKeyedNarrow(uint8_t* dst, size_t dpitch, const uint8_t* src, size_t spitch, int n, int h, T key,
-                         T mask) {
+void CopyRectKeyedNarrow(uint8_t* dst, size_t dpitch, const uint8_t* src, size_t spitch, int n, int h, T key, T mask) {
   CopyRectKeyedAs<T, 16>(dst, dpitch, src, spitch, n, h, key, mask);
 }
 
@@ -102,8 +101,7 @@ void CopyRowKeyed(uint8_t* d, const uint8_t* s, int n, uint32_t key) {
 }
 
 template <int Bpp>
-void StretchRows(PixelSurface& dst, const Rect& dr, const PixelSurface& src, const Rect& sr, bool keyed,
-                 uint32_t key) {
+void StretchRows(PixelSurface& dst, const Rect& dr, const PixelSurface& src, const Rect& sr, bool keyed, uint32_t key) {
   const int w = dr.right - dr.left, h = dr.bottom - dr.top;
   const int sw = sr.right - sr.left, sh = sr.bottom - sr.top;
   std::vector<int> cols(static_cast<size_t>(w));
@@ -158,8 +156,8 @@ HRESULT PageSurface::Blt(const Rect* dstRect, PageSurface* src, const Rect* srcR
     temp = PixelSurface(sw, sh, dp.GetFormat());
     const int bpp = BytesPerPixel(dp.GetFormat());
     for (int j = 0; j < sh; ++j)
-      std::memcpy(temp.Bits() + size_t(j) * temp.Pitch(), dp.Bits() + size_t(sr.top + j) * dp.Pitch() + size_t(sr.left) * bpp,
-                  size_t(sw) * bpp);
+      std::memcpy(temp.Bits() + size_t(j) * temp.Pitch(),
+                  dp.Bits() + size_t(sr.top + j) * dp.Pitch() + size_t(sr.left) * bpp, size_t(sw) * bpp);
     from = &temp;
     fr = Rect{0, 0, sw, sh};
   }
@@ -360,10 +358,10 @@ SOFTDEV_INLINE void Put(uint8_t* row, int x, uint32_t s, bool blend) {
 }
 
 struct Span {
-  int x0, x1, y0, y1;            // covered pixels [x0, x1) x [y0, y1)
-  std::vector<int> cols;          // texel column of every covered column
-  std::vector<int> rows;          // texel row of every covered row
-  bool contiguous;                // cols are cols[0], cols[0] + 1, ...
+  int x0, x1, y0, y1;     // covered pixels [x0, x1) x [y0, y1)
+  std::vector<int> cols;  // texel column of every covered column
+  std::vector<int> rows;  // texel row of every covered row
+  bool contiguous;        // cols are cols[0], cols[0] + 1, ...
 };
 
 // Source-over of a row of ARGB texels whose alpha is mostly 255 or 0 (the
@@ -512,13 +510,13 @@ SOFTDEV_INLINE void DrawSpanAs(PixelSurface& target, const PixelSurface* tex, co
       if constexpr (TF == FMT_A8R8G8B8 && (DF == FMT_A8R8G8B8 || DF == FMT_X8R8G8B8)) {
         const uint32_t* texels = reinterpret_cast<const uint32_t*>(s);
         OverRow32<DF == FMT_X8R8G8B8, VB>(reinterpret_cast<uint32_t*>(d) + sp.x0,
-                                      sp.contiguous ? texels + cols[0] : Gathered(texels, cols, n), n);
+                                          sp.contiguous ? texels + cols[0] : Gathered(texels, cols, n), n);
         continue;
       }
       if constexpr (TF == FMT_A1R5G5B5 && (DF == FMT_A1R5G5B5 || DF == FMT_R5G6B5)) {
         const uint16_t* texels = reinterpret_cast<const uint16_t*>(s);
         KeyRow16<DF, VB>(reinterpret_cast<uint16_t*>(d) + sp.x0,
-                     sp.contiguous ? texels + cols[0] : Gathered(texels, cols, n), n);
+                         sp.contiguous ? texels + cols[0] : Gathered(texels, cols, n), n);
         continue;
       }
     }
@@ -632,9 +630,14 @@ HRESULT SceneDevice::DrawQuad(const QuadVertex* v) {
   sp.y0 = std::max(qy0, 0);
   sp.y1 = std::min(qy1, target.Height());
   if (sp.x0 >= sp.x1 || sp.y0 >= sp.y1) return OK;
-  Stage st{int(stage_[TSS_COLOROP]), int(stage_[TSS_COLORARG1]), int(stage_[TSS_COLORARG2]),
-           int(stage_[TSS_ALPHAOP]), int(stage_[TSS_ALPHAARG1]), int(stage_[TSS_ALPHAARG2]),
-           v[0].diffuse,        GetRenderState(RS_TEXTUREFACTOR)};
+  Stage st{int(stage_[TSS_COLOROP]),
+           int(stage_[TSS_COLORARG1]),
+           int(stage_[TSS_COLORARG2]),
+           int(stage_[TSS_ALPHAOP]),
+           int(stage_[TSS_ALPHAARG1]),
+           int(stage_[TSS_ALPHAARG2]),
+           v[0].diffuse,
+           GetRenderState(RS_TEXTUREFACTOR)};
   sp.contiguous = false;
   if (tex) {
     const int tw = tex->Width(), th = tex->Height();

@@ -69,8 +69,8 @@ BOOL CreatePageSurface(DDSURFACEDATA* sd, int w, int h, BOOL colorKey, int memor
 // from a file: its names, memory type and colour key, no texture yet, and
 // (unless it is an alias of another) a texture index and a vertex buffer.
 // A restore keeps what the record has. OK, or the device's error.
-HRESULT BeginSceneSurface(DDSURFACEDATA* sd, const char* name, const char* fileName, BOOL colorKey,
-                          int d3dMemoryType, DDSURFACEDATA* alias, BOOL restore) {
+HRESULT BeginSceneSurface(DDSURFACEDATA* sd, const char* name, const char* fileName, BOOL colorKey, int d3dMemoryType,
+                          DDSURFACEDATA* alias, BOOL restore) {
   DDAllocSurfaceRecord(sd);
   if (restore) return softdev::OK;
   DTDATA* dt = sd->lpDT;
@@ -106,8 +106,8 @@ BOOL CreateSceneSurface(DDSURFACEDATA* sd, int w, int h, BOOL colorKey, int ddMe
   if (dt->nMemoryType == DTMEMORYTYPE_VIDEO_RT) {
     dt->bRenderTarget = 1;
     softdev::SceneTexture* t = nullptr;
-    HRESULT hr = lpDevice->CreateTexture(w, h, softdev::USAGE_RENDERTARGET, lpDTCon->fmtTexture,
-                                         softdev::POOL_DEFAULT, &t);
+    HRESULT hr =
+        lpDevice->CreateTexture(w, h, softdev::USAGE_RENDERTARGET, lpDTCon->fmtTexture, softdev::POOL_DEFAULT, &t);
     if (hr == softdev::ERR_OUTOFVIDEOMEMORY) {
       LogAndDebug("VRAM不足のためシステムメモリにテクスチャを作成します。(空)"_sj);
       dt->nMemoryType = DTMEMORYTYPE_SYSTEM;
@@ -120,8 +120,8 @@ BOOL CreateSceneSurface(DDSURFACEDATA* sd, int w, int h, BOOL colorKey, int ddMe
   if (dt->nMemoryType == DTMEMORYTYPE_SYSTEM && !restore) {
     dt->bRenderTarget = 0;
     softdev::SceneTexture* t = nullptr;
-    HRESULT hr = lpDevice->CreateTexture(w, h, softdev::USAGE_DYNAMIC, lpDTCon->fmtTexture, softdev::POOL_SYSTEMMEM,
-                                         &t);
+    HRESULT hr =
+        lpDevice->CreateTexture(w, h, softdev::USAGE_DYNAMIC, lpDTCon->fmtTexture, softdev::POOL_SYSTEMMEM, &t);
     if (hr != softdev::OK) {
       LogAndDebug("D3DXCreateTexture Err hr = %x", unsigned(hr));
       TextureFatal();
@@ -136,9 +136,9 @@ BOOL CreateSceneSurface(DDSURFACEDATA* sd, int w, int h, BOOL colorKey, int ddMe
   dt->lpSurface = dt->lpTexture->Level0();
   dt->SurfaceDesc = dt->lpTexture->GetLevelDesc();
   if (dt->nMemoryType == DTMEMORYTYPE_VIDEO_RT && !restore) {
-    HRESULT hr = lpDevice->CreateOffscreenPlainSurface(dt->SurfaceDesc.width, dt->SurfaceDesc.height,
-                                                       dt->SurfaceDesc.format, softdev::POOL_SYSTEMMEM,
-                                                       &dt->lpSystemSurface);
+    HRESULT hr =
+        lpDevice->CreateOffscreenPlainSurface(dt->SurfaceDesc.width, dt->SurfaceDesc.height, dt->SurfaceDesc.format,
+                                              softdev::POOL_SYSTEMMEM, &dt->lpSystemSurface);
     if (hr != softdev::OK) {
       LogAndDebug("CreateOffscreenPlainSurface Err hr = %x", unsigned(hr));
       TextureFatal();
@@ -198,14 +198,15 @@ int CreateSceneSurfaceFromFile(DDSURFACEDATA* sd, const char* file, BOOL colorKe
     const RGBTRIPLE& k = g_nBpp == 32 ? lpDTCon->rgbTransmit : lpDTCon->rgbTransmitKey;
     const uint32_t key = 0xFF000000u | (uint32_t(k.rgbtRed) << 16) | (k.rgbtGreen << 8) | k.rgbtBlue;
     if (dt->nMemoryType == DTMEMORYTYPE_VIDEO_NORT) {
-      DebugLogF("DDCreateSurfaceFromFile Err DTMEMORYTYPE_VIDEO_NORTの指定は未対応です。DTMEMORYTYPE_VIDEO_RTでテクスチャを作成します。"_sj);
+      DebugLogF(
+          "DDCreateSurfaceFromFile Err DTMEMORYTYPE_VIDEO_NORTの指定は未対応です。DTMEMORYTYPE_VIDEO_RTでテクスチャを作成します。"_sj);
       dt->nMemoryType = DTMEMORYTYPE_VIDEO_RT;
     }
     if (dt->nMemoryType == DTMEMORYTYPE_VIDEO_RT) {
       dt->bRenderTarget = 0;
       softdev::SceneTexture* t = nullptr;
-      HRESULT hr = softdev::CreateTextureFromBitmap(lpDevice, file, w, h, 0, lpDTCon->fmtTexture,
-                                                    softdev::POOL_MANAGED, key, &t);
+      HRESULT hr = softdev::CreateTextureFromBitmap(lpDevice, file, w, h, 0, lpDTCon->fmtTexture, softdev::POOL_MANAGED,
+                                                    key, &t);
       if (hr == softdev::ERR_OUTOFVIDEOMEMORY) {
         LogAndDebug("VRAM不足のためシステムメモリにテクスチャを作成します。(%s)"_sj, file);
         dt->nMemoryType = DTMEMORYTYPE_SYSTEM;
@@ -237,8 +238,8 @@ int CreateSceneSurfaceFromFile(DDSURFACEDATA* sd, const char* file, BOOL colorKe
     sd->nTexHeight = dt->SurfaceDesc.height;
     if (mirrorX || mirrorY) {
       DDSURFACEDATA temp{};
-      int r = DDCreateSurfaceFromFile(&temp, file, colorKey, bpp, ddMemoryType, d3dMemoryType, nullptr, palMap, 0, 0,
-                                      0);
+      int r =
+          DDCreateSurfaceFromFile(&temp, file, colorKey, bpp, ddMemoryType, d3dMemoryType, nullptr, palMap, 0, 0, 0);
       BOOL ok = r == 0 && CreateMirror(sd, &temp, mirrorX, mirrorY);
       DDReleaseSurface(&temp);
       if (!ok) {
@@ -295,11 +296,13 @@ void DDAdjustTextureSize(int* w, int* h) {
 BOOL DDCheckTextureSize(int w, int h) {
   if (!lpDTCon) return TRUE;
   if (w > lpDTCon->d3dCaps.maxTextureWidth) {
-    LogAndDebug("このビデオカードでは横幅%dを超える画像はサポートされていません！"_sj, lpDTCon->d3dCaps.maxTextureWidth);
+    LogAndDebug("このビデオカードでは横幅%dを超える画像はサポートされていません！"_sj,
+                lpDTCon->d3dCaps.maxTextureWidth);
     return FALSE;
   }
   if (h > lpDTCon->d3dCaps.maxTextureHeight) {
-    LogAndDebug("このビデオカードでは縦幅%dを超える画像はサポートされていません！"_sj, lpDTCon->d3dCaps.maxTextureHeight);
+    LogAndDebug("このビデオカードでは縦幅%dを超える画像はサポートされていません！"_sj,
+                lpDTCon->d3dCaps.maxTextureHeight);
     return FALSE;
   }
   return TRUE;
@@ -332,7 +335,7 @@ int DDCreateSurfaceFromFile(DDSURFACEDATA* sd, const char* file, BOOL colorKey, 
     if (palMap && g_nBpp != 8 && !sd->lpAlias) {
       DDCreatePalMap(map, sd);
     } else {
-      delete[] *map;
+      delete[] * map;
       *map = nullptr;
     }
   }
@@ -443,8 +446,8 @@ DDFILEDATA MakeRecord(BOOL colorKey, int ddMemoryType, int d3dMemoryType, DDSURF
 }
 }  // namespace
 
-BOOL DDAddSurface(std::vector<DDSURFACEDATA>& surfaces, std::vector<DDFILEDATA>& records, int w, int h,
-                  BOOL colorKey, int ddMemoryType, int d3dMemoryType, DDSURFACEDATA* alias) {
+BOOL DDAddSurface(std::vector<DDSURFACEDATA>& surfaces, std::vector<DDFILEDATA>& records, int w, int h, BOOL colorKey,
+                  int ddMemoryType, int d3dMemoryType, DDSURFACEDATA* alias) {
   const DDSURFACEDATA* oldBase = surfaces.data();
   const size_t oldCount = surfaces.size();
   surfaces.push_back(DDSURFACEDATA{});
@@ -453,15 +456,15 @@ BOOL DDAddSurface(std::vector<DDSURFACEDATA>& surfaces, std::vector<DDFILEDATA>&
   return DDCreateSurface(&surfaces.back(), w, h, colorKey, ddMemoryType, d3dMemoryType, alias, 0);
 }
 
-BOOL DDAddSurfaceToList(std::list<DDSURFACEDATA>& surfaces, std::list<DDFILEDATA>& records, int w, int h,
-                        BOOL colorKey, int ddMemoryType, int d3dMemoryType, DDSURFACEDATA* alias) {
+BOOL DDAddSurfaceToList(std::list<DDSURFACEDATA>& surfaces, std::list<DDFILEDATA>& records, int w, int h, BOOL colorKey,
+                        int ddMemoryType, int d3dMemoryType, DDSURFACEDATA* alias) {
   surfaces.push_back(DDSURFACEDATA{});
   records.push_back(MakeRecord(colorKey, ddMemoryType, d3dMemoryType, alias));
   return DDCreateSurface(&surfaces.back(), w, h, colorKey, ddMemoryType, d3dMemoryType, alias, 0);
 }
 
-BOOL DDInsertSurfaceToList(std::list<DDSURFACEDATA>& surfaces, std::list<DDFILEDATA>& records, unsigned position,
-                           int w, int h, BOOL colorKey, int ddMemoryType, int d3dMemoryType, DDSURFACEDATA* alias) {
+BOOL DDInsertSurfaceToList(std::list<DDSURFACEDATA>& surfaces, std::list<DDFILEDATA>& records, unsigned position, int w,
+                           int h, BOOL colorKey, int ddMemoryType, int d3dMemoryType, DDSURFACEDATA* alias) {
   if (position >= surfaces.size() || position >= records.size())
     return DDAddSurfaceToList(surfaces, records, w, h, colorKey, ddMemoryType, d3dMemoryType, alias);
   auto s = surfaces.insert(std::next(surfaces.begin(), position), DDSURFACEDATA{});
@@ -491,8 +494,7 @@ BOOL CreateMirror(DDSURFACEDATA* sd, DDSURFACEDATA* src, int mirrorX, int mirror
   }
   const int cells = src->nWidth / mirrorX;
   for (int i = 0; i < cells; ++i)
-    ddinternal::BltCpu(sd, i * mirrorX, 0, mirrorX, src->nHeight, src, (i + 1) * mirrorX, 0, -mirrorX, src->nHeight,
-                       0);
+    ddinternal::BltCpu(sd, i * mirrorX, 0, mirrorX, src->nHeight, src, (i + 1) * mirrorX, 0, -mirrorX, src->nHeight, 0);
   return TRUE;
 }
 

@@ -20,8 +20,8 @@
 // (the fonts are made with the default quality, which gives unsmoothed
 // glyphs at the sizes the game uses, and anti-aliased edges would be cut by
 // the one-bit alpha of 16-bit glyph caches); each pixel is blended by its
-// coverage times the colour's alpha with the device's blending, (s a + d (255 - a) + 127) / 255 on all four channels, converted
-// to the target's format by the device's rounding.
+// coverage times the colour's alpha with the device's blending, (s a + d (255 - a) + 127) / 255 on all four channels,
+// converted to the target's format by the device's rounding.
 namespace textdev {
 
 struct Extent {
@@ -77,7 +77,10 @@ class SceneSprite {
   HRESULT End();
   bool Begun() const { return begun_; }
   softdev::SceneDevice* Device() const { return device_; }
-  HRESULT OnLostDevice() { begun_ = false; return softdev::OK; }
+  HRESULT OnLostDevice() {
+    begun_ = false;
+    return softdev::OK;
+  }
   HRESULT OnResetDevice() { return softdev::OK; }
 
  private:

@@ -229,9 +229,7 @@ void ForgetAudioNotices() {
 
 void SetManualAudio(bool manual) { State().manual.store(manual); }
 
-bool IsAudioManual() {
-  return State().outputKind.load(std::memory_order_acquire) == static_cast<int>(Output::Manual);
-}
+bool IsAudioManual() { return State().outputKind.load(std::memory_order_acquire) == static_cast<int>(Output::Manual); }
 
 bool RenderAudio(float* out, int frames) {
   if (State().outputKind.load(std::memory_order_acquire) != static_cast<int>(Output::Manual)) return false;

@@ -13,7 +13,7 @@ std::string ProgramFolder();
 std::string LibraryFolder();
 void SetLibraryFolder(const std::string& nativeFolder);
 
-LibraryHandle OpenLibrary(const std::string& nativePath);  // null when it cannot be loaded
+LibraryHandle OpenLibrary(const std::string& nativePath);      // null when it cannot be loaded
 void* LibrarySymbol(LibraryHandle library, const char* name);  // null when missing
 bool CloseLibrary(LibraryHandle library);
 

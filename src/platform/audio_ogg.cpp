@@ -21,7 +21,9 @@
 namespace platform {
 namespace {
 
-size_t ReadFn(void* ptr, size_t size, size_t n, void* file) { return std::fread(ptr, size, n, static_cast<std::FILE*>(file)); }
+size_t ReadFn(void* ptr, size_t size, size_t n, void* file) {
+  return std::fread(ptr, size, n, static_cast<std::FILE*>(file));
+}
 int SeekFn(void* file, ogg_int64_t offset, int whence) {
   return fseeko(static_cast<std::FILE*>(file), static_cast<off_t>(offset), whence);
 }
@@ -42,7 +44,10 @@ void DownmixToStereo(float* const* data, int channels, long k, float& left, floa
   auto at = [&](int c) { return data[c][k]; };
   switch (channels) {
     case 1: left = right = at(0); return;
-    case 2: left = at(0); right = at(1); return;
+    case 2:
+      left = at(0);
+      right = at(1);
+      return;
     case 3:
       left = (at(0) + h * at(1)) / (1 + h);
       right = (at(2) + h * at(1)) / (1 + h);
@@ -64,7 +69,10 @@ void DownmixToStereo(float* const* data, int channels, long k, float& left, floa
       left = (at(0) + h * at(1) + h * at(3) + h * at(5)) / (1 + 3 * h);
       right = (at(2) + h * at(1) + h * at(4) + h * at(6)) / (1 + 3 * h);
       return;
-    default: left = at(0); right = at(1); return;
+    default:
+      left = at(0);
+      right = at(1);
+      return;
   }
 }
 
@@ -318,7 +326,8 @@ class VorbisVoice final : public OggVoice, public MixerSource {
       {
         std::unique_lock lk(lock_);
         cv_.wait(lk, [&] {
-          return quit_ || (fileOpen_ && !decodeEnded_ && !(heldAtEnd_ && !started_) && (fifo_.size() - fifoRead_) / 2 < kAhead);
+          return quit_ ||
+                 (fileOpen_ && !decodeEnded_ && !(heldAtEnd_ && !started_) && (fifo_.size() - fifoRead_) / 2 < kAhead);
         });
         if (quit_) return;
       }
@@ -342,12 +351,12 @@ class VorbisVoice final : public OggVoice, public MixerSource {
   bool fileOpen_ = false;     // written with both locks held
   bool decodeEnded_ = false;  // written with both locks held (or by the decoder with lock_)
   bool open_ = false;
-  bool started_ = false;    // Play was called since the song was loaded
-  bool heldAtEnd_ = false;  // the decoder met the end before the song was started
-  std::vector<float> fifo_;  // stereo frames at the mixing rate
-  size_t fifoRead_ = 0;      // floats
-  uint64_t written_ = 0;     // frames queued since the song was loaded
-  uint64_t played_ = 0;      // frames mixed since the song was loaded
+  bool started_ = false;            // Play was called since the song was loaded
+  bool heldAtEnd_ = false;          // the decoder met the end before the song was started
+  std::vector<float> fifo_;         // stereo frames at the mixing rate
+  size_t fifoRead_ = 0;             // floats
+  uint64_t written_ = 0;            // frames queued since the song was loaded
+  uint64_t played_ = 0;             // frames mixed since the song was loaded
   std::deque<uint64_t> loopMarks_;  // where in written_ the song started again
   OggVoiceState state_;
 
@@ -375,7 +384,12 @@ OggContent ExamineOggFile(const char* path) {
   const uint8_t* p = page + at;
   if (std::memcmp(p, "\x01vorbis", 7) == 0) return OggContent::Vorbis;
   if (std::memcmp(p, "OpusHead", 8) == 0) return OggContent::Opus;
-  if (std::memcmp(p, "\x7F" "FLAC", 5) == 0 || std::memcmp(p, "fLaC", 4) == 0) return OggContent::Flac;
+  if (std::memcmp(p,
+                  "\x7F"
+                  "FLAC",
+                  5) == 0 ||
+      std::memcmp(p, "fLaC", 4) == 0)
+    return OggContent::Flac;
   if (std::memcmp(p, "Speex   ", 8) == 0) return OggContent::Speex;
   return OggContent::OtherCodec;
 }

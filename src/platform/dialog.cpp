@@ -139,10 +139,8 @@ bool Takes(const Item& it) {
     case ItemKind::DefaultButton:
     case ItemKind::CheckBox:
     case ItemKind::Radio:
-    case ItemKind::ListBox:
-      return true;
-    default:
-      return false;
+    case ItemKind::ListBox: return true;
+    default: return false;
   }
 }
 
@@ -407,8 +405,10 @@ void ItemKey(const std::shared_ptr<Dialog>& d, WindowHandle item, int vk) {
       return;
     }
   }
-  if (kind == ItemKind::Edit) EditKey(d, item, vk);
-  else if (kind == ItemKind::ListBox) ListKey(d, item, id, vk);
+  if (kind == ItemKind::Edit)
+    EditKey(d, item, vk);
+  else if (kind == ItemKind::ListBox)
+    ListKey(d, item, id, vk);
 }
 
 // ---- drawing (real backend) ----
@@ -656,8 +656,7 @@ void Render(const std::shared_ptr<Dialog>& d) {
     static int n = 0;
     SavePng(std::string(shots) + "/dialog-" + std::to_string(n++) + ".png", c.px.data(), c.w, c.h);
   }
-  SDL_Surface* src =
-      SDL_CreateRGBSurfaceWithFormatFrom(c.px.data(), c.w, c.h, 32, c.w * 4, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(c.px.data(), c.w, c.h, 32, c.w * 4, SDL_PIXELFORMAT_ARGB8888);
   if (src) {
     SDL_BlitSurface(src, nullptr, screen, nullptr);
     SDL_FreeSurface(src);
@@ -742,14 +741,11 @@ intptr_t DialogWindowProcBody(const std::shared_ptr<Dialog>& d, uint32_t msg, ui
       break;
     case WM_PAINT:
     case WM_SIZE:
-    case WM_SHOWWINDOW:
-      d->dirty = true;
-      break;
+    case WM_SHOWWINDOW: d->dirty = true; break;
     case WM_CLOSE:
       if (!Call(d, msg, wp, lp)) Command(d, IDCANCEL, BN_CLICKED, {});
       return 0;
-    default:
-      break;
+    default: break;
   }
   return Call(d, msg, wp, lp);
 }
@@ -878,9 +874,8 @@ int DialogUnitsToPixelsY(int units) { return units * 3 / 2; }
 namespace {
 
 // Makes the dialog's window and items and sends WM_INITDIALOG.
-std::shared_ptr<Dialog> OpenDialog(const DialogTemplate& shape, WindowHandle owner, WindowProc proc,
-                                   intptr_t initParam, const std::function<void(WindowHandle)>& opened,
-                                   bool modeless) {
+std::shared_ptr<Dialog> OpenDialog(const DialogTemplate& shape, WindowHandle owner, WindowProc proc, intptr_t initParam,
+                                   const std::function<void(WindowHandle)>& opened, bool modeless) {
   static bool hooked = false;
   if (!hooked) {
     hooked = true;

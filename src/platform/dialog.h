@@ -77,7 +77,19 @@ struct ScrollInfo {
   int min = 0, max = 0, page = 0, pos = 0, trackPos = 0;
 };
 
-enum class ItemKind { Static, Icon, Edit, Button, DefaultButton, CheckBox, Radio, GroupBox, ScrollBar, ListBox, Canvas };
+enum class ItemKind {
+  Static,
+  Icon,
+  Edit,
+  Button,
+  DefaultButton,
+  CheckBox,
+  Radio,
+  GroupBox,
+  ScrollBar,
+  ListBox,
+  Canvas
+};
 
 // Positions and sizes in dialog units (a quarter of the average character
 // width across, an eighth of the character height down).
@@ -184,10 +196,10 @@ void SetComposition(WindowHandle hwnd, const std::string& utf8);
 // chosen by keyboard or mouse or by typing names. Paths are game paths.
 struct FileChooser {
   std::string title;
-  std::string folder;    // where it opens; empty: the current folder
-  std::string filter;    // the filter's description, shown beside the list
-  std::string patterns;  // ';'-separated
-  std::string fileName;  // the name field's first text
+  std::string folder;            // where it opens; empty: the current folder
+  std::string filter;            // the filter's description, shown beside the list
+  std::string patterns;          // ';'-separated
+  std::string fileName;          // the name field's first text
   std::string defaultExtension;  // added to a typed name without one
   bool save = false;
   bool multiSelect = false;  // several names, each in double quotes

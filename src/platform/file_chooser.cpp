@@ -146,12 +146,14 @@ struct Chooser {
         if (desc->save || fs::exists(withExt, ec)) p = withExt;
       }
       if (!desc->save && !fs::is_regular_file(p, ec)) {
-        ShowMessageBox(NativeToGamePath(p.filename().string()) + Sjis("\nThe file was not found."), desc->title, MB_OK | MB_ICONWARNING);
+        ShowMessageBox(NativeToGamePath(p.filename().string()) + Sjis("\nThe file was not found."), desc->title,
+                       MB_OK | MB_ICONWARNING);
         return;
       }
       if (desc->save && desc->overwritePrompt && fs::exists(p, ec)) {
-        if (ShowMessageBox(NativeToGamePath(p.filename().string()) + Sjis(" already exists.\nDo you want to replace it?"), desc->title,
-                           MB_YESNO | MB_ICONWARNING) != IDYES)
+        if (ShowMessageBox(
+                NativeToGamePath(p.filename().string()) + Sjis(" already exists.\nDo you want to replace it?"),
+                desc->title, MB_YESNO | MB_ICONWARNING) != IDYES)
           return;
       }
       paths.push_back(p);

@@ -249,15 +249,11 @@ std::FILE* OpenFile(std::string_view gamePath, const char* mode) {
 std::string ReadFailureOf(int errorNumber) {
   switch (errorNumber) {
     case ENOENT:
-    case ENOTDIR:
-      return "not found";
+    case ENOTDIR: return "not found";
     case EACCES:
-    case EPERM:
-      return "permission denied";
-    case EISDIR:
-      return "a folder, not a file";
-    default:
-      return std::strerror(errorNumber);
+    case EPERM: return "permission denied";
+    case EISDIR: return "a folder, not a file";
+    default: return std::strerror(errorNumber);
   }
 }
 
@@ -328,7 +324,8 @@ std::string DataHome() {
 // <the folder's name>-<eight hex digits of a hash of its full path>.
 std::string GameFolderKey(const std::string& nativeGameFolder) {
   std::error_code error;
-  std::filesystem::path full = std::filesystem::weakly_canonical(std::filesystem::absolute(nativeGameFolder, error), error);
+  std::filesystem::path full =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(nativeGameFolder, error), error);
   if (error) full = std::filesystem::absolute(nativeGameFolder, error);
   std::string text = full.string();
   while (text.size() > 1 && text.back() == '/') text.pop_back();

@@ -45,7 +45,9 @@ bool CopyFailed(const fs::path& where, const std::string& why) {
   t_copyFailure = where.string() + ": " + why;
   return false;
 }
-bool CopyFailed(const fs::path& where, const std::error_code& ec) { return CopyFailed(where, ReadFailureOf(ec.value())); }
+bool CopyFailed(const fs::path& where, const std::error_code& ec) {
+  return CopyFailed(where, ReadFailureOf(ec.value()));
+}
 
 // The files and folders of source copied into the empty folder target, one
 // by one. A file that cannot be read is named by its source; one that

@@ -160,8 +160,7 @@ std::unique_ptr<GlyphFace> GlyphFace::Open(std::string_view faceSjis, int cellHe
 
   std::unique_ptr<GlyphFace> result(new GlyphFace(std::move(impl)));
   result->cellHeight_ = cellHeight;
-  result->ascent_ =
-      std::min(cellHeight, int((int64_t(ascentUnits) * cellHeight * 2 + cellUnits) / (2 * cellUnits)));
+  result->ascent_ = std::min(cellHeight, int((int64_t(ascentUnits) * cellHeight * 2 + cellUnits) / (2 * cellUnits)));
   result->mode_ = mode;
   result->family_ = found.family;
   result->file_ = found.file;

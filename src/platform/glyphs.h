@@ -33,10 +33,10 @@ enum class GlyphMode {
 };
 
 struct GlyphImage {
-  int width = 0, height = 0;  // size of the coverage bitmap
-  int left = 0;               // from the pen position to the bitmap's first column
-  int top = 0;                // from the top of the character cell to the bitmap's first row
-  int advance = 0;            // pen step in pixels
+  int width = 0, height = 0;      // size of the coverage bitmap
+  int left = 0;                   // from the pen position to the bitmap's first column
+  int top = 0;                    // from the top of the character cell to the bitmap's first row
+  int advance = 0;                // pen step in pixels
   std::vector<uint8_t> coverage;  // width x height, row after row
 };
 

@@ -221,8 +221,8 @@ bool LoadBitmapFile(std::string_view gamePath, BitmapImage& out, std::string* er
 namespace {
 
 bool WritePng(const std::string& nativePath, std::vector<uint32_t>& argb, int width, int height) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), width, height, 32, width * 4,
-                                                      SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* s =
+      SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
   if (!s) return false;
   const bool ok = IMG_SavePNG(s, nativePath.c_str()) == 0;
   SDL_FreeSurface(s);
@@ -255,7 +255,8 @@ bool LoadPng(const std::string& nativePath, std::vector<uint32_t>& pixels, int& 
   pixels.resize(size_t(width) * height);
   SDL_LockSurface(c);
   for (int y = 0; y < height; ++y) {
-    const uint32_t* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(c->pixels) + size_t(y) * c->pitch);
+    const uint32_t* src =
+        reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(c->pixels) + size_t(y) * c->pitch);
     for (int x = 0; x < width; ++x) pixels[size_t(y) * width + x] = src[x] & 0xFFFFFF;
   }
   SDL_UnlockSurface(c);

@@ -49,11 +49,17 @@ JoystickState ReadDevice(const Device& d) {
     s.y = Pad(AxisToUnsigned(SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_LEFTY)),
               SDL_GameControllerGetButton(p, SDL_CONTROLLER_BUTTON_DPAD_UP),
               SDL_GameControllerGetButton(p, SDL_CONTROLLER_BUTTON_DPAD_DOWN));
-    static const SDL_GameControllerButton order[] = {
-        SDL_CONTROLLER_BUTTON_A,         SDL_CONTROLLER_BUTTON_B,         SDL_CONTROLLER_BUTTON_X,
-        SDL_CONTROLLER_BUTTON_Y,         SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
-        SDL_CONTROLLER_BUTTON_BACK,      SDL_CONTROLLER_BUTTON_START,     SDL_CONTROLLER_BUTTON_LEFTSTICK,
-        SDL_CONTROLLER_BUTTON_RIGHTSTICK, SDL_CONTROLLER_BUTTON_GUIDE};
+    static const SDL_GameControllerButton order[] = {SDL_CONTROLLER_BUTTON_A,
+                                                     SDL_CONTROLLER_BUTTON_B,
+                                                     SDL_CONTROLLER_BUTTON_X,
+                                                     SDL_CONTROLLER_BUTTON_Y,
+                                                     SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+                                                     SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+                                                     SDL_CONTROLLER_BUTTON_BACK,
+                                                     SDL_CONTROLLER_BUTTON_START,
+                                                     SDL_CONTROLLER_BUTTON_LEFTSTICK,
+                                                     SDL_CONTROLLER_BUTTON_RIGHTSTICK,
+                                                     SDL_CONTROLLER_BUTTON_GUIDE};
     for (int i = 0; i < static_cast<int>(std::size(order)); ++i)
       if (SDL_GameControllerGetButton(p, order[i])) s.buttons |= 1u << i;
     return s;
@@ -74,8 +80,10 @@ JoystickState ReadDevice(const Device& d) {
 
 void Close(int slot) {
   Device& d = g_devices[slot];
-  if (d.pad) SDL_GameControllerClose(d.pad);
-  else if (d.joy) SDL_JoystickClose(d.joy);
+  if (d.pad)
+    SDL_GameControllerClose(d.pad);
+  else if (d.joy)
+    SDL_JoystickClose(d.joy);
   d = Device{};
   Publish(slot, false, {});
 }
@@ -109,8 +117,10 @@ void JoystickAdded(int deviceIndex) {
   if (slot < 0) return;
   Device d;
   if (SDL_IsGameController(deviceIndex)) d.pad = SDL_GameControllerOpen(deviceIndex);
-  if (d.pad) d.joy = SDL_GameControllerGetJoystick(d.pad);
-  else d.joy = SDL_JoystickOpen(deviceIndex);
+  if (d.pad)
+    d.joy = SDL_GameControllerGetJoystick(d.pad);
+  else
+    d.joy = SDL_JoystickOpen(deviceIndex);
   if (!d.joy) return;
   d.id = SDL_JoystickInstanceID(d.joy);
   g_devices[slot] = d;
@@ -192,8 +202,7 @@ bool SetVirtualJoystick(int id, int x, int y, uint32_t buttons, int hat) {
   if (!j) return false;
   SDL_JoystickSetVirtualAxis(j, 0, static_cast<Sint16>(x));
   SDL_JoystickSetVirtualAxis(j, 1, static_cast<Sint16>(y));
-  for (int i = 0; i < SDL_JoystickNumButtons(j) && i < 32; ++i)
-    SDL_JoystickSetVirtualButton(j, i, (buttons >> i) & 1);
+  for (int i = 0; i < SDL_JoystickNumButtons(j) && i < 32; ++i) SDL_JoystickSetVirtualButton(j, i, (buttons >> i) & 1);
   if (SDL_JoystickNumHats(j) > 0) SDL_JoystickSetVirtualHat(j, 0, static_cast<Uint8>(hat));
   return true;
 }

@@ -133,10 +133,9 @@ KeyScript& Script() {
 
 int ParseKeyName(const std::string& word) {
   static const std::map<std::string, int> names = {
-      {"LEFT", VK_LEFT},       {"RIGHT", VK_RIGHT},     {"UP", VK_UP},          {"DOWN", VK_DOWN},
-      {"RETURN", VK_RETURN},   {"ENTER", VK_RETURN},    {"ESCAPE", VK_ESCAPE},  {"ESC", VK_ESCAPE},
-      {"SPACE", VK_SPACE},     {"SHIFT", VK_SHIFT},     {"CONTROL", VK_CONTROL}, {"CTRL", VK_CONTROL},
-      {"TAB", VK_TAB},         {"BACK", VK_BACK},
+      {"LEFT", VK_LEFT},       {"RIGHT", VK_RIGHT},   {"UP", VK_UP},      {"DOWN", VK_DOWN},   {"RETURN", VK_RETURN},
+      {"ENTER", VK_RETURN},    {"ESCAPE", VK_ESCAPE}, {"ESC", VK_ESCAPE}, {"SPACE", VK_SPACE}, {"SHIFT", VK_SHIFT},
+      {"CONTROL", VK_CONTROL}, {"CTRL", VK_CONTROL},  {"TAB", VK_TAB},    {"BACK", VK_BACK},
   };
   std::string upper;
   for (char c : word) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

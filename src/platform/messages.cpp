@@ -152,9 +152,8 @@ intptr_t SendTo(const std::shared_ptr<Queue>& q, std::function<intptr_t()> call)
     if (self.queue) {
       ServeSent(self);
       std::unique_lock lk(self.queue->m);
-      self.queue->cv.wait_for(lk, std::chrono::milliseconds(20), [&] {
-        return item->done.load(std::memory_order_acquire) || !self.queue->sent.empty();
-      });
+      self.queue->cv.wait_for(lk, std::chrono::milliseconds(20),
+                              [&] { return item->done.load(std::memory_order_acquire) || !self.queue->sent.empty(); });
     } else {
       std::unique_lock lk(item->m);
       item->cv.wait(lk, [&] { return item->done.load(std::memory_order_acquire); });
@@ -269,8 +268,7 @@ bool WaitForMessage(uint32_t timeoutMs) {
     std::unique_lock lk(self.queue->m);
     if (!self.queue->posted.empty()) return true;
     if (!self.queue->sent.empty()) continue;
-    if (!self.queue->cv.wait_until(lk, until,
-                                   [&] { return !self.queue->posted.empty() || !self.queue->sent.empty(); }))
+    if (!self.queue->cv.wait_until(lk, until, [&] { return !self.queue->posted.empty() || !self.queue->sent.empty(); }))
       return false;
   }
 }

@@ -105,7 +105,8 @@ std::vector<float> ToMixFloats(const PcmFormat& f, const uint8_t* p, size_t fram
       default: {  // 24
         const uint8_t* q = p + i * 3;
         const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(q[0]) << 8 | static_cast<uint32_t>(q[1]) << 16 |
-                                               static_cast<uint32_t>(q[2]) << 24) >> 8;
+                                               static_cast<uint32_t>(q[2]) << 24) >>
+                          8;
         s[i] = static_cast<float>(v) * (1.0f / 8388608.0f);
       }
     }
@@ -283,7 +284,8 @@ void SetSoundBufferPosition(SoundBuffer* buffer, uint32_t bytePosition) {
   std::lock_guard lk(TheMixer().lock);
   const uint32_t frameBytes = buffer->format.channels * buffer->format.bits / 8;
   const uint32_t frame = std::min(bytePosition / frameBytes, buffer->frames);
-  buffer->position = frame == buffer->frames ? buffer->mixFrames : static_cast<uint64_t>(frame) * kMixRate / buffer->format.rate;
+  buffer->position =
+      frame == buffer->frames ? buffer->mixFrames : static_cast<uint64_t>(frame) * kMixRate / buffer->format.rate;
 }
 
 int32_t SetSoundBufferVolume(SoundBuffer* buffer, int32_t mB) {

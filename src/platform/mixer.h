@@ -50,11 +50,11 @@ int32_t GetSoundBufferVolume(SoundBuffer* buffer);
 
 struct SoundBufferState {
   bool playing = false;
-  uint32_t frame = 0;        // position in frames of the buffer's own format
-  uint32_t frames = 0;       // length in frames
+  uint32_t frame = 0;   // position in frames of the buffer's own format
+  uint32_t frames = 0;  // length in frames
   PcmFormat format;
-  uint64_t playSerial = 0;   // order of the last start among all buffers; 0 = never
-  uint32_t playCount = 0;    // starts of this copy
+  uint64_t playSerial = 0;  // order of the last start among all buffers; 0 = never
+  uint32_t playCount = 0;   // starts of this copy
 };
 SoundBufferState GetSoundBufferState(SoundBuffer* buffer);
 // Copies alive (originals and duplicates); for tests and leak checks.

@@ -26,10 +26,8 @@ std::vector<ShownDialog> g_shownDialogs;
 int DefaultAnswer(unsigned type) {
   switch (type & 0xF) {
     case MB_YESNO:
-    case MB_YESNOCANCEL:
-      return IDYES;
-    default:
-      return IDOK;
+    case MB_YESNOCANCEL: return IDYES;
+    default: return IDOK;
   }
 }
 
@@ -109,29 +107,32 @@ int ShowDrawn(const std::string& text, const std::string& caption, unsigned type
   shape.caption = caption;
   shape.width = units(width);
   shape.height = units(height);
-  shape.items.push_back({kBoxTextId, ItemKind::Static, text, units(kMargin), units(kMargin), units(textW + 3),
-                         units(textH + 3)});
+  shape.items.push_back(
+      {kBoxTextId, ItemKind::Static, text, units(kMargin), units(kMargin), units(textW + 3), units(textH + 3)});
   int x = (width - rowW) / 2;
   for (size_t i = 0; i < buttons.size(); ++i) {
     // This file's texts are UTF-8; the dialog's are Shift-JIS.
     std::string label;
     Utf8ToCp932(buttons[i].label, label);
-    shape.items.push_back({buttons[i].id, i == 0 ? ItemKind::DefaultButton : ItemKind::Button, label,
-                           units(x), units(height - kMargin - kButtonH), units(kButtonW), units(kButtonH)});
+    shape.items.push_back({buttons[i].id, i == 0 ? ItemKind::DefaultButton : ItemKind::Button, label, units(x),
+                           units(height - kMargin - kButtonH), units(kButtonW), units(kButtonH)});
     x += kButtonW + kGap;
   }
   WindowHandle owner = GetActiveWindow();
   if (!IsWindowObject(owner)) owner = GetMainWindow();
-  const intptr_t answer = RunModalDialog(shape, owner, [&](WindowHandle box, uint32_t msg, uintptr_t wp, intptr_t) {
-    if (msg != WM_COMMAND) return intptr_t{0};
-    int id = static_cast<int>(wp & 0xFFFF);
-    if (id == IDCANCEL && !cancels) {
-      if (kind != MB_OK) return intptr_t{1};  // a Yes/No box is answered by its buttons
-      id = IDOK;
-    }
-    EndDialog(box, id);
-    return intptr_t{1};
-  }, 0);
+  const intptr_t answer = RunModalDialog(
+      shape, owner,
+      [&](WindowHandle box, uint32_t msg, uintptr_t wp, intptr_t) {
+        if (msg != WM_COMMAND) return intptr_t{0};
+        int id = static_cast<int>(wp & 0xFFFF);
+        if (id == IDCANCEL && !cancels) {
+          if (kind != MB_OK) return intptr_t{1};  // a Yes/No box is answered by its buttons
+          id = IDOK;
+        }
+        EndDialog(box, id);
+        return intptr_t{1};
+      },
+      0);
   // A box ended from outside (the program asked to end) took no button.
   if (answer == IDCANCEL && !cancels) return Unanswered(type);
   return static_cast<int>(answer);

@@ -7,10 +7,18 @@ namespace {
 
 // The icon's colours, 0xAARRGGBB.
 enum : uint32_t {
-  kClear = 0x00000000u, kOutline = 0xFF1B2440u, kTrail = 0xFFFFFFFFu,
-  kSkyTop = 0xFF5FB4F0u, kSkyBottom = 0xFFBFE6FFu,
-  kGrass = 0xFF4CB848u, kGrassEdge = 0xFF2E7D32u, kShadow = 0xFF2F8A34u, kSoil = 0xFF8D5A2Bu,
-  kBody = 0xFFF26B1Du, kBodyLight = 0xFFFFB066u, kEyeWhite = 0xFFFFFFFFu,
+  kClear = 0x00000000u,
+  kOutline = 0xFF1B2440u,
+  kTrail = 0xFFFFFFFFu,
+  kSkyTop = 0xFF5FB4F0u,
+  kSkyBottom = 0xFFBFE6FFu,
+  kGrass = 0xFF4CB848u,
+  kGrassEdge = 0xFF2E7D32u,
+  kShadow = 0xFF2F8A34u,
+  kSoil = 0xFF8D5A2Bu,
+  kBody = 0xFFF26B1Du,
+  kBodyLight = 0xFFFFB066u,
+  kEyeWhite = 0xFFFFFFFFu,
 };
 
 uint32_t Mix(uint32_t a, uint32_t b, double t) {
@@ -110,7 +118,8 @@ std::vector<uint32_t> ProgramIconAt(int size) {
   }
   const int scale = size / n;
   for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) out[static_cast<size_t>(y) * size + x] = icon[static_cast<size_t>(y / scale) * n + x / scale];
+    for (int x = 0; x < size; ++x)
+      out[static_cast<size_t>(y) * size + x] = icon[static_cast<size_t>(y / scale) * n + x / scale];
   return out;
 }
 

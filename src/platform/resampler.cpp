@@ -105,7 +105,6 @@ std::vector<float> ResampleSoundToMixRate(const float* in, size_t frames, int ch
   return ConvertSound(in, frames, channels, rate, MixFramesOf(frames, rate));
 }
 
-
 namespace {
 
 // Input frames the converter's filter reaches on either side of a point
@@ -198,11 +197,11 @@ struct JoinPoints {
 
 struct Resampler::State {
   SRC_STATE* src = nullptr;
-  int rate = 0;  // of the running stream; 0 before one starts
+  int rate = 0;                        // of the running stream; 0 before one starts
   size_t framesIn = 0, framesOut = 0;  // of the running stream
-  size_t skip = 0;  // frames still to drop that came of sound lent from the stream before
-  std::vector<float> tail;  // the running stream's last frames
-  bool joining = false;     // the stream changed; the join waits for frames of the next
+  size_t skip = 0;                     // frames still to drop that came of sound lent from the stream before
+  std::vector<float> tail;             // the running stream's last frames
+  bool joining = false;                // the stream changed; the join waits for frames of the next
   int nextRate = 0;
   std::vector<float> head;  // the next stream's frames meanwhile
   std::vector<float> scratch;

@@ -200,7 +200,8 @@ class Synth : public MixerSource {
     if (size >= 2 && data[0] == 0xF0) {
       size_t n = size - 1;
       if (data[size - 1] == 0xF7) --n;
-      fluid_synth_sysex(synth_, reinterpret_cast<const char*>(data + 1), static_cast<int>(n), nullptr, nullptr, nullptr, 0);
+      fluid_synth_sysex(synth_, reinterpret_cast<const char*>(data + 1), static_cast<int>(n), nullptr, nullptr, nullptr,
+                        0);
     }
   }
 
@@ -247,7 +248,6 @@ class Synth : public MixerSource {
 };
 
 thread_local Synth* Synth::current_ = nullptr;
-
 
 std::mutex g_openLock;
 std::string g_soundFont;  // empty: the default

@@ -75,8 +75,8 @@ void SynthAllNotesOff();
 // output frame (MixedFrames time line) at which it sounded.
 struct MidiLogEntry {
   uint64_t frame = 0;
-  uint32_t message = 0;        // short messages; 0 for long ones
-  std::vector<uint8_t> data;   // long messages
+  uint32_t message = 0;       // short messages; 0 for long ones
+  std::vector<uint8_t> data;  // long messages
 };
 void SetMidiLog(bool on);
 std::vector<MidiLogEntry> TakeMidiLog();

@@ -29,7 +29,7 @@ struct MidiStreamDevice : MidiEventSource {
   uint8_t scanBank[16] = {};
   // The event at the head of the queue once it is timed.
   bool timed = false;
-  uint32_t offset = 0;          // in the block at the head
+  uint32_t offset = 0;  // in the block at the head
   int64_t framesToEvent = 0;
   unsigned __int128 remainder = 0;
 

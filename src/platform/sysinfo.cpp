@@ -197,8 +197,8 @@ uint64_t ControlGroupMemoryRoom(const ControlGroupFiles& files) {
     } else {
       std::string names = "," + controllers + ",";
       if (names.find(",memory,") != std::string::npos)
-        room = std::min(room, RoomUpFrom(files.root + "/memory", group, "memory.limit_in_bytes",
-                                         "memory.usage_in_bytes"));
+        room =
+            std::min(room, RoomUpFrom(files.root + "/memory", group, "memory.limit_in_bytes", "memory.usage_in_bytes"));
     }
   }
   return room;

@@ -153,7 +153,8 @@ void ApplyTrackSizes(WindowHandle hwnd, const WindowProc& proc) {
   int minW = std::max(1, info.minTrackWidth - fw), minH = std::max(1, info.minTrackHeight - fh);
   SDL_SetWindowMinimumSize(rec.sdl, info.minTrackWidth > 0 ? minW : 1, info.minTrackHeight > 0 ? minH : 1);
   if (info.maxTrackWidth > 0 && info.maxTrackHeight > 0)
-    SDL_SetWindowMaximumSize(rec.sdl, std::max(minW, info.maxTrackWidth - fw), std::max(minH, info.maxTrackHeight - fh));
+    SDL_SetWindowMaximumSize(rec.sdl, std::max(minW, info.maxTrackWidth - fw),
+                             std::max(minH, info.maxTrackHeight - fh));
 }
 
 WindowProc g_noProc;
@@ -183,21 +184,15 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
   WindowHandle h = BySdlId(e.windowID);
   if (!h) return;
   switch (e.event) {
-    case SDL_WINDOWEVENT_CLOSE:
-      PostMessageTo(h, WM_CLOSE);
-      break;
-    case SDL_WINDOWEVENT_MOVED:
-      PostMessageTo(h, WM_MOVE, 0, MakeLParam(e.data1, e.data2));
-      break;
+    case SDL_WINDOWEVENT_CLOSE: PostMessageTo(h, WM_CLOSE); break;
+    case SDL_WINDOWEVENT_MOVED: PostMessageTo(h, WM_MOVE, 0, MakeLParam(e.data1, e.data2)); break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       // The new size shows the last frame whole at once, not the old
       // picture in a corner until the game presents again.
       RedrawDisplayWindow(SDL_GetWindowFromID(e.windowID));
       PostMessageTo(h, WM_SIZE, SIZE_RESTORED, MakeLParam(e.data1, e.data2));
       break;
-    case SDL_WINDOWEVENT_MINIMIZED:
-      PostMessageTo(h, WM_SIZE, SIZE_MINIMIZED, 0);
-      break;
+    case SDL_WINDOWEVENT_MINIMIZED: PostMessageTo(h, WM_SIZE, SIZE_MINIMIZED, 0); break;
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_RESTORED: {
       WindowRecord rec;
@@ -212,15 +207,9 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
       RedrawDisplayWindow(SDL_GetWindowFromID(e.windowID));
       PostMessageTo(h, WM_PAINT);
       break;
-    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-      PostMessageTo(h, WM_DISPLAYCHANGE, static_cast<uintptr_t>(e.data1));
-      break;
-    case SDL_WINDOWEVENT_SHOWN:
-      PostMessageTo(h, WM_SHOWWINDOW, 1);
-      break;
-    case SDL_WINDOWEVENT_HIDDEN:
-      PostMessageTo(h, WM_SHOWWINDOW, 0);
-      break;
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED: PostMessageTo(h, WM_DISPLAYCHANGE, static_cast<uintptr_t>(e.data1)); break;
+    case SDL_WINDOWEVENT_SHOWN: PostMessageTo(h, WM_SHOWWINDOW, 1); break;
+    case SDL_WINDOWEVENT_HIDDEN: PostMessageTo(h, WM_SHOWWINDOW, 0); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       PostMessageTo(h, WM_ACTIVATEAPP, 1);
       PostMessageTo(h, WM_SETFOCUS);
@@ -232,8 +221,7 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
       PostMessageTo(h, WM_KILLFOCUS);
       PostMessageTo(h, WM_ACTIVATEAPP, 0);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -251,9 +239,7 @@ void (*g_textSink)(WindowHandle, const char*, bool) = nullptr;
 
 void OnEvent(const SDL_Event& e) {
   switch (e.type) {
-    case SDL_WINDOWEVENT:
-      OnWindowEvent(e.window);
-      break;
+    case SDL_WINDOWEVENT: OnWindowEvent(e.window); break;
     case SDL_QUIT: {
       // The desktop asks the program to end (the session closing); the
       // signals are close_signal.h's.
@@ -311,14 +297,9 @@ void OnEvent(const SDL_Event& e) {
       PostMessageTo(h, msg, MouseKeys(SDL_GetMouseState(nullptr, nullptr)), MakeLParam(e.button.x, e.button.y));
       break;
     }
-    case SDL_JOYDEVICEADDED:
-      JoystickAdded(e.jdevice.which);
-      break;
-    case SDL_JOYDEVICEREMOVED:
-      JoystickRemoved(e.jdevice.which);
-      break;
-    default:
-      break;
+    case SDL_JOYDEVICEADDED: JoystickAdded(e.jdevice.which); break;
+    case SDL_JOYDEVICEREMOVED: JoystickRemoved(e.jdevice.which); break;
+    default: break;
   }
 }
 
@@ -657,20 +638,14 @@ int GetSystemMetric(int index) {
   Rect b = Borders(GetSdlWindow(main));
   switch (index) {
     case SM_CXFRAME:
-    case SM_CXDLGFRAME:
-      return b.left;
+    case SM_CXDLGFRAME: return b.left;
     case SM_CYFRAME:
-    case SM_CYDLGFRAME:
-      return b.bottom;
-    case SM_CYCAPTION:
-      return std::max(0, b.top - b.bottom);
+    case SM_CYDLGFRAME: return b.bottom;
+    case SM_CYCAPTION: return std::max(0, b.top - b.bottom);
     case SM_CXVSCROLL:
-    case SM_CYHSCROLL:
-      return 16;
-    case SM_CYMENU:
-      return 20;
-    default:
-      return 0;
+    case SM_CYHSCROLL: return 16;
+    case SM_CYMENU: return 20;
+    default: return 0;
   }
 }
 

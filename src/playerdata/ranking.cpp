@@ -103,7 +103,8 @@ RankingPanel cRanking::Panel(int kind) const {
   RankingPanel panel;
   if (kind < 0 || static_cast<size_t>(kind) >= m_Tables.size()) return panel;
   panel.kind = kind;
-  for (const cRankingEntry& e : m_Tables[kind].m_Entries) panel.entries.push_back({e.m_bUsed != 0, e.m_strName, e.m_nScore});
+  for (const cRankingEntry& e : m_Tables[kind].m_Entries)
+    panel.entries.push_back({e.m_bUsed != 0, e.m_strName, e.m_nScore});
   panel.kindsSwitchable = CountRankingKinds(g_SceneManager.m_nPlayMode) > 1;
   return panel;
 }
@@ -156,8 +157,8 @@ ResultsLayout LayoutResults() {
                                          save.m_nSumSpLeft};
   const cVector<int32_t>& stageKinds = g_Stage.m_ResultFlags;
   const int mode = g_SceneManager.m_nPlayMode;
-  const bool modeRanks = mode >= 0 && static_cast<size_t>(mode) < g_SystemData.m_Rankings.size() &&
-                         g_SystemData.m_Rankings[mode].m_bOn;
+  const bool modeRanks =
+      mode >= 0 && static_cast<size_t>(mode) < g_SystemData.m_Rankings.size() && g_SystemData.m_Rankings[mode].m_bOn;
   for (int k = 0; k < kRankingKinds; ++k) {
     layout.values[k] = values[k];
     const bool stageRanks = static_cast<size_t>(k) < stageKinds.size() && stageKinds[k] != 0;

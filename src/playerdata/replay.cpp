@@ -191,8 +191,7 @@ std::string ReplayFileExtension() {
   return extension;
 }
 
-int SaveReplayFile(cReplay& replay, const char* path, cStageData& stage, cStageData& snapshot,
-                   cSaveData& progress) {
+int SaveReplayFile(cReplay& replay, const char* path, cStageData& stage, cStageData& snapshot, cSaveData& progress) {
   cReplayFileForm form;
   form.m_pReplay = &replay;
   form.m_pStage = &stage;
@@ -201,8 +200,7 @@ int SaveReplayFile(cReplay& replay, const char* path, cStageData& stage, cStageD
   return form.SaveFile(path);
 }
 
-int LoadReplayFile(cReplay& replay, const char* path, cStageData& stage, cStageData& snapshot,
-                   cSaveData& progress) {
+int LoadReplayFile(cReplay& replay, const char* path, cStageData& stage, cStageData& snapshot, cSaveData& progress) {
   // Everything is read into copies and taken over only when the whole file
   // has been read. The stage and the progress are read over copies of the
   // targets, so that what a file of an older version does not hold is what

@@ -113,16 +113,14 @@ std::string ReplayFileExtension();
 // backgrounds and texts), the recording and the progress. The file appears
 // only when it is complete; 1 then, 0 when it could not be written (an older
 // file of that name stays as it was).
-int SaveReplayFile(cReplay& replay, const char* path, cStageData& stage, cStageData& snapshot,
-                   cSaveData& progress);
+int SaveReplayFile(cReplay& replay, const char* path, cStageData& stage, cStageData& snapshot, cSaveData& progress);
 // Reads a replay file into replay (play-back at its beginning), stage (its
 // path and loading state kept), snapshot (the stage's settings, rules,
 // backgrounds and texts) and, for files after version 172, progress. 1 when
 // it was read; 0 when it cannot be opened, was written by a newer program,
 // is short or damaged (the stage record must end with its trailer and place
 // a hero), and then none of the four has changed.
-int LoadReplayFile(cReplay& replay, const char* path, cStageData& stage, cStageData& snapshot,
-                   cSaveData& progress);
+int LoadReplayFile(cReplay& replay, const char* path, cStageData& stage, cStageData& snapshot, cSaveData& progress);
 
 // The proposed name of a new replay of the stage named stageName (the
 // progress's stage name): "user_data\rpl4\" + the name without its folder

@@ -309,8 +309,8 @@ void cSaveData::ApplyLifeRule(int mode) {
 
 // ---- Best scores ---------------------------------------------------------------
 
-void cSaveData::AddBestScore(const std::string& stageName, const std::string& baseName, int key0, int key1,
-                             int key2, int score) {
+void cSaveData::AddBestScore(const std::string& stageName, const std::string& baseName, int key0, int key1, int key2,
+                             int score) {
   for (cBestScore& entry : m_BestScores) {
     if (std::strcmp(entry.m_strBaseName.c_str(), baseName.c_str()) != 0) continue;
     if (entry.m_nScore < score) {

@@ -81,8 +81,7 @@ class cSaveData : public cRecord {
   // mode's lives.
   void ApplyLifeRule(int mode);
 
-  void AddBestScore(const std::string& stageName, const std::string& baseName, int key0, int key1, int key2,
-                    int score);
+  void AddBestScore(const std::string& stageName, const std::string& baseName, int key0, int key1, int key2, int score);
   int GetBestScore(const std::string& baseName) const;
   // The total of the best scores of stages that the world map names.
   void CalcTotalScore();

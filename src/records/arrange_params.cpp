@@ -37,7 +37,7 @@ void BuildArrangeParams() {
   g_ArrangeParams.resize(FLOWCMD_COUNT);
 
   const std::initializer_list<Entry> straight = {
-      {"目標X(bl)"_sj, -640, 640}, {"目標X(dot)"_sj, -640, 640}, {"目標Y(bl)"_sj, -640, 640},
+      {"目標X(bl)"_sj, -640, 640},  {"目標X(dot)"_sj, -640, 640}, {"目標Y(bl)"_sj, -640, 640},
       {"目標Y(dot)"_sj, -640, 640}, {"角度"_sj, -7200, 7200},     {"分身値による増加角度"_sj, -7200, 7200},
   };
   Fill(FLOWCMD_MOVE_STRAIGHT, straight);

@@ -36,23 +36,23 @@ class cCondItem : public cRecord {
   // Conditions have nothing to normalise.
   void Validate() {}
 
-  int8_t m_cCondKind = 0;      // CondKind
-  int8_t m_cLeftSource = 0;    // status condition: 0 a status, 1 a variable
-  int8_t m_cLeftVarKind = 0;   // 0 common, 1 stage
-  int8_t m_cObject = 0;        // 0 self, 1-4 targets, 5 system (kind 7: 0 hero)
-  int8_t m_cStatus = 0;        // status, state-flag or state index
-  int16_t m_sIndex = 0;        // variable number; kind 5: the compared value
-  int8_t m_cRightSource = 0;   // 0 constant, 1 random, 2 status, 3 variable
-  int32_t m_nValue = 0;        // the constant; kind 7: distance in half blocks
+  int8_t m_cCondKind = 0;     // CondKind
+  int8_t m_cLeftSource = 0;   // status condition: 0 a status, 1 a variable
+  int8_t m_cLeftVarKind = 0;  // 0 common, 1 stage
+  int8_t m_cObject = 0;       // 0 self, 1-4 targets, 5 system (kind 7: 0 hero)
+  int8_t m_cStatus = 0;       // status, state-flag or state index
+  int16_t m_sIndex = 0;       // variable number; kind 5: the compared value
+  int8_t m_cRightSource = 0;  // 0 constant, 1 random, 2 status, 3 variable
+  int32_t m_nValue = 0;       // the constant; kind 7: distance in half blocks
   int32_t m_nRandMin = 0;
   int32_t m_nRandMax = 0;
   int8_t m_cRightObject = 0;
   int8_t m_cRightStatus = 0;
   int8_t m_cRightVarKind = 0;
-  int16_t m_sRightIndex = 0;   // kind 7: pixels added to the distance
-  int8_t m_cCompare = 0;       // CompareOp; kind 6: 0 is, 1 is not; kind 7: 0 within, 1 outside
-  int8_t m_bPercent = 0;       // the right side is a percentage of the status's maximum
-  int8_t m_cShape = 0;         // kind 7: 0 horizontal ... 6 circle
+  int16_t m_sRightIndex = 0;  // kind 7: pixels added to the distance
+  int8_t m_cCompare = 0;      // CompareOp; kind 6: 0 is, 1 is not; kind 7: 0 within, 1 outside
+  int8_t m_bPercent = 0;      // the right side is a percentage of the status's maximum
+  int8_t m_cShape = 0;        // kind 7: 0 horizontal ... 6 circle
 };
 
 // The condition list of one command. File form: enabled i8, mode i8 (the
@@ -97,12 +97,12 @@ class cKeyCond : public cRecord {
   // 7, 6 and 8 swapped. Index-tested: a missing key reads element 0.
   int8_t KeyFor(int index, bool facingLeft) const;
 
-  cVector<int8_t> m_vKey;    // KeyState per key
+  cVector<int8_t> m_vKey;  // KeyState per key
   int8_t m_bMirror = 0;
-  int16_t m_sHoldMin = 0;    // frames a pressed key must have been held, at least
-  int16_t m_sHoldMax = 0;    // and at most
-  int8_t m_bHoldAny = 0;     // a pressed key matches whatever its hold time
-  int8_t m_cKeyMode = 0;     // KeyCondMode
+  int16_t m_sHoldMin = 0;  // frames a pressed key must have been held, at least
+  int16_t m_sHoldMax = 0;  // and at most
+  int8_t m_bHoldAny = 0;   // a pressed key matches whatever its hold time
+  int8_t m_cKeyMode = 0;   // KeyCondMode
 };
 
 // Lists of key conditions: the record-list reader (records/record_list.h)

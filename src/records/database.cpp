@@ -5,9 +5,9 @@
 #include "records/record_list.h"
 
 const DatabasePaths kDatabasePaths = {
-    "data\\database\\AnimeSet.dat",  "data\\database\\Anime.dat",       "data\\database\\Bmp_CharaExc.dat",
-    "data\\database\\SwordType.dat", "data\\database\\Effect.dat",      "data\\database\\CharaEffect.dat",
-    "data\\database\\ScrEffect.dat", "data\\database\\Picture.dat",     "data\\database\\Sound.dat",
+    "data\\database\\AnimeSet.dat",  "data\\database\\Anime.dat",   "data\\database\\Bmp_CharaExc.dat",
+    "data\\database\\SwordType.dat", "data\\database\\Effect.dat",  "data\\database\\CharaEffect.dat",
+    "data\\database\\ScrEffect.dat", "data\\database\\Picture.dat", "data\\database\\Sound.dat",
     "data\\database\\Bgm.dat",
 };
 

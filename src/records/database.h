@@ -62,16 +62,16 @@ class cDatabase : public cRecord {
   // rewrite the copies, never the loaded lists).
   void CopyReversedLists();
 
-  cVector<cAnimeSet> m_AnimeSets;        // 0 data\database\AnimeSet.dat
-  cVector<cAnime> m_Animes;              // 1 data\database\Anime.dat
-  cVector<cBmpCharaExc> m_BmpCharaExcs;  // 2 data\database\Bmp_CharaExc.dat
-  cVector<cSwordType> m_SwordTypes;      // 3 data\database\SwordType.dat
-  cVector<cEffectDef> m_Effects;         // 4 data\database\Effect.dat
+  cVector<cAnimeSet> m_AnimeSets;           // 0 data\database\AnimeSet.dat
+  cVector<cAnime> m_Animes;                 // 1 data\database\Anime.dat
+  cVector<cBmpCharaExc> m_BmpCharaExcs;     // 2 data\database\Bmp_CharaExc.dat
+  cVector<cSwordType> m_SwordTypes;         // 3 data\database\SwordType.dat
+  cVector<cEffectDef> m_Effects;            // 4 data\database\Effect.dat
   cVector<cCharaEffectDef> m_CharaEffects;  // 5 data\database\CharaEffect.dat
-  cVector<cScrEffectDef> m_ScrEffects;   // 6 data\database\ScrEffect.dat
-  cVector<cPictureDef> m_Pictures;       // 7 data\database\Picture.dat
-  cVector<cSoundDef> m_Sounds;           // 8 data\database\Sound.dat
-  cVector<cBgmDef> m_Bgms;               // 9 data\database\Bgm.dat
+  cVector<cScrEffectDef> m_ScrEffects;      // 6 data\database\ScrEffect.dat
+  cVector<cPictureDef> m_Pictures;          // 7 data\database\Picture.dat
+  cVector<cSoundDef> m_Sounds;              // 8 data\database\Sound.dat
+  cVector<cBgmDef> m_Bgms;                  // 9 data\database\Bgm.dat
   // Copies of lists 5 and 6 for the reversed effect forms; empty until
   // CopyReversedLists.
   cVector<cCharaEffectDef> m_CharaEffectsRev;

@@ -128,11 +128,12 @@ const char* const kWarpPosModes[] = {"方向と距離で指定"_sj,
                                      "ターゲット4からの方向と距離で指定"_sj,
                                      "目標座標で指定"_sj,
                                      ""};
-const char* const kDirections[] = {"前"_sj,   "後"_sj,   "左"_sj,   "右"_sj,   "前Y"_sj,  "後Y"_sj,      "上"_sj, "下"_sj,
-                                   "左上"_sj, "左下"_sj, "右上"_sj, "右下"_sj, "入力方向"_sj, ""};
+const char* const kDirections[] = {"前"_sj, "後"_sj,   "左"_sj,   "右"_sj,   "前Y"_sj,  "後Y"_sj,      "上"_sj,
+                                   "下"_sj, "左上"_sj, "左下"_sj, "右上"_sj, "右下"_sj, "入力方向"_sj, ""};
 const char* const kCircleRotations[] = {"右回り"_sj, "左回り"_sj, "左向きなら右回り、右向きなら左回り"_sj,
                                         "左向きなら左回り、右向きなら右回り"_sj, ""};
-const char* const kStraightCoordModes[] = {"配置位置からの相対座標"_sj, "相対座標"_sj, "絶対座標"_sj, "画面座標"_sj, ""};
+const char* const kStraightCoordModes[] = {"配置位置からの相対座標"_sj, "相対座標"_sj, "絶対座標"_sj, "画面座標"_sj,
+                                           ""};
 const char* const kWarpCoordModes[] = {"相対座標"_sj, "絶対座標"_sj, "画面座標"_sj, ""};
 const char* const kGivenModes[] = {"時間と速度を指定"_sj, "時間と距離を指定"_sj, "速度と距離を指定"_sj, ""};
 const char* const kCircleGivenModes[] = {"時間を指定"_sj, "速度を指定"_sj, ""};

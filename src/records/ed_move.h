@@ -50,14 +50,14 @@ class cEdMove : public cRecord {
   // Circle radius in pixels: half blocks held to 0..20.
   int CircleRadius(int clone) const;
 
-  int8_t m_cPosMode = 0;      // straight: 0 by angle, 1 by target; warp: 0 direction, 1-4 from target n, 5 target
-  int8_t m_cDirection = 0;    // warp direction 0-12 (12 = input direction); circle rotation 0-3
+  int8_t m_cPosMode = 0;    // straight: 0 by angle, 1 by target; warp: 0 direction, 1-4 from target n, 5 target
+  int8_t m_cDirection = 0;  // warp direction 0-12 (12 = input direction); circle rotation 0-3
   int16_t m_sAngle = 0;
   int16_t m_sAngleClone = 0;
   int8_t m_bMirrorAngle = 0;  // 360 - angle when the definition faces right
   int8_t m_bUseTargetX = 0;
   int8_t m_bUseTargetY = 0;
-  int16_t m_sTargetX = 0;     // bl
+  int16_t m_sTargetX = 0;  // bl
   int16_t m_sTargetY = 0;
   int16_t m_sTargetDotX = 0;  // pixels added to the target
   int16_t m_sTargetDotY = 0;
@@ -70,18 +70,18 @@ class cEdMove : public cRecord {
   int8_t m_bTurnWithFacing = 0;
   int8_t m_bSnapToTarget = 0;
   int8_t m_bKeepFacing = 0;
-  int8_t m_cSpecMode = 0;     // 0 time and speed, 1 time and distance, 2 speed and distance
-  int16_t m_sSpeed = 0;       // tenths of a pixel per frame
+  int8_t m_cSpecMode = 0;  // 0 time and speed, 1 time and distance, 2 speed and distance
+  int16_t m_sSpeed = 0;    // tenths of a pixel per frame
   int16_t m_sSpeedClone = 0;
-  int16_t m_sDistance = 0;    // hbl or pixels (m_cDistUnit); circle: degrees; warp: hbl
+  int16_t m_sDistance = 0;  // hbl or pixels (m_cDistUnit); circle: degrees; warp: hbl
   int16_t m_sDistanceClone = 0;
-  int8_t m_cDistUnit = 0;     // 0 hbl, 1 pixels
-  int16_t m_sMoveParam = 0;   // circle: radius in hbl; homing: sluggishness 0-10
+  int8_t m_cDistUnit = 0;    // 0 hbl, 1 pixels
+  int16_t m_sMoveParam = 0;  // circle: radius in hbl; homing: sluggishness 0-10
   int16_t m_sMoveParamClone = 0;
   int8_t m_bInertia = 0;
   int16_t m_sMaxSpeed = 0;
-  int8_t m_cAnimeMode = 0;    // 0 move anime, 1 still anime, 2 the command's anime
-  int8_t m_cTarget = 0;       // target slot 0-3
+  int8_t m_cAnimeMode = 0;  // 0 move anime, 1 still anime, 2 the command's anime
+  int8_t m_cTarget = 0;     // target slot 0-3
   double m_dTurnFactor = 0.0;
 };
 

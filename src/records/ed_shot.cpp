@@ -111,8 +111,7 @@ void cEdShot::Save(std::FILE* file) {
 
 void cEdShot::Validate() {
   if (m_nScale <= 0) m_nScale = 1;
-  if (static_cast<uint16_t>(m_nHitEffect) >= static_cast<uint32_t>(DatabaseCount(DbList::Effect)))
-    m_nHitEffect = 0;
+  if (static_cast<uint16_t>(m_nHitEffect) >= static_cast<uint32_t>(DatabaseCount(DbList::Effect))) m_nHitEffect = 0;
 }
 
 int cEdShot::CalcOffsetX(int n, int facing) const {

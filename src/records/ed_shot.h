@@ -53,13 +53,13 @@ class cEdShot : public cRecord {
   int CalcOffsetX(int n, int facing) const;
   int CalcOffsetY(int n, int facing) const;
 
-  int8_t m_nCount = 0;          // objects per formation
-  int8_t m_nFormation = 0;      // 0-5 (g_FormationParams); 6 makes nothing
+  int8_t m_nCount = 0;      // objects per formation
+  int8_t m_nFormation = 0;  // 0-5 (g_FormationParams); 6 makes nothing
   int16_t m_nFormParam[3] = {};
-  int8_t m_nFormBase = 0;       // reference chara: 0 target, 1 hero, 2 self
-  int8_t m_nDirMode = 0;        // direction list of the move commands
+  int8_t m_nFormBase = 0;  // reference chara: 0 target, 1 hero, 2 self
+  int8_t m_nDirMode = 0;   // direction list of the move commands
   int8_t m_bAim = 0;
-  int8_t m_nAimTarget = 0;      // target slot 0-3
+  int8_t m_nAimTarget = 0;  // target slot 0-3
   int16_t m_nAngle = 0;
   int16_t m_nAngleStep = 0;
   int8_t m_bMirrorAngle = 0;
@@ -80,7 +80,7 @@ class cEdShot : public cRecord {
   int8_t m_nShotOptB = 0;
   int8_t m_nScale = 0;
   int8_t m_nShotOptC = 0;
-  int8_t m_nMoveType = 0;       // shots: 0-9 (g_TrajectoryParams); sword: sword type
+  int8_t m_nMoveType = 0;  // shots: 0-9 (g_TrajectoryParams); sword: sword type
   int16_t m_nMoveParam[3] = {};
   int8_t m_nShotTarget = 0;
   int8_t m_bScrollSync = 0;
@@ -90,7 +90,7 @@ class cEdShot : public cRecord {
   int16_t m_nAccel = 0;
   int16_t m_nAccelStep = 0;
   int8_t m_bRange = 0;
-  int16_t m_nRange = 0;         // hbl; chara and item summons: life in tenths of a second
+  int16_t m_nRange = 0;  // hbl; chara and item summons: life in tenths of a second
   int16_t m_nRangeStep = 0;
   int8_t m_bStopAtRange = 0;
   int8_t m_bLife = 0;
@@ -104,11 +104,11 @@ class cEdShot : public cRecord {
   int32_t m_nPower = 0;
   int16_t m_nShotOptD = 0;
   int8_t m_nImpact = 0;
-  int16_t m_nHitEffect = 0;     // Effect entry
-  int8_t m_nItemPalette = 0;    // 0 none, 1 common, 2 stage
+  int16_t m_nHitEffect = 0;   // Effect entry
+  int8_t m_nItemPalette = 0;  // 0 none, 1 common, 2 stage
   int16_t m_nItemNo = 0;
   int8_t m_nBlockMode = 0;
-  int8_t m_nPalette = 0;        // summons: 0 common, 1 stage
+  int8_t m_nPalette = 0;  // summons: 0 common, 1 stage
   int16_t m_nPaletteNo = 0;
   int8_t m_nGroupMode = 0;
   int8_t m_nShotOptF = 0;
@@ -118,7 +118,6 @@ class cEdShot : public cRecord {
   int8_t m_bAttack = 0;
   int8_t m_nAttackFlowId = 0;
 };
-
 
 // [formation 0-5][value 0-2] and [movement type 0-9][value 0-2].
 extern const cVector<cVector<ParamDescriptor>> g_FormationParams;

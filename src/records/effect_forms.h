@@ -34,9 +34,9 @@ extern const std::array<const char*, 14> ScreenEffectSpeedNotes;
 // grows by dStep (1/6 per frame, so it counts tenths of a second) until it
 // exceeds nDuration.
 struct CharaEffectForm {
-  int16_t nNumber = 0;  // index of the definition
+  int16_t nNumber = 0;               // index of the definition
   cCharaEffectDef* lpDef = nullptr;  // the definition the form was prepared from
-  int32_t nRunMode = 0;  // 0 forward, 1 reversed, 2 forward then back (set when started)
+  int32_t nRunMode = 0;              // 0 forward, 1 reversed, 2 forward then back (set when started)
   int32_t bRepeat = 0;
   int32_t bReversed = 0;
   int32_t nRestart = 0;  // cleared at each (re)start

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace {
 
 // Carried flows nest (a command carries flows whose commands carry flows):
@@ -266,18 +265,17 @@ void cFlowItem::Validate() {
     case FLOWCMD_PICTURE:
     case FLOWCMD_SOUND:
     case FLOWCMD_BGM: {
-      DbList list = k == FLOWCMD_ANIME          ? DbList::Anime
-                    : k == FLOWCMD_EFFECT       ? DbList::Effect
-                    : k == FLOWCMD_CHARA_EFFECT ? DbList::CharaEffect
+      DbList list = k == FLOWCMD_ANIME           ? DbList::Anime
+                    : k == FLOWCMD_EFFECT        ? DbList::Effect
+                    : k == FLOWCMD_CHARA_EFFECT  ? DbList::CharaEffect
                     : k == FLOWCMD_SCREEN_EFFECT ? DbList::ScrEffect
-                    : k == FLOWCMD_PICTURE      ? DbList::Picture
-                    : k == FLOWCMD_SOUND        ? DbList::Sound
-                                                : DbList::Bgm;
+                    : k == FLOWCMD_PICTURE       ? DbList::Picture
+                    : k == FLOWCMD_SOUND         ? DbList::Sound
+                                                 : DbList::Bgm;
       if (OutOfRange(Param(p, 0), list)) SetParam(p, 0, 1);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   for (cFlow& flow : m_vFlow) flow.Validate();
 }

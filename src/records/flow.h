@@ -78,8 +78,8 @@ class cFlowItem : public cRecord {
   int FlowKind() const { return m_cList == 1 ? m_cKind + ITEMCMD_FLOW_OFFSET : m_cKind; }
 
   // What every sub-step of a running command reads comes first.
-  int8_t m_cList = 0;  // 0 flow command, 1 item command
-  int8_t m_cKind = 0;  // FlowCmdKind or ItemCmdKind
+  int8_t m_cList = 0;              // 0 flow command, 1 item command
+  int8_t m_cKind = 0;              // FlowCmdKind or ItemCmdKind
   int8_t m_bParallel = 0;          // the flow goes on while the command runs
   int16_t m_sUseTime = 0;          // tenths of a second
   int16_t m_sUseTimeClone = 0;     // added per unit of the chara's instance number
@@ -91,7 +91,7 @@ class cFlowItem : public cRecord {
   cVector<int32_t> m_vParam;
   std::string m_strText;
   cOwnedRecord<cCondList> m_spCondList;
-  cVector<cFlow> m_vFlow;          // flows the command hands on
+  cVector<cFlow> m_vFlow;  // flows the command hands on
 
  private:
   void MigrateParams(int version);
@@ -124,9 +124,9 @@ class cFlow : public cRecord {
   void Validate();
   void ValidatePaletteRefs(const PaletteSizes& common, const PaletteSizes& stage);
 
-  std::string m_strName;       // editor name; empty after every load
-  int8_t m_cID = 0;            // 0 none, 1-26 A-Z
-  int8_t m_cGroup = 0;         // 0 none, 1-26 a-z
+  std::string m_strName;  // editor name; empty after every load
+  int8_t m_cID = 0;       // 0 none, 1-26 A-Z
+  int8_t m_cGroup = 0;    // 0 none, 1-26 a-z
   int8_t m_bDeleted = 0;
   cVector<cCondItem> m_vCond;  // start conditions
   int8_t m_cCondMode = 0;      // 0 all must hold, 1 one or more

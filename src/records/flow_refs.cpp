@@ -24,8 +24,6 @@ int DatabaseCount(DbList list) {
 
 int SwordFrameCount(int type) { return static_cast<int>(g_Database.m_SwordTypes[type].m_Frames.size()); }
 
-int32_t SwordFrameDuration(int type, int frame) {
-  return g_Database.m_SwordTypes[type].m_Frames[frame].m_nDuration;
-}
+int32_t SwordFrameDuration(int type, int frame) { return g_Database.m_SwordTypes[type].m_Frames[frame].m_nDuration; }
 
 bool KeepDeletedFlows() { return g_bTestPlay != 0 || g_SystemData.m_bKeepDeletedFlows != 0; }

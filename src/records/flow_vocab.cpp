@@ -111,7 +111,8 @@ const char* const kVanishOptions[] = {"ON", ""};
 const char* const kFlyOptions[] = {"OFF", "ON (ブロックをすり抜ける)"_sj, "ON (ブロックに当たる)"_sj,
                                    "ON (ブロックに当たると即死)"_sj, ""};
 const char* const kInvincibleOptions[] = {"OFF", "ON (ショットが当たる)"_sj, "ON (ショットがすり抜ける)"_sj, ""};
-const char* const kGiantOptions[] = {"しない"_sj, "×4"_sj, "×9"_sj, "×16"_sj, "×25"_sj, "×36"_sj, "×49"_sj, "×64"_sj, "×81"_sj, "×100"_sj, ""};
+const char* const kGiantOptions[] = {"しない"_sj, "×4"_sj,  "×9"_sj,  "×16"_sj,  "×25"_sj, "×36"_sj,
+                                     "×49"_sj,    "×64"_sj, "×81"_sj, "×100"_sj, ""};
 }  // namespace
 
 const cVector<StateFlagEntry> g_StateFlagDefs = {
@@ -126,12 +127,12 @@ const cVector<StateFlagEntry> g_StateFlagDefs = {
 
 namespace flow_labels {
 
-#define LETTERS_UPPER                                                                                          \
-  "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", \
-      "W", "X", "Y", "Z"
-#define LETTERS_LOWER                                                                                          \
-  "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q", "r", "s", "t", "u", "v", \
-      "w", "x", "y", "z"
+#define LETTERS_UPPER                                                                                                \
+  "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", \
+      "X", "Y", "Z"
+#define LETTERS_LOWER                                                                                                \
+  "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q", "r", "s", "t", "u", "v", "w", \
+      "x", "y", "z"
 
 const char* const kTriggers[] = {"常時"_sj,
                                  "ダメージを受けた時"_sj,
@@ -158,28 +159,30 @@ const char* const kTriggers[] = {"常時"_sj,
                                  "なし（フローの操作コマンドで実行）"_sj,
                                  ""};
 // Index 0 has no label of its own: the list starts at kind 1.
-const char* const kCondKinds[] = {"コモン変数条件"_sj, "ステージ変数条件"_sj, "キャラ変数条件"_sj, "ステータス条件"_sj,
+const char* const kCondKinds[] = {"コモン変数条件"_sj,  "ステージ変数条件"_sj, "キャラ変数条件"_sj, "ステータス条件"_sj,
                                   "ステータス条件2"_sj, "ステータス条件3"_sj,  "距離条件"_sj,       ""};
-const char* const kCompareOps[] = {"である"_sj, "でない"_sj, "以上"_sj, "以下"_sj, "より上"_sj, "より下"_sj, "の倍数である"_sj,
-                                   "の倍数でない"_sj, ""};
+const char* const kCompareOps[] = {"である"_sj, "でない"_sj,       "以上"_sj,         "以下"_sj, "より上"_sj,
+                                   "より下"_sj, "の倍数である"_sj, "の倍数でない"_sj, ""};
 const char* const kKeyCondModes[] = {"全てのキーが真なら成立"_sj, "1つ以上のキーが真なら成立"_sj,
                                      "1つだけキーが真なら成立"_sj, ""};
 const char* const kKeyStates[] = {"--", "押"_sj, "離"_sj, ""};
 const char* const kFlowOps[] = {"開始"_sj, "終了"_sj, "一時停止"_sj, "再開"_sj, "削除"_sj, "永久停止"_sj, ""};
 const char* const kFlowOpScopes[] = {"このフロー"_sj, "このフロー以外全て"_sj, "指定IDのフロー"_sj, ""};
-const char* const kFlowOpObjects[] = {"自分"_sj, "ターゲット1"_sj, "ターゲット2"_sj, "ターゲット3"_sj, "ターゲット4"_sj, ""};
+const char* const kFlowOpObjects[] = {"自分"_sj,        "ターゲット1"_sj, "ターゲット2"_sj,
+                                      "ターゲット3"_sj, "ターゲット4"_sj, ""};
 const char* const kArrangeOps[] = {"＝"_sj, "＋"_sj, "－"_sj, "×"_sj, "÷"_sj, "÷ X の余り"_sj, "X ％"_sj, ""};
-const char* const kStates[] = {"左向き"_sj, "右向き"_sj, "ブロックに乗っている(ブロックキャラも含む)"_sj, "画面内にいる"_sj,
-                               "存在している"_sj, ""};
+const char* const kStates[] = {"左向き"_sj,       "右向き"_sj,       "ブロックに乗っている(ブロックキャラも含む)"_sj,
+                               "画面内にいる"_sj, "存在している"_sj, ""};
 const char* const kFlowIds[] = {"-", LETTERS_UPPER, ""};
 const char* const kFlowIdFilters[] = {"全て"_sj, LETTERS_UPPER, ""};
 const char* const kFlowGroups[] = {"-", LETTERS_LOWER, ""};
 const char* const kObjects[] = {"自分"_sj, "ターゲット1"_sj, "ターゲット2"_sj, "ターゲット3"_sj, "ターゲット4"_sj, ""};
-const char* const kObjectsWithSystem[] = {"自分"_sj,        "ターゲット1"_sj, "ターゲット2"_sj, "ターゲット3"_sj,
-                                          "ターゲット4"_sj, "システム"_sj,    ""};
-const char* const kHeroObjects[] = {"主人公"_sj, "ターゲット1"_sj, "ターゲット2"_sj, "ターゲット3"_sj, "ターゲット4"_sj, ""};
-const char* const kHeroObjectsWithSystem[] = {"主人公"_sj,      "ターゲット1"_sj, "ターゲット2"_sj, "ターゲット3"_sj,
-                                              "ターゲット4"_sj, "システム"_sj,    ""};
+const char* const kObjectsWithSystem[] = {
+    "自分"_sj, "ターゲット1"_sj, "ターゲット2"_sj, "ターゲット3"_sj, "ターゲット4"_sj, "システム"_sj, ""};
+const char* const kHeroObjects[] = {"主人公"_sj,      "ターゲット1"_sj, "ターゲット2"_sj,
+                                    "ターゲット3"_sj, "ターゲット4"_sj, ""};
+const char* const kHeroObjectsWithSystem[] = {
+    "主人公"_sj, "ターゲット1"_sj, "ターゲット2"_sj, "ターゲット3"_sj, "ターゲット4"_sj, "システム"_sj, ""};
 const char* const kCondCombinations[] = {"全ての条件が真なら成立"_sj, "1つ以上の条件が真なら成立"_sj, ""};
 const char* const kDistanceShapes[] = {"横"_sj, "前"_sj, "後"_sj, "縦"_sj, "前Y"_sj, "後Y"_sj, "円"_sj, ""};
 const char* const kDistanceRanges[] = {"以内"_sj, "外"_sj, ""};
@@ -187,14 +190,16 @@ const char* const kCondDisplay[] = {"表示しない"_sj, "表示する"_sj, "�
 const char* const kStatusLeftSides[] = {"ステータス"_sj, "変数"_sj, ""};
 const char* const kStatusRightSides[] = {"定数"_sj, "乱数"_sj, "ステータス"_sj, "変数"_sj, ""};
 const char* const kVarKinds[] = {"コモン変数"_sj, "ステージ変数"_sj, ""};
-const char* const kStatusChangeModes[] = {"通常の計算"_sj, "最大値に対する％で指定"_sj, "現在値に対する％で指定"_sj, ""};
-const char* const kStageClearDestinations[] = {"次のステージへ"_sj, "番号で指定"_sj, "パスで指定"_sj, "ワールドクリア"_sj, ""};
+const char* const kStatusChangeModes[] = {"通常の計算"_sj, "最大値に対する％で指定"_sj, "現在値に対する％で指定"_sj,
+                                          ""};
+const char* const kStageClearDestinations[] = {"次のステージへ"_sj, "番号で指定"_sj, "パスで指定"_sj,
+                                               "ワールドクリア"_sj, ""};
 const char* const kStageClearFacings[] = {"左向き"_sj, "右向き"_sj, "ステージクリア時の向きと同じ"_sj, ""};
-const char* const kMessagePositions[] = {"画面中央に表示"_sj,     "自分の上に表示"_sj,     "自分の下に表示"_sj,
-                                         "自分の中心に表示"_sj,   "主人公の上に表示"_sj,   "主人公の下に表示"_sj,
-                                         "主人公の中心に表示"_sj, "画面座標で指定"_sj,     "ステージ座標で指定"_sj,
+const char* const kMessagePositions[] = {
+    "画面中央に表示"_sj,   "自分の上に表示"_sj,     "自分の下に表示"_sj, "自分の中心に表示"_sj,   "主人公の上に表示"_sj,
+    "主人公の下に表示"_sj, "主人公の中心に表示"_sj, "画面座標で指定"_sj, "ステージ座標で指定"_sj, ""};
+const char* const kMessageDurations[] = {"進行キーが押されるまで表示"_sj, "ステージ終了まで表示"_sj, "時間で指定"_sj,
                                          ""};
-const char* const kMessageDurations[] = {"進行キーが押されるまで表示"_sj, "ステージ終了まで表示"_sj, "時間で指定"_sj, ""};
 const char* const kTargetKinds[] = {"主人公"_sj,
                                     "自分"_sj,
                                     "最も近いキャラ"_sj,
@@ -221,7 +226,8 @@ const char* const kPalettes[] = {"コモンパレット"_sj, "ステージパレ
 const char* const kCommonPaletteOnly[] = {"コモンパレット"_sj, ""};
 const char* const kPicturePositions[] = {"画面中央に表示"_sj, "キャラの中心に表示"_sj, "主人公の中心に表示"_sj,
                                          "画面座標で指定"_sj, "ステージ座標で指定"_sj, ""};
-const char* const kPictureDurations[] = {"進行キーが押されるまで表示"_sj, "ステージ終了まで表示"_sj, "時間で指定"_sj, ""};
+const char* const kPictureDurations[] = {"進行キーが押されるまで表示"_sj, "ステージ終了まで表示"_sj, "時間で指定"_sj,
+                                         ""};
 const char* const kAnimeRunModes[] = {"通常実行"_sj, "反転実行"_sj, "往復実行"_sj, ""};
 const char* const kShowHide[] = {"表示"_sj, "非表示"_sj, "反転(表示⇔非表示)"_sj, ""};
 const char* const kVarKindsWithChara[] = {"コモン変数"_sj, "ステージ変数"_sj, "キャラ変数"_sj, ""};
@@ -240,11 +246,11 @@ const char* const kFacingChanges[] = {"左を向く"_sj,
                                       ""};
 const char* const kJumpHeights[] = {"高さがキーで調節できない"_sj, "高さがキーで調節できる(主人公のみ有効)"_sj,
                                     "慣性移動速度に応じて高さを決定(主人公のみ有効)"_sj, ""};
-const char* const kCharaVarNames[] = {"1 キャラ変数-1"_sj, "2 キャラ変数-2"_sj, "3 キャラ変数-3"_sj, "4 キャラ変数-4"_sj,
-                                      "5 キャラ変数-5"_sj, "6 キャラ変数-6"_sj, "7 キャラ変数-7"_sj, "8 キャラ変数-8"_sj,
-                                      ""};
-const char* const kCompareWords[] = {"である"_sj, "でない"_sj, "以上"_sj, "以下"_sj, "より上"_sj, "より下"_sj, "の倍数である"_sj,
-                                     "の倍数でない"_sj, ""};
+const char* const kCharaVarNames[] = {"1 キャラ変数-1"_sj, "2 キャラ変数-2"_sj, "3 キャラ変数-3"_sj,
+                                      "4 キャラ変数-4"_sj, "5 キャラ変数-5"_sj, "6 キャラ変数-6"_sj,
+                                      "7 キャラ変数-7"_sj, "8 キャラ変数-8"_sj, ""};
+const char* const kCompareWords[] = {"である"_sj, "でない"_sj,       "以上"_sj,         "以下"_sj, "より上"_sj,
+                                     "より下"_sj, "の倍数である"_sj, "の倍数でない"_sj, ""};
 const char* const kCondWords[] = {"なら"_sj, "でないなら"_sj, ""};
 const char* const kFlowChangeOps[] = {"追加"_sj, "変更"_sj, "削除"_sj, ""};
 const char* const kFlowChangeIds[] = {"全て削除"_sj, LETTERS_UPPER, ""};

@@ -192,8 +192,7 @@ struct StatusDefEntry {
 // its values (copied from a label list up to its empty end).
 struct StateFlagEntry {
   StateFlagEntry() = default;
-  StateFlagEntry(const char* label, int32_t minimum, int32_t maximum, int32_t defaultValue,
-                 const char* const* options);
+  StateFlagEntry(const char* label, int32_t minimum, int32_t maximum, int32_t defaultValue, const char* const* options);
   std::string label;
   int32_t minimum = 0;
   int32_t maximum = 0;
@@ -210,7 +209,7 @@ extern const cVector<StateFlagEntry> g_StateFlagDefs;
 // ---- Label lists (editor vocabulary), each ended by "" ----------------------
 namespace flow_labels {
 extern const char* const kTriggers[];
-extern const char* const kCondKinds[];       // kind n at index n - 1 (kind 0 has none)
+extern const char* const kCondKinds[];  // kind n at index n - 1 (kind 0 has none)
 extern const char* const kCompareOps[];
 extern const char* const kKeyCondModes[];
 extern const char* const kKeyStates[];
@@ -219,9 +218,9 @@ extern const char* const kFlowOpScopes[];
 extern const char* const kFlowOpObjects[];
 extern const char* const kArrangeOps[];
 extern const char* const kStates[];
-extern const char* const kFlowIds[];         // "-", then A-Z
-extern const char* const kFlowIdFilters[];   // "全て", then A-Z
-extern const char* const kFlowGroups[];      // "-", then a-z
+extern const char* const kFlowIds[];        // "-", then A-Z
+extern const char* const kFlowIdFilters[];  // "全て", then A-Z
+extern const char* const kFlowGroups[];     // "-", then a-z
 extern const char* const kObjects[];
 extern const char* const kObjectsWithSystem[];
 extern const char* const kHeroObjects[];
@@ -256,7 +255,7 @@ extern const char* const kCharaVarNames[];
 extern const char* const kCompareWords[];
 extern const char* const kCondWords[];
 extern const char* const kFlowChangeOps[];
-extern const char* const kFlowChangeIds[];   // "全て削除", then A-Z
+extern const char* const kFlowChangeIds[];  // "全て削除", then A-Z
 
 // Number of labels before the ending "".
 int CountLabels(const char* const* labels);

@@ -112,8 +112,8 @@ std::FILE* OpenLoadFile(const char* path) {
   if (header < 0 || header > kMaxDataVersion) {
     // No data version at all: not a file of this kind, or damaged. Told
     // apart from a file of a newer program.
-    const std::string why = "damaged or not this kind of file (its header " + std::to_string(header) +
-                            " is no data version)";
+    const std::string why =
+        "damaged or not this kind of file (its header " + std::to_string(header) + " is no data version)";
     Log("record file %s: %s; not read", name.c_str(), why.c_str());
     NoteLoadFailure(name, why);
     g_bFileTooNew = 0;
@@ -122,8 +122,8 @@ std::FILE* OpenLoadFile(const char* path) {
   }
   g_nFileVersion = header;
   if (static_cast<uint32_t>(header) > static_cast<uint32_t>(g_nDataVersion)) {
-    const std::string why = "data version " + std::to_string(header) + " is newer than this program's " +
-                            std::to_string(g_nDataVersion);
+    const std::string why =
+        "data version " + std::to_string(header) + " is newer than this program's " + std::to_string(g_nDataVersion);
     Log("record file %s: %s; not read", name.c_str(), why.c_str());
     NoteLoadFailure(name, why);
     g_bFileTooNew = 1;
@@ -249,8 +249,7 @@ int ReadCount(std::FILE* file, int32_t& count, int minBytesEach) {
   }
   long long left = BytesLeft(file);
   if (left < 0 || static_cast<long long>(n) * minBytesEach > left) {
-    ReportFileError(file, "count %d at offset %ld needs more than the %lld bytes left", n, std::ftell(file) - 4,
-                    left);
+    ReportFileError(file, "count %d at offset %ld needs more than the %lld bytes left", n, std::ftell(file) - 4, left);
     return 0;
   }
   count = n;
@@ -263,8 +262,7 @@ int ReadKeepOrCount(std::FILE* file, int32_t& n, int bytesEach) {
   if (n <= 0) return 1;
   long long left = BytesLeft(file);
   if (left < 0 || static_cast<long long>(n) * bytesEach > left) {
-    ReportFileError(file, "count %d at offset %ld needs more than the %lld bytes left", n, std::ftell(file) - 4,
-                    left);
+    ReportFileError(file, "count %d at offset %ld needs more than the %lld bytes left", n, std::ftell(file) - 4, left);
     return 0;
   }
   return 1;
@@ -479,8 +477,7 @@ void cRecord::CopyFields(const cRecord& source) {
     std::memcpy(f.data, from, static_cast<size_t>(f.count) * f.size);
   }
   for (const StringDesc& s : d.Strings()) {
-    const auto* from =
-        reinterpret_cast<const std::string*>(reinterpret_cast<uintptr_t>(s.data) - self + other);
+    const auto* from = reinterpret_cast<const std::string*>(reinterpret_cast<uintptr_t>(s.data) - self + other);
     *s.data = *from;
   }
 }

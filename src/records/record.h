@@ -185,8 +185,8 @@ class cRecord {
 };
 
 // Put into the public part of every concrete record class T.
-#define RECORD_COPY_OPERATIONS(T)                                                                            \
-  std::unique_ptr<cRecord> CloneRecord() const override { return std::make_unique<T>(*this); }               \
+#define RECORD_COPY_OPERATIONS(T)                                                              \
+  std::unique_ptr<cRecord> CloneRecord() const override { return std::make_unique<T>(*this); } \
   void AssignRecord(const cRecord& source) override { *this = static_cast<const T&>(source); }
 
 // ---- Files -----------------------------------------------------------------

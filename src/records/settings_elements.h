@@ -25,8 +25,8 @@ class cStatusItem : public cRecord {
   // gauge value as a number.
   int Load(std::FILE* file) override;
 
-  int32_t m_bShow = 0;       // 1 = the item is drawn
-  int32_t m_bIcon = 0;       // 1 = an icon stands before the value; 0 = the label ("%s%d")
+  int32_t m_bShow = 0;  // 1 = the item is drawn
+  int32_t m_bIcon = 0;  // 1 = an icon stands before the value; 0 = the label ("%s%d")
   std::string m_Label;
   int32_t m_bNumber = 0;     // gauge items: 1 = the value is also drawn as a number
   int32_t m_nDigits = 0;     // width of the value in 16-pixel columns

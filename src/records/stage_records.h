@@ -36,7 +36,7 @@ class cBackground : public cRecord {
   int32_t m_bAutoScrollY = 0;
   double m_dAutoSpeedX = 0.0;  // pixels per frame
   double m_dAutoSpeedY = 0.0;
-  std::string m_strFile;  // picture of the layer
+  std::string m_strFile;    // picture of the layer
   double m_dOffsetX = 0.0;  // accumulated automatic movement
   double m_dOffsetY = 0.0;
 };

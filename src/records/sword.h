@@ -19,10 +19,10 @@ class cSwordTypeSub : public cRecord {
 
   int32_t m_nOffsetX = 0;  // pixels from the attachment point (times the owner's scale)
   int32_t m_nOffsetY = 0;
-  int32_t m_bFlipX = 1;  // subtract the x offset while the owner faces right
-  int32_t m_bFlipY = 0;  // the same for y
+  int32_t m_bFlipX = 1;     // subtract the x offset while the owner faces right
+  int32_t m_bFlipY = 0;     // the same for y
   int32_t m_nPosition = 0;  // attachment side: 0 front, 1 back, 2 above, 3 below
-  int32_t m_nSrcX = 0;  // rectangle of the frame's picture in the sword bitmap
+  int32_t m_nSrcX = 0;      // rectangle of the frame's picture in the sword bitmap
   int32_t m_nSrcY = 0;
   int32_t m_nWidth = 0;
   int32_t m_nHeight = 0;

@@ -213,16 +213,19 @@ void cSystemData::ResetToDefaults() {
   m_SystemSounds.assign(17, std::string());
   m_ScreenBgm = {0, 0, 0, 0};
   m_ScreenBgmKeep = {1, 1, 1, 1};
-  m_TitleMenu = {MenuEntry("はじめから"_sj), MenuEntry("つづきから"_sj), MenuEntry("チャレンジ"_sj), MenuEntry("フリー"_sj),
-                 MenuEntry("リプレイ"_sj),   MenuEntry("オプション"_sj), MenuEntry("しゅうりょう"_sj)};
-  m_WorldMapMenu = {MenuEntry("セーブ"_sj), MenuEntry("オートセーブ"_sj), MenuEntry("もどる"_sj), MenuEntry("タイトルへ"_sj)};
-  m_OptionMenu = {MenuEntry("BGM"),    MenuEntry("SE"), MenuEntry("ランキング登録"_sj), MenuEntry("ランキング登録名"_sj),
-                  MenuEntry("もどる"_sj), MenuEntry("")};
+  m_TitleMenu = {MenuEntry("はじめから"_sj),  MenuEntry("つづきから"_sj), MenuEntry("チャレンジ"_sj),
+                 MenuEntry("フリー"_sj),      MenuEntry("リプレイ"_sj),   MenuEntry("オプション"_sj),
+                 MenuEntry("しゅうりょう"_sj)};
+  m_WorldMapMenu = {MenuEntry("セーブ"_sj), MenuEntry("オートセーブ"_sj), MenuEntry("もどる"_sj),
+                    MenuEntry("タイトルへ"_sj)};
+  m_OptionMenu = {
+      MenuEntry("BGM"),       MenuEntry("SE"), MenuEntry("ランキング登録"_sj), MenuEntry("ランキング登録名"_sj),
+      MenuEntry("もどる"_sj), MenuEntry("")};
   m_RankingModeNames = {"手動登録（登録名入力）"_sj, "手動登録（登録名固定）"_sj, "自動登録（登録名入力）"_sj,
                         "自動登録（登録名固定）"_sj};
-  m_IniKeys = {IntKey("Direct3D", 2),        IntKey("WindowMode", 0),   IntKey("Bpp", 0),
-               IntKey("VSync", 2),           IntKey("D3D_FontCache", 0), IntKey("DD_FontCache", 1),
-               IntKey("DD_VideoStretch", 0), IntKey("ShowFps", 1),       TextKey("FreeStage", ""),
+  m_IniKeys = {IntKey("Direct3D", 2),        IntKey("WindowMode", 0),      IntKey("Bpp", 0),
+               IntKey("VSync", 2),           IntKey("D3D_FontCache", 0),   IntKey("DD_FontCache", 1),
+               IntKey("DD_VideoStretch", 0), IntKey("ShowFps", 1),         TextKey("FreeStage", ""),
                IntKey("English", 0),         IntKey("Midi_DirectMusic", 1)};
 }
 
@@ -234,8 +237,7 @@ int cSystemData::Load(std::FILE* file) {
   if (!LoadRecordList(m_StatusItems, file) || !LoadValueList(m_StartLives, file)) return 0;
   if (version >= 191 && !LoadValueList(m_UnlimitedLives, file)) return 0;
   if (version >= 186 && !LoadRecordList(m_Rankings, file)) return 0;
-  if (!LoadStringList(m_Texts, file) || !LoadStringList(m_SystemSounds, file) ||
-      !LoadValueList(m_ScreenBgm, file))
+  if (!LoadStringList(m_Texts, file) || !LoadStringList(m_SystemSounds, file) || !LoadValueList(m_ScreenBgm, file))
     return 0;
   if (version >= 202 && !LoadValueList(m_ScreenBgmKeep, file)) return 0;
   if (!LoadRecordList(m_TitleMenu, file) || !LoadRecordList(m_WorldMapMenu, file) ||

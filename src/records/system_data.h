@@ -74,8 +74,8 @@ class cSystemData : public cRecord {
   int32_t m_bMapShowsLives = 0;
   int32_t m_nStageCount = 0;
   int32_t m_bAllStagesOpen = 0;
-  cVector<int32_t> m_StartLives;      // per play mode
-  cVector<int32_t> m_UnlimitedLives;  // per play mode: 1 = the life counter is 999999
+  cVector<int32_t> m_StartLives;        // per play mode
+  cVector<int32_t> m_UnlimitedLives;    // per play mode: 1 = the life counter is 999999
   cVector<cRankingSetting> m_Rankings;  // per play mode
   int32_t m_bMapShowsScore = 0;
   int32_t m_bMapMenuShowsTotal = 0;
@@ -88,13 +88,13 @@ class cSystemData : public cRecord {
   int32_t m_bChallengePauseRetry = 0;
   int32_t m_bFreeRestoreVars = 0;
   int32_t m_bTestRestoreVars = 0;
-  int32_t m_nImageMode = 0;  // 0 = 256 colours with a palette, 1 = 24-bit
-  uint8_t m_TransparentRGB[3] = {};  // red, green, blue
+  int32_t m_nImageMode = 0;             // 0 = 256 colours with a palette, 1 = 24-bit
+  uint8_t m_TransparentRGB[3] = {};     // red, green, blue
   cVector<std::string> m_SystemSounds;  // sound-effect files of sound table entries 0-16
-  cVector<int32_t> m_ScreenBgm;  // Bgm record per front-end screen: title, world map, stage select, option
-  cVector<char> m_ScreenBgmKeep;  // per screen: the keep flag of its music request
-  cVector<std::string> m_Texts;   // the term texts of the front end
-  cVector<cSystemIniKey> m_IniKeys;  // position = option index of the start-up settings
+  cVector<int32_t> m_ScreenBgm;         // Bgm record per front-end screen: title, world map, stage select, option
+  cVector<char> m_ScreenBgmKeep;        // per screen: the keep flag of its music request
+  cVector<std::string> m_Texts;         // the term texts of the front end
+  cVector<cSystemIniKey> m_IniKeys;     // position = option index of the start-up settings
   int32_t m_bCompat214 = 0;
   int32_t m_bCompat261 = 0;
   int32_t m_bOption272 = 0;

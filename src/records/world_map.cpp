@@ -252,7 +252,8 @@ int cWorldMap::FindStageNode(const char* name, int bSuffix, int nSuffix1, int nS
         FormatStringAppend(stage, ".");
       }
       if (stage != wanted) continue;
-      if (!bSuffix ? node.m_bSuffix == 0 : (node.m_bSuffix && node.m_nSuffix1 == nSuffix1 && node.m_nSuffix2 == nSuffix2))
+      if (!bSuffix ? node.m_bSuffix == 0
+                   : (node.m_bSuffix && node.m_nSuffix1 == nSuffix1 && node.m_nSuffix2 == nSuffix2))
         return 1;
     }
   return 0;

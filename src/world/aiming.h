@@ -26,13 +26,13 @@ int AimVelocity(double& vx, double& vy, int& dirCode, cChara* target, double x0,
 // Optional filters of the chara searches; a field left at its default does
 // not filter.
 struct CharaFilter {
-  int32_t bCharaId = 0;          // only charas whose definition's ID is nCharaId
+  int32_t bCharaId = 0;  // only charas whose definition's ID is nCharaId
   int32_t nCharaId = 0;
-  int32_t nExcludeSerial = -1;   // not the caller itself
-  int32_t bInvincible1 = 0;      // leave out charas invincible with shots hitting (kind 1)
-  int32_t bInvincible2 = 0;      // leave out charas invincible with shots passing (kind 2)
-  int32_t bBlockChara = 0;       // leave out block charas
-  int32_t bVarCompare = 0;       // compare chara variable nVar with nValue by nCompare (0-7)
+  int32_t nExcludeSerial = -1;  // not the caller itself
+  int32_t bInvincible1 = 0;     // leave out charas invincible with shots hitting (kind 1)
+  int32_t bInvincible2 = 0;     // leave out charas invincible with shots passing (kind 2)
+  int32_t bBlockChara = 0;      // leave out block charas
+  int32_t bVarCompare = 0;      // compare chara variable nVar with nValue by nCompare (0-7)
   int32_t nVar = 0;
   int32_t nCompare = 0;
   int32_t nValue = 0;

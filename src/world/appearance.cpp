@@ -136,9 +136,7 @@ int cPlayWorld::ApplyFloorEffect(cChara* chara) {
         chara->m_bOnChara = 0;
         if (floor->m_ItemPalette != 0) result = TouchBlockItem(chara);
         break;
-      case FLOORKIND_NOJUMP:
-        chara->m_bNoJumpFloor = 1;
-        break;
+      case FLOORKIND_NOJUMP: chara->m_bNoJumpFloor = 1; break;
       case FLOORKIND_SPEED:
         chara->m_nFloorMode = FLOORKIND_SPEED;
         chara->m_dFloorAmount = floor->m_FloorValue * 0.01;
@@ -150,16 +148,13 @@ int cPlayWorld::ApplyFloorEffect(cChara* chara) {
         chara->m_dFloorAmount = floor->m_FloorValue * 0.1 / SubStepsD();
         chara->m_nFloorTimer = n;
         break;
-      default:
-        break;
+      default: break;
     }
     if (kind != FLOORKIND_NOJUMP) chara->m_bNoJumpFloor = 0;
   }
   if (chara->m_nFloorTimer != 0) {
     switch (chara->m_nFloorMode) {
-      case FLOORKIND_SPEED:
-        chara->m_dVX *= chara->m_dFloorAmount;
-        break;
+      case FLOORKIND_SPEED: chara->m_dVX *= chara->m_dFloorAmount; break;
       case FLOORKIND_LEFT:
         chara->m_dVX -= chara->m_dFloorAmount;
         if (chara->m_dInertiaX > 0) chara->m_dInertiaX = 0;
@@ -168,8 +163,7 @@ int cPlayWorld::ApplyFloorEffect(cChara* chara) {
         chara->m_dVX += chara->m_dFloorAmount;
         if (chara->m_dInertiaX < 0) chara->m_dInertiaX = 0;
         break;
-      default:
-        break;
+      default: break;
     }
     if (--chara->m_nFloorTimer == 0) StickToFloor(chara);
   }

@@ -54,13 +54,13 @@ Field MoveField(cFlowItem& c, int kind, int index) {
   switch (kind) {
     case 2:
     case 5: {
-      int16_t* fields[] = {&m->m_sTargetX, &m->m_sTargetDotX, &m->m_sTargetY, &m->m_sTargetDotY, &m->m_sAngle,
-                           &m->m_sAngleClone};
+      int16_t* fields[] = {&m->m_sTargetX,    &m->m_sTargetDotX, &m->m_sTargetY,
+                           &m->m_sTargetDotY, &m->m_sAngle,      &m->m_sAngleClone};
       return index >= 0 && index < 6 ? F(*fields[index]) : Field{};
     }
     case 6: {
-      int16_t* fields[] = {&m->m_sMoveParam, &m->m_sMoveParamClone, &m->m_sTargetX, &m->m_sTargetDotX,
-                           &m->m_sTargetY,   &m->m_sTargetDotY};
+      int16_t* fields[] = {&m->m_sMoveParam,  &m->m_sMoveParamClone, &m->m_sTargetX,
+                           &m->m_sTargetDotX, &m->m_sTargetY,        &m->m_sTargetDotY};
       return index >= 0 && index < 6 ? F(*fields[index]) : Field{};
     }
     case 20: {
@@ -77,15 +77,21 @@ Field ShotField(cFlowItem& c, int kind, int index) {
   if (!s) return {};
   switch (kind) {
     case 11: {
-      const Field fields[] = {
-          F(s->m_nGraphic),     F(s->m_nZ),          F(s->m_nFormParam[0]), F(s->m_nFormParam[1]),
-          F(s->m_nFormParam[2]), F(s->m_nCount),     F(s->m_nClones),       F(s->m_nAngle),
-          F(s->m_nAngleStep),   F(s->m_nSpread),     F(s->m_nOffsetX),      F(s->m_nOffsetXStep),
-          F(s->m_nOffsetY),     F(s->m_nOffsetYStep), F(s->m_nGroup),       F(s->m_nMoveParam[0]),
-          F(s->m_nMoveParam[1]), F(s->m_nMoveParam[2]), F(s->m_nSpeed),     F(s->m_nSpeedStep),
-          F(s->m_nAccel),       F(s->m_nAccelStep),  F(s->m_nRange),        F(s->m_nRangeStep),
-          F(s->m_nLife),        F(s->m_nLifeStep),   F(s->m_nStrength),     F(s->m_nPower),
-          F(s->m_nImpact)};
+      const Field fields[] = {F(s->m_nGraphic),      F(s->m_nZ),
+                              F(s->m_nFormParam[0]), F(s->m_nFormParam[1]),
+                              F(s->m_nFormParam[2]), F(s->m_nCount),
+                              F(s->m_nClones),       F(s->m_nAngle),
+                              F(s->m_nAngleStep),    F(s->m_nSpread),
+                              F(s->m_nOffsetX),      F(s->m_nOffsetXStep),
+                              F(s->m_nOffsetY),      F(s->m_nOffsetYStep),
+                              F(s->m_nGroup),        F(s->m_nMoveParam[0]),
+                              F(s->m_nMoveParam[1]), F(s->m_nMoveParam[2]),
+                              F(s->m_nSpeed),        F(s->m_nSpeedStep),
+                              F(s->m_nAccel),        F(s->m_nAccelStep),
+                              F(s->m_nRange),        F(s->m_nRangeStep),
+                              F(s->m_nLife),         F(s->m_nLifeStep),
+                              F(s->m_nStrength),     F(s->m_nPower),
+                              F(s->m_nImpact)};
       return index >= 0 && index < 29 ? fields[index] : Field{};
     }
     case 12: {
@@ -98,14 +104,13 @@ Field ShotField(cFlowItem& c, int kind, int index) {
       return index >= 0 && index < 6 ? fields[index] : Field{};
     }
     case 14: {
-      const Field fields[] = {F(s->m_nRange),         F(s->m_nGroup), F(s->m_nFormParam[0]), F(s->m_nFormParam[1]),
-                              F(s->m_nFormParam[2]),  F(s->m_nCount), F(s->m_nOffsetX),      F(s->m_nOffsetY)};
+      const Field fields[] = {F(s->m_nRange),        F(s->m_nGroup), F(s->m_nFormParam[0]), F(s->m_nFormParam[1]),
+                              F(s->m_nFormParam[2]), F(s->m_nCount), F(s->m_nOffsetX),      F(s->m_nOffsetY)};
       return index >= 0 && index < 8 ? fields[index] : Field{};
     }
     case 15: {
-      const Field fields[] = {F(s->m_nRange),        F(s->m_nFormParam[0]), F(s->m_nFormParam[1]),
-                              F(s->m_nFormParam[2]), F(s->m_nCount),        F(s->m_nOffsetX),
-                              F(s->m_nOffsetY)};
+      const Field fields[] = {F(s->m_nRange), F(s->m_nFormParam[0]), F(s->m_nFormParam[1]), F(s->m_nFormParam[2]),
+                              F(s->m_nCount), F(s->m_nOffsetX),      F(s->m_nOffsetY)};
       return index >= 0 && index < 7 ? fields[index] : Field{};
     }
     default: return {};
@@ -141,11 +146,26 @@ Field ArrangeField(cFlowItem& c, int kind, int index) {
 
 bool Arrangeable(int kind) {
   switch (kind) {
-    case 2: case 5: case 6: case 11: case 12: case 13: case 14: case 15: case 17: case 19: case 20: case 21:
-    case 22: case 24: case 26: case 29: case 32: case 33: case 34:
-      return true;
-    default:
-      return false;
+    case 2:
+    case 5:
+    case 6:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 17:
+    case 19:
+    case 20:
+    case 21:
+    case 22:
+    case 24:
+    case 26:
+    case 29:
+    case 32:
+    case 33:
+    case 34: return true;
+    default: return false;
   }
 }
 

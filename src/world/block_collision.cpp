@@ -28,7 +28,9 @@ bool PassesBlocks(const cChara* c) { return c->m_bFlying && c->m_nBlockContact =
 // The chara flies and dies on touching a solid block.
 bool DiesOnBlocks(const cChara* c) { return c->m_bFlying && c->m_nBlockContact == 2; }
 // A kind that stops the chara: solid, or deadly for a computer chara.
-bool Stops(const cChara* c, int kind) { return kind == BLOCKHIT_SOLID || (kind == BLOCKHIT_DEADLY && c->m_nOperator != 0); }
+bool Stops(const cChara* c, int kind) {
+  return kind == BLOCKHIT_SOLID || (kind == BLOCKHIT_DEADLY && c->m_nOperator != 0);
+}
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 

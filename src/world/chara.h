@@ -52,7 +52,7 @@ struct cAttachedAnime {
   int32_t bShow = 1;       // competes for the displayed cell
   int32_t nCountdown = 0;  // frames, counted down while it runs
   int32_t nLength = 0;
-  int32_t nKey = 0;        // serial of the flow state that started it
+  int32_t nKey = 0;  // serial of the flow state that started it
   int32_t bPaused = 0;
 };
 
@@ -259,10 +259,10 @@ class cChara : public cGameObject {
   // head of the definition's copy, which the appearance walks read), then the
   // rest -------------------------------------------------------------------------
   int32_t m_bDead = 0;
-  int32_t m_bActive = 0;               // computer chara: inside its active range
+  int32_t m_bActive = 0;  // computer chara: inside its active range
   int32_t m_bJumping = 0;
   int32_t m_bInAir = 1;
-  int32_t m_nInvincible = 0;           // sub-steps
+  int32_t m_nInvincible = 0;  // sub-steps
   // A computer chara's active range ignores the x or y axis; it once took
   // part (its own flags, kept here beside what the appearance walk reads).
   int8_t m_bRangeIgnoreX = 0;
@@ -272,12 +272,12 @@ class cChara : public cGameObject {
   // "pushed from a side" marks of the squeeze test.
   int32_t m_bHitLeft = 0, m_bHitRight = 0, m_bHitTop = 0, m_bHitBottom = 0;
   std::list<HITIMMUNITY> m_HitImmunity;
-  DRect m_SavedPos;                    // x, y, right, bottom at the start of the sub-step
-  cFlowStates m_FlowStates;            // one per flow
+  DRect m_SavedPos;          // x, y, right, bottom at the start of the sub-step
+  cFlowStates m_FlowStates;  // one per flow
   int32_t m_bGroupReleasePending = 0;
   int32_t m_bFlowRemovalPending = 0;
-  int32_t m_bAnimeRequest = 0;         // a move asked for a basic animation this run
-  int32_t m_nAnimeRequest = 0;         // 0 stand, 1 walk, 2 fly, 3 fly-move
+  int32_t m_bAnimeRequest = 0;  // a move asked for a basic animation this run
+  int32_t m_nAnimeRequest = 0;  // 0 stand, 1 walk, 2 fly, 3 fly-move
   int32_t m_nAnimeRequestPriority = 0;
   int32_t m_bHidden = 0;
   double m_dKnockbackVX = 0, m_dKnockbackVY = 0;
@@ -286,9 +286,9 @@ class cChara : public cGameObject {
   int32_t m_bHoldGravity = 0;
   int32_t m_bJumped = 0;
   int32_t m_bJumpBlocked = 0;
-  int32_t m_bFloorContact = 0;         // sub-steps since the feet last found a floor
-  cBlockCell* m_lpFloorCell = nullptr; // cell under the feet, null in the air
-  cBlockCell* m_lpLandingCell = nullptr;      // floor cell at the last landing
+  int32_t m_bFloorContact = 0;            // sub-steps since the feet last found a floor
+  cBlockCell* m_lpFloorCell = nullptr;    // cell under the feet, null in the air
+  cBlockCell* m_lpLandingCell = nullptr;  // floor cell at the last landing
   // Warp marks, cleared every frame.
   int32_t m_bWarpMark1 = 0, m_bWarpMark2 = 0;
   int32_t m_nScaleSettle = 0;
@@ -299,9 +299,9 @@ class cChara : public cGameObject {
   // Our own: some m_GroupStarted flag is set (the frame's clearing leaves
   // the flags alone without one).
   int32_t m_bGroupStartedSet = 0;
-  cHitRect m_BodyRect;                 // chara against chara
-  cHitRect m_ShotRect;                 // chara against shots
-  cCharaDef m_Def;                     // own copy of the definition; its flows are the chara's flows
+  cHitRect m_BodyRect;  // chara against chara
+  cHitRect m_ShotRect;  // chara against shots
+  cCharaDef m_Def;      // own copy of the definition; its flows are the chara's flows
   int32_t m_nFloorJumpTime = 0;
   // The timed floor effect under the feet (ApplyFloorEffect) and the
   // block-item lock; the hero uses them, every chara has them.
@@ -314,30 +314,30 @@ class cChara : public cGameObject {
   int32_t m_nBlockOverlap = 0;
   // Read by particular commands, the hero and the block-chara contact.
   int32_t m_nSightDots = 0;
-  int32_t m_nWallSide = -1;            // 0 left, 1 right
-  int32_t m_nContactState = 0;         // contact bookkeeping of the block-chara contact
+  int32_t m_nWallSide = -1;                   // 0 left, 1 right
+  int32_t m_nContactState = 0;                // contact bookkeeping of the block-chara contact
   cBlockCell* m_lpPrevLandingCell = nullptr;  // the floor cell at the last landing a frame before
   // Read by particular commands, contacts, drawing and links.
-  cVector<cChara*> m_Targets;          // targets 1-4; null = empty
-  cChara* m_lpParent = nullptr;        // the summoner
-  cVector<CHARALINK> m_BackLinks;      // charas pointing at this one
-  cVector<SHOTLINK> m_ShotLinks;       // shots pointing at this one
-  int32_t m_bAttackForParent = 0;      // attack triggers go to the parent
-  int32_t m_nParentFlowId = 0;         // flow ID passed with them
+  cVector<cChara*> m_Targets;      // targets 1-4; null = empty
+  cChara* m_lpParent = nullptr;    // the summoner
+  cVector<CHARALINK> m_BackLinks;  // charas pointing at this one
+  cVector<SHOTLINK> m_ShotLinks;   // shots pointing at this one
+  int32_t m_bAttackForParent = 0;  // attack triggers go to the parent
+  int32_t m_nParentFlowId = 0;     // flow ID passed with them
   int32_t m_nNextFlowSerial = 0;
-  cVector<uint8_t> m_GroupBusy;        // one per flow group: a flow of the group runs
-  cVector<uint8_t> m_GroupRelease;     // one per flow group: release the busy flag at the end of the update
-  cVector<uint8_t> m_GroupStarted;     // one per flow group: a flow of the group started this frame
-  double m_dStartX = 0, m_dStartY = 0; // centre of the placement cell
+  cVector<uint8_t> m_GroupBusy;         // one per flow group: a flow of the group runs
+  cVector<uint8_t> m_GroupRelease;      // one per flow group: release the busy flag at the end of the update
+  cVector<uint8_t> m_GroupStarted;      // one per flow group: a flow of the group started this frame
+  double m_dStartX = 0, m_dStartY = 0;  // centre of the placement cell
   int32_t m_bLockScreenX = 0, m_bLockScreenY = 0;
   int32_t m_nLockScreenX = 0, m_nLockScreenY = 0;
   int32_t m_nDyingFrames = 0;
-  int32_t m_nRiddenSerial = 0;         // the block chara stood on
-  DRect m_RiddenBox;                   // its body box when the contact was recorded
+  int32_t m_nRiddenSerial = 0;  // the block chara stood on
+  DRect m_RiddenBox;            // its body box when the contact was recorded
   CHARAGAUGE m_HPGauge;
   int32_t m_nSP = 0;
   CHARAGAUGE m_SPGauge;
-  cVector<int32_t> m_Vars;             // v1-v8 at 1-8
+  cVector<int32_t> m_Vars;  // v1-v8 at 1-8
   std::list<cAttachedAnime> m_Animes;
   cCharaEffect m_CharaEffect;
   // Summon parameters copied into a summoned chara.

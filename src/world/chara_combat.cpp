@@ -52,8 +52,10 @@ void cChara::StartHitImmunity(int key) {
 }
 
 void cChara::TickInvincibility() {
-  if (m_nInvincible > 0) --m_nInvincible;
-  else m_nInvincible = 0;
+  if (m_nInvincible > 0)
+    --m_nInvincible;
+  else
+    m_nInvincible = 0;
   // An entry lasts exactly its countdown in sub-steps.
   for (auto it = m_HitImmunity.begin(); it != m_HitImmunity.end();) {
     if (it->nCountdown <= 1) {
@@ -140,8 +142,10 @@ int cChara::Die() {
 
   Unlink();
   m_bDead = 1;
-  if (m_Def.m_DeathEffect != 0) m_CharaEffect.Start(m_Def.m_DeathEffect, m_Def.m_DeathEffectMode, 0);
-  else m_CharaEffect.Clear();
+  if (m_Def.m_DeathEffect != 0)
+    m_CharaEffect.Start(m_Def.m_DeathEffect, m_Def.m_DeathEffectMode, 0);
+  else
+    m_CharaEffect.Clear();
   return 0;
 }
 
@@ -291,8 +295,10 @@ int cChara::StepFlowStates(int deathOnly, int stopOnVanish) {
 void cChara::FinishFlowRemovals() {
   if (m_bFlowRemovalPending) {
     for (int i = 0; i < static_cast<int>(m_FlowStates.size());) {
-      if (m_FlowStates[i].m_bRemove) RemoveFlow(this, i);
-      else ++i;
+      if (m_FlowStates[i].m_bRemove)
+        RemoveFlow(this, i);
+      else
+        ++i;
     }
     m_bFlowRemovalPending = 0;
   }
@@ -312,7 +318,9 @@ void cChara::ApplyBasicAnimeRequest() {
   // asking for the animation that runs keeps it running.
   // An animation set without that animation keeps what runs.
   int anime = -1;
-  if (m_bAnimeRequest) anime = m_nAnimeRequest;
-  else if (m_dInertiaX == 0 && m_dInertiaY == 0) anime = m_bFlying ? 2 : 0;
+  if (m_bAnimeRequest)
+    anime = m_nAnimeRequest;
+  else if (m_dInertiaX == 0 && m_dInertiaY == 0)
+    anime = m_bFlying ? 2 : 0;
   if (anime >= 0 && anime < static_cast<int>(m_Anime.m_Anims.size())) m_Anime.Change(anime, 1);
 }

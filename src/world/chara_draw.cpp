@@ -186,12 +186,8 @@ void DrawGraphicCell(DDSURFACEDATA* dst, int x, int y, int kind, int number, int
     case 1:
       if (n / 15 < 8) DDStretchBlt(dst, x, y, 16, 16, Slot(22 + 2 * (n / 15)), frame * 32, (n % 15) * 32, 32, 32, 1);
       break;
-    case 2:
-      DDBlt(dst, x, y, 16, 16, Slot(42), (n / 15) * 32, (n % 15) * 16, 1);
-      break;
-    case 3:
-      DDStretchBlt(dst, x, y, 16, 16, Slot(64), (n / 30) * 64, (n % 30) * 32, 32, 32, 1);
-      break;
+    case 2: DDBlt(dst, x, y, 16, 16, Slot(42), (n / 15) * 32, (n % 15) * 16, 1); break;
+    case 3: DDStretchBlt(dst, x, y, 16, 16, Slot(64), (n / 30) * 64, (n % 30) * 32, 32, 32, 1); break;
     case 4: {
       DDSURFACEDATA* s = OwnSurface(4 * n - 2);
       if (!s) break;
@@ -202,8 +198,7 @@ void DrawGraphicCell(DDSURFACEDATA* dst, int x, int y, int kind, int number, int
       DDStretchBlt(dst, x, y, 16, 16, s, sx, sy, 32 * scale, 32 * scale, 1);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -383,21 +378,30 @@ int SplitEffect(cChara* c, DDSURFACEDATA* dst, cGraphicSource* src, int noAdvanc
     DDBltSplit(dst, r.x, r.y, r.w, r.h, band, -static_cast<int>(v * s), es.surface, es.sx, es.sy, 1, columns);
   });
 }
-int EffectSplitX(cChara* c, DDSURFACEDATA* d, cGraphicSource* s, int n, int dr) { return SplitEffect(c, d, s, n, dr, FALSE); }
-int EffectSplitY(cChara* c, DDSURFACEDATA* d, cGraphicSource* s, int n, int dr) { return SplitEffect(c, d, s, n, dr, TRUE); }
+int EffectSplitX(cChara* c, DDSURFACEDATA* d, cGraphicSource* s, int n, int dr) {
+  return SplitEffect(c, d, s, n, dr, FALSE);
+}
+int EffectSplitY(cChara* c, DDSURFACEDATA* d, cGraphicSource* s, int n, int dr) {
+  return SplitEffect(c, d, s, n, dr, TRUE);
+}
 
 int WaveEffect(cChara* c, DDSURFACEDATA* dst, cGraphicSource* src, int noAdvance, int draw, BOOL columns) {
   cCharaEffect& e = c->m_CharaEffect;
   const double v = e.dValue;
   const int waves = ParamOfDef(c, 3), thickness = ParamOfDef(c, 4);
-  const int result = PixelEffect(c, dst, src, noAdvance, draw, [&](const EffectSource& es, const DrawRect& r, int s, auto) {
-    DDBltWave(dst, r.x, r.y, r.w, r.h, waves, v * s, e.nPhase, thickness * s, es.surface, es.sx, es.sy, 1, columns);
-  });
+  const int result =
+      PixelEffect(c, dst, src, noAdvance, draw, [&](const EffectSource& es, const DrawRect& r, int s, auto) {
+        DDBltWave(dst, r.x, r.y, r.w, r.h, waves, v * s, e.nPhase, thickness * s, es.surface, es.sx, es.sy, 1, columns);
+      });
   if (!noAdvance && ++e.nPhase >= 360) e.nPhase = 0;
   return result;
 }
-int EffectWaveX(cChara* c, DDSURFACEDATA* d, cGraphicSource* s, int n, int dr) { return WaveEffect(c, d, s, n, dr, FALSE); }
-int EffectWaveY(cChara* c, DDSURFACEDATA* d, cGraphicSource* s, int n, int dr) { return WaveEffect(c, d, s, n, dr, TRUE); }
+int EffectWaveX(cChara* c, DDSURFACEDATA* d, cGraphicSource* s, int n, int dr) {
+  return WaveEffect(c, d, s, n, dr, FALSE);
+}
+int EffectWaveY(cChara* c, DDSURFACEDATA* d, cGraphicSource* s, int n, int dr) {
+  return WaveEffect(c, d, s, n, dr, TRUE);
+}
 
 int EffectBlink(cChara* c, DDSURFACEDATA* dst, cGraphicSource* src, int noAdvance, int draw) {
   if (draw && dst && c->m_CharaEffect.bBlink) {
@@ -523,8 +527,8 @@ int EffectBlur(cChara* c, DDSURFACEDATA* dst, cGraphicSource* src, int noAdvance
   return PixelEffect(c, dst, src, noAdvance, draw, [&](const EffectSource& es, const DrawRect& r, int s, auto p) {
     if (!lpDTCon && g_nBpp == 8) {
       // An 8-bit page screen cannot blur: a tint toward colour 31 stands in.
-      DDBltTint(dst, r.x, r.y, r.w, r.h, es.surface, es.sx, es.sy, 1, g_Palette, g_BlendTable, 31,
-                static_cast<int>(v), p);
+      DDBltTint(dst, r.x, r.y, r.w, r.h, es.surface, es.sx, es.sy, 1, g_Palette, g_BlendTable, 31, static_cast<int>(v),
+                p);
     } else {
       const int k = static_cast<int>(v * s);
       DDBltBlur(dst, r.x, r.y, r.w, r.h, k, k, es.surface, es.sx, es.sy, 1, p);
@@ -535,9 +539,9 @@ int EffectBlur(cChara* c, DDSURFACEDATA* dst, cGraphicSource* src, int noAdvance
 }  // namespace
 
 CharaEffectHandler g_CharaEffectHandlers[kCharaEffectKinds] = {
-    EffectPlain,  EffectBurst,  EffectSplitX, EffectSplitY, EffectWaveX, EffectWaveY,
-    EffectBlink,  EffectRotateA, EffectRotate, EffectTurn,   EffectCircle, EffectZoom,
-    EffectLens,   EffectTint,   EffectHalf,   EffectMosaic, EffectBlur,
+    EffectPlain, EffectBurst,   EffectSplitX, EffectSplitY, EffectWaveX,  EffectWaveY,
+    EffectBlink, EffectRotateA, EffectRotate, EffectTurn,   EffectCircle, EffectZoom,
+    EffectLens,  EffectTint,    EffectHalf,   EffectMosaic, EffectBlur,
 };
 
 // Runs the handler of the running chara effect; the effect number becomes
@@ -595,8 +599,8 @@ void cChara::Draw(DDSURFACEDATA* dst, int noAdvance) {
   if (m_Def.m_MarkShow == 1) {
     const int m = m_Def.m_MarkNumber;
     if (GiantOf(this) > 1)
-      DDStretchBlt(dst, m_rcScreen[0], m_rcScreen[1], m_nFrameW, m_nFrameH, MarkSheet(), MarkSourceX(m),
-                   MarkSourceY(m), std::max(m_nBaseFrameW, 1), std::max(m_nBaseFrameH, 1), 1);
+      DDStretchBlt(dst, m_rcScreen[0], m_rcScreen[1], m_nFrameW, m_nFrameH, MarkSheet(), MarkSourceX(m), MarkSourceY(m),
+                   std::max(m_nBaseFrameW, 1), std::max(m_nBaseFrameH, 1), 1);
     else
       DDBlt(dst, m_rcScreen[0], m_rcScreen[1], 32, 32, MarkSheet(), MarkSourceX(m), MarkSourceY(m), 1);
   }
@@ -632,7 +636,8 @@ static void DrawGauge(cChara* c, DDSURFACEDATA* dst, CHARAGAUGE& g, int value, i
   const int x = c->m_rcScreen[0] + c->m_nFrameW / 2 - 25, y = c->m_rcScreen[1] - dy;
   const int bar = std::clamp(g.nBar, 0, 50);
   DDBlt(dst, x, y, 50, 2, sheet, column, r0, 1);
-  if (bar > 0) DDBlt(dst, x, y, bar, 2, sheet, column, CheckStatusThreshold(item, value, maximum) ? r0 + 2 * d : r0 + d, 1);
+  if (bar > 0)
+    DDBlt(dst, x, y, bar, 2, sheet, column, CheckStatusThreshold(item, value, maximum) ? r0 + 2 * d : r0 + d, 1);
   if (g.dChange >= 0) {
     const int m = std::min(static_cast<int>(g.dChange), bar);
     if (m > 0) DDBlt(dst, x + bar - m, y, m, 2, sheet, column, r0 + 4 * d, 1);

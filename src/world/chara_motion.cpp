@@ -38,10 +38,14 @@ void cChara::AdjustScalePosition(int newScale, int oldScale, int flag) {
   // Rule A keeps the bottom of the graphic cell in place, rule B the bottom
   // of the body box.
   bool ruleA;
-  if (!g_WorldOptions.bGiantAnchorByProject) ruleA = flag != 0;
-  else ruleA = g_WorldOptions.bGiantAnchorHitBottom == 0;
-  if (ruleA) m_rcBody.top -= d * (m_nBaseFrameH - m_nBaseFrameY);
-  else m_rcBody.top -= d * m_nBaseHeight;
+  if (!g_WorldOptions.bGiantAnchorByProject)
+    ruleA = flag != 0;
+  else
+    ruleA = g_WorldOptions.bGiantAnchorHitBottom == 0;
+  if (ruleA)
+    m_rcBody.top -= d * (m_nBaseFrameH - m_nBaseFrameY);
+  else
+    m_rcBody.top -= d * m_nBaseHeight;
   ClampY();
 }
 
@@ -156,7 +160,8 @@ void cChara::Reset(const cCharaDef* def, double startX, double startY, int16_t s
   m_dFriction = StopToFriction(m_Def.m_Stop);
 
   m_CharaEffect.Clear();
-  if (m_Def.m_CharaEffect != 0) m_CharaEffect.Start(m_Def.m_CharaEffect, m_Def.m_CharaEffectMode, m_Def.m_CharaEffectRepeat);
+  if (m_Def.m_CharaEffect != 0)
+    m_CharaEffect.Start(m_Def.m_CharaEffect, m_Def.m_CharaEffectMode, m_Def.m_CharaEffectRepeat);
 
   m_nInvincible = 0;
   m_HitImmunity.clear();
@@ -371,8 +376,10 @@ void cChara::ImpactFromChara(cChara* attacker) {
 }
 
 void cChara::ImpactFromShot(cShot* shot) {
-  if (shot->m_dVX == 0 && shot->m_dVY == 0) ApplyImpact(shot->m_EdShot.m_nImpact, shot->FacingSign(), 0);
-  else ApplyImpact(shot->m_EdShot.m_nImpact, shot->m_dVX, shot->m_dVY);
+  if (shot->m_dVX == 0 && shot->m_dVY == 0)
+    ApplyImpact(shot->m_EdShot.m_nImpact, shot->FacingSign(), 0);
+  else
+    ApplyImpact(shot->m_EdShot.m_nImpact, shot->m_dVX, shot->m_dVY);
 }
 
 void cChara::DecayKnockbackX() { MoveToward0(m_dKnockbackVX, 1.0 / g_Stage.m_dUpdatesPerFrame); }

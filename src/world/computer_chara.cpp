@@ -53,8 +53,10 @@ void cComputerChara::Setup(int serial, const cCharaDef& def, const cItem* item, 
   } else {
     switch (m_Def.m_BodyBox) {
       case 0:
-        if (m_bFlying) SetBodyBox(g_Stage.m_bCharaSizeFlyBottom, g_Stage.m_nCharaSizeFlyW, g_Stage.m_nCharaSizeFlyH);
-        else SetBodyBox(g_Stage.m_bCharaSizeBottom, g_Stage.m_nCharaSizeW, g_Stage.m_nCharaSizeH);
+        if (m_bFlying)
+          SetBodyBox(g_Stage.m_bCharaSizeFlyBottom, g_Stage.m_nCharaSizeFlyW, g_Stage.m_nCharaSizeFlyH);
+        else
+          SetBodyBox(g_Stage.m_bCharaSizeBottom, g_Stage.m_nCharaSizeW, g_Stage.m_nCharaSizeH);
         break;
       case 1: SetBodyBox(0, g_Stage.m_nCharaShotHitW, g_Stage.m_nCharaShotHitH); break;
       case 2: SetBodyBox(0, g_Stage.m_nEnemyShotW, g_Stage.m_nEnemyShotH); break;

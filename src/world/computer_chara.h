@@ -49,7 +49,7 @@ class cComputerChara : public cChara {
   // (then an empty item: graphic 0 / kind 0, which gives nothing).
   std::unique_ptr<cItem> m_DropItem;
   int32_t m_bShowDropIcon = 0;
-  int32_t m_nIconFrame = 0;       // 0..95
+  int32_t m_nIconFrame = 0;  // 0..95
   // m_bRangeIgnoreX, m_bRangeIgnoreY and m_bAppearedOnce live in cChara.
 };
 

@@ -152,8 +152,7 @@ class ContactGrids {
   // enters it before the check ends.
   bool InRangeOnly() const { return on_ && g_Stage.m_bContactOption; }
   const std::vector<cChara*>& Charas(int group) {
-    if (!InRangeOnly())
-      return Take(store_.charas[group], world_.m_GroupCharas[group], charaTaken_[group]);
+    if (!InRangeOnly()) return Take(store_.charas[group], world_.m_GroupCharas[group], charaTaken_[group]);
     std::vector<cChara*>& copy = store_.charas[group];
     if (charaTaken_[group] == generation_ + 1) return copy;
     charaTaken_[group] = generation_ + 1;
@@ -186,7 +185,8 @@ class ContactGrids {
     uint32_t& built = built_[kind][group];
     if (built == generation_ + 1) return grid;
     built = generation_ + 1;
-    const int count = kind == kShotBodies ? static_cast<int>(Shots(group).size()) : static_cast<int>(Charas(group).size());
+    const int count =
+        kind == kShotBodies ? static_cast<int>(Shots(group).size()) : static_cast<int>(Charas(group).size());
     grid.Begin(world_.m_ScrollX.m_nPixelExtent, world_.m_ScrollY.m_nPixelExtent, count);
     if (kind == kShotBodies) {
       for (const cShot* s : Shots(group)) grid.Add(s->m_rcBody);
@@ -242,8 +242,10 @@ class ContactWalk {
 
  private:
   const std::vector<T*>& List() {
-    if constexpr (std::is_same_v<T, cShot>) return grids_.Shots(group_);
-    else return grids_.Charas(group_);
+    if constexpr (std::is_same_v<T, cShot>)
+      return grids_.Shots(group_);
+    else
+      return grids_.Charas(group_);
   }
   void Ask(int first) {
     generation_ = grids_.Generation();
@@ -409,7 +411,8 @@ class GroupContacts {
   int ShotAgainstGroup(cShot* shot, int h, size_t walkers) {
     if (shot->m_bRemoved || shot->m_bErasePending || !InContactRange(*shot)) return PLAYRESULT_NONE;
     bool ended = false;
-    auto walk = Walk<cChara>(grids_, ContactGrids::kCharaShotBoxes, h, walkers, [shot] { return BoxOf(shot->m_rcHit); });
+    auto walk =
+        Walk<cChara>(grids_, ContactGrids::kCharaShotBoxes, h, walkers, [shot] { return BoxOf(shot->m_rcHit); });
     while (cChara* chara = walk.Next())
       if (const int r = ShotAgainstChara(shot, chara, ended)) return r;
     if (ended) world_.RemoveShot(shot);
@@ -437,7 +440,8 @@ class GroupContacts {
     const cEdShot& ed = shot->m_EdShot;
     const bool effective = Effective(ed);
     FireTriggerFrom(chara, TRIGGER_HIT_SHOT, shot->m_pOwner, 0);
-    if (shot->m_pOwner && shot->m_bAttack) FireTriggerFrom(shot->m_pOwner, TRIGGER_ATTACK_HIT, chara, shot->m_nAttackFlowId);
+    if (shot->m_pOwner && shot->m_bAttack)
+      FireTriggerFrom(shot->m_pOwner, TRIGGER_ATTACK_HIT, chara, shot->m_nAttackFlowId);
     if (effective || !g_WorldOptions.bHarmlessShotsNoDamage)
       if (const int r = ShotHurts(shot, chara, effective)) return r;
     // A sword never ends on a hit; a shot ends unless it passes through
@@ -953,11 +957,15 @@ class WalkerAgainstBlockCharas {
         if (c_->m_bOnChara && c_->m_dVY < 0) c_->m_bHitBottom = 1;
         contact_ = true;
       } else if (c_->m_dVX >= 0) {
-        if (upperRightLine_.Overlaps(q)) OfferRight(bc);
-        else if (upperLeftLine_.Overlaps(q)) OfferLeft(bc);
+        if (upperRightLine_.Overlaps(q))
+          OfferRight(bc);
+        else if (upperLeftLine_.Overlaps(q))
+          OfferLeft(bc);
       } else {
-        if (upperLeftLine_.Overlaps(q)) OfferLeft(bc);
-        else if (upperRightLine_.Overlaps(q)) OfferRight(bc);
+        if (upperLeftLine_.Overlaps(q))
+          OfferLeft(bc);
+        else if (upperRightLine_.Overlaps(q))
+          OfferRight(bc);
       }
     } else if (DepthY(startBox_, q) <= DepthX(startBox_, q)) {
       if (feet_.Overlaps(q)) OfferStand(bc);
@@ -1018,8 +1026,10 @@ class WalkerAgainstBlockCharas {
     c_->m_bJumped = 0;
     c_->m_bJumping = 0;
     c_->m_bKnockedBack = 0;
-    if (!IsHero(c_)) c_->m_bJumpBlocked = 0;
-    else c_->m_bNoJumpFloor = 0;
+    if (!IsHero(c_))
+      c_->m_bJumpBlocked = 0;
+    else
+      c_->m_bNoJumpFloor = 0;
     appliedStand_ = true;
   }
 

@@ -40,11 +40,11 @@ class cContactGrid {
 
   int cols_ = 1, rows_ = 1, shift_ = 6;
   std::vector<Span> spans_;
-  std::vector<int> wide_;         // boxes over many cells, given by every query
-  std::vector<int> cellStart_;    // cols * rows + 1 offsets into cellIds_
+  std::vector<int> wide_;       // boxes over many cells, given by every query
+  std::vector<int> cellStart_;  // cols * rows + 1 offsets into cellIds_
   std::vector<int> cellIds_;
-  std::vector<int> cellFill_;     // scratch of End
-  std::vector<uint32_t> seen_;    // per box: the query that last gave it
+  std::vector<int> cellFill_;   // scratch of End
+  std::vector<uint32_t> seen_;  // per box: the query that last gave it
   uint32_t query_ = 0;
 };
 

@@ -57,17 +57,17 @@ struct cScreenColor {
   // All zero with brightness 255 (no change).
   void Reset() { *this = cScreenColor(); }
 
-  int32_t bChanged = 0;      // a colour change has been applied
+  int32_t bChanged = 0;  // a colour change has been applied
   uint8_t rgb[3] = {};
-  int32_t nStrength = 0;     // percent
+  int32_t nStrength = 0;  // percent
   int32_t bBackToNormal = 0;
-  int32_t nDuration = 0;     // frames
+  int32_t nDuration = 0;  // frames
   int32_t bFlash = 0;
   int32_t nFlashCount = 0;
   int32_t bRunning = 0;
-  int32_t nCounter = 0;      // frames of the change
+  int32_t nCounter = 0;  // frames of the change
   int32_t nFlashCounter = 0;
-  int32_t nBrightness = 255; // 0-255; 255 = no change
+  int32_t nBrightness = 255;  // 0-255; 255 = no change
   uint8_t prevRgb[3] = {};
   int32_t nPrevStrength = 0;
   int32_t nPrevBrightness = 255;
@@ -105,25 +105,25 @@ class cText {
 
   DDSURFACEDATA* lpSurface = nullptr;
   DDFILEDATA* lpSurfaceFile = nullptr;
-  int32_t nKind = 0;            // 1 text, 2 graphic-cell pop-up, 3 icon pop-up
-  std::string strText;          // as shown
-  std::string strSource;        // as given (for refreshing)
+  int32_t nKind = 0;                              // 1 text, 2 graphic-cell pop-up, 3 icon pop-up
+  std::string strText;                            // as shown
+  std::string strSource;                          // as given (for refreshing)
   int32_t nValue1 = 0, nValue2 = 0, nValue3 = 0;  // kind 2: graphic kind, number, frame
   int32_t bExpand = 0;
   int32_t bRefresh = 0;
   int32_t nRefreshInterval = 0;
   int32_t bPanel = 0;
-  int32_t nPosKind = 0;         // 0-8
+  int32_t nPosKind = 0;  // 0-8
   int32_t nCellX = 0, nCellY = 0;
   int32_t nOffsetX = 0, nOffsetY = 0;
   int32_t nWidth = 0, nHeight = 0;
   int32_t bClamp = 0;
-  int32_t nDisplayMode = 0;     // 2 timed
+  int32_t nDisplayMode = 0;  // 2 timed
   int32_t bFixed = 0;
   int32_t bAnchored = 0, nAnchorX = 0, nAnchorY = 0;
   int32_t nExtra1 = 0, nExtra2 = 0;  // stored, not read here
   int32_t nFollowSerial = 0;
-  int32_t nDuration = 0;        // frames left (timed)
+  int32_t nDuration = 0;  // frames left (timed)
   int32_t bCountWhilePaused = 0;
   int32_t bZoomIn = 0;
   double dZoom = 0;
@@ -145,7 +145,7 @@ class cEffect {
   int Draw(DDSURFACEDATA* dst, int paused);
 
   int32_t nNumber = 0;
-  double dX = 0, dY = 0;       // stage pixels, top-left
+  double dX = 0, dY = 0;  // stage pixels, top-left
   int32_t nWidth = 0, nHeight = 0;
   int32_t bScaled = 0;
   cAnimSeq anime;
@@ -166,14 +166,14 @@ class cPicture {
   // The stage position that follows the followed chara's centre.
   void FollowPosition(double& x, double& y);
 
-  int32_t nPosKind = 0;        // 0-4
+  int32_t nPosKind = 0;  // 0-4
   int32_t nNumber = 0;
   int32_t nCellX = 0, nCellY = 0;
   int32_t nOffsetX = 0, nOffsetY = 0;
   int32_t nWidth = 0, nHeight = 0;  // drawn size
   int32_t bScaled = 0;
   int32_t nLayer = 0;
-  int32_t nDisplayMode = 0;    // 2 timed
+  int32_t nDisplayMode = 0;  // 2 timed
   int32_t nFollowSerial = 0;
   int32_t nDuration = 0;
   int32_t bCountWhilePaused = 0;

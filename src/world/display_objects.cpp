@@ -58,8 +58,7 @@ bool PlaceOnScreen(Place place, int cellX, int cellY, int offsetX, int offsetY, 
       x = StageCellX(cellX, offsetX);
       y = StageCellY(cellY, offsetY);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -227,16 +226,25 @@ void cText::ExpandEscapes(std::string& text) {
     for (; j < text.size(); ++j) {
       const char c = text[j];
       if (!format) {
-        if (c >= '0' && c <= '9') number = std::min((number < 0 ? 0 : number) * 10 + (c - '0'), 1000000LL);
-        else if (c == 'C' || c == 'c') common = true;
-        else if (c == 'S' || c == 's') stage = true;
-        else if (c == '_') format = true;
-        else break;
+        if (c >= '0' && c <= '9')
+          number = std::min((number < 0 ? 0 : number) * 10 + (c - '0'), 1000000LL);
+        else if (c == 'C' || c == 'c')
+          common = true;
+        else if (c == 'S' || c == 's')
+          stage = true;
+        else if (c == '_')
+          format = true;
+        else
+          break;
       } else {
-        if (c >= '0' && c <= '9') width = c - '0';
-        else if (c == 'P' || c == 'p') plus = true;
-        else if (c == 'Z' || c == 'z') zeros = true;
-        else break;
+        if (c >= '0' && c <= '9')
+          width = c - '0';
+        else if (c == 'P' || c == 'p')
+          plus = true;
+        else if (c == 'Z' || c == 'z')
+          zeros = true;
+        else
+          break;
       }
     }
     size_t end = j;
@@ -361,8 +369,10 @@ int cText::Draw(DDSURFACEDATA* dst, int paused) {
   }
 
   int x = 0, y = 0;
-  const Place place = nPosKind == 0 ? PLACE_CENTRE : nPosKind == 7 ? PLACE_SCREEN_CELL
-                      : nPosKind == 8 ? PLACE_STAGE_CELL : PLACE_FOLLOW;
+  const Place place = nPosKind == 0   ? PLACE_CENTRE
+                      : nPosKind == 7 ? PLACE_SCREEN_CELL
+                      : nPosKind == 8 ? PLACE_STAGE_CELL
+                                      : PLACE_FOLLOW;
   if (!PlaceOnScreen(place, nCellX, nCellY, nOffsetX, nOffsetY, nWidth, nHeight, x, y)) {
     cChara* c = FindCharaBySerial(nFollowSerial);
     if (!c) return FinishText(*this);
@@ -379,10 +389,14 @@ int cText::Draw(DDSURFACEDATA* dst, int paused) {
   Anchor(!screenKind && bFixed, screenKind && !bFixed, bAnchored, nAnchorX, nAnchorY, x, y);
 
   if (bClamp) {
-    if (x < 0) x = 0;
-    else if (x + nWidth > 638) x = 640 - nWidth;
-    if (y <= 19) y = 20;
-    else if (y + nHeight > 478) y = 480 - nHeight;
+    if (x < 0)
+      x = 0;
+    else if (x + nWidth > 638)
+      x = 640 - nWidth;
+    if (y <= 19)
+      y = 20;
+    else if (y + nHeight > 478)
+      y = 480 - nHeight;
   }
 
   if (nKind == 1) {
@@ -489,8 +503,8 @@ int cEffect::Draw(DDSURFACEDATA* dst, int paused) {
     DDBlt(dst, x, y, def.m_nCellWidth, def.m_nCellHeight, &g_EffectSurfaces[k], sx, 0, 1);
   } else {
     const bool stretchFromVideo = !lpDTCon && g_Settings.m_nDDVideoStretch != 0;
-    DDStretchBlt(dst, x, y, nWidth, nHeight, &g_EffectSurfaces[stretchFromVideo ? k : k + 1], sx, 0,
-                 def.m_nCellWidth, def.m_nCellHeight, 1);
+    DDStretchBlt(dst, x, y, nWidth, nHeight, &g_EffectSurfaces[stretchFromVideo ? k : k + 1], sx, 0, def.m_nCellWidth,
+                 def.m_nCellHeight, 1);
   }
   return 0;
 }
@@ -534,8 +548,10 @@ void cPicture::FollowPosition(double& x, double& y) {
 int cPicture::Draw(DDSURFACEDATA* dst, DDSURFACEDATA* surface, int paused) {
   if (CountDown(nDisplayMode, nDuration, bCountWhilePaused, paused)) return 1;
   int x = 0, y = 0;
-  const Place place = nPosKind == 0 ? PLACE_CENTRE : nPosKind == 3 ? PLACE_SCREEN_CELL
-                      : nPosKind == 4 ? PLACE_STAGE_CELL : PLACE_FOLLOW;
+  const Place place = nPosKind == 0   ? PLACE_CENTRE
+                      : nPosKind == 3 ? PLACE_SCREEN_CELL
+                      : nPosKind == 4 ? PLACE_STAGE_CELL
+                                      : PLACE_FOLLOW;
   if (!PlaceOnScreen(place, nCellX, nCellY, nOffsetX, nOffsetY, nWidth, nHeight, x, y)) {
     double fx = 0, fy = 0;
     if (g_WorldOptions.bPictureFollowEachFrame) {

@@ -45,8 +45,10 @@ bool RefreshOtherScreenRect() {
 // Whether other lies within distance d of self by shape.
 bool InDistance(cChara* self, cChara* other, int d, int shape) {
   if (shape == 6) {
-    const double dx = std::fabs((other->m_rcBody.left + (other->m_nWidth >> 1)) - (self->m_rcBody.left + (self->m_nWidth >> 1)));
-    const double dy = std::fabs((other->m_rcBody.top + (other->m_nHeight >> 1)) - (self->m_rcBody.top + (self->m_nHeight >> 1)));
+    const double dx =
+        std::fabs((other->m_rcBody.left + (other->m_nWidth >> 1)) - (self->m_rcBody.left + (self->m_nWidth >> 1)));
+    const double dy =
+        std::fabs((other->m_rcBody.top + (other->m_nHeight >> 1)) - (self->m_rcBody.top + (self->m_nHeight >> 1)));
     return d >= std::sqrt(dx * dx + dy * dy);
   }
   if (shape < 0 || shape > 5) return false;
@@ -112,9 +114,12 @@ int cPlayWorld::CheckCondition(cCondItem& condition, cChara* chara) {
 int CheckStateFlagCond(cChara* chara, cCondItem& condition) {
   int value;
   if (condition.m_cObject == kObjectSystem) {
-    if (condition.m_cStatus == 0) value = g_Stage.m_nScrollKindX;
-    else if (condition.m_cStatus == 1) value = g_Stage.m_nScrollKindY;
-    else return 0;
+    if (condition.m_cStatus == 0)
+      value = g_Stage.m_nScrollKindX;
+    else if (condition.m_cStatus == 1)
+      value = g_Stage.m_nScrollKindY;
+    else
+      return 0;
   } else {
     const cChara* c = ObjectChara(chara, condition.m_cObject);
     if (!c) return 0;
@@ -162,7 +167,8 @@ int CheckDistanceCond(cChara* chara, cCondItem& condition) {
   cChara* other = DistanceOther(chara, condition.m_cObject);
   if (!other) return 0;
   // 32-bit arithmetic as the game's: an absurd distance wraps.
-  const int d = static_cast<int32_t>(static_cast<uint32_t>(condition.m_nValue) * 16u + static_cast<uint32_t>(condition.m_sRightIndex));
+  const int d = static_cast<int32_t>(static_cast<uint32_t>(condition.m_nValue) * 16u +
+                                     static_cast<uint32_t>(condition.m_sRightIndex));
   chara->cGameObject::UpdateScreenRect();
   if (RefreshOtherScreenRect()) other->cGameObject::UpdateScreenRect();
   const bool inside = InDistance(chara, other, d, condition.m_cShape);

@@ -132,7 +132,8 @@ void BuildFlowState(cChara* chara, int index) {
   state.m_nFlowTrigger = FlowTriggerOf(&flow);
   for (cKeyCond& k : flow.m_vKeyCond) state.m_KeyConds.push_back(&k);
   state.m_ItemStates.resize(flow.m_vItem.size());
-  for (int i = 0; i < static_cast<int>(flow.m_vItem.size()); ++i) BuildItemState(state.m_ItemStates[i], flow.m_vItem[i], chara);
+  for (int i = 0; i < static_cast<int>(flow.m_vItem.size()); ++i)
+    BuildItemState(state.m_ItemStates[i], flow.m_vItem[i], chara);
 }
 
 const cVector<KEYHIST>& KeyHistory(const cInputState& input, int key) {
@@ -158,9 +159,12 @@ struct KeyTally {
       ++mismatches;
       return;
     }
-    if (mode == KEYCOND_ALL) held = matches == 0 ? duration : std::min(held, duration);
-    else if (mode == KEYCOND_ANY) held = matches == 0 ? duration : std::max(held, duration);
-    else held = duration;
+    if (mode == KEYCOND_ALL)
+      held = matches == 0 ? duration : std::min(held, duration);
+    else if (mode == KEYCOND_ANY)
+      held = matches == 0 ? duration : std::max(held, duration);
+    else
+      held = duration;
     ++matches;
   }
   int Result() const {
@@ -190,8 +194,8 @@ int ExpandOneLoop(cFlowItems& commands) {
     int64_t copies = repeat - 1;
     if (count + copies * n > kMaxExpandedCommands) {
       copies = (kMaxExpandedCommands - count) / n;
-      Log("loop of %lld x %lld commands cut to %lld repeats", static_cast<long long>(repeat),
-          static_cast<long long>(n), static_cast<long long>(copies + 1));
+      Log("loop of %lld x %lld commands cut to %lld repeats", static_cast<long long>(repeat), static_cast<long long>(n),
+          static_cast<long long>(copies + 1));
     }
     if (copies > 0) {
       // The commands before the loop, the copies, then the loop's own block

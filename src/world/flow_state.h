@@ -45,19 +45,19 @@ class alignas(64) cFlowItemState {
   int32_t m_nUseTime = 0;         // sub-steps
   int32_t m_nRemaining = 0;       // sub-steps; 0 = not begun
   // Movement and command progress (cmd_move.cpp and the other executors).
-  int32_t m_nFacingRequest = 0;   // 0 none, 1 face left, 2 face right
-  int32_t m_nStepCount = 0;       // sub-steps run (the jump's frames waited)
+  int32_t m_nFacingRequest = 0;  // 0 none, 1 face left, 2 face right
+  int32_t m_nStepCount = 0;      // sub-steps run (the jump's frames waited)
   int32_t m_bStarted = 0;
-  int32_t m_nPrevFacing = 0;      // facing at the previous sub-step
-  int8_t m_cDirection = 0;        // the command's direction at install
-  double m_dSpeed = 0;            // pixels per sub-step; the jump's initial speed
-  double m_dVX = 0, m_dVY = 0;    // this sub-step's movement
-  double m_dMaxInertiaSpeed = 0;  // pixels per sub-step
+  int32_t m_nPrevFacing = 0;                           // facing at the previous sub-step
+  int8_t m_cDirection = 0;                             // the command's direction at install
+  double m_dSpeed = 0;                                 // pixels per sub-step; the jump's initial speed
+  double m_dVX = 0, m_dVY = 0;                         // this sub-step's movement
+  double m_dMaxInertiaSpeed = 0;                       // pixels per sub-step
   int32_t m_nTargetOffsetX = 0, m_nTargetOffsetY = 0;  // pixels
-  int32_t m_nAngle = 0;           // degrees
-  int32_t m_nMoveParam = 0;       // circle radius x 16 x N, or homing delay x N
-  int32_t m_nStartAngle = 0, m_nEndAngle = 0;  // degrees x N
-  double m_dPhaseX = 0, m_dPhaseY = 0;  // circle phases
+  int32_t m_nAngle = 0;                                // degrees
+  int32_t m_nMoveParam = 0;                            // circle radius x 16 x N, or homing delay x N
+  int32_t m_nStartAngle = 0, m_nEndAngle = 0;          // degrees x N
+  double m_dPhaseX = 0, m_dPhaseY = 0;                 // circle phases
   double m_dMaxCarriedSpeed = 0;
   std::list<std::pair<double, double>> m_PosQueue;  // the homing move's delay line
 };
@@ -65,13 +65,13 @@ class alignas(64) cFlowItemState {
 // An animation cue: an animation started at a given step count of its flow
 // so that it ends when its command begins.
 struct ANIMCUE {
-  int32_t nStart = 0;     // step count at which it starts
-  int32_t nStart2 = 0;    // equal to nStart
-  int16_t nAnime = 0;     // Anime entry
-  int16_t nSkip = 0;      // frames skipped
-  int16_t nLength = 0;    // frames
-  int16_t nCmdTime = 0;   // the command's use time x 6 (frames)
-  int32_t bHold = 1;      // hold the looping frame while the command runs
+  int32_t nStart = 0;    // step count at which it starts
+  int32_t nStart2 = 0;   // equal to nStart
+  int16_t nAnime = 0;    // Anime entry
+  int16_t nSkip = 0;     // frames skipped
+  int16_t nLength = 0;   // frames
+  int16_t nCmdTime = 0;  // the command's use time x 6 (frames)
+  int32_t bHold = 1;     // hold the looping frame while the command runs
 };
 
 // A flow state's command states and a chara's flow states live in the world
@@ -106,15 +106,15 @@ class alignas(64) cFlowState {
   // What the triggers and every sub-step read shares the first cache line
   // (the state is line-aligned, so that a chara's states each start one);
   // the members of particular commands follow.
-  cFlow* m_lpFlow = nullptr;     // the chara's own copy of the flow
-  cItemStates m_ItemStates;      // one per command
+  cFlow* m_lpFlow = nullptr;  // the chara's own copy of the flow
+  cItemStates m_ItemStates;   // one per command
   // Our own: m_lpFlow's trigger kind, set where the state is linked to its
   // flow, so that a trigger of another kind passes the state over without
   // reading the flow (-1: not known, the flow is read).
   int32_t m_nFlowTrigger = -1;
-  int32_t m_nSerial = 0;         // from the chara's m_nNextFlowSerial; keys its animations
-  int32_t m_nCurItem = 0;        // first command not yet passed
-  int32_t m_nStepCount = 0;      // sub-steps since the start
+  int32_t m_nSerial = 0;     // from the chara's m_nNextFlowSerial; keys its animations
+  int32_t m_nCurItem = 0;    // first command not yet passed
+  int32_t m_nStepCount = 0;  // sub-steps since the start
   // Our own: counts the starts of the flow, so that a step can tell that
   // the command it ran started its own flow over.
   int32_t m_nRunCount = 0;
@@ -122,20 +122,20 @@ class alignas(64) cFlowState {
   int8_t m_bPaused = 0;
   int8_t m_bHalted = 0;
   int8_t m_bStartedThisFrame = 0;
-  int8_t m_bExamined = 0;        // examined by a trigger this frame
-  int8_t m_bAbort = 0;           // stop stepping this flow for the rest of the sub-step
+  int8_t m_bExamined = 0;  // examined by a trigger this frame
+  int8_t m_bAbort = 0;     // stop stepping this flow for the rest of the sub-step
   // Our own: m_AnimCues is not empty (the cue walk of every sub-step reads
   // no further for the many flows without cues).
   int8_t m_bAnimCues = 0;
   cVector<ANIMCUE> m_AnimCues;
-  int32_t m_bRemove = 0;         // to be removed at the end of the chara's update
-  int32_t m_nIndex = 0;          // place in the chara's lists
-  int32_t m_bMessageChain = 0;   // the last finished sequential command was a keyed message
-  int32_t m_nInputDir = 0;       // input direction entry when the flow started
-  int32_t m_bLatched = 0;        // the conditions held once
-  std::vector<cKeyCond*> m_KeyConds;  // the flow's key conditions, in order
-  int32_t m_bKeyHeld = 0;        // a continuous key flow matched at its previous check
-  int32_t m_bKeyEdge = 0;        // the keys matched at the previous check
+  int32_t m_bRemove = 0;                 // to be removed at the end of the chara's update
+  int32_t m_nIndex = 0;                  // place in the chara's lists
+  int32_t m_bMessageChain = 0;           // the last finished sequential command was a keyed message
+  int32_t m_nInputDir = 0;               // input direction entry when the flow started
+  int32_t m_bLatched = 0;                // the conditions held once
+  std::vector<cKeyCond*> m_KeyConds;     // the flow's key conditions, in order
+  int32_t m_bKeyHeld = 0;                // a continuous key flow matched at its previous check
+  int32_t m_bKeyEdge = 0;                // the keys matched at the previous check
   std::list<ArrangeRequest> m_Arranges;  // applied to the next command that begins
 };
 

@@ -59,7 +59,7 @@ struct Place {
 
 Place PlaceOf(const cChara* c) {
   const cPlayWorld& world = *g_lpPlayWorld;
-  return Place{c->m_rcScreen[0], c->m_rcScreen[1], c->m_rcScreen[2], c->m_rcScreen[3],
+  return Place{c->m_rcScreen[0], c->m_rcScreen[1], c->m_rcScreen[2],       c->m_rcScreen[3],
                c->m_nFrameW,     c->m_nFrameH,     world.m_ScrollX.m_dPos, world.m_ScrollY.m_dPos};
 }
 
@@ -91,10 +91,22 @@ bool EdgePoint(const Place& p, int code, int w, int h, int& x, int& y) {
       x = TruncToInt(p.L + p.sx + (p.W >> 1) - (w >> 1));
       y = code == 6 ? TruncToInt(p.T + p.sy - h) : TruncToInt(p.B + p.sy + 1);
       return true;
-    case 8: x = XMinus(p, w); y = YMinus(p, h); return true;
-    case 9: x = XMinus(p, w); y = YPlus(p, h); return true;
-    case 10: x = XPlus(p, w); y = YMinus(p, h); return true;
-    case 11: x = XPlus(p, w); y = YPlus(p, h); return true;
+    case 8:
+      x = XMinus(p, w);
+      y = YMinus(p, h);
+      return true;
+    case 9:
+      x = XMinus(p, w);
+      y = YPlus(p, h);
+      return true;
+    case 10:
+      x = XPlus(p, w);
+      y = YMinus(p, h);
+      return true;
+    case 11:
+      x = XPlus(p, w);
+      y = YPlus(p, h);
+      return true;
     default: return false;
   }
 }
@@ -103,14 +115,38 @@ bool EdgePoint(const Place& p, int code, int w, int h, int& x, int& y) {
 void LineVelocity(SPAWNREQUEST& r, int code) {
   const double s = r.dSpeed, ks = K * s;
   switch (code) {
-    case 2: r.dVX = -s; r.dVY = 0; break;
-    case 3: r.dVX = s; r.dVY = 0; break;
-    case 6: r.dVX = 0; r.dVY = -s; break;
-    case 7: r.dVX = 0; r.dVY = s; break;
-    case 8: r.dVX = -ks; r.dVY = -ks; break;
-    case 9: r.dVX = -ks; r.dVY = ks; break;
-    case 10: r.dVX = ks; r.dVY = -ks; break;
-    case 11: r.dVX = ks; r.dVY = ks; break;
+    case 2:
+      r.dVX = -s;
+      r.dVY = 0;
+      break;
+    case 3:
+      r.dVX = s;
+      r.dVY = 0;
+      break;
+    case 6:
+      r.dVX = 0;
+      r.dVY = -s;
+      break;
+    case 7:
+      r.dVX = 0;
+      r.dVY = s;
+      break;
+    case 8:
+      r.dVX = -ks;
+      r.dVY = -ks;
+      break;
+    case 9:
+      r.dVX = -ks;
+      r.dVY = ks;
+      break;
+    case 10:
+      r.dVX = ks;
+      r.dVY = -ks;
+      break;
+    case 11:
+      r.dVX = ks;
+      r.dVY = ks;
+      break;
     default: break;
   }
 }
@@ -273,8 +309,7 @@ void PlaceLineAAngled(SPAWNREQUEST& r, cEdShot& e, cChara* chara) {
   const int g = e.m_nFormParam[0] * 16, g2 = e.m_nFormParam[0] * 8;
   int theta = RotationAngle(chara, e, r, p);
   RotateAroundChara(r, chara, theta);
-  if (e.m_bAim)
-    theta = TargetAngle(r.x0 + r.nOffsetX + (w >> 1), r.y0 + r.nOffsetY + (h >> 1), chara, e, r) + r.nAngle;
+  if (e.m_bAim) theta = TargetAngle(r.x0 + r.nOffsetX + (w >> 1), r.y0 + r.nOffsetY + (h >> 1), chara, e, r) + r.nAngle;
   // The line stands across the flight, centred on the rotated point.
   const double sn = det::Sin(theta * kDegToRad), cs = det::Cos(theta * kDegToRad);
   if ((sn >= 0 && cs >= 0) || (sn < 0 && cs < 0)) {
@@ -381,13 +416,29 @@ void PlaceLightning(SPAWNREQUEST& r, cEdShot& e, cChara*, cChara* reference) {
     const int kq = TruncToInt(K * q), kf = TruncToInt(K * f);
     switch (r.nDirection) {
       case 2:
-      case 3: r.nColumnDY = q; r.y0 -= f; break;
+      case 3:
+        r.nColumnDY = q;
+        r.y0 -= f;
+        break;
       case 6:
-      case 7: r.nColumnDX = q; r.x0 -= f; break;
+      case 7:
+        r.nColumnDX = q;
+        r.x0 -= f;
+        break;
       case 8:
-      case 11: r.nColumnDX = kq; r.nColumnDY = -kq; r.x0 -= kf; r.y0 += kf; break;
+      case 11:
+        r.nColumnDX = kq;
+        r.nColumnDY = -kq;
+        r.x0 -= kf;
+        r.y0 += kf;
+        break;
       case 9:
-      case 10: r.nColumnDX = kq; r.nColumnDY = kq; r.x0 -= kf; r.y0 -= kf; break;
+      case 10:
+        r.nColumnDX = kq;
+        r.nColumnDY = kq;
+        r.x0 -= kf;
+        r.y0 -= kf;
+        break;
       default: break;
     }
   }
@@ -433,9 +484,7 @@ int SpawnCommandObject(cList<cShot>* shots, SPAWNREQUEST& request, cChara* shoot
   cPlayWorld& world = *g_lpPlayWorld;
   const int kind = itemState && itemState->m_lpItem ? itemState->m_lpItem->FlowKind() : (shots ? 11 : 0);
   switch (kind) {
-    case 11:
-      world.AddShot(shooter, 11, edShot, request);
-      break;
+    case 11: world.AddShot(shooter, 11, edShot, request); break;
     case 13: {
       const auto& blocks = edShot.m_nPalette == 0 ? g_CommonPalette.m_Blocks : g_Stage.m_PaletteBlocks;
       world.PutBlock(request.x, request.y, edShot, blocks[edShot.m_nPaletteNo]);
@@ -477,20 +526,26 @@ void SpawnLine(cList<cShot>* shots, cChara* shooter, cFlowItemState* state, cEdS
 }
 
 void FormationLineA(cList<cShot>* shots, cChara* shooter, cFlowItemState* state, cEdShot& e, SPAWNREQUEST& r) {
-  if (r.nAngle != 0 || e.m_bAim) PlaceLineAAngled(r, e, shooter);
-  else PlaceLineA(r, e, shooter);
+  if (r.nAngle != 0 || e.m_bAim)
+    PlaceLineAAngled(r, e, shooter);
+  else
+    PlaceLineA(r, e, shooter);
   SpawnLine(shots, shooter, state, e, r);
 }
 
 void FormationLineB(cList<cShot>* shots, cChara* shooter, cFlowItemState* state, cEdShot& e, SPAWNREQUEST& r) {
-  if (r.nAngle != 0 || e.m_bAim) PlaceLineBAngled(r, e, shooter);
-  else PlaceLineB(r, e, shooter);
+  if (r.nAngle != 0 || e.m_bAim)
+    PlaceLineBAngled(r, e, shooter);
+  else
+    PlaceLineB(r, e, shooter);
   SpawnLine(shots, shooter, state, e, r);
 }
 
 void FormationSpread(cList<cShot>* shots, cChara* shooter, cFlowItemState* state, cEdShot& e, SPAWNREQUEST& r) {
-  if (r.nAngle != 0 || e.m_bAim) PlaceSpreadAngled(r, e, shooter);
-  else PlaceSpread(r, e, shooter);
+  if (r.nAngle != 0 || e.m_bAim)
+    PlaceSpreadAngled(r, e, shooter);
+  else
+    PlaceSpread(r, e, shooter);
   const int n = e.m_nCount;
   const double c = e.m_bAim ? TargetAngle(r.x0 + (r.w >> 1), r.y0 + (r.h >> 1), shooter, e, r)
                             : static_cast<double>(BaseAngle(r.nDirection));
@@ -508,8 +563,10 @@ void FormationSpread(cList<cShot>* shots, cChara* shooter, cFlowItemState* state
 void FormationLightning(cList<cShot>* shots, cChara* shooter, cFlowItemState* state, cEdShot& e, SPAWNREQUEST& r) {
   cChara* reference = ReferenceChara(shooter, e);
   if (!reference) return;
-  if (r.nAngle == 0) PlaceLightning(r, e, shooter, reference);
-  else PlaceLightningAngled(r, e, shooter, reference);
+  if (r.nAngle == 0)
+    PlaceLightning(r, e, shooter, reference);
+  else
+    PlaceLightningAngled(r, e, shooter, reference);
   int x = r.x0, y = r.y0;
   for (int line = 0; line < e.m_nCount; ++line) {
     SPAWNREQUEST column = r;
@@ -647,8 +704,8 @@ void RunShotCommand(cList<cShot>& shots, cChara* shooter, cFlowItemState* itemSt
 void RunCharaSummonCommand(cChara* shooter, cFlowItemState* itemState, cEdShot& edShot) {
   shooter->UpdateScreenRect();
   if (!InPalette(g_CommonPalette.m_Charas, g_Stage.m_PaletteCharas, edShot)) return;
-  const cCharaDef& def = (edShot.m_nPalette == 0 ? g_CommonPalette.m_Charas
-                                                 : g_Stage.m_PaletteCharas)[edShot.m_nPaletteNo];
+  const cCharaDef& def =
+      (edShot.m_nPalette == 0 ? g_CommonPalette.m_Charas : g_Stage.m_PaletteCharas)[edShot.m_nPaletteNo];
   if (def.m_Operator != 1) return;
   SummonVolley(shooter, itemState, edShot, def.m_Giant * 32);
 }
@@ -656,7 +713,8 @@ void RunCharaSummonCommand(cChara* shooter, cFlowItemState* itemState, cEdShot& 
 void RunItemSummonCommand(cChara* shooter, cFlowItemState* itemState, cEdShot& edShot) {
   shooter->UpdateScreenRect();
   if (!InPalette(g_CommonPalette.m_Items, g_Stage.m_PaletteItems, edShot)) return;
-  const cItemDef& def = (edShot.m_nPalette == 0 ? g_CommonPalette.m_Items : g_Stage.m_PaletteItems)[edShot.m_nPaletteNo];
+  const cItemDef& def =
+      (edShot.m_nPalette == 0 ? g_CommonPalette.m_Items : g_Stage.m_PaletteItems)[edShot.m_nPaletteNo];
   SummonVolley(shooter, itemState, edShot, def.m_Size * 32);
 }
 

@@ -86,10 +86,22 @@ void cGameObject::Setup(int serial, int op, int playerNo, int group, int graphic
 
 void cGameObject::SetMoveMode(int mode) {
   switch (mode) {
-    case MOVEMODE_WALK: m_bFlying = 0; m_nBlockContact = 1; break;
-    case MOVEMODE_FLY_PASS: m_bFlying = 1; m_nBlockContact = 0; break;
-    case MOVEMODE_FLY_STOP: m_bFlying = 1; m_nBlockContact = 1; break;
-    case MOVEMODE_FLY_DIE: m_bFlying = 1; m_nBlockContact = 2; break;
+    case MOVEMODE_WALK:
+      m_bFlying = 0;
+      m_nBlockContact = 1;
+      break;
+    case MOVEMODE_FLY_PASS:
+      m_bFlying = 1;
+      m_nBlockContact = 0;
+      break;
+    case MOVEMODE_FLY_STOP:
+      m_bFlying = 1;
+      m_nBlockContact = 1;
+      break;
+    case MOVEMODE_FLY_DIE:
+      m_bFlying = 1;
+      m_nBlockContact = 2;
+      break;
     default: break;
   }
 }
@@ -132,13 +144,18 @@ int cGameObject::ClampStageX(int mode) {
   auto outsideScroll = [&] { return x < ax.m_nMin || x + w - 1 >= ax.m_nMax; };
   switch (mode) {
     case CLAMPMODE_SCROLL:
-      if (x < ax.m_nMin) x = ax.m_nMin;
-      else if (x + w - 1 >= ax.m_nMax) x = ax.m_nMax - w;
+      if (x < ax.m_nMin)
+        x = ax.m_nMin;
+      else if (x + w - 1 >= ax.m_nMax)
+        x = ax.m_nMax - w;
       break;
     case CLAMPMODE_STAGE:
-      if (x < stageMin) x = stageMin;
-      else if (x + w - 1 >= stageMax) x = stageMax - w;
-      else if (outsideScroll()) code = CLAMPX_OUT_OF_SCROLL;
+      if (x < stageMin)
+        x = stageMin;
+      else if (x + w - 1 >= stageMax)
+        x = stageMax - w;
+      else if (outsideScroll())
+        code = CLAMPX_OUT_OF_SCROLL;
       break;
     case CLAMPMODE_OUTER:
       if (x < 0) {
@@ -170,14 +187,20 @@ int cGameObject::ClampStageY(int mode) {
   int code = CLAMPY_INSIDE;
   switch (mode) {
     case CLAMPMODE_SCROLL:
-      if (y < ax.m_nMin) y = ax.m_nMin;
-      else if (y + h - 1 >= ax.m_nMax) y = ax.m_nMax - h;
+      if (y < ax.m_nMin)
+        y = ax.m_nMin;
+      else if (y + h - 1 >= ax.m_nMax)
+        y = ax.m_nMax - h;
       break;
     case CLAMPMODE_STAGE:
-      if (y < stageMin) y = stageMin;
-      else if (y + h - 1 >= stageMax) y = stageMax - h;
-      else if (y < ax.m_nMin) code = CLAMPY_ABOVE_SCROLL;
-      else if (y + h - 1 >= ax.m_nMax) code = CLAMPY_BELOW_SCROLL;
+      if (y < stageMin)
+        y = stageMin;
+      else if (y + h - 1 >= stageMax)
+        y = stageMax - h;
+      else if (y < ax.m_nMin)
+        code = CLAMPY_ABOVE_SCROLL;
+      else if (y + h - 1 >= ax.m_nMax)
+        code = CLAMPY_BELOW_SCROLL;
       break;
     case CLAMPMODE_OUTER:
       // An object as tall as the margin or taller is never held at the
@@ -302,10 +325,10 @@ void cGameObject::UpdateViewRect() {
   const cScrollAxis& ax = AxisX();
   const cScrollAxis& ay = AxisY();
   const double x = m_rcBody.left, y = m_rcBody.top;
-  const int left = ax.m_bAutoScroll ? TruncToInt(x) - TruncToInt(ax.m_dPos) - m_nFrameX
-                                    : TruncToInt(x - ax.m_dPos - m_nFrameX);
-  const int top = ay.m_bAutoScroll ? TruncToInt(y) - TruncToInt(ay.m_dPos) - m_nFrameY
-                                   : TruncToInt(y - ay.m_dPos - m_nFrameY);
+  const int left =
+      ax.m_bAutoScroll ? TruncToInt(x) - TruncToInt(ax.m_dPos) - m_nFrameX : TruncToInt(x - ax.m_dPos - m_nFrameX);
+  const int top =
+      ay.m_bAutoScroll ? TruncToInt(y) - TruncToInt(ay.m_dPos) - m_nFrameY : TruncToInt(y - ay.m_dPos - m_nFrameY);
   m_rcScreen[0] = left;
   m_rcScreen[1] = top;
   m_rcScreen[2] = left + m_nFrameW - 1;

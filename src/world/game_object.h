@@ -75,7 +75,8 @@ class cGameObject {
   // animTable started at animNo (when given), spawn number, and last
   // SetMoveMode(moveMode).
   void Setup(int serial, int op, int playerNo, int group, int graphic, const ANIMSRCSTEP* const* animTable, int animNo,
-             int frameX, int frameY, int width, int height, int frameW, int frameH, int facing, int moveMode, int spawnNo);
+             int frameX, int frameY, int width, int height, int frameW, int frameH, int facing, int moveMode,
+             int spawnNo);
   // MOVEMODE: sets m_bFlying and m_nBlockContact; other values change nothing.
   void SetMoveMode(int mode);
   // Assigns the members from m_nGraphic through the base graphic frame.
@@ -151,34 +152,34 @@ class cGameObject {
 
   // --- members: first those the appearance, activity and sub-step start
   // walks read of every object (the first two cache lines), then the rest --
-  DRect m_rcBody;             // body box: left = x, top = y
-  int32_t m_rcScreen[4] = {}; // left, top, right, bottom of the graphic on screen
+  DRect m_rcBody;              // body box: left = x, top = y
+  int32_t m_rcScreen[4] = {};  // left, top, right, bottom of the graphic on screen
   // Our own: the removal mark. A removed object is unlinked at once and
   // skipped by every walk of the world lists; cPlayScene::SweepRemoved
   // erases it (play_scene.h).
   int32_t m_bRemoved = 0;
-  int32_t m_bPresent = 0;     // appearance conditions hold this frame
-  int32_t m_bOnScreen = 0;    // overlapped the screen at the last evaluation
-  int32_t m_nLifetime = kNoLifetime;  // sub-steps left before removal
-  int32_t m_bFlying = 0;      // no gravity, clamped to the scroll bounds
-  int32_t m_bScrollSync = 0;  // moves with the auto-scroll
-  int32_t m_nFrameX = 0, m_nFrameY = 0;  // offset of the body box inside the graphic
-  int32_t m_nFrameW = 0, m_nFrameH = 0;  // graphic size
-  uint8_t m_bAppearLatch = 0; // has appeared once
-  uint8_t m_nBlockContact = 0;  // 0 passes blocks, 1 stopped, 2 dies on touching
-  int32_t m_nSerial = 0;      // serial given at set-up; searches exclude by it
-  int32_t m_nFacing = 0;      // 1 right, 0 left
-  int16_t m_nSpawnNo = 0;     // instance number within a multiple spawn
-  int32_t m_nGraphic = 0;     // graphic number
-  int32_t m_nOperator = 0;    // 0 player-operated, 1 computer-operated
-  int32_t m_nPlayerNo = 0;    // whose input operates it
-  int32_t m_nGroup = 0;       // group (faction) 0-7
-  cAnimSeq m_Anime;           // the object's animation
-  TileRect m_rcTile;          // tiles covered by the body box
-  double m_dVX = 0, m_dVY = 0;            // velocity of this sub-step
-  double m_dInertiaX = 0, m_dInertiaY = 0;  // carried velocity
-  double m_dFriction = 0;     // friction per sub-step
-  int32_t m_bFrictionX = 0, m_bFrictionY = 0;  // apply friction this sub-step
+  int32_t m_bPresent = 0;                       // appearance conditions hold this frame
+  int32_t m_bOnScreen = 0;                      // overlapped the screen at the last evaluation
+  int32_t m_nLifetime = kNoLifetime;            // sub-steps left before removal
+  int32_t m_bFlying = 0;                        // no gravity, clamped to the scroll bounds
+  int32_t m_bScrollSync = 0;                    // moves with the auto-scroll
+  int32_t m_nFrameX = 0, m_nFrameY = 0;         // offset of the body box inside the graphic
+  int32_t m_nFrameW = 0, m_nFrameH = 0;         // graphic size
+  uint8_t m_bAppearLatch = 0;                   // has appeared once
+  uint8_t m_nBlockContact = 0;                  // 0 passes blocks, 1 stopped, 2 dies on touching
+  int32_t m_nSerial = 0;                        // serial given at set-up; searches exclude by it
+  int32_t m_nFacing = 0;                        // 1 right, 0 left
+  int16_t m_nSpawnNo = 0;                       // instance number within a multiple spawn
+  int32_t m_nGraphic = 0;                       // graphic number
+  int32_t m_nOperator = 0;                      // 0 player-operated, 1 computer-operated
+  int32_t m_nPlayerNo = 0;                      // whose input operates it
+  int32_t m_nGroup = 0;                         // group (faction) 0-7
+  cAnimSeq m_Anime;                             // the object's animation
+  TileRect m_rcTile;                            // tiles covered by the body box
+  double m_dVX = 0, m_dVY = 0;                  // velocity of this sub-step
+  double m_dInertiaX = 0, m_dInertiaY = 0;      // carried velocity
+  double m_dFriction = 0;                       // friction per sub-step
+  int32_t m_bFrictionX = 0, m_bFrictionY = 0;   // apply friction this sub-step
   int32_t m_nWidth = 0, m_nHeight = 0;          // body size
   int32_t m_nBaseWidth = 0, m_nBaseHeight = 0;  // at scale 1
   int32_t m_nBaseFrameX = 0, m_nBaseFrameY = 0, m_nBaseFrameW = 0, m_nBaseFrameH = 0;  // at scale 1

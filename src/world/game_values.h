@@ -19,31 +19,31 @@ enum GameVarKind : int32_t {
 // The statuses of a chara, by the numbers of the status tables of the
 // conditions and operations.
 enum CharaStatus : int32_t {
-  STATUS_VAR = 0,        // chara variable n (element n of m_Vars)
-  STATUS_HP = 1,         // current HP, int32
-  STATUS_SP = 2,         // current SP, int32
-  STATUS_MAX_HP = 3,     // mhp, int32
-  STATUS_MAX_SP = 4,     // msp, int32
-  STATUS_CHARA_ID = 5,   // cid, byte
-  STATUS_Z = 6,          // Z order, byte
-  STATUS_MARK = 7,       // mark number, int16
-  STATUS_SIGHT = 8,      // sight range in half blocks, byte
-  STATUS_POWER = 9,      // body-hit power, int32
-  STATUS_IMPACT = 10,    // body-hit impact, signed byte
-  STATUS_DEFENCE = 11,   // defence, int32
+  STATUS_VAR = 0,          // chara variable n (element n of m_Vars)
+  STATUS_HP = 1,           // current HP, int32
+  STATUS_SP = 2,           // current SP, int32
+  STATUS_MAX_HP = 3,       // mhp, int32
+  STATUS_MAX_SP = 4,       // msp, int32
+  STATUS_CHARA_ID = 5,     // cid, byte
+  STATUS_Z = 6,            // Z order, byte
+  STATUS_MARK = 7,         // mark number, int16
+  STATUS_SIGHT = 8,        // sight range in half blocks, byte
+  STATUS_POWER = 9,        // body-hit power, int32
+  STATUS_IMPACT = 10,      // body-hit impact, signed byte
+  STATUS_DEFENCE = 11,     // defence, int32
   STATUS_IMPACT_DEF = 12,  // impact defence, byte
-  STATUS_STOP = 13,      // stop tendency, int16
-  STATUS_SCORE = 14,     // score given when defeated, int32
+  STATUS_STOP = 13,        // stop tendency, int16
+  STATUS_SCORE = 14,       // score given when defeated, int32
   STATUS_COUNT = 15,
 };
 
 // The system values.
 enum SystemValue : int32_t {
-  SYSVAL_TIME = 0,     // seconds left of the time limit (m_nTimeRemaining)
-  SYSVAL_SCROLL_X = 1, // the stage's horizontal auto-scroll speed setting, 1/10 dot per frame
-  SYSVAL_SCROLL_Y = 2, // the vertical one
-  SYSVAL_SCORE = 3,    // the score of the play progress
-  SYSVAL_LIVES = 4,    // lives left of the play progress; 999999 unlimited
+  SYSVAL_TIME = 0,      // seconds left of the time limit (m_nTimeRemaining)
+  SYSVAL_SCROLL_X = 1,  // the stage's horizontal auto-scroll speed setting, 1/10 dot per frame
+  SYSVAL_SCROLL_Y = 2,  // the vertical one
+  SYSVAL_SCORE = 3,     // the score of the play progress
+  SYSVAL_LIVES = 4,     // lives left of the play progress; 999999 unlimited
   SYSVAL_COUNT = 5,
 };
 

@@ -11,15 +11,15 @@
 // (320 pixels) on every side, so the stage proper starts at pixel 320 on
 // both axes. Right and bottom edges are inclusive (right = x + width - 1).
 
-constexpr int kBlockSize = 32;          // pixels per block ("bl")
-constexpr int kHalfBlock = 16;          // pixels per half block ("hbl")
-constexpr int kMapMargin = 10;          // margin of the block map in blocks
-constexpr int kMapMarginPixels = 320;   // the same in pixels
+constexpr int kBlockSize = 32;         // pixels per block ("bl")
+constexpr int kHalfBlock = 16;         // pixels per half block ("hbl")
+constexpr int kMapMargin = 10;         // margin of the block map in blocks
+constexpr int kMapMarginPixels = 320;  // the same in pixels
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
-constexpr int32_t kNoLifetime = 2147483647;  // m_nLifetime of an object without a limit
+constexpr int32_t kNoLifetime = 2147483647;        // m_nLifetime of an object without a limit
 constexpr double kHalfSqrt2 = 0.7071067811865476;  // 1/sqrt(2): diagonal speeds
-constexpr int kGroupCount = 8;          // groups (factions) 0-7
+constexpr int kGroupCount = 8;                     // groups (factions) 0-7
 
 // Truncation of a double toward zero as the x86 conversion instruction does
 // it: NaN, infinities and values outside the int32 range give INT_MIN
@@ -98,10 +98,10 @@ struct cHitRect {
 
 // How an object meets blocks (cGameObject::SetMoveMode).
 enum MOVEMODE : int32_t {
-  MOVEMODE_WALK = 0,        // flying off, stopped by blocks
-  MOVEMODE_FLY_PASS = 1,    // flying, passes through blocks
-  MOVEMODE_FLY_STOP = 2,    // flying, stopped by blocks
-  MOVEMODE_FLY_DIE = 3,     // flying, dies on touching a solid block
+  MOVEMODE_WALK = 0,      // flying off, stopped by blocks
+  MOVEMODE_FLY_PASS = 1,  // flying, passes through blocks
+  MOVEMODE_FLY_STOP = 2,  // flying, stopped by blocks
+  MOVEMODE_FLY_DIE = 3,   // flying, dies on touching a solid block
 };
 
 // Which limits cGameObject::ClampStageX and ClampStageY hold a position to.

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kCell = 32;            // the hero's graphic cell
+constexpr int kCell = 32;  // the hero's graphic cell
 constexpr int kScaleSettleUpdates = 2;
 // The jump off a block chara with the jump-while-jumping rule: 1.02 held
 // in single precision (1.02f widened to double).
@@ -134,8 +134,10 @@ void cHero::SetFlying(int mode, int scale, int holdPos, int restorePos) {
   m_nFrameY = offY;
   switch (m_Def.m_BodyBox) {
     case 0:
-      if (m_bFlying) SetBodyBox(g_Stage.m_bHeroSizeFlyBottom, g_Stage.m_nHeroSizeFlyW, g_Stage.m_nHeroSizeFlyH);
-      else SetBodyBox(g_Stage.m_bHeroSizeBottom, g_Stage.m_nHeroSizeW, g_Stage.m_nHeroSizeH);
+      if (m_bFlying)
+        SetBodyBox(g_Stage.m_bHeroSizeFlyBottom, g_Stage.m_nHeroSizeFlyW, g_Stage.m_nHeroSizeFlyH);
+      else
+        SetBodyBox(g_Stage.m_bHeroSizeBottom, g_Stage.m_nHeroSizeW, g_Stage.m_nHeroSizeH);
       break;
     case 1: SetBodyBox(0, g_Stage.m_nHeroSmallW, g_Stage.m_nHeroSmallH); break;
     case 2: SetBodyBox(0, g_Stage.m_nShotW, g_Stage.m_nShotH); break;
@@ -330,9 +332,12 @@ void cHero::Jump(cFlowItemState& state) {
       const int h2 = Param(command, 2), h4 = Param(command, 4);
       const double v = std::fabs(m_dInertiaX);
       int height;
-      if (v >= s1) height = h2;
-      else if (v > s3) height = TruncToInt((h2 - h4) * v / s1 + h4);
-      else height = h4;
+      if (v >= s1)
+        height = h2;
+      else if (v > s3)
+        height = TruncToInt((h2 - h4) * v / s1 + h4);
+      else
+        height = h4;
       state.m_dSpeed = JumpSpeedForDots(height * 16);
     }
   }
@@ -389,8 +394,10 @@ void cHero::Jump(cFlowItemState& state) {
     m_bJumpBlocked = 0;
     m_bKnockedBack = 0;
     m_bJumpReady = 1;
-    if (!hasKeyCond) state.m_bStarted = 0;
-    else state.m_nRemaining = 0;
+    if (!hasKeyCond)
+      state.m_bStarted = 0;
+    else
+      state.m_nRemaining = 0;
   }
   m_bJumpedThisUpdate = 1;
 }

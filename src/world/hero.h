@@ -12,7 +12,7 @@ struct HITBOX {
   int32_t nStyle = 0;   // 0 not shown, 1 outline, 2 filled
   int32_t nColour = 0;  // palette number
   int32_t x = 0, y = 0, nWidth = 0, nHeight = 0;
-  int32_t nCycle = 0;   // colour-cycle counter 0-31
+  int32_t nCycle = 0;  // colour-cycle counter 0-31
 };
 
 // The player-operated chara, element 0 of g_Heroes. It acts only through
@@ -70,7 +70,7 @@ class cHero : public cChara {
   // remaining sub-steps) are cChara's m_bNoJumpFloor, m_nFloorMode,
   // m_dFloorAmount and m_nFloorTimer, shared with the floor code.
   int32_t m_bJumpReady = 1;
-  double m_dFloorBrake = 0;         // 4 / N
+  double m_dFloorBrake = 0;  // 4 / N
   int32_t m_bJumpedThisUpdate = 0;
   int32_t m_bIgnoreDirKeys = 0, m_bIgnoreButtons = 0;
   int32_t m_nPrevFacing = 0;

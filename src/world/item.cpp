@@ -24,12 +24,14 @@ int cItem::Setup(int serial, cItemDef& def, int carried) {
   if (def.m_Size == 0) def.m_Size = 1;
   m_Def = def;
   const int w = g_Stage.m_nItemW, h = g_Stage.m_nItemH;
-  cGameObject::Setup(serial, 0, 0, 0, m_Def.m_GraphicNumber, g_ItemAnime, 0, 16 - (w >> 1), 16 - (h >> 1), w, h, 32,
-                     32, 0, MOVEMODE_FLY_PASS, 0);
+  cGameObject::Setup(serial, 0, 0, 0, m_Def.m_GraphicNumber, g_ItemAnime, 0, 16 - (w >> 1), 16 - (h >> 1), w, h, 32, 32,
+                     0, MOVEMODE_FLY_PASS, 0);
   m_bScrollSync = 0;
   m_bCarried = carried;
-  if (carried) m_bPresent = 1;
-  else SetScale(m_Def.m_Size, 1, 1);
+  if (carried)
+    m_bPresent = 1;
+  else
+    SetScale(m_Def.m_Size, 1, 1);
   // Expanding stops once no loop command is left.
   ExpandLoops(m_Def.m_Commands);
   return 0;

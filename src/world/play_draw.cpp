@@ -62,13 +62,17 @@ void cPlayScene::ScrollBackgrounds() {
     const int w = image ? image->nWidth : 0, h = image ? image->nHeight : 0;
     if (layer.m_bAutoScrollX) {
       layer.m_dOffsetX -= layer.m_dAutoSpeedX;
-      if (layer.m_dOffsetX < 0) layer.m_dOffsetX += w;
-      else if (layer.m_dOffsetX > w) layer.m_dOffsetX -= w;
+      if (layer.m_dOffsetX < 0)
+        layer.m_dOffsetX += w;
+      else if (layer.m_dOffsetX > w)
+        layer.m_dOffsetX -= w;
     }
     if (layer.m_bAutoScrollY) {
       layer.m_dOffsetY -= layer.m_dAutoSpeedY;
-      if (layer.m_dOffsetY < 0) layer.m_dOffsetY += h;
-      else if (layer.m_dOffsetY > h) layer.m_dOffsetY -= h;
+      if (layer.m_dOffsetY < 0)
+        layer.m_dOffsetY += h;
+      else if (layer.m_dOffsetY > h)
+        layer.m_dOffsetY -= h;
     }
   }
 }
@@ -290,8 +294,7 @@ void cPlayScene::DrawStatus(DDSURFACEDATA* dst) {
 void cPlayScene::DrawTime(DDSURFACEDATA* dst, int warning) {
   if (m_bNoTimeLimit) return;
   DDDrawNumber(dst, 272, 24, 32, 32, &g_BitmapSurfaces[kSystemSlot], 0, kDigitRow, 1, m_nTimeRemaining, 3, FALSE);
-  if (warning && m_nTimeRemaining > 0 && m_nTimeRemaining <= g_Stage.m_nTimeWarning && CountEvery(2, 60))
-    RequestSE(13);
+  if (warning && m_nTimeRemaining > 0 && m_nTimeRemaining <= g_Stage.m_nTimeWarning && CountEvery(2, 60)) RequestSE(13);
 }
 
 // ---- the chara pass -----------------------------------------------------------------
@@ -302,9 +305,7 @@ namespace {
 // by a fixed order of their pictures' surfaces, so that the quads of one
 // sheet go out together; games made before that drawing (or that turn the
 // fixed order off) draw their charas one blit at a time.
-bool SortedCharaBatch() {
-  return lpDTCon && !g_WorldOptions.bNoFixedBatchOrder;
-}
+bool SortedCharaBatch() { return lpDTCon && !g_WorldOptions.bNoFixedBatchOrder; }
 
 // Opens the chara batch with the fixed order: the chara sheets and their
 // twins, the charas' own bitmaps, the swords, the effects. The open batch,
@@ -365,8 +366,7 @@ void cPlayScene::DrawCharaPass(int frozen, int z) {
     // The sorted batch must draw the same picture as the charas drawn one
     // by one: where its order would put overlapping quads the other way
     // round, what came before is drawn first.
-    if (batch && g_CurBatch == batch && SortBreaksOverlap(*batch, first))
-      batch = SplitCharaBatch(batch, first);
+    if (batch && g_CurBatch == batch && SortBreaksOverlap(*batch, first)) batch = SplitCharaBatch(batch, first);
   }
   if (opened && batch && g_CurBatch == batch) DDEndBatch();
 }
@@ -399,8 +399,7 @@ void cPlayScene::DrawFrame(int play, int frozen, int timeWarning, int hint) {
 
     DDBeginBatch(FALSE);
     for (cItem& item : g_Items) {
-      if (item.m_bRemoved || !item.m_bPresent || !inPass(kItemZ) || item.m_Def.m_Hidden || !item.IsOnScreen())
-        continue;
+      if (item.m_bRemoved || !item.m_bPresent || !inPass(kItemZ) || item.m_Def.m_Hidden || !item.IsOnScreen()) continue;
       item.UpdateScreenRect();
       item.Draw(dst, frozen);
     }

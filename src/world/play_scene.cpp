@@ -42,9 +42,10 @@ constexpr int kSystemImage = 52;
 // Slots the play scene loads on its first entry: every slot but the title
 // and world-map pictures (48, 49, 53-55); the banners' sheet (52) and the
 // menu cursor's (50) among them.
-constexpr int kPlaySlots[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
-                              22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
-                              44, 45, 46, 47, 50, 51, 52, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71};
+constexpr int kPlaySlots[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
+                              17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33,
+                              34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 50, 51, 52,
+                              56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71};
 constexpr int kMenuY = 272;
 constexpr int kVkSpace = 0x20;
 constexpr int kTriggerUpdate = 0;
@@ -78,8 +79,12 @@ void WaitNestedFrame() {
   g_SceneManager.WaitFrame();
 }
 
-unsigned MessageWaitThread(void* scene) { return static_cast<unsigned>(MessageWaitProc(static_cast<cPlayScene*>(scene))); }
-unsigned RankingThread(void* scene) { return static_cast<unsigned>(RankingDisplayProc(static_cast<cPlayScene*>(scene))); }
+unsigned MessageWaitThread(void* scene) {
+  return static_cast<unsigned>(MessageWaitProc(static_cast<cPlayScene*>(scene)));
+}
+unsigned RankingThread(void* scene) {
+  return static_cast<unsigned>(RankingDisplayProc(static_cast<cPlayScene*>(scene)));
+}
 
 }  // namespace
 
@@ -669,9 +674,7 @@ int cPlayScene::DecideMissFollowUp() {
 
 void cPlayScene::RunMissFollowUp() {
   switch (DecideMissFollowUp()) {
-    case kFollowReplay:
-      RestartAttempt(1, 1);
-      break;
+    case kFollowReplay: RestartAttempt(1, 1); break;
     case kFollowGameOver:
       m_nPhase = PLAYPHASE_GAMEOVER;
       m_nStep = 0;
@@ -697,8 +700,8 @@ void cPlayScene::BuildPauseMenu() {
     m_PauseMenu[i].m_Label = TermText(19 + i);
   }
   const cSaveData& save = g_SaveData;
-  const bool cleared = save.m_nStage >= 0 && save.m_nStage < static_cast<int>(save.m_Flags.size()) &&
-                       save.m_Flags[save.m_nStage] != 0;
+  const bool cleared =
+      save.m_nStage >= 0 && save.m_nStage < static_cast<int>(save.m_Flags.size()) && save.m_Flags[save.m_nStage] != 0;
   switch (g_SceneManager.m_nPlayMode) {
     case PLAYMODE_STORY:
       if (!(g_SystemData.m_bStoryPauseRetry && cleared)) m_PauseMenu[2].m_bEnabled = 0;
@@ -738,7 +741,8 @@ void cPlayScene::PauseFrame() {
   in.ButtonEdges(3);
   const std::vector<cCmd>& menu = m_PauseMenu;
   const int x = GetCmdWindowX(320, menu);
-  const int rows = static_cast<int>(std::count_if(menu.begin(), menu.end(), [](const cCmd& c) { return c.m_bEnabled; }));
+  const int rows =
+      static_cast<int>(std::count_if(menu.begin(), menu.end(), [](const cCmd& c) { return c.m_bEnabled; }));
   g_MenuCursor.MoveGrid(in.m_wDir, x, kMenuY, 0, 16, 1, std::max(rows, 1));
   PlayCursorSE(in.m_wDir, 2, 0);
   if (in.m_wButton & BTN_CANCEL) {
@@ -770,8 +774,7 @@ void cPlayScene::PauseFrame() {
         g_SceneManager.m_nNextScene = SCENEID_WORLDMAP;
         m_nPhase = PLAYPHASE_FADEOUT;
         return;
-      default:
-        return;
+      default: return;
     }
   }
   DrawFrame(0, 1, 0, 1);
@@ -828,8 +831,7 @@ void cPlayScene::PhaseGameOver(cScene* scene) {
     return;
   }
   self->DrawFrame(0, 1, 0, 1);
-  if (g_Stage.m_bGameOverBanner)
-    DDBlt(&g_BackBuffer, 248, 224, 144, 32, &g_BitmapSurfaces[kSystemImage], 0, 96, 1);
+  if (g_Stage.m_bGameOverBanner) DDBlt(&g_BackBuffer, 248, 224, 144, 32, &g_BitmapSurfaces[kSystemImage], 0, 96, 1);
 }
 
 // ---- nested loops -----------------------------------------------------------------
@@ -960,9 +962,12 @@ std::string PlayFacts() {
   for (const cComputerChara& chara : g_Charas) charas += !chara.m_bRemoved && !chara.m_bDead;
   for (const cShot& shot : g_lpPlayWorld->m_Shots) {
     if (shot.m_bRemoved) continue;
-    if (shot.m_nOwnerSerial != hero.m_nSerial) ++foeShots;
-    else if (shot.m_bShot) ++shots;
-    else ++swords;
+    if (shot.m_nOwnerSerial != hero.m_nSerial)
+      ++foeShots;
+    else if (shot.m_bShot)
+      ++shots;
+    else
+      ++swords;
   }
   return "x=" + std::to_string(TruncToInt(hero.m_rcBody.left)) + " hp=" + std::to_string(hero.m_nHP) +
          " air=" + std::to_string(hero.m_bJumping ? 1 : 0) + " charas=" + std::to_string(charas) +

@@ -237,8 +237,8 @@ class cPlayWorld {
   void CreateStageCharas(cCharaList& list, int cellX, int cellY, int32_t& serial, const cCharaDef& def,
                          const cItem* item);
   void CreateStageItem(cList<cItem>& list, int cellX, int cellY, int32_t& serial, const cItemDef& def);
-  void SummonCharas(cCharaList& list, int x, int y, int group, int facing, const cEdShot& params,
-                    const cCharaDef& def, int32_t& serial, cChara* summoner);
+  void SummonCharas(cCharaList& list, int x, int y, int group, int facing, const cEdShot& params, const cCharaDef& def,
+                    int32_t& serial, cChara* summoner);
   void PutBlock(double x, double y, const cEdShot& params, const cBlockDef& block);
   // Marks the objects a new block covers; 1 when the command refuses to cover them.
   int CheckBlockOverlap(int cell, int cx, int cy, const cEdShot& params);
@@ -266,37 +266,37 @@ class cPlayWorld {
 
   // --- the play scene's members ----------------------------------------------------
   int32_t m_nSavedPhase = 0, m_nSavedStep = 0;
-  int32_t m_nStageResult = 0;                // PLAYRESULT asked for by a flow command
+  int32_t m_nStageResult = 0;  // PLAYRESULT asked for by a flow command
   cScrollAxis m_ScrollX, m_ScrollY;
   cList<cShot> m_Shots;
-  cVector<cList<cChara*>> m_GroupCharas;     // 8 groups; the hero is in its group's list
-  cVector<cList<cShot*>> m_GroupShots;       // 8 groups
+  cVector<cList<cChara*>> m_GroupCharas;  // 8 groups; the hero is in its group's list
+  cVector<cList<cShot*>> m_GroupShots;    // 8 groups
   cList<cText> m_Texts;
   cList<cEffect> m_Effects;
   cList<cPicture> m_Pictures;
   cScreenEffect m_ScreenEffect;
   cScreenColor m_ScreenColor;
   WAITREQUEST m_Wait;
-  std::atomic<int32_t> m_bQuit{0};           // the program closes while a nested loop runs
-  cChara* m_lpCurChara = nullptr;            // triggered or stepped now (flow runtime)
+  std::atomic<int32_t> m_bQuit{0};  // the program closes while a nested loop runs
+  cChara* m_lpCurChara = nullptr;   // triggered or stepped now (flow runtime)
   cFlowState* m_lpCurFlowState = nullptr;
   cFlowItemState* m_lpCurItemState = nullptr;
   int32_t m_bItemMessageChained = 0;
   int32_t m_nHeroCount = 1;
-  int32_t m_nSubStep = 0;                    // 1..N in play, 0 outside
+  int32_t m_nSubStep = 0;  // 1..N in play, 0 outside
   int32_t m_nSubStepTotal = 0;
-  cVector<int32_t> m_ContactSchedule;        // per sub-step: 1 = group contacts run
-  int32_t m_nTimeRemaining = 0;              // seconds, 0..999
+  cVector<int32_t> m_ContactSchedule;  // per sub-step: 1 = group contacts run
+  int32_t m_nTimeRemaining = 0;        // seconds, 0..999
   int32_t m_bNoTimeLimit = 0;
   int32_t m_nPlayFrames = 0;
-  int32_t m_nPlayTime = 0;                   // 1/100 s, at most 599999
+  int32_t m_nPlayTime = 0;  // 1/100 s, at most 599999
   int32_t m_nPhaseCount = 0;
   int32_t m_nBannerCount = 0;
   int32_t m_nSeed = 0;
   int32_t m_bKeyLatch = 0;
   int32_t m_bCheckDeaths = 0;
-  cVector<int32_t> m_StageVars;              // 1000
-  cVector<char> m_LinkFlags;                 // 60
+  cVector<int32_t> m_StageVars;  // 1000
+  cVector<char> m_LinkFlags;     // 60
   int32_t m_nObjectSerial = 0, m_nItemSerial = 0, m_nShotSerial = 0;
   int32_t m_bEraseCharas = 0, m_bEraseBlockCharas = 0, m_bEraseItems = 0;
   cVector<int32_t> m_ToggledCells;
@@ -304,12 +304,12 @@ class cPlayWorld {
   int32_t m_nNextStage = 0;
   std::string m_strNextStage;
   int32_t m_bNewRank = 0;
-  cVector<int32_t> m_NewRanks;               // 5
-  cVector<int32_t> m_Results;                // 5
+  cVector<int32_t> m_NewRanks;  // 5
+  cVector<int32_t> m_Results;   // 5
   std::string m_strRankingName;
   int32_t m_bRankingEntered = 0;
   int32_t m_bShowStatus = 0;
-  cVector<cCmd> m_PauseMenu;                 // 4
+  cVector<cCmd> m_PauseMenu;  // 4
   // Our own: set while CheckGroupContacts runs.
   int32_t m_bInContact = 0;
   // Our own: the contact walks visit only the objects whose grid cells meet
@@ -381,7 +381,7 @@ class cPlayScene : public cScene, public cPlayWorld {
   static void PhaseStart(cScene* scene);
   static void PhasePlay(cScene* scene);
   static void PhasePause(cScene* scene);
-  static void PhaseClear(cScene* scene);      // stage_clear.cpp
+  static void PhaseClear(cScene* scene);  // stage_clear.cpp
   static void PhaseRetry(cScene* scene);
   static void PhaseGameOver(cScene* scene);
   // One frame of play (the play phase's body).
@@ -528,7 +528,6 @@ class cPlayScene : public cScene, public cPlayWorld {
   static int ScrEffectZoom(cPlayScene* scene, int frozen);
   static int ScrEffectLens(cPlayScene* scene, int frozen);
   static int ScrEffectMosaic(cPlayScene* scene, int frozen);
-
 };
 
 // The live play scene (null while scene 4 does not exist), and the world
@@ -540,9 +539,9 @@ extern cPlayWorld* g_lpPlayWorld;
 extern std::string* g_pRankingEntryName;
 
 // The world containers the play scene fills.
-extern cList<cHero> g_Heroes;            // exactly one hero while a stage runs
-extern cCharaList g_Charas;   // computer charas, in creation order
-extern cList<cItem> g_Items;             // free items, in creation order
+extern cList<cHero> g_Heroes;  // exactly one hero while a stage runs
+extern cCharaList g_Charas;    // computer charas, in creation order
+extern cList<cItem> g_Items;   // free items, in creation order
 // The block map (geometry in block_collision.cpp); a large stage's map is
 // megabytes, so it comes from the world pool, in huge pages.
 using cBlockMap = cVector<cBlockCell, cPoolAllocator<cBlockCell>>;

@@ -70,8 +70,8 @@ void ErasePointersToRemoved(cVector<cList<T*>>& groups) {
 }  // namespace
 
 cPlayWorld::CharaListKey cPlayWorld::CurrentCharaListKey() const {
-  return {g_Charas.size(), g_Charas.empty() ? nullptr : &g_Charas.front(), g_Charas.empty() ? nullptr : &g_Charas.back(),
-          m_nCharaListChanges};
+  return {g_Charas.size(), g_Charas.empty() ? nullptr : &g_Charas.front(),
+          g_Charas.empty() ? nullptr : &g_Charas.back(), m_nCharaListChanges};
 }
 
 void cPlayWorld::SweepRemoved() {

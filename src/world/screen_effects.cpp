@@ -80,9 +80,8 @@ int cPlayScene::ScrEffectMove(cPlayScene* scene, int frozen) {
   const double v = ValueOf(e);
   const int x = static_cast<int>((Param(e, 3) - Param(e, 1)) / static_cast<double>(duration) * v + Param(e, 1));
   const int y = static_cast<int>(v * (Param(e, 4) - Param(e, 2)) / duration + Param(e, 2));
-  return Transform(scene, frozen, [&](DDSURFACEDATA* dst, DDSURFACEDATA* copy) {
-    DDBlt(dst, x, y, 640, 480, copy, 0, 0, 0);
-  });
+  return Transform(scene, frozen,
+                   [&](DDSURFACEDATA* dst, DDSURFACEDATA* copy) { DDBlt(dst, x, y, 640, 480, copy, 0, 0, 0); });
 }
 
 // Shakes: the offset s (kept in dValue) runs toward +width, then back to
@@ -95,12 +94,16 @@ static int Shake(cPlayScene* scene, int frozen, bool vertical) {
   const int result = Transform(scene, frozen, [&](DDSURFACEDATA* dst, DDSURFACEDATA* copy) {
     if (vertical) {
       DDBlt(dst, 0, s, 640, 480, copy, 0, 0, 0);
-      if (s >= 0) DDFillRect(dst, 0, 0, 640, s + 1, 16);
-      else DDFillRect(dst, 0, 480 + s - 1, 640, 1 - s, 16);
+      if (s >= 0)
+        DDFillRect(dst, 0, 0, 640, s + 1, 16);
+      else
+        DDFillRect(dst, 0, 480 + s - 1, 640, 1 - s, 16);
     } else {
       DDBlt(dst, s, 0, 640, 480, copy, 0, 0, 0);
-      if (s >= 0) DDFillRect(dst, 0, 0, s + 1, 480, 16);
-      else DDFillRect(dst, 640 + s - 1, 0, 1 - s, 480, 16);
+      if (s >= 0)
+        DDFillRect(dst, 0, 0, s + 1, 480, 16);
+      else
+        DDFillRect(dst, 640 + s - 1, 0, 1 - s, 480, 16);
     }
   });
   if (frozen || result) return result;
@@ -227,10 +230,9 @@ int cPlayScene::ScrEffectMosaic(cPlayScene* scene, int frozen) {
 }
 
 ScrEffectHandler g_ScrEffectHandlers[kScrEffectKinds] = {
-    cPlayScene::ScrEffectNone,   cPlayScene::ScrEffectMove,   cPlayScene::ScrEffectShakeX,
-    cPlayScene::ScrEffectShakeY, cPlayScene::ScrEffectSplitX, cPlayScene::ScrEffectSplitY,
-    cPlayScene::ScrEffectWaveX,  cPlayScene::ScrEffectWaveY,  cPlayScene::ScrEffectBlink,
-    cPlayScene::ScrEffectRotate, cPlayScene::ScrEffectCircle, cPlayScene::ScrEffectZoom,
+    cPlayScene::ScrEffectNone,   cPlayScene::ScrEffectMove,   cPlayScene::ScrEffectShakeX, cPlayScene::ScrEffectShakeY,
+    cPlayScene::ScrEffectSplitX, cPlayScene::ScrEffectSplitY, cPlayScene::ScrEffectWaveX,  cPlayScene::ScrEffectWaveY,
+    cPlayScene::ScrEffectBlink,  cPlayScene::ScrEffectRotate, cPlayScene::ScrEffectCircle, cPlayScene::ScrEffectZoom,
     cPlayScene::ScrEffectLens,   cPlayScene::ScrEffectMosaic,
 };
 

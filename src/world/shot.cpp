@@ -302,8 +302,10 @@ int cShot::Update() {
   if (kind > 0 && kind < kShotTrajectories && g_ShotTrajectories[kind]) g_ShotTrajectories[kind](this);
   if (m_bAccel) {
     m_dBaseVX += m_dInertiaX;
-    if (m_bFlying) m_dBaseVY += m_dInertiaY;
-    else m_dVY += m_dInertiaY;
+    if (m_bFlying)
+      m_dBaseVY += m_dInertiaY;
+    else
+      m_dVY += m_dInertiaY;
   }
   // A falling shot keeps its vy from sub-step to sub-step: gravity adds up.
   m_dVX += m_dBaseVX;
@@ -526,8 +528,10 @@ cShot* cPlayWorld::AddShot(cChara* shooter, int commandKind, const cEdShot& edSh
   ++m_nShotSerial;
   // Only the trajectories that follow the target keep it.
   const int kind = shot.m_EdShot.m_nMoveType;
-  if (shot.m_bShot && (kind == 3 || kind == 6) && shot.m_pTarget) shot.m_pTarget->AddShotLink(&shot, 0);
-  else shot.m_pTarget = nullptr;
+  if (shot.m_bShot && (kind == 3 || kind == 6) && shot.m_pTarget)
+    shot.m_pTarget->AddShotLink(&shot, 0);
+  else
+    shot.m_pTarget = nullptr;
   if (shot.m_pOwner) shot.m_pOwner->AddShotLink(&shot, kLinkParent);
   return &shot;
 }

@@ -13,14 +13,14 @@ class cShot;
 // The record one shot or summon volley hands to the formations and to
 // cShot::Setup.
 struct SPAWNREQUEST {
-  int16_t nClone = 0;     // volley number within the command; the object's m_nSpawnNo
-  double dSpeed = 0;      // pixels per frame
-  int32_t nAngle = 0;     // extra angle in degrees
-  int32_t nRange = 0;     // hbl
-  int32_t nLife = 0;      // tenths of a second
-  double dVX = 0, dVY = 0;  // pixels per frame
-  int32_t x = 0, y = 0;     // stage position of the object about to be created
-  int32_t x0 = 0, y0 = 0;   // start position of the formation
+  int16_t nClone = 0;                    // volley number within the command; the object's m_nSpawnNo
+  double dSpeed = 0;                     // pixels per frame
+  int32_t nAngle = 0;                    // extra angle in degrees
+  int32_t nRange = 0;                    // hbl
+  int32_t nLife = 0;                     // tenths of a second
+  double dVX = 0, dVY = 0;               // pixels per frame
+  int32_t x = 0, y = 0;                  // stage position of the object about to be created
+  int32_t x0 = 0, y0 = 0;                // start position of the formation
   int32_t nLineDX = 0, nLineDY = 0;      // step between objects (lines)
   int32_t nColumnDX = 0, nColumnDY = 0;  // step between lightning columns
   int32_t w = 0, h = 0;                  // size of one object
@@ -79,7 +79,7 @@ class cShot : public cGameObject {
   bool HasHit(int serial) const;
 
   int32_t m_nOwnerSerial = 0;
-  int32_t m_bShot = 1;          // 1 shot, 0 sword
+  int32_t m_bShot = 1;  // 1 shot, 0 sword
   int32_t m_nRangeLeft = 0;
   int32_t m_nLifeLeft = 0;
   int32_t m_nTick = 0;

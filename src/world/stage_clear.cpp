@@ -71,7 +71,8 @@ int ApplyItemTouch(cItem* item, cChara* chara) {
   cHero* hero = TheHero();
   if (!hero || chara != hero) return PLAYRESULT_NONE;
   // The item's own picture pops up above the hero.
-  if (item->m_Def.m_Popup) hero->PopupText(item->m_Def.m_GraphicKind, item->m_Def.m_GraphicNumber, item->m_Def.m_GraphicSub);
+  if (item->m_Def.m_Popup)
+    hero->PopupText(item->m_Def.m_GraphicKind, item->m_Def.m_GraphicNumber, item->m_Def.m_GraphicSub);
   RequestUserSE(item->m_Def.m_Sound);
   return hero->RunItemCommands(item->m_Def.m_Commands);
 }
@@ -118,8 +119,8 @@ void cPlayScene::TallyClear() {
     // the world waits.
     constexpr int kIconPopup = 3, kAboveChara = 1, kTimed = 2, kFrames = 30;
     cText& text = m_Texts.emplace_back();
-    text.Setup(kIconPopup, "", 0, 0, 0, kAboveChara, 0, 0, 0, 0, 0, 0, kTimed, kFrames, 0, hero ? hero->m_nSerial : 0, 0,
-               0, 0, 0, 0, 0, 0, 1);
+    text.Setup(kIconPopup, "", 0, 0, 0, kAboveChara, 0, 0, 0, 0, 0, 0, kTimed, kFrames, 0, hero ? hero->m_nSerial : 0,
+               0, 0, 0, 0, 0, 0, 0, 1);
     cText* shown = &text;
     m_Wait.Set(4, 0, kFrames, 0);
     RunMessageWait();
@@ -301,10 +302,7 @@ int cPlayScene::AdvanceStage() {
         return SCENEID_PLAY;
       }
       return LoadNextStage() ? SCENEID_PLAY : SCENEID_TITLE;
-    case TITLECMD_REPLAY:
-      save.RestoreVars(1, g_SceneManager.m_nPlayMode, g_bStartedFromFile);
-      return SCENEID_PLAY;
-    default:
-      return SCENEID_STAGESELECT;
+    case TITLECMD_REPLAY: save.RestoreVars(1, g_SceneManager.m_nPlayMode, g_bStartedFromFile); return SCENEID_PLAY;
+    default: return SCENEID_STAGESELECT;
   }
 }

@@ -51,8 +51,7 @@ int CreateGroup(std::vector<DDSURFACEDATA>& surfaces, std::vector<DDFILEDATA>& f
 
 // Empties a surface vector and its records and sizes both for entries - 1
 // groups (entry 0 is the empty entry and has none).
-void ResizeGroups(std::vector<DDSURFACEDATA>& surfaces, std::vector<DDFILEDATA>& files, size_t entries,
-                  size_t group) {
+void ResizeGroups(std::vector<DDSURFACEDATA>& surfaces, std::vector<DDFILEDATA>& files, size_t entries, size_t group) {
   DDReleaseSurfaceVector(surfaces);
   surfaces.clear();
   files.clear();

@@ -151,8 +151,8 @@ void BuildContactSchedule(cVector<int32_t>& schedule, int n, int m) {
 
 // ---- placed objects ------------------------------------------------------------
 
-void cPlayWorld::CreateStageCharas(cCharaList& list, int cellX, int cellY, int32_t& serial,
-                                   const cCharaDef& def, const cItem* item) {
+void cPlayWorld::CreateStageCharas(cCharaList& list, int cellX, int cellY, int32_t& serial, const cCharaDef& def,
+                                   const cItem* item) {
   cCharaDef scratch;
   scratch = def;
   for (int i = 0; i <= scratch.m_Clones; ++i) {
@@ -179,8 +179,8 @@ void cPlayWorld::CreateStageItem(cList<cItem>& list, int cellX, int cellY, int32
 
 // ---- summons ---------------------------------------------------------------------
 
-void cPlayWorld::SummonCharas(cCharaList& list, int x, int y, int group, int facing,
-                              const cEdShot& params, const cCharaDef& def, int32_t& serial, cChara* summoner) {
+void cPlayWorld::SummonCharas(cCharaList& list, int x, int y, int group, int facing, const cEdShot& params,
+                              const cCharaDef& def, int32_t& serial, cChara* summoner) {
   for (int i = 0; i <= def.m_Clones; ++i) {
     cCharaDef scratch;
     scratch = def;
@@ -297,9 +297,7 @@ void cPlayWorld::PutBlock(double x, double y, const cEdShot& params, const cBloc
   };
 
   switch (params.m_nBlockMode) {
-    case 1:
-      clear();
-      break;
+    case 1: clear(); break;
     case 2:
       // A formation that meets a cell twice switches it once.
       if (std::find(m_ToggledCells.begin(), m_ToggledCells.end(), index) != m_ToggledCells.end()) return;
@@ -310,9 +308,7 @@ void cPlayWorld::PutBlock(double x, double y, const cEdShot& params, const cBloc
         m_ToggledCells.push_back(index);
       }
       break;
-    default:
-      put();
-      break;
+    default: put(); break;
   }
 }
 
@@ -433,8 +429,9 @@ int cPlayScene::BuildStageMap() {
   g_Stage.SetHitLevel(g_Stage.m_nHitLevel);
   SetupScrollAxes();
   if (!BuildBlockMap()) {
-    SetStopFailure(g_Stage.m_strPath, "out of memory: the block map of the stage's " + std::to_string(g_Stage.m_nWidth) +
-                                          " x " + std::to_string(g_Stage.m_nHeight) + " blocks could not be made");
+    SetStopFailure(g_Stage.m_strPath, "out of memory: the block map of the stage's " +
+                                          std::to_string(g_Stage.m_nWidth) + " x " + std::to_string(g_Stage.m_nHeight) +
+                                          " blocks could not be made");
     LogAndDebug("%s", "メモリ不足により、ステージの初期設定に失敗しました！"_sj);
     ErrBox("メモリ不足により、ステージの初期設定に失敗しました！"_sj);
     PostCloseToMainWindow();

@@ -29,11 +29,11 @@ const StatusRange g_StatusOpRanges[STATUS_COUNT] = {
 };
 
 const StatusRange g_SystemOpRanges[SYSVAL_COUNT] = {
-    {0, 999},          // time
-    {-480, 480},       // horizontal scroll speed
-    {-480, 480},       // vertical scroll speed
-    {0, 999999},       // score
-    {0, 99},           // lives
+    {0, 999},     // time
+    {-480, 480},  // horizontal scroll speed
+    {-480, 480},  // vertical scroll speed
+    {0, 999999},  // score
+    {0, 99},      // lives
 };
 
 int32_t pct(int32_t x, int32_t y) {
@@ -49,8 +49,12 @@ int64_t ClampStatus(int32_t& value, int32_t a, int op, int32_t min, int32_t max)
     case ARRANGE_ADD: v += a; break;
     case ARRANGE_SUB: v -= a; break;
     case ARRANGE_MUL: v *= a; break;
-    case ARRANGE_DIV: if (a != 0) v /= a; break;
-    case ARRANGE_MOD: if (a != 0) v %= a; break;
+    case ARRANGE_DIV:
+      if (a != 0) v /= a;
+      break;
+    case ARRANGE_MOD:
+      if (a != 0) v %= a;
+      break;
     case ARRANGE_PERCENT: v = pct(a, value); break;
     default: break;
   }
@@ -83,13 +87,13 @@ namespace {
 // Where a right-hand value is read from: the fields of a condition's right
 // side or the operand parameters of an operation.
 struct RightSide {
-  int source;       // RightSource
-  int32_t value;    // the constant
+  int source;     // RightSource
+  int32_t value;  // the constant
   int32_t randA, randB;
-  int varKind;      // GameVarKind
-  int index;        // variable index; chara-variable number for status 0
-  int object;       // 0-5
-  int status;       // status or system index
+  int varKind;  // GameVarKind
+  int index;    // variable index; chara-variable number for status 0
+  int object;   // 0-5
+  int status;   // status or system index
 };
 
 // The right-hand value of a condition or an operation into out. false when
@@ -99,19 +103,14 @@ struct RightSide {
 bool ReadRightValue(cGameValues& game, const RightSide& side, cChara* chara, int32_t& out) {
   out = 0;
   switch (side.source) {
-    case RIGHT_CONSTANT:
-      out = side.value;
-      return true;
-    case RIGHT_RANDOM:
-      out = RandRange(side.randA, side.randB);
-      return true;
+    case RIGHT_CONSTANT: out = side.value; return true;
+    case RIGHT_RANDOM: out = RandRange(side.randA, side.randB); return true;
     case RIGHT_VARIABLE:
-      if (side.varKind == GAMEVAR_COMMON || side.varKind == GAMEVAR_STAGE) out = game.Variable(side.varKind, side.index);
+      if (side.varKind == GAMEVAR_COMMON || side.varKind == GAMEVAR_STAGE)
+        out = game.Variable(side.varKind, side.index);
       return true;
-    case RIGHT_STATUS:
-      break;
-    default:
-      return true;
+    case RIGHT_STATUS: break;
+    default: return true;
   }
   if (side.object == kObjectSystem) {
     if (side.status < 0 || side.status >= SYSVAL_COUNT) return true;
@@ -181,8 +180,8 @@ void LowerToMaximum(cGameValues& game, cChara* chara, int status, int32_t maximu
 int EvalStatusCondition(const cCondItem& cond, cChara* chara) {
   cGameValues* game = g_lpGameValues;
   if (!game) return 0;
-  const RightSide side{cond.m_cRightSource, cond.m_nValue, cond.m_nRandMin, cond.m_nRandMax, cond.m_cRightVarKind,
-                       cond.m_sRightIndex, cond.m_cRightObject, cond.m_cRightStatus};
+  const RightSide side{cond.m_cRightSource,  cond.m_nValue,      cond.m_nRandMin,     cond.m_nRandMax,
+                       cond.m_cRightVarKind, cond.m_sRightIndex, cond.m_cRightObject, cond.m_cRightStatus};
   int32_t right = 0;
   if (!ReadRightValue(*game, side, chara, right)) return 0;
 
@@ -254,9 +253,7 @@ void RunStatusOperation(cChara* chara, const cFlowItem& item) {
       ChangeHpSp(*game, target, true, operand, op, p(16), p(17));
       checkDeath();
       break;
-    case STATUS_SP:
-      ChangeHpSp(*game, target, false, operand, op, p(16), p(17));
-      break;
+    case STATUS_SP: ChangeHpSp(*game, target, false, operand, op, p(16), p(17)); break;
     case STATUS_MAX_HP:
       LowerToMaximum(*game, target, STATUS_HP, ChangeStatus(*game, target, status, 0, operand, op, percent));
       checkDeath();
@@ -273,9 +270,7 @@ void RunStatusOperation(cChara* chara, const cFlowItem& item) {
       ChangeStatus(*game, target, status, 0, operand, op, percent);
       game->StopChanged(target);
       break;
-    case STATUS_VAR:
-      ChangeStatus(*game, target, status, p(3), operand, op, percent);
-      break;
+    case STATUS_VAR: ChangeStatus(*game, target, status, p(3), operand, op, percent); break;
     default:
       if (status > STATUS_VAR && status < STATUS_COUNT) ChangeStatus(*game, target, status, 0, operand, op, percent);
       break;

@@ -63,7 +63,10 @@ class HashVisitor {
   void operator()(const T& m) {
     if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string>) {
       h_(m);
-    } else if constexpr (requires { m.first; m.second; }) {
+    } else if constexpr (requires {
+                           m.first;
+                           m.second;
+                         }) {
       (*this)(m.first), (*this)(m.second);
     } else if constexpr (requires { std::begin(m); }) {
       h_.Packed<4>(std::size(m));
@@ -78,9 +81,12 @@ class HashVisitor {
   }
   void Cell(const cBlockCell* const& cell) {
     const uintptr_t at = reinterpret_cast<uintptr_t>(cell), first = reinterpret_cast<uintptr_t>(g_BlockMap.data());
-    if (!cell) h_.Add(~0ull);
-    else if (at >= first && at < first + g_BlockMap.size() * sizeof(cBlockCell)) h_.Add((at - first) / sizeof(cBlockCell));
-    else h_.Add(~1ull);  // a cell of no map: none that play can reach
+    if (!cell)
+      h_.Add(~0ull);
+    else if (at >= first && at < first + g_BlockMap.size() * sizeof(cBlockCell))
+      h_.Add((at - first) / sizeof(cBlockCell));
+    else
+      h_.Add(~1ull);  // a cell of no map: none that play can reach
   }
   template <class R>
   void Fields(const R& record) {
@@ -175,8 +181,7 @@ uint64_t WorldHash() {
   cPlayWorld* w = g_lpPlayWorld;
   v(w != nullptr);
   if (!w) return h.value();
-  if (const cPlayScene* play = g_lpPlayScene)
-    v(play->m_nPhase), v(play->m_nStep), v(play->m_bMissFollowUp);
+  if (const cPlayScene* play = g_lpPlayScene) v(play->m_nPhase), v(play->m_nStep), v(play->m_bMissFollowUp);
   v(*w);
   v(g_Heroes);
   v(g_Charas);

@@ -9,9 +9,9 @@
 // them directly.
 struct WorldOptions {
   // Contact and defeat.
-  int32_t bKeepDefeatedCharas = 0;       // defeated charas stay until their death effect ends
-  int32_t bBodyHitTriggersAtOnce = 0;    // each body-hit victim's triggers follow its own damage
-  int32_t bHarmlessShotsNoDamage = 0;    // shots without power, impact or item are not harmful hits
+  int32_t bKeepDefeatedCharas = 0;     // defeated charas stay until their death effect ends
+  int32_t bBodyHitTriggersAtOnce = 0;  // each body-hit victim's triggers follow its own damage
+  int32_t bHarmlessShotsNoDamage = 0;  // shots without power, impact or item are not harmful hits
   int32_t bKeepKnockbackUnderBlockChara = 0;
   int32_t bNudgeByContactFlags = 0;
   int32_t bBlockCharaLandingLoose = 0;

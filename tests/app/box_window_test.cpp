@@ -40,7 +40,9 @@ namespace {
 
 class PlainScene : public cScene {
  public:
-  PlainScene() { m_Phases = {[](cScene*) { DDFill(&g_BackBuffer, 20); }}; }
+  PlainScene() {
+    m_Phases = {[](cScene*) { DDFill(&g_BackBuffer, 20); }};
+  }
 };
 
 // The text (Shift-JIS) as a dialog's static text shows it: the dialogs'
@@ -141,7 +143,8 @@ TEST_F(RealBoxes, TheFirstStartQuestionAndAnErrorAreReadableAndAnsweredByKeys) {
   deadline_ = SecondsNow() + 60;
   std::thread driver([&] {
     const platform::WindowHandle question = WaitBox({}, "the first-start question");
-    if (failure_.empty()) questionDiffer = ShowsText(question, "データが存在しません！デフォルトデータを作成しますか？\n"_sj);
+    if (failure_.empty())
+      questionDiffer = ShowsText(question, "データが存在しません！デフォルトデータを作成しますか？\n"_sj);
     if (failure_.empty()) {
       // The arrows move the focus between Yes and No; Y answers Yes.
       const platform::WindowHandle yes = platform::GetDlgItem(question, platform::IDYES);
@@ -152,12 +155,14 @@ TEST_F(RealBoxes, TheFirstStartQuestionAndAnErrorAreReadableAndAnsweredByKeys) {
       arrows = right && Until("the focus on Yes", [&] { return platform::GetFocusItem(question) == yes; });
       Key("y");
     }
-    const platform::WindowHandle error = failure_.empty() ? WaitBox(question, "the error box") : platform::WindowHandle{};
+    const platform::WindowHandle error =
+        failure_.empty() ? WaitBox(question, "the error box") : platform::WindowHandle{};
     if (failure_.empty()) errorDiffer = ShowsText(error, "System.ini の読み込みに失敗しました！"_sj);
     if (failure_.empty()) Key("Return");
     // The game's own defaults leave the renderer to the start-up dialog:
     // Enter presses its Start button.
-    const platform::WindowHandle start = failure_.empty() ? WaitBox(error, "the start-up dialog") : platform::WindowHandle{};
+    const platform::WindowHandle start =
+        failure_.empty() ? WaitBox(error, "the start-up dialog") : platform::WindowHandle{};
     if (failure_.empty()) startDialog = platform::IsDialog(start);
     // A key typed while the dialog is still taking the focus can be lost on
     // a slow run: Enter again while the dialog stands.
@@ -196,8 +201,8 @@ TEST_F(RealBoxes, EscapeTheArrowsAndTheLettersAnswerAsEachKindOfBoxGives) {
   platform::WindowLayout desc;
   desc.visible = false;  // the box is the one window to type into
   std::string error;
-  const platform::WindowHandle owner =
-      platform::OpenWindow(desc, [](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) { return intptr_t{0}; }, &error);
+  const platform::WindowHandle owner = platform::OpenWindow(
+      desc, [](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) { return intptr_t{0}; }, &error);
   ASSERT_TRUE(owner) << error;
   static constexpr const char* kText = "このボックスはキーで答えます。"_sj;
   // A box that keys could not end is ended by the close signal.

@@ -191,8 +191,11 @@ TEST_F(DemoGame, AFailedStartEndsNonZeroWithOneLineThatSaysWhatFailed) {
     // headless run asked for.
     bool noDisplay = false;
   } cases[] = {
-      {"no game folder", [] { for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path()); }, ".",
-       "no game data here", false},
+      {"no game folder",
+       [] {
+         for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path());
+       },
+       ".", "no game data here", false},
       {"no data", [] { fs::remove_all("default/database"); }, "", "database", false},
       {"unreadable settings", [] { WriteNativeFile("default/System.dat", "not the settings"); }, "",
        "settings data/System.dat could not be read", false},
@@ -230,8 +233,8 @@ TEST_F(DemoGame, AFailedStartEndsNonZeroWithOneLineThatSaysWhatFailed) {
       // not answered, and an error box keeps its failure.
       {"INT at the first-start question", answer("signal 2\n"), answers, "data/ not made: interrupted by signal 2",
        false},
-      {"TERM at the first-start question", answer("signal 15\n"), answers,
-       "data/ not made: interrupted by signal 15", false},
+      {"TERM at the first-start question", answer("signal 15\n"), answers, "data/ not made: interrupted by signal 15",
+       false},
       {"HUP at the first-start question", answer("signal 1\n"), answers, "data/ not made: interrupted by signal 1",
        false},
       {"TERM at the error box of damaged settings",
@@ -319,14 +322,14 @@ namespace {
 // How a row of the file-cause table runs the program as built.
 struct RunBounds {
   bool noPermissionOverride = false;  // as root, file permissions hold too
-  long addressKb = 0;                  // an address-space limit, when not 0
+  long addressKb = 0;                 // an address-space limit, when not 0
 };
 
 // The program as built, headless, in the current folder with args, its
 // standard error into errFile; its wait status.
 int RunAsBuilt(const std::string& args, const std::string& errFile, const RunBounds& bounds) {
-  const std::string command = std::string("exec '") + PLAYER_PROGRAM + "' --headless --fixed-clock " + args +
-                              " >out.txt 2>'" + errFile + "'";
+  const std::string command =
+      std::string("exec '") + PLAYER_PROGRAM + "' --headless --fixed-clock " + args + " >out.txt 2>'" + errFile + "'";
   std::fflush(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
@@ -384,29 +387,61 @@ TEST_F(DemoGame, EachFileThatCannotBeUsedIsNamedWithItsCause) {
                            "Picture", "Sound", "Bgm"}) {
     const std::string file = std::string("database/") + list + ".dat";
     cases.push_back({std::string("default ") + list + " cut short",
-                     [file] { CutFile("default/" + file, 6); }, 1,
-                     "the game's database file data/" + file + " could not be read: ends early \\(4 bytes wanted at "
-                     "offset 4\\); default/" + file + installAgain, {}});
+                     [file] { CutFile("default/" + file, 6); },
+                     1,
+                     "the game's database file data/" + file +
+                         " could not be read: ends early \\(4 bytes wanted at "
+                         "offset 4\\); default/" +
+                         file + installAgain,
+                     {}});
   }
-  cases.push_back({"data Anime cut short", [] { MakeData(); CutFile("data/database/Anime.dat", 6); }, 1,
+  cases.push_back({"data Anime cut short",
+                   [] {
+                     MakeData();
+                     CutFile("data/database/Anime.dat", 6);
+                   },
+                   1,
                    "the game's database file data/database/Anime.dat could not be read: ends early \\(4 bytes wanted "
-                   "at offset 4\\)" + makeAnew, {}});
+                   "at offset 4\\)" +
+                       makeAnew,
+                   {}});
   cases.push_back({"default System.dat a folder",
-                   [] { fs::remove("default/System.dat"); fs::create_directory("default/System.dat"); }, 1,
+                   [] {
+                     fs::remove("default/System.dat");
+                     fs::create_directory("default/System.dat");
+                   },
+                   1,
                    "the game's settings data/System.dat could not be read: a folder, not a file; default/System.dat, "
                    "from which it is made, cannot be read either \\(a folder, not a file\\): install the game again",
                    {}});
-  cases.push_back({"data System.dat garbage", [] { MakeData(); WriteNativeFile("data/System.dat", "garbage!"); }, 1,
+  cases.push_back({"data System.dat garbage",
+                   [] {
+                     MakeData();
+                     WriteNativeFile("data/System.dat", "garbage!");
+                   },
+                   1,
                    "the game's settings data/System.dat could not be read: damaged or not this kind of file \\(its "
-                   "header [0-9]+ is no data version\\)" + makeAnew, {}});
-  cases.push_back({"default WorldMap.dat cut short", [] { CutFile("default/WorldMap.dat", 2); }, 1,
+                   "header [0-9]+ is no data version\\)" +
+                       makeAnew,
+                   {}});
+  cases.push_back({"default WorldMap.dat cut short",
+                   [] { CutFile("default/WorldMap.dat", 2); },
+                   1,
                    "the world map data/WorldMap.dat could not be read: shorter than its version header; "
-                   "default/WorldMap.dat" + installAgain, {}});
-  cases.push_back({"default CommonPalette.cplt4 unreadable", [] { Unreadable("default/CommonPalette.cplt4"); }, 1,
+                   "default/WorldMap.dat" +
+                       installAgain,
+                   {}});
+  cases.push_back({"default CommonPalette.cplt4 unreadable",
+                   [] { Unreadable("default/CommonPalette.cplt4"); },
+                   1,
                    "data/ could not be made from default/: default/CommonPalette.cplt4: permission denied",
                    {true, 0}});
   cases.push_back({"data CommonPalette.cplt4 unreadable",
-                   [] { MakeData(); Unreadable("data/CommonPalette.cplt4"); }, 1,
+                   [] {
+                     MakeData();
+                     Unreadable("data/CommonPalette.cplt4");
+                   },
+                   1,
                    "the common palette data/CommonPalette.cplt4 could not be read: permission denied" + makeAnew,
                    {true, 0}});
   cases.push_back({"KeyConfig.dat unreadable",
@@ -415,13 +450,16 @@ TEST_F(DemoGame, EachFileThatCannotBeUsedIsNamedWithItsCause) {
                      WriteNativeFile("user_data/KeyConfig.dat", std::string(108, '\0'));
                      Unreadable("user_data/KeyConfig.dat");
                    },
-                   0, "user_data/KeyConfig.dat: permission denied; the default keys are used", {true, 0}});
+                   0,
+                   "user_data/KeyConfig.dat: permission denied; the default keys are used",
+                   {true, 0}});
   cases.push_back({"KeyConfig.dat garbage",
                    [] {
                      fs::create_directories("user_data");
                      WriteNativeFile("user_data/KeyConfig.dat", std::string(108, 'k'));
                    },
-                   0, "user_data/KeyConfig.dat: a key count of [0-9]+ \\(at most 12\\); the default keys are used",
+                   0,
+                   "user_data/KeyConfig.dat: a key count of [0-9]+ \\(at most 12\\); the default keys are used",
                    {}});
   cases.push_back({"Window.dat unreadable",
                    [] {
@@ -429,14 +467,18 @@ TEST_F(DemoGame, EachFileThatCannotBeUsedIsNamedWithItsCause) {
                      WriteNativeFile("user_data/Window.dat", std::string(40, '\0'));
                      Unreadable("user_data/Window.dat");
                    },
-                   0, "user_data/Window.dat: permission denied; the window takes its first place", {true, 0}});
+                   0,
+                   "user_data/Window.dat: permission denied; the window takes its first place",
+                   {true, 0}});
   cases.push_back({"Window.dat cut short",
                    [] {
                      fs::create_directories("user_data");
                      WriteNativeFile("user_data/Window.dat", std::string("\x71\x03\x00\x00\x05\x00", 6));
                    },
-                   0, "user_data/Window.dat: ends early \\(4 bytes wanted at offset 4\\); the window takes its first "
-                   "place", {}});
+                   0,
+                   "user_data/Window.dat: ends early \\(4 bytes wanted at offset 4\\); the window takes its first "
+                   "place",
+                   {}});
   const fs::path home = fs::current_path();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -463,8 +505,8 @@ class MemoryGroup {
  public:
   explicit MemoryGroup(uint64_t bytes) {
     const std::string name = "tobimaru-test-" + std::to_string(::getpid());
-    for (const auto& [root, limit] : {std::pair{"/sys/fs/cgroup/", "memory.max"},
-                                      std::pair{"/sys/fs/cgroup/memory/", "memory.limit_in_bytes"}}) {
+    for (const auto& [root, limit] :
+         {std::pair{"/sys/fs/cgroup/", "memory.max"}, std::pair{"/sys/fs/cgroup/memory/", "memory.limit_in_bytes"}}) {
       std::error_code ec;
       if (!fs::exists(std::string(root) + "cgroup.procs", ec) || !fs::create_directory(root + name, ec)) continue;
       std::FILE* f = std::fopen((root + name + "/" + limit).c_str(), "w");
@@ -517,7 +559,8 @@ TEST_F(DemoGame, AStageWhoseBlockMapDoesNotFitTheMemoryStopsBeforeItIsMade) {
       fs::remove("Report_Game.txt");
       // In a control group the shell joins it, then becomes the program.
       const std::string join = b.group.empty() ? "" : "echo $$ > '" + b.group + "/cgroup.procs' && exec ";
-      const std::string command = join + "'" + std::string(PLAYER_PROGRAM) + "' --headless --fixed-clock --frames 30 "
+      const std::string command = join + "'" + std::string(PLAYER_PROGRAM) +
+                                  "' --headless --fixed-clock --frames 30 "
                                   "vast.stg4_000 >out.txt 2>vast.err";
       int status = -1;
       if (b.group.empty()) {
@@ -558,7 +601,8 @@ TEST_F(DemoGame, ADamagedStageChosenInTheStageSelectLeavesTheMenu) {
   // Standard error has the boxes' texts in UTF-8.
   const std::string damagedBox =
       platform::Cp932ToUtf8Lossy("ステージファイル data\\stg4\\c01-1.stg4_000 が破損しています！"_sj);
-  const std::string selectBox = platform::Cp932ToUtf8Lossy("ステージファイル data\\stg4\\c01-1.stg4 が読み込めません！"_sj);
+  const std::string selectBox =
+      platform::Cp932ToUtf8Lossy("ステージファイル data\\stg4\\c01-1.stg4 が読み込めません！"_sj);
   int damaged = 0, unreadable = 0;
   for (const std::string& line : appfx::Lines("select.err")) {
     damaged += line.find(damagedBox) != std::string::npos;
@@ -629,8 +673,9 @@ TEST_F(DemoGame, AGarbageWindowPlacementIsReportedAsDamaged) {
   fs::create_directories("user_data");
   WriteNativeFile("user_data/Window.dat", "stop, this is no placement at all");
   EXPECT_EQ(Run({"--headless", "--fixed-clock", "--frames", "3"}), 0);
-  EXPECT_TRUE(Logged("record file user_data\\Window.dat: damaged or not this kind of file (its header 1886352499 is "
-                     "no data version); not read"));
+  EXPECT_TRUE(
+      Logged("record file user_data\\Window.dat: damaged or not this kind of file (its header 1886352499 is "
+             "no data version); not read"));
   for (const std::string& line : appfx::Lines("Report_Game.txt"))
     EXPECT_EQ(line.find("newer than this program"), std::string::npos) << line;
   EXPECT_GE(g_frames, 3);
@@ -749,15 +794,16 @@ TEST_F(DemoGame, StartedOutsideAGameThePlayerAsksForItAndWritesNothingWhereItSta
       {"System.ini chosen", "button 1 1152=" + game + "/System.ini\n", true, 0},
       {"a stage file chosen", "button 1 1152=" + game + "/data/stg4/c01-1.stg4_000\n", true, 0},
       {"a file outside a game, then cancelled", "button 1 1152=" + lost + "\nok\nbutton 2\n", false, 1},
-      {"a file outside a game, then System.ini", "button 1 1152=" + lost + "\nok\nbutton 1 1152=" + game + "/System.ini\n",
-       true, 1},
+      {"a file outside a game, then System.ini",
+       "button 1 1152=" + lost + "\nok\nbutton 1 1152=" + game + "/System.ini\n", true, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(game + "/Report_Game.txt");
     WriteNativeFile(answers, c.answer);
-    const std::string command = std::string("'") + PLAYER_PROGRAM + "' --headless --fixed-clock --frames 5 --answers '" +
-                                answers + "' >/dev/null 2>'" + told + "'";
+    const std::string command = std::string("'") + PLAYER_PROGRAM +
+                                "' --headless --fixed-clock --frames 5 --answers '" + answers + "' >/dev/null 2>'" +
+                                told + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -765,8 +811,9 @@ TEST_F(DemoGame, StartedOutsideAGameThePlayerAsksForItAndWritesNothingWhereItSta
     EXPECT_EQ(fs::exists(game + "/Report_Game.txt"), c.plays);
     int refusals = 0;
     for (const std::string& line : appfx::Lines(told))
-      refusals += line.find("This is not in a game's folder: choose the game's System.ini or one of its stage files.") !=
-                  std::string::npos;
+      refusals +=
+          line.find("This is not in a game's folder: choose the game's System.ini or one of its stage files.") !=
+          std::string::npos;
     EXPECT_EQ(refusals, c.refusals);
   }
 }
@@ -821,14 +868,14 @@ TEST_F(RealDemoGame, WindowRunsAtTheStageFrameRateWhateverVSyncAndRenderer) {
     // driver's compiled code keeps two small blocks to the end.
     // The test command asks for headless runs; this one is in a window.
     const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 timeout 60 env -u PLAYER_HEADLESS '") +
-                                PLAYER_PROGRAM +
-                                "' --frames 350 --shots shots --shot-every 50 >/dev/null 2>run.err";
+                                PLAYER_PROGRAM + "' --frames 350 --shots shots --shot-every 50 >/dev/null 2>run.err";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << ReadNativeFile("run.err");
     // The 300 frames between the 50th and the 350th take five seconds at 60
     // a second; a slow machine only takes longer.
-    struct stat first {}, last {};
+    struct stat first {
+    }, last{};
     ASSERT_EQ(stat("shots/frame_00050.png", &first), 0);
     ASSERT_EQ(stat("shots/frame_00350.png", &last), 0);
     const double seconds = static_cast<double>(last.st_mtim.tv_sec - first.st_mtim.tv_sec) +

@@ -46,8 +46,8 @@ TEST(FormatTest, NumbersAndTimes) {
   struct DigitCase {
     int value, digits;
   };
-  for (const DigitCase& c : std::initializer_list<DigitCase>{
-           {0, 1}, {9, 1}, {10, 2}, {-100, 3}, {2147483647, 10}, {-2147483647 - 1, 10}}) {
+  for (const DigitCase& c :
+       std::initializer_list<DigitCase>{{0, 1}, {9, 1}, {10, 2}, {-100, 3}, {2147483647, 10}, {-2147483647 - 1, 10}}) {
     EXPECT_EQ(CountDigits(c.value), c.digits) << c.value;
   }
   EXPECT_EQ(CountValue({1, 2, 1, 1}, 1), 3);

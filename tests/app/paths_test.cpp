@@ -75,11 +75,21 @@ TEST(Paths, DataFolderComesFromTheDefaultFolderOnlyAfterYes) {
 TEST(Paths, ADataFolderLackingAnyOneProjectFileIsMadeAnew) {
   ScopedTempDir dir;
   const char* const files[] = {
-      "PrjOption.dat",          "CommonPalette.cplt4",       "GValInfo.dat",
-      "WorldMap.dat",           "database/AnimeSet.dat",     "database/Anime.dat",
-      "database/Bmp_CharaExc.dat", "database/SwordType.dat", "database/Effect.dat",
-      "database/CharaEffect.dat", "database/ScrEffect.dat",  "database/Picture.dat",
-      "database/Sound.dat",     "database/Bgm.dat",          "System.dat",
+      "PrjOption.dat",
+      "CommonPalette.cplt4",
+      "GValInfo.dat",
+      "WorldMap.dat",
+      "database/AnimeSet.dat",
+      "database/Anime.dat",
+      "database/Bmp_CharaExc.dat",
+      "database/SwordType.dat",
+      "database/Effect.dat",
+      "database/CharaEffect.dat",
+      "database/ScrEffect.dat",
+      "database/Picture.dat",
+      "database/Sound.dat",
+      "database/Bgm.dat",
+      "System.dat",
   };
   fs::create_directories("default/database");
   fs::create_directories("default/stg4");

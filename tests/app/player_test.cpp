@@ -86,8 +86,8 @@ TEST_F(Player, StartsInOrderPresentsFramesAndClosesOnEscape) {
   fs::create_directory("user_data");
   WriteNativeFile("user_data/Window.dat", appfx::Le32({881, 5, 200, 150, 1280, 960, 0, 0}));
   WriteNativeFile("keys.txt", "0\n8 ESCAPE\n9\n");
-  EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--input", "keys.txt", "--shots", dir_.path(), "--shot-every", "4",
-                       "--world-hash", "hashes.txt"}),
+  EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--input", "keys.txt", "--shots", dir_.path(), "--shot-every",
+                       "4", "--world-hash", "hashes.txt"}),
             0);
 
   const auto log = appfx::Lines("Report_Game.txt");
@@ -127,7 +127,8 @@ TEST_F(Player, WithoutSystemIniTheBoxIsShownAndTheStartGoesOn) {
   const auto boxes = platform::TakeShownBoxes();
   EXPECT_TRUE(HasBox(boxes, "System.ini の読み込みに失敗しました！"_sj));
   bool logged = false;
-  for (const std::string& line : appfx::Lines("Report_Game.txt")) logged |= line == "System.ini の読み込みに失敗しました！"_sj;
+  for (const std::string& line : appfx::Lines("Report_Game.txt"))
+    logged |= line == "System.ini の読み込みに失敗しました！"_sj;
   EXPECT_TRUE(logged);
   // The project's default Direct3D=2 asks for the renderer; the first
   // answer (Direct3D) is stored for the next start.
@@ -154,8 +155,9 @@ TEST_F(Player, ABadScreenModeIsRefused) {
   desc.systemIniText = "Direct3D=0\nWindowMode=1\nBpp=16\nExit\n";  // the desktop has 32 bits
   appfx::WriteGame(desc);
   EXPECT_EQ(RunPlayer({"--headless"}), 1);
-  EXPECT_TRUE(HasBox(platform::TakeShownBoxes(),
-                     "画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！"_sj));
+  EXPECT_TRUE(
+      HasBox(platform::TakeShownBoxes(),
+             "画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！"_sj));
   EXPECT_EQ(g_sceneFrames, 0);
 }
 
@@ -164,14 +166,17 @@ TEST_F(Player, FrameRateDisplayFollowsShowFps) {
     int direct3D, showFps;
     int x0, y0, x1, y1;  // where the text goes
     bool drawn;
-  } cases[] = {{1, 0, 480, 460, 640, 480, false}, {1, 2, 549, 469, 640, 480, true}, {1, 1, 495, 463, 640, 480, true},
-               {0, 0, 480, 460, 640, 480, false}, {0, 2, 549, 469, 640, 480, true}};
+  } cases[] = {{1, 0, 480, 460, 640, 480, false},
+               {1, 2, 549, 469, 640, 480, true},
+               {1, 1, 495, 463, 640, 480, true},
+               {0, 0, 480, 460, 640, 480, false},
+               {0, 2, 549, 469, 640, 480, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.direct3D) + " " + std::to_string(c.showFps));
     ScopedTempDir game;
     appfx::GamePlan desc;
-    desc.systemIniText = "Direct3D=" + std::to_string(c.direct3D) + "\nWindowMode=1\nShowFps=" +
-                         std::to_string(c.showFps) + "\nExit\n";
+    desc.systemIniText =
+        "Direct3D=" + std::to_string(c.direct3D) + "\nWindowMode=1\nShowFps=" + std::to_string(c.showFps) + "\nExit\n";
     appfx::WriteGame(desc);
     std::memset(g_Palette, 0, sizeof g_Palette);  // nothing left from the run before
     ASSERT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "4"}), 0);
@@ -469,9 +474,10 @@ TEST_F(Player, TheScriptAnswersTheStartDialog) {
 TEST_F(Player, CommandLineOptions) {
   PlayerOptions o;
   std::string error;
-  const char* good[] = {"player", "data\\stg4\\a.stg4", "--headless", "--frames", "12", "--fixed-clock",
-                        "--input", "k.txt", "--answers", "a.txt", "--shots", "out", "--shot-every", "3", "--test-play",
-                        "--world-hash", "h.txt", "--play-facts", "f.txt"};
+  const char* good[] = {
+      "player",      "data\\stg4\\a.stg4", "--headless", "--frames",     "12",   "--fixed-clock", "--input",
+      "k.txt",       "--answers",          "a.txt",      "--shots",      "out",  "--shot-every",  "3",
+      "--test-play", "--world-hash",       "h.txt",      "--play-facts", "f.txt"};
   ASSERT_TRUE(ParsePlayerOptions(19, good, o, error)) << error;
   EXPECT_EQ(o.stageFile, "data\\stg4\\a.stg4");
   EXPECT_TRUE(o.headless && o.fixedClock && o.testPlay);
@@ -483,8 +489,8 @@ TEST_F(Player, CommandLineOptions) {
   EXPECT_EQ(o.worldHashFile, "h.txt");
   EXPECT_EQ(o.playFactsFile, "f.txt");
   const std::vector<std::vector<const char*>> bad = {
-      {"player", "--frames"}, {"player", "--frames", "x"}, {"player", "--shot-every", "0"},
-      {"player", "--nope"},   {"player", "a", "b", "c"},   {"player", "--world-hash"}, {"player", "--play-facts"}};
+      {"player", "--frames"},    {"player", "--frames", "x"}, {"player", "--shot-every", "0"}, {"player", "--nope"},
+      {"player", "a", "b", "c"}, {"player", "--world-hash"},  {"player", "--play-facts"}};
   for (const auto& args : bad) {
     EXPECT_FALSE(ParsePlayerOptions(static_cast<int>(args.size()), args.data(), o, error)) << args.back();
     EXPECT_FALSE(error.empty());
@@ -533,8 +539,8 @@ TEST_F(Player, CommandLineOptions) {
   ASSERT_NE(testHeading, std::string::npos);
   for (const char* option : {"GAME_FOLDER", "STAGE_FILE", "--version", "--help"})
     EXPECT_LT(usage.find(option), testHeading) << option;
-  for (const char* option : {"--headless", "--frames", "--fixed-clock", "--input", "--answers", "--shots", "--shot-every",
-                             "--test-play", "--world-hash", "--play-facts"})
+  for (const char* option : {"--headless", "--frames", "--fixed-clock", "--input", "--answers", "--shots",
+                             "--shot-every", "--test-play", "--world-hash", "--play-facts"})
     EXPECT_GT(usage.find(option), testHeading) << option;
   // Here, in no game's folder, it says so.
   EXPECT_NE(usage.find("no game folder is given"), std::string::npos) << usage;
@@ -606,7 +612,8 @@ class RealRun {
   bool Play(std::vector<std::string> args, const Steps& steps) {
     deadline_ = SecondsNow() + 60;
     std::thread watcher([&] {
-      if (Until("the window to be up", [] { return g_bRunning.load() != 0 && platform::IsWindowObject(g_hWnd.load()); }))
+      if (Until("the window to be up",
+                [] { return g_bRunning.load() != 0 && platform::IsWindowObject(g_hWnd.load()); }))
         steps(*this);
       // The close button, as a running window gets it.
       const platform::WindowHandle hwnd = g_hWnd.load();
@@ -673,9 +680,8 @@ TEST_F(RealPlayer, WindowOpensAtItsPlaceZoomsAndClosesWithItsPlacementSaved) {
   RealRun run;
   const bool ok = run.Play({}, [&](RealRun& r) {
     const platform::WindowHandle hwnd = g_hWnd.load();
-    if (!r.Until("the window at its stored place", [&] {
-          return platform::GetWindowRect(hwnd, shown) && shown.left == 200 && shown.top == 150;
-        }))
+    if (!r.Until("the window at its stored place",
+                 [&] { return platform::GetWindowRect(hwnd, shown) && shown.left == 200 && shown.top == 150; }))
       return;
     platform::GetWorkArea(work);
     // The zoom item of the window's menu: 200%.

@@ -92,9 +92,9 @@ TEST_P(RealFullScreen, ThePictureFillsTheScreenBetweenBlackBars) {
   std::string game;
   int x = -1, y = -1, w = 0, h = 0, differ = -1;
   bool ok = StartGame(manager, game);
-  if (ok) ok = Until("the window over the whole screen", [&] {
-    return Geometry(game, x, y, w, h) && x == 0 && y == 0 && w == 1280 && h == 1024;
-  });
+  if (ok)
+    ok = Until("the window over the whole screen",
+               [&] { return Geometry(game, x, y, w, h) && x == 0 && y == 0 && w == 1280 && h == 1024; });
   if (ok) ok = Until("the picture over the whole screen", [&] { return FillsTheScreen(differ); });
   KeepScreen("full_screen_" + (manager.empty() ? std::string("no_manager") : manager));
   EXPECT_TRUE(failure_.empty()) << failure_ << " (window " << w << "x" << h << " at " << x << "," << y
@@ -113,10 +113,11 @@ TEST_P(RealManagedMenu, TheZoomMenuIsADialogOverTheGameWindow) {
   std::string game, menu;
   bool ok = StartGame(manager, game) && OpenZoomMenu(game, menu);
   int gx = 0, gy = 0, gw = 0, gh = 0, mx = 0, my = 0, mw = 0, mh = 0;
-  if (ok) ok = Until("the menu over the game window", [&] {
-    return Geometry(game, gx, gy, gw, gh) && Geometry(menu, mx, my, mw, mh) && mw < gw && mh < gh && mx >= gx &&
-           my >= gy && mx + mw <= gx + gw && my + mh <= gy + gh;
-  });
+  if (ok)
+    ok = Until("the menu over the game window", [&] {
+      return Geometry(game, gx, gy, gw, gh) && Geometry(menu, mx, my, mw, mh) && mw < gw && mh < gh && mx >= gx &&
+             my >= gy && mx + mw <= gx + gw && my + mh <= gy + gh;
+    });
   KeepScreen("zoom_menu_" + manager);
   if (!menu.empty()) {
     EXPECT_EQ(TransientFor(std::stoul(menu)), std::stoul(game));
@@ -150,11 +151,12 @@ TEST_F(RealFrameTooTall, AZoomThatDoesNotFitWithTheFrameIsGreyed) {
   const int closedAt = Frames();
   int x = 0, y = 0, w = 0, h = 0, differ = -1;
   if (ok) ok = Until("frames after the menu closed", [&] { return Frames() >= closedAt + 30 && Standing(); });
-  if (ok) ok = Until("the picture in the window", [&] {
-    if (!Geometry(game, x, y, w, h)) return false;
-    differ = DifferFromPicture(x, y, 1);
-    return differ == 0;
-  });
+  if (ok)
+    ok = Until("the picture in the window", [&] {
+      if (!Geometry(game, x, y, w, h)) return false;
+      differ = DifferFromPicture(x, y, 1);
+      return differ == 0;
+    });
   EXPECT_TRUE(failure_.empty()) << failure_ << " (pixels that differ: " << differ << ")";
   EXPECT_EQ(w, 640);
   EXPECT_EQ(h, 480);
@@ -167,9 +169,9 @@ TEST_F(RealKiosk, AForcedWindowSizeIsFilledByThePicture) {
   std::string game;
   int x = -1, y = -1, w = 0, h = 0, differ = -1;
   bool ok = StartGame("matchbox", game);
-  if (ok) ok = Until("the window the manager gives", [&] {
-    return Geometry(game, x, y, w, h) && x == 0 && y == 0 && w == 1280 && h == 1024;
-  });
+  if (ok)
+    ok = Until("the window the manager gives",
+               [&] { return Geometry(game, x, y, w, h) && x == 0 && y == 0 && w == 1280 && h == 1024; });
   if (ok) Keys(game, "key ctrl+1");
   const int askedAt = Frames();
   if (ok) ok = Until("frames after 100 % was asked for", [&] { return Frames() >= askedAt + 30 && Standing(); });

@@ -54,11 +54,12 @@ TEST_F(RealFocus, AfterTheZoomMenuTheGameGoesOnAndShowsTheWholeZoomedPicture) {
   if (ok && w != 1280) ok = Fail("the window at 1280 x 960");
   if (ok) ok = Until("frames after the menu closed", [&] { return Frames() >= closedAt + 30 && Standing(); });
   int differ = -1;
-  if (ok) ok = Until("the whole picture at twice its size on the display", [&] {
-    if (!Geometry(game, x, y, w, h)) return false;
-    differ = DifferFromPicture(x, y, 2);
-    return differ == 0;
-  });
+  if (ok)
+    ok = Until("the whole picture at twice its size on the display", [&] {
+      if (!Geometry(game, x, y, w, h)) return false;
+      differ = DifferFromPicture(x, y, 2);
+      return differ == 0;
+    });
   // Keys still reach the game: Escape on the title closes it.
   if (ok) {
     Keys(game, "key Escape");

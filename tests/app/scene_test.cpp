@@ -196,8 +196,8 @@ TEST(LoadHbtPalette, ReadsTheBlendTableOfTheLevelAndFillsTheColourRows) {
   WriteNativeFile("bmp/hbt/hbt23.dat", table);
   ASSERT_EQ(LoadHbtPalette(3), 1);
   EXPECT_EQ(g_BlendTable[1], 7);
-  EXPECT_EQ(g_Palette[15].peRed, 15);   // below the range: untouched
-  EXPECT_EQ(g_Palette[16].peRed, 64);   // 48 places on
+  EXPECT_EQ(g_Palette[15].peRed, 15);  // below the range: untouched
+  EXPECT_EQ(g_Palette[16].peRed, 64);  // 48 places on
   EXPECT_EQ(g_Palette[159].peRed, 207);
   EXPECT_EQ(g_Palette[160].peRed, 16);  // wrapped round the range
   EXPECT_EQ(g_Palette[208].peRed, 208);

@@ -126,7 +126,8 @@ TEST(WindowData, PlacementIsStoredAndClampedIntoTheScreen) {
 #include "platform/msgbox.h"
 
 TEST(ScreenMode, DepthAndVSyncFollowTheSettingsAndTheDesktop) {
-  const char* windowText = "画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！"_sj;
+  const char* windowText =
+      "画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！"_sj;
   const char* otherText = "画面モードが不正です！\nSystem.iniと画面の設定を見直して下さい！"_sj;
   const int lateVSync = IsWindowsVersionAtLeast(6, 0) ? 0 : 1;
   struct Case {

@@ -17,9 +17,9 @@
 namespace {
 
 struct SlotSeen {
-  bool scene = false;  // the scene renderer was running
+  bool scene = false;   // the scene renderer was running
   bool loaded = false;  // every slot's picture was loaded
-  int aliases = 0;     // alias slots loaded
+  int aliases = 0;      // alias slots loaded
   std::vector<std::string> faults;
 };
 SlotSeen g_seen;

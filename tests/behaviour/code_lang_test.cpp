@@ -68,15 +68,15 @@ TEST_F(CodeLang, ArithmeticWrapsLikeThirtyTwoBitIntegersAndAssignmentsClamp) {
       {"v1 = 7 % -2", 1},
       {"v1 = -7 % 2", -1},
       {"v1 = 2 * 3 % 4", 2},
-      {"v1 = v2+1", 0},          // one word, read as a constant
+      {"v1 = v2+1", 0},  // one word, read as a constant
       {"v1 = 12ab", 12},
       {"v1 = abc", 0},
-      {"v1 =   5   ", 5},        // runs of spaces
+      {"v1 =   5   ", 5},  // runs of spaces
       {"v1 = 2147483647 + 2147483647", -2},
       {"v1 = 65536 * 65536 + 9", 9},
       {"v1 = -2147483648 / -1 + 2147483647", -1},  // INT_MIN / -1 wraps to INT_MIN
       {"v1 = -2147483648 % -1", 0},
-      {"v1 = 99999999999 - 2147483646", 1},          // a number past 32 bits saturates
+      {"v1 = 99999999999 - 2147483646", 1},  // a number past 32 bits saturates
       {"v1 = -99999999999 + 2147483647", -1},
       {"v1 = 1000000", 999999},
       {"v1 = -1000000", -999999},
@@ -328,8 +328,8 @@ TEST_F(CodeLang, StrangeTextNeverReadsPastItsEnd) {
   EXPECT_EQ(Run("+ 5"), 1);
   EXPECT_EQ(Run("= = ="), 0);
 
-  for (const char* text : {"", " ", "(", ")", "()", "(((", ")))", "rand(", "rand((", ".", "..", "my.", "tg.",
-                           "(  )", "v1 = ()", "rand(,)", "rand(1,)", "- -", "1 . 2"}) {
+  for (const char* text : {"", " ", "(", ")", "()", "(((", ")))", "rand(", "rand((", ".", "..", "my.", "tg.", "(  )",
+                           "v1 = ()", "rand(,)", "rand(1,)", "- -", "1 . 2"}) {
     Run(text);
   }
   Boxes();

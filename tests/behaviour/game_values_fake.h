@@ -24,8 +24,8 @@ struct FakeChara {
   bool player = false;
   bool invincible = false;
   // What happened to the chara.
-  std::vector<int32_t> hpChanges, spChanges;   // ChangeHP / ChangeSP deltas
-  std::vector<int32_t> hpGauges, spGauges;     // gauges started
+  std::vector<int32_t> hpChanges, spChanges;  // ChangeHP / ChangeSP deltas
+  std::vector<int32_t> hpGauges, spGauges;    // gauges started
   int sightChanges = 0;
   int stopChanges = 0;
 
@@ -66,10 +66,13 @@ class FakeGame : public cGameValues {
     // Stored at the member's width, as the real charas hold them.
     switch (status) {
       case STATUS_VAR: c.vars[varIndex] = value; return;
-      case STATUS_CHARA_ID: case STATUS_Z: case STATUS_SIGHT: case STATUS_IMPACT: case STATUS_IMPACT_DEF:
-        c.status[status] = static_cast<int8_t>(value);
-        return;
-      case STATUS_MARK: case STATUS_STOP: c.status[status] = static_cast<int16_t>(value); return;
+      case STATUS_CHARA_ID:
+      case STATUS_Z:
+      case STATUS_SIGHT:
+      case STATUS_IMPACT:
+      case STATUS_IMPACT_DEF: c.status[status] = static_cast<int8_t>(value); return;
+      case STATUS_MARK:
+      case STATUS_STOP: c.status[status] = static_cast<int16_t>(value); return;
       default: c.status[status] = value; return;
     }
   }

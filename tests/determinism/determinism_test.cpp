@@ -195,9 +195,8 @@ const DemoStage kStages[] = {
      "600 RIGHT Z\n620\n700 LEFT X\n710 C\n711\n760 X\n950\n",
      1000, 650, true, true, false},
     // To the lava's edge under the crusher, jumps and swings there.
-    {"c02-1",
-     "100 RIGHT X\n285 Z\n300\n320 C\n321\n360 C\n361\n400 X\n500 Z\n520\n600 C\n601\n990\n",
-     1000, 300, true, false, false},
+    {"c02-1", "100 RIGHT X\n285 Z\n300\n320 C\n321\n360 C\n361\n400 X\n500 Z\n520\n600 C\n601\n990\n", 1000, 300, true,
+     false, false},
     // Flying up and down with the scroll among the wisps, on to the
     // thunderclouds' shots.
     {"c03-1",
@@ -229,8 +228,8 @@ class Determinism : public testing::Test {
     WriteNativeFile("keys.txt", keys);
     std::string command = "PLAYER_HEADLESS=1 " + tool + " '" + PLAYER_PROGRAM + "'";
     if (!stage.empty()) command += " '" + stage + "'";
-    command += " --headless --fixed-clock --frames " + std::to_string(frames) + " --input keys.txt --world-hash " +
-               hashFile;
+    command +=
+        " --headless --fixed-clock --frames " + std::to_string(frames) + " --input keys.txt --world-hash " + hashFile;
     if (!answers.empty()) {
       WriteNativeFile("answers.txt", answers);
       command += " --answers answers.txt";
@@ -258,8 +257,10 @@ TEST_F(Determinism, StoryRunGivesTheStoredHashes) {
 }
 
 TEST_F(Determinism, MissAndRetryRunGivesTheStoredHashes) {
-  Run(std::string(kToTheFirstStage) + "300 RIGHT C\n330 RIGHT\n360 RIGHT C\n390 RIGHT\n420 RIGHT Z\n430 RIGHT\n500\n"
-          "640 Z\n641\n" + KeyPattern(800, 1500, 12, kFight),
+  Run(std::string(kToTheFirstStage) +
+          "300 RIGHT C\n330 RIGHT\n360 RIGHT C\n390 RIGHT\n420 RIGHT Z\n430 RIGHT\n500\n"
+          "640 Z\n641\n" +
+          KeyPattern(800, 1500, 12, kFight),
       1500, "miss.txt");
   ExpectStoredHashes("miss_and_retry", "miss.txt");
 }

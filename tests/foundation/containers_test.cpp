@@ -16,9 +16,8 @@ class BadIndexTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(InitLog("Report_Game.txt"), 1);
-    hwnd_ = platform::CreateWindowObject([](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t {
-      return 0;
-    });
+    hwnd_ = platform::CreateWindowObject(
+        [](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
     g_hWnd = hwnd_;
   }
   void TearDown() override {

@@ -84,14 +84,11 @@ TEST(Cursor, MoveGridWrapsAndPlaces) {
   struct Case {
     int col, row, bits, columns, rows, wantCol, wantRow;
   } cases[] = {
-      {2, 0, DIR_RIGHT, 3, 2, 0, 0},
-      {0, 0, DIR_LEFT, 3, 2, 2, 0},
-      {1, 1, DIR_LEFT | DIR_UP, 3, 2, 0, 0},
-      {0, 0, DIR_LEFT | DIR_UP, 3, 2, 2, 1},
-      {0, 1, DIR_DOWN, 3, 2, 0, 0},
-      {1, 0, DIR_LEFT | DIR_RIGHT, 3, 2, 0, 0},  // left first
-      {0, 0, DIR_UP | DIR_DOWN, 3, 2, 0, 1},     // up first
-      {0, 2, DIR_LEFT, 0, 4, -1, 2},             // one-column menus
+      {2, 0, DIR_RIGHT, 3, 2, 0, 0},         {0, 0, DIR_LEFT, 3, 2, 2, 0},
+      {1, 1, DIR_LEFT | DIR_UP, 3, 2, 0, 0}, {0, 0, DIR_LEFT | DIR_UP, 3, 2, 2, 1},
+      {0, 1, DIR_DOWN, 3, 2, 0, 0},          {1, 0, DIR_LEFT | DIR_RIGHT, 3, 2, 0, 0},  // left first
+      {0, 0, DIR_UP | DIR_DOWN, 3, 2, 0, 1},                                            // up first
+      {0, 2, DIR_LEFT, 0, 4, -1, 2},                                                    // one-column menus
       {0, 2, DIR_RIGHT, 0, 4, 0, 2},
   };
   for (const Case& k : cases) {
@@ -114,21 +111,15 @@ TEST(Cursor, MoveListScrollsPagesAndClamps) {
   struct Case {
     int index, scroll, bits, count, visible, paging, wantIndex, wantScroll;
   } cases[] = {
-      {3, 0, DIR_DOWN, 10, 4, 0, 4, 1},
-      {2, 0, DIR_DOWN, 10, 4, 0, 3, 0},
-      {4, 4, DIR_UP, 10, 4, 0, 3, 3},
-      {0, 0, DIR_UP, 10, 4, 0, 0, 0},   // no wrap at the top
-      {9, 6, DIR_DOWN, 10, 4, 0, 9, 6},  // nor at the bottom
-      {7, 6, DIR_RIGHT, 10, 4, 1, 9, 6},
-      {3, 2, DIR_RIGHT, 10, 4, 1, 6, 5},
+      {3, 0, DIR_DOWN, 10, 4, 0, 4, 1},  {2, 0, DIR_DOWN, 10, 4, 0, 3, 0},
+      {4, 4, DIR_UP, 10, 4, 0, 3, 3},    {0, 0, DIR_UP, 10, 4, 0, 0, 0},  // no wrap at the top
+      {9, 6, DIR_DOWN, 10, 4, 0, 9, 6},                                   // nor at the bottom
+      {7, 6, DIR_RIGHT, 10, 4, 1, 9, 6}, {3, 2, DIR_RIGHT, 10, 4, 1, 6, 5},
       {5, 5, DIR_RIGHT, 10, 4, 1, 8, 6},  // clamped scroll
-      {2, 0, DIR_LEFT, 10, 4, 1, 0, 0},
-      {6, 4, DIR_LEFT, 10, 4, 1, 3, 1},
+      {2, 0, DIR_LEFT, 10, 4, 1, 0, 0},  {6, 4, DIR_LEFT, 10, 4, 1, 3, 1},
       {3, 2, DIR_RIGHT, 10, 4, 0, 3, 2},  // no paging: left and right do nothing
-      {1, 0, DIR_DOWN, 2, 4, 0, 1, 0},
-      {1, 0, DIR_DOWN, 2, 4, 1, 1, 0},
-      {1, 0, DIR_RIGHT, 2, 4, 1, 1, 0},
-      {0, 0, DIR_UP, 2, 4, 1, 0, 0},
+      {1, 0, DIR_DOWN, 2, 4, 0, 1, 0},   {1, 0, DIR_DOWN, 2, 4, 1, 1, 0},
+      {1, 0, DIR_RIGHT, 2, 4, 1, 1, 0},  {0, 0, DIR_UP, 2, 4, 1, 0, 0},
   };
   for (const Case& k : cases) {
     cCursor c;
@@ -246,8 +237,8 @@ TEST(CursorSound, PlaysOncePerMovedAxis) {
   struct Case {
     int bits, axes, plays;
   } cases[] = {
-      {DIR_LEFT, 1, 1}, {DIR_UP, 1, 0},           {DIR_DOWN, 2, 1}, {DIR_RIGHT, 2, 0},
-      {DIR_LEFT | DIR_UP, 3, 2}, {DIR_LEFT | DIR_UP, 1, 1}, {0, 3, 0},
+      {DIR_LEFT, 1, 1},          {DIR_UP, 1, 0}, {DIR_DOWN, 2, 1}, {DIR_RIGHT, 2, 0}, {DIR_LEFT | DIR_UP, 3, 2},
+      {DIR_LEFT | DIR_UP, 1, 1}, {0, 3, 0},
   };
   for (const Case& c : cases) {
     g_SoundTable[1].nNext = 0;

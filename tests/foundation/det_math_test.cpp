@@ -70,9 +70,8 @@ TEST(DetMath, SpecialArguments) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     double y, x;
-  } cases[] = {{0.0, 0.0},   {-0.0, 0.0}, {0.0, -0.0}, {-0.0, -0.0}, {0.0, -3},  {-0.0, -3}, {0.0, 3},
-               {2, 0.0},     {-2, -0.0},  {inf, inf},  {inf, -inf},  {-inf, inf}, {inf, 5},  {5, -inf},
-               {-5, inf},    {-5, -inf}};
+  } cases[] = {{0.0, 0.0}, {-0.0, 0.0}, {0.0, -0.0}, {-0.0, -0.0}, {0.0, -3}, {-0.0, -3}, {0.0, 3},  {2, 0.0},
+               {-2, -0.0}, {inf, inf},  {inf, -inf}, {-inf, inf},  {inf, 5},  {5, -inf},  {-5, inf}, {-5, -inf}};
   for (const Case& c : cases) {
     const double got = det::Atan2(c.y, c.x), want = std::atan2(c.y, c.x);
     EXPECT_EQ(got, want) << c.y << ", " << c.x;

@@ -63,32 +63,80 @@ TEST(EditChange, WrapsRefusesAndKeepsTheSelectionOnCharacters) {
     bool backspace;
     EditText want;
   } cases[] = {
-      {"11th character starts a new line", ten, {"AAAAAAAAAAX", 11, 11}, "AAAAAAAAAA", false,
+      {"11th character starts a new line",
+       ten,
+       {"AAAAAAAAAAX", 11, 11},
+       "AAAAAAAAAA",
+       false,
        {"AAAAAAAAAA\r\nX", 13, 13}},
-      {"typing inside a full line pushes its last character down into the next line", ten,
-       {"AAAAXAAAAAB\r\nCC", 5, 5}, "AAAAAAAAAB\r\nCC", false, {"AAAAXAAAAA\r\nBCC", 5, 5}},
-      {"a caret in the next line follows its text", ten, {"AAAAXAAAAAB\r\nCC", 14, 14}, "AAAAAAAAAB\r\nCC", false,
+      {"typing inside a full line pushes its last character down into the next line",
+       ten,
+       {"AAAAXAAAAAB\r\nCC", 5, 5},
+       "AAAAAAAAAB\r\nCC",
+       false,
+       {"AAAAXAAAAA\r\nBCC", 5, 5}},
+      {"a caret in the next line follows its text",
+       ten,
+       {"AAAAXAAAAAB\r\nCC", 14, 14},
+       "AAAAAAAAAB\r\nCC",
+       false,
        {"AAAAXAAAAA\r\nBCC", 14, 14}},
-      {"the reflow runs on down the lines", EditRules{4096, 2, 32, 0}, {"XAB\r\nCD", 1, 1}, "AB\r\nCD", false,
+      {"the reflow runs on down the lines",
+       EditRules{4096, 2, 32, 0},
+       {"XAB\r\nCD", 1, 1},
+       "AB\r\nCD",
+       false,
        {"XA\r\nBC\r\nD", 1, 1}},
       {"a 33rd line is refused", ten, {Lines(32) + "\r\n", 96, 96}, Lines(32), false, {Lines(32), 94, 94}},
-      {"five double-byte characters count five", fiveDouble, {"表表表表表"_sj, 10, 10}, "表表表表"_sj, false,
+      {"five double-byte characters count five",
+       fiveDouble,
+       {"表表表表表"_sj, 10, 10},
+       "表表表表"_sj,
+       false,
        {"表表表表表"_sj, 10, 10}},
-      {"a sixth moves on whole", fiveDouble, {"表表表表表表"_sj, 12, 12}, "表表表表表"_sj, false,
+      {"a sixth moves on whole",
+       fiveDouble,
+       {"表表表表表表"_sj, 12, 12},
+       "表表表表表"_sj,
+       false,
        {"表表表表表\r\n表"_sj, 14, 14}},
-      {"bytes count without double-byte mode, cut on a character", EditRules{4096, 5, 32, 0}, {"表表表"_sj, 6, 6},
-       "表表"_sj, false, {"表表\r\n表"_sj, 8, 8}},
-      {"backspace under a full line is refused", ten, {"AAAAAAAAAAB", 10, 10}, "AAAAAAAAAA\r\nB", true,
+      {"bytes count without double-byte mode, cut on a character",
+       EditRules{4096, 5, 32, 0},
+       {"表表表"_sj, 6, 6},
+       "表表"_sj,
+       false,
+       {"表表\r\n表"_sj, 8, 8}},
+      {"backspace under a full line is refused",
+       ten,
+       {"AAAAAAAAAAB", 10, 10},
+       "AAAAAAAAAA\r\nB",
+       true,
        {"AAAAAAAAAA\r\nB", 10, 10}},
-      {"backspace under a full double-byte line is refused", tenDouble,
-       {"表表表表表表表表表表B"_sj, 20, 20}, "表表表表表表表表表表\r\nB"_sj, true, {"表表表表表表表表表表\r\nB"_sj, 20, 20}},
+      {"backspace under a full double-byte line is refused",
+       tenDouble,
+       {"表表表表表表表表表表B"_sj, 20, 20},
+       "表表表表表表表表表表\r\nB"_sj,
+       true,
+       {"表表表表表表表表表表\r\nB"_sj, 20, 20}},
       {"backspace under a shorter line joins", ten, {"AAAAB", 4, 4}, "AAAA\r\nB", true, {"AAAAB", 4, 4}},
-      {"a join by another key wraps again", ten, {"AAAAAAAAAAB", 10, 10}, "AAAAAAAAAA\r\nB", false,
+      {"a join by another key wraps again",
+       ten,
+       {"AAAAAAAAAAB", 10, 10},
+       "AAAAAAAAAA\r\nB",
+       false,
        {"AAAAAAAAAA\r\nB", 12, 12}},
-      {"a selection on the second byte of a break moves past it", ten, {"AB\r\nC", 3, 3}, "AB\r\nC", false,
+      {"a selection on the second byte of a break moves past it",
+       ten,
+       {"AB\r\nC", 3, 3},
+       "AB\r\nC",
+       false,
        {"AB\r\nC", 4, 4}},
       {"a selection past the end comes back to it", ten, {"AB", 1, 9}, "AB", false, {"AB", 1, 2}},
-      {"no limits: left as it is", EditRules{4096, 0, 0, 0}, {"AAAAAAAAAAAAAAAAAAAAAAAA", 3, 3}, "", false,
+      {"no limits: left as it is",
+       EditRules{4096, 0, 0, 0},
+       {"AAAAAAAAAAAAAAAAAAAAAAAA", 3, 3},
+       "",
+       false,
        {"AAAAAAAAAAAAAAAAAAAAAAAA", 3, 3}},
   };
   for (const Case& c : cases) {
@@ -105,11 +153,8 @@ TEST(EditChange, ReadingNeverCutsACharacterInHalf) {
     std::string text, want;
   } cases[] = {
       {3, 1, "表表表"_sj, "表表"_sj},  // 5 bytes hold two characters, not two and a half
-      {3, 1, "A表表"_sj, "A表表"_sj},
-      {3, 1, "AA表表"_sj, "AA表"_sj},
-      {3, 1, "ABCDEFG", "ABCDE"},
-      {3, 0, "AB表"_sj, "AB"},
-      {3, 0, "ABCD", "ABC"},
+      {3, 1, "A表表"_sj, "A表表"_sj}, {3, 1, "AA表表"_sj, "AA表"_sj}, {3, 1, "ABCDEFG", "ABCDE"},
+      {3, 0, "AB表"_sj, "AB"},        {3, 0, "ABCD", "ABC"},
   };
   for (const Case& c : cases) {
     std::string t = c.text;
@@ -175,9 +220,9 @@ TEST_F(HookTest, PassKeysAreRepostedTabIsKeptAndEnterIsLeftToTheComposition) {
   cHook hook;
   ASSERT_TRUE(hook.Set(window, 0));
   EXPECT_TRUE(platform::HasKeyboardHook());
-  for (int vk : {int(platform::VK_SPACE), int(platform::VK_LEFT), int(platform::VK_DOWN), int(platform::VK_DELETE),
-                 int(platform::VK_F1), int(platform::VK_F1) + 7, int(platform::VK_TAB), int('Z'),
-                 int(platform::VK_F1) + 8})
+  for (int vk :
+       {int(platform::VK_SPACE), int(platform::VK_LEFT), int(platform::VK_DOWN), int(platform::VK_DELETE),
+        int(platform::VK_F1), int(platform::VK_F1) + 7, int(platform::VK_TAB), int('Z'), int(platform::VK_F1) + 8})
     EXPECT_EQ(Down(vk), 0);
   platform::SetComposition(window, "か"_sj);
   Down(platform::VK_RETURN);
@@ -185,11 +230,16 @@ TEST_F(HookTest, PassKeysAreRepostedTabIsKeptAndEnterIsLeftToTheComposition) {
   platform::SetComposition(window, "");
   Down(platform::VK_RETURN);
   const std::vector<std::pair<uint32_t, uintptr_t>> want = {
-      {UM_PASSKEY, platform::VK_SPACE},       {UM_PASSKEY, platform::VK_LEFT},
-      {UM_PASSKEY, platform::VK_DOWN},        {UM_PASSKEY, platform::VK_DELETE},
-      {UM_PASSKEY, platform::VK_F1},          {UM_PASSKEY, platform::VK_F1 + 7},
-      {platform::WM_KEYDOWN, 'Z'},            {platform::WM_KEYDOWN, platform::VK_F1 + 8},
-      {platform::WM_KEYDOWN, platform::VK_SPACE}, {platform::WM_KEYDOWN, platform::VK_RETURN},
+      {UM_PASSKEY, platform::VK_SPACE},
+      {UM_PASSKEY, platform::VK_LEFT},
+      {UM_PASSKEY, platform::VK_DOWN},
+      {UM_PASSKEY, platform::VK_DELETE},
+      {UM_PASSKEY, platform::VK_F1},
+      {UM_PASSKEY, platform::VK_F1 + 7},
+      {platform::WM_KEYDOWN, 'Z'},
+      {platform::WM_KEYDOWN, platform::VK_F1 + 8},
+      {platform::WM_KEYDOWN, platform::VK_SPACE},
+      {platform::WM_KEYDOWN, platform::VK_RETURN},
   };
   std::vector<std::pair<uint32_t, uintptr_t>> got;
   for (const Posted& p : TakePosted()) got.emplace_back(p.message, p.vk);
@@ -274,7 +324,8 @@ TEST(HeadlessDialog, NameEntryTakesTheScriptedTextWithinItsLimitAndIsLogged) {
   EXPECT_FALSE(IsKeyboardHooked());  // the dialog's hook goes with it
   auto shown = platform::TakeShownDialogs();
   ASSERT_EQ(shown.size(), 3u);
-  std::vector<std::pair<int, std::string>> want = {{1075, ""}, {1003, "OLD"}, {1000, "OK"}, {1007, "登録名(3文字まで)"_sj}};
+  std::vector<std::pair<int, std::string>> want = {
+      {1075, ""}, {1003, "OLD"}, {1000, "OK"}, {1007, "登録名(3文字まで)"_sj}};
   EXPECT_EQ(shown[0].texts, want);
   EXPECT_EQ(shown[0].result, 1);
 
@@ -340,13 +391,14 @@ TEST(HeadlessDialog, NotificationsScrollKeysAndTheDialogsOwnScrollBars) {
       cDialog::OnInitDialog(w, l);
       for (ProbeControl* c : {&edit, &list7, &list8}) AddControl(c);
       const uintptr_t commands[] = {
-          5u | (EN_UPDATE << 16), 5u | (EN_KILLFOCUS << 16), 5u | (1u << 16), 6u | (1u << 16), 6u | (5u << 16),
-          7u | (5u << 16),
+          5u | (EN_UPDATE << 16), 5u | (EN_KILLFOCUS << 16), 5u | (1u << 16),
+          6u | (1u << 16),        6u | (5u << 16),           7u | (5u << 16),
       };
       for (uintptr_t c : commands) OnCommand(c, 0);
       // The scroll keys become scroll requests on the dialog's bars.
       TakePosted();
-      for (int vk : std::initializer_list<int>{VK_PRIOR, VK_NEXT, VK_END, VK_HOME, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN, int('A')})
+      for (int vk :
+           std::initializer_list<int>{VK_PRIOR, VK_NEXT, VK_END, VK_HOME, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN, int('A')})
         HandleMessage(m_hWnd, WM_KEYDOWN, static_cast<uintptr_t>(vk), 0);
       for (const Posted& p : TakePosted()) keys.emplace_back(p.message, p.vk);
       // The vertical bar: a page of 10 over 0-100.
@@ -424,7 +476,8 @@ struct StageFolder {
   ScopedTempDir dir;
   StageFolder() {
     std::filesystem::create_directories(dir.path() + "/data/stg4/sub");
-    for (const char* f : {"a.stg4_0", "b.rpl4_1", "c.txt", "Z.STG4_2"}) WriteNativeFile(dir.path() + "/data/stg4/" + f, "x");
+    for (const char* f : {"a.stg4_0", "b.rpl4_1", "c.txt", "Z.STG4_2"})
+      WriteNativeFile(dir.path() + "/data/stg4/" + f, "x");
   }
   std::string Game(const std::string& rest) const { return platform::NativeToGamePath(dir.path()) + rest; }
 };
@@ -484,7 +537,6 @@ TEST(FileDialog, SaveAddsTheExtensionAndAsksBeforeReplacing) {
 }
 
 // ---- on a real display ----
-
 
 class RealDialog : public testing::Test {
  protected:
@@ -567,8 +619,8 @@ TEST_F(RealDialog, NameEntryTakesTypedTextAsShiftJis) {
   auto utf8 = [](const char* sjis) { return platform::Cp932ToUtf8Lossy(sjis); };
   // Slowly: xdotool lends a key to a character the keyboard lacks only
   // while it types it, and the window must read it before it is taken back.
-  TypeInto("name entry test 2", {utf8("type --delay 300 ア"_sj), "type --delay 300 \xC5\xB5", utf8("type --delay 300 イウ"_sj),
-                                 "key Return"});
+  TypeInto("name entry test 2", {utf8("type --delay 300 ア"_sj), "type --delay 300 \xC5\xB5",
+                                 utf8("type --delay 300 イウ"_sj), "key Return"});
   EXPECT_EQ(dialog.DoModal(0), 1);
   stop = true;
   EXPECT_EQ(name, "アイ"_sj);

@@ -88,7 +88,7 @@ TEST_F(InputTest, StickThresholds) {
     uint32_t x, y;
     int bits, code;
   } cases[] = {
-      {10000, 32767, 1, 4}, {10001, 32767, 0, 5}, {55534, 32767, 0, 5}, {55535, 32767, 2, 6},
+      {10000, 32767, 1, 4}, {10001, 32767, 0, 5},  {55534, 32767, 0, 5}, {55535, 32767, 2, 6},
       {0, 0, 5, 1},         {65535, 65535, 10, 9}, {32767, 10000, 4, 2}, {32767, 55535, 8, 8},
   };
   for (const Case& c : cases) {
@@ -116,7 +116,7 @@ TEST_F(InputTest, JoystickAndKeyboardFillWhatTheOtherLeaves) {
   in.m_wJoyMask[0] = 4;  // button 1 answers to the third joystick button
   platform::SetScriptedJoystick(0, true, Stick(32767, 32767, 4 | 2));
   in.ReadInput(0, 3, 60);
-  EXPECT_EQ(in.m_wDir, 1);      // from the keyboard
+  EXPECT_EQ(in.m_wDir, 1);             // from the keyboard
   EXPECT_EQ(in.m_wButton, 1 | 2 | 4);  // masks [0] = 4, [1] = 2, [2] = 4
 }
 
@@ -179,14 +179,14 @@ TEST_F(InputTest, ConfiguredMappingStaysInBounds) {
   g_KeyConfig.bUseConfig = 1;
   g_KeyConfig.nJoyCount = 1;
   g_KeyConfig.nKeyCount = 1000;
-  g_KeyConfig.Keys[1] = {5, JOY_CODE_RIGHT, 0};    // joystick beyond the count
-  g_KeyConfig.Keys[2] = {-3, JOY_CODE_UP, 0};      // no such joystick
+  g_KeyConfig.Keys[1] = {5, JOY_CODE_RIGHT, 0};  // joystick beyond the count
+  g_KeyConfig.Keys[2] = {-3, JOY_CODE_UP, 0};    // no such joystick
   g_KeyConfig.Keys[11] = {kKeyboardDevice, 'F', 0};
   platform::SetScriptedJoystick(5, true, Stick(65535, 0));
   Hold({'F'});
   ASSERT_EQ(in.ReadConfiguredInput(1, 60), 1);
   EXPECT_EQ(in.m_wDir, 0);
-  EXPECT_EQ(in.m_wButton, 0x80);  // the last of the 12 entries, nothing past it
+  EXPECT_EQ(in.m_wButton, 0x80);    // the last of the 12 entries, nothing past it
   g_KeyConfig.nJoyCount = 1 << 30;  // more joysticks than there can be
   g_KeyConfig.nKeyCount = -5;
   ASSERT_EQ(in.ReadConfiguredInput(1, 60), 1);
@@ -232,14 +232,10 @@ TEST_F(InputTest, ButtonEdgesPassOnlyTheFirstPress) {
   struct Step {
     int16_t held, seen;
   } steps[] = {
-      {0, 0},
-      {1 | 2, 1 | 2},  // both pressed on the same frame
-      {1 | 2, 0},
-      {2, 0},          // button 1 released while 2 stays held
-      {1 | 2, 0},      // button 1 again while 2 is held
-      {0, 0},
-      {4, 4},
-      {4 | 8, 0},
+      {0, 0},     {1 | 2, 1 | 2},  // both pressed on the same frame
+      {1 | 2, 0}, {2, 0},          // button 1 released while 2 stays held
+      {1 | 2, 0},                  // button 1 again while 2 is held
+      {0, 0},     {4, 4},         {4 | 8, 0},
   };
   for (const Step& s : steps) {
     in.m_wButton = s.held;
@@ -328,13 +324,13 @@ TEST_F(InputTest, PerKeyHistoriesFollowTheIndexTable) {
 
 TEST_F(InputTest, PerKeyHistoryKeepsThirtyTwoNewestFirst) {
   cVector<KEYHIST> h(32, KEYHIST{0, 0});
-  h[31] = KEYHIST{1, 77};  // the oldest
+  h[31] = KEYHIST{1, 77};                     // the oldest
   cInputState::UpdateKeyHistory(h, 0, 0, 0);  // pressed (word == value): a change
   cInputState::UpdateKeyHistory(h, 0, 0, 0);
   ASSERT_EQ(h.size(), 32u);
   EXPECT_EQ(h[0].nState, 1);
   EXPECT_EQ(h[0].nFrames, 2);
-  EXPECT_EQ(h[31].nFrames, 0);  // the old last entry dropped
+  EXPECT_EQ(h[31].nFrames, 0);                // the old last entry dropped
   cInputState::UpdateKeyHistory(h, 2, 1, 1);  // mask mode: 2 & 1 = 0, released
   EXPECT_EQ(h.size(), 32u);
   EXPECT_EQ(h[0].nState, 0);
@@ -390,7 +386,8 @@ TEST_F(InputTest, MenuCursorMovesOncePerPressEvenBetweenFramesAndRepeatsWhileHel
       {"1 ~DOWN\n2 ~DOWN\n", 4, {0, 1, 1, 1}},
       // Down held from frame 1 on: on the press, then 18 frames later and
       // every 6 after that.
-      {"1 DOWN\n", 32, {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4}},
+      {"1 DOWN\n", 32, {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                        1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4}},
       // A tap of a key held anyway is no second press.
       {"1 DOWN\n2 DOWN ~DOWN\n3\n", 4, {0, 1, 1, 1}},
       // Z tapped between frames counts as one decide press: the cursor

@@ -19,9 +19,8 @@ namespace {
 // A main window on the test thread that records what reaches it.
 struct FakeMainWindow {
   FakeMainWindow() {
-    hwnd = platform::CreateWindowObject([](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t {
-      return 0;
-    });
+    hwnd = platform::CreateWindowObject(
+        [](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
     g_hWnd = hwnd;
     platform::Message m;
     while (platform::PeekMessage(m, true)) {
@@ -113,7 +112,7 @@ TEST(SystemReport, LinesInOrderWithTheirFormats) {
   r.os = "Linux 6.1.0 x86_64 #1 PID 2 Build 0";
   r.cpuVendor = "GenuineIntel";
   r.cpuBrand = "Test CPU";
-  r.cpuHz = 2999999999.0;  // MHz truncated
+  r.cpuHz = 2999999999.0;   // MHz truncated
   r.memTotal = 8ull << 30;  // beyond 32 bits: clamped
   r.memFree = 512ull << 20;
   r.virTotal = 2ull << 30;
@@ -142,7 +141,7 @@ TEST(SystemReport, RealProbesGiveEveryLine) {
   ASSERT_EQ(InitLog("Report_Game.txt"), 1);
   ASSERT_EQ(WriteSystemReport(), 1);
   std::string text = ReadNativeFile("Report_Game.txt");
-  const char* heads[] = {"OS : ",      "CPU : ",     "Mem Total : ", "Mem Free : ",    "Vir Total : ",
+  const char* heads[] = {"OS : ",       "CPU : ",     "Mem Total : ", "Mem Free : ",   "Vir Total : ",
                          "Vir Free : ", "HD Free : ", "Display : (",  "System Font : "};
   std::vector<std::string> lines;
   for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)

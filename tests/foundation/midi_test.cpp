@@ -28,8 +28,9 @@ void VarLen(Bytes& out, uint32_t v) {
 // A format-0 file of one track; division 441 at the default tempo makes
 // one tick exactly 50 output frames.
 std::string Song(const Bytes& events, uint16_t division = 441) {
-  Bytes f = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, static_cast<uint8_t>(division >> 8), static_cast<uint8_t>(division),
-             'M', 'T', 'r', 'k'};
+  Bytes f = {
+      'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, static_cast<uint8_t>(division >> 8), static_cast<uint8_t>(division),
+      'M', 'T', 'r', 'k'};
   const uint32_t n = static_cast<uint32_t>(events.size());
   f.push_back(n >> 24), f.push_back(n >> 16), f.push_back(n >> 8), f.push_back(n);
   f.insert(f.end(), events.begin(), events.end());
@@ -37,8 +38,8 @@ std::string Song(const Bytes& events, uint16_t division = 441) {
 }
 
 // Note on at 0, off at 441 ticks, End of Track at 882: one second.
-const Bytes kOneSecond = {0x00, 0xC0, 0x00, 0x00, 0x90, 0x3C, 0x64, 0x83, 0x39, 0x80, 0x3C, 0x00,
-                          0x83, 0x39, 0xFF, 0x2F, 0x00};
+const Bytes kOneSecond = {0x00, 0xC0, 0x00, 0x00, 0x90, 0x3C, 0x64, 0x83, 0x39,
+                          0x80, 0x3C, 0x00, 0x83, 0x39, 0xFF, 0x2F, 0x00};
 
 class MidiTest : public testing::Test {
  protected:
@@ -69,7 +70,8 @@ class MidiTest : public testing::Test {
   std::vector<int64_t> NoteOns(uint64_t origin, int key = -1) {
     std::vector<int64_t> out;
     for (const auto& e : platform::TakeMidiLog()) {
-      if ((e.message & 0xF0) == 0x90 && (e.message >> 16) != 0 && (key < 0 || static_cast<int>((e.message >> 8) & 0x7F) == key)) {
+      if ((e.message & 0xF0) == 0x90 && (e.message >> 16) != 0 &&
+          (key < 0 || static_cast<int>((e.message >> 8) & 0x7F) == key)) {
         out.push_back(static_cast<int64_t>(e.frame - origin));
       }
     }
@@ -140,8 +142,8 @@ TEST_F(MidiTest, PauseHoldsThePositionAndPlayResumesThere) {
 
 TEST_F(MidiTest, ATempoChangeTakesEffectAtItsTick) {
   // Notes at ticks 0, 441 and 882; at 441 the tempo halves the speed.
-  const Bytes events = {0x00, 0x90, 0x3C, 0x64, 0x83, 0x39, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x00, 0x90, 0x3E,
-                        0x64, 0x83, 0x39, 0x90, 0x40, 0x64, 0x00, 0xFF, 0x2F, 0x00};
+  const Bytes events = {0x00, 0x90, 0x3C, 0x64, 0x83, 0x39, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x00,
+                        0x90, 0x3E, 0x64, 0x83, 0x39, 0x90, 0x40, 0x64, 0x00, 0xFF, 0x2F, 0x00};
   WriteNativeFile(dir_.path() + "/tempo.mid", Song(events));
   const uint64_t origin = platform::MixedFrames();
   ASSERT_EQ(player_.Play(0, "tempo.mid", 0), 1);
@@ -182,8 +184,8 @@ TEST_F(MidiTest, SkippedEventsKeepTheirTimeAndAnOversizedSysExIsLeftOut) {
 }
 
 TEST_F(MidiTest, BlocksHoldTheDeviceEventsOfTheImage) {
-  const Bytes events = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x05, 0xC1, 0x10, 0x00, 0xF0, 0x03, 0x41,
-                        0x10, 0xF7, 0x02, 0xB0, 0x07, 0x64, 0x00, 0xFF, 0x2F, 0x00};
+  const Bytes events = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x05, 0xC1, 0x10, 0x00, 0xF0,
+                        0x03, 0x41, 0x10, 0xF7, 0x02, 0xB0, 0x07, 0x64, 0x00, 0xFF, 0x2F, 0x00};
   WriteNativeFile(dir_.path() + "/b.mid", Song(events));
   cMidiStream stream("b.mid");
   ASSERT_NE(stream.m_lpImage, nullptr);
@@ -194,11 +196,11 @@ TEST_F(MidiTest, BlocksHoldTheDeviceEventsOfTheImage) {
   stream.m_nReadPos = kSmfHeaderBytes;
   EXPECT_EQ(stream.FillBuffer(block), static_cast<int>(events.size()));
   const std::vector<uint32_t> expected = {
-      0, 0, 0x0107A120,               // tempo
-      5, 0, 0x000010C1,               // program change, two bytes
-      0, 0, 0x80000004, 0xF71041F0,   // SysEx: F0 41 10 F7 as a long event
-      2, 0, 0x006407B0,               // controller
-      0, 0, 0x40002FFF,               // End of Track with the callback flag
+      0, 0, 0x0107A120,              // tempo
+      5, 0, 0x000010C1,              // program change, two bytes
+      0, 0, 0x80000004, 0xF71041F0,  // SysEx: F0 41 10 F7 as a long event
+      2, 0, 0x006407B0,              // controller
+      0, 0, 0x40002FFF,              // End of Track with the callback flag
   };
   ASSERT_EQ(block.dwBytesRecorded, expected.size() * 4);
   std::vector<uint32_t> words(expected.size());
@@ -210,8 +212,8 @@ TEST_F(MidiTest, LoopSeamHasNoGapOrClick) {
   if (!platform::SynthHasSoundFont()) GTEST_SKIP() << "no General MIDI sound font";
   // A held organ chord that ends with the song, so the sound runs up to
   // the seam and starts again right after it.
-  const Bytes events = {0x00, 0xC0, 0x13, 0x00, 0x90, 0x3C, 0x50, 0x00, 0x90, 0x43, 0x50, 0x86, 0x72, 0x80, 0x3C, 0x00,
-                        0x00, 0x80, 0x43, 0x00, 0x00, 0xFF, 0x2F, 0x00};
+  const Bytes events = {0x00, 0xC0, 0x13, 0x00, 0x90, 0x3C, 0x50, 0x00, 0x90, 0x43, 0x50, 0x86,
+                        0x72, 0x80, 0x3C, 0x00, 0x00, 0x80, 0x43, 0x00, 0x00, 0xFF, 0x2F, 0x00};
   WriteNativeFile(dir_.path() + "/organ.mid", Song(events));
   ASSERT_EQ(player_.Play(0, "organ.mid", 1), 1);
   const std::vector<float> out = Render(44100 * 3);
@@ -228,7 +230,7 @@ TEST_F(MidiTest, LoopSeamHasNoGapOrClick) {
   const int seam = 44100 * 2;  // the second seam: the first loop's tails have settled
   const float body = maxStep(seam - 22050, seam - 2205);
   EXPECT_LE(maxStep(seam - 2205, seam + 2205), body * 2.0f + 0.01f);
-  ASSERT_GT(rms(seam - 4410, seam - 1024), 0.01);  // the chord sounds
+  ASSERT_GT(rms(seam - 4410, seam - 1024), 0.01);                           // the chord sounds
   EXPECT_GT(rms(seam, seam + 1024), 0.25 * rms(seam - 4410, seam - 1024));  // and right after the seam
 }
 
@@ -247,7 +249,8 @@ TEST_F(MidiTest, PlayWantsTheExactExtensionAndAReadableFile) {
 TEST_F(MidiTest, FuzzedSongsNeverCrashThePlayer) {
   Bytes events;
   for (int i = 0; i < 40; ++i) {
-    events.insert(events.end(), {0x10, static_cast<uint8_t>(0x90 | (i % 3)), 0x3C, 0x40, 0x05, 0xFF, 0x51, 0x03, 0x01, 0x00, 0x00});
+    events.insert(events.end(),
+                  {0x10, static_cast<uint8_t>(0x90 | (i % 3)), 0x3C, 0x40, 0x05, 0xFF, 0x51, 0x03, 0x01, 0x00, 0x00});
     events.insert(events.end(), {0x00, 0xF0, 0x02, 0x7E, 0xF7, 0x08, 0x80, 0x3C, 0x00});
   }
   events.insert(events.end(), {0x00, 0xFF, 0x2F, 0x00});
@@ -255,7 +258,8 @@ TEST_F(MidiTest, FuzzedSongsNeverCrashThePlayer) {
   std::mt19937 rng(7);
   for (int i = 0; i < 60; ++i) {
     std::string file = base;
-    for (int k = 0; k < 1 + static_cast<int>(rng() % 8); ++k) file[12 + rng() % (file.size() - 12)] = static_cast<char>(rng());
+    for (int k = 0; k < 1 + static_cast<int>(rng() % 8); ++k)
+      file[12 + rng() % (file.size() - 12)] = static_cast<char>(rng());
     if (rng() % 4 == 0) file.resize(rng() % file.size());
     WriteNativeFile(dir_.path() + "/f.mid", file);
     player_.Play(0, "f.mid", static_cast<int>(rng() % 2));
@@ -268,8 +272,8 @@ TEST(MidiStreamThreads, ControlFromTheWindowThreadWhileTheOutputAndCallbacksRun)
   ScopedTempDir dir;
   ASSERT_EQ(InitLog("Report_Game.txt"), 1);
   // A song of 20 ms that loops: its thread restarts it fifty times a second.
-  const Bytes events = {0x00, 0x90, 0x3C, 0x64, 0x0A, 0x80, 0x3C, 0x00, 0x0A, 0x90, 0x3E, 0x40, 0x00, 0x80, 0x3E, 0x00,
-                        0x00, 0xFF, 0x2F, 0x00};
+  const Bytes events = {0x00, 0x90, 0x3C, 0x64, 0x0A, 0x80, 0x3C, 0x00, 0x0A, 0x90,
+                        0x3E, 0x40, 0x00, 0x80, 0x3E, 0x00, 0x00, 0xFF, 0x2F, 0x00};
   WriteNativeFile(dir.path() + "/short.mid", Song(events, 441));
   platform::UseRealClock();
   ASSERT_TRUE(platform::OpenSynth());  // held as the music manager holds it

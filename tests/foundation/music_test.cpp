@@ -48,7 +48,9 @@ std::string EncodeOgg(const std::vector<std::vector<float>>& channels, int rate 
   ogg_stream_init(&os, serial);
   std::string out;
   ogg_page og;
-  auto page = [&] { out.append(reinterpret_cast<char*>(og.header), og.header_len).append(reinterpret_cast<char*>(og.body), og.body_len); };
+  auto page = [&] {
+    out.append(reinterpret_cast<char*>(og.header), og.header_len).append(reinterpret_cast<char*>(og.body), og.body_len);
+  };
   ogg_packet header, comment, code;
   vorbis_analysis_headerout(&vd, &vc, &header, &comment, &code);
   ogg_stream_packetin(&os, &header);
@@ -117,14 +119,16 @@ constexpr int kLoopFrames = 22050;
 std::vector<float> LoopSignal() {
   std::vector<float> s(kLoopFrames);
   for (int i = 0; i < kLoopFrames; ++i) {
-    s[i] = static_cast<float>(std::sin(2 * M_PI * 882.0 * i / 44100) * (0.5 + 0.3 * std::sin(2 * M_PI * i / kLoopFrames)));
+    s[i] =
+        static_cast<float>(std::sin(2 * M_PI * 882.0 * i / 44100) * (0.5 + 0.3 * std::sin(2 * M_PI * i / kLoopFrames)));
   }
   return s;
 }
 
 std::string MidiSong() {
-  const uint8_t bytes[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xB9, 'M', 'T', 'r', 'k', 0, 0, 0, 13,
-                           0x00, 0x90, 0x3C, 0x64, 0x83, 0x39, 0x80, 0x3C, 0x00, 0x83, 0x39, 0xFF, 0x2F, 0x00};
+  const uint8_t bytes[] = {'M',  'T',  'h',  'd',  0,    0,    0,    6,    0,    0,    0,    1,
+                           0x01, 0xB9, 'M',  'T',  'r',  'k',  0,    0,    0,    13,   0x00, 0x90,
+                           0x3C, 0x64, 0x83, 0x39, 0x80, 0x3C, 0x00, 0x83, 0x39, 0xFF, 0x2F, 0x00};
   return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
@@ -297,7 +301,7 @@ TEST_F(MusicTest, AShortOggSongLoopsAsAskedWhateverTheSongBeforeIt) {
 // centre to both sides, left and right kept apart.
 TEST_F(MusicTest, ChainedAndMultiChannelOggSongsPlayEveryStreamWithItsChannels) {
   struct Stream {
-    std::vector<double> tones;  // one tone per channel, Vorbis order
+    std::vector<double> tones;        // one tone per channel, Vorbis order
     std::vector<double> left, right;  // tones heard on each side
   };
   struct Case {
@@ -372,11 +376,13 @@ TEST_F(MusicTest, OggSongsAtOtherRatesKeepTheirToneAndLength) {
                {{{48000, 6}, {48000, 2}}, 5000}};
   ASSERT_EQ(Init(), 1);
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.streams[0].rate << " Hz " << c.streams[0].channels << " ch first, tone " << c.hz);
+    SCOPED_TRACE(testing::Message() << c.streams[0].rate << " Hz " << c.streams[0].channels << " ch first, tone "
+                                    << c.hz);
     std::string file;
     int serial = 1;
     for (const Stream& st : c.streams) {
-      file += EncodeOgg(std::vector<std::vector<float>>(st.channels, Tone(c.hz, st.rate, st.rate)), st.rate, serial++, 1.0f);
+      file += EncodeOgg(std::vector<std::vector<float>>(st.channels, Tone(c.hz, st.rate, st.rate)), st.rate, serial++,
+                        1.0f);
     }
     WriteNativeFile(dir_.path() + "/rate.ogg", file);
     music_.SetSong(0, "rate.ogg", 100);
@@ -419,7 +425,8 @@ TEST_F(MusicTest, AMissingSoundFontIsLoggedOnceAndMidiPlaysSilent) {
     music_.Release();
   }
   platform::SetSoundFontPath("");
-  const std::string line = "サウンドフォント "_sj + dir_.path() + "/none.sf2 を読み込めません。MIDIの曲は音なしになります\n"_sj;
+  const std::string line =
+      "サウンドフォント "_sj + dir_.path() + "/none.sf2 を読み込めません。MIDIの曲は音なしになります\n"_sj;
   const std::string log = ReadNativeFile(dir_.path() + "/Report_Game.txt");
   const size_t at = log.find(line);
   EXPECT_NE(at, std::string::npos) << log;
@@ -611,13 +618,19 @@ TEST_F(MusicTest, UnusableSoundsAndSongsAreNamedOnceAndReadableOnesPlay) {
   struct Case {
     const char* file;
     std::string bytes;
-    const char* why;  // null: it plays
+    const char* why;               // null: it plays
     const char* damage = nullptr;  // what is wrong with a file that plays in part
   } cases[] = {
       {"se24.wav", PcmWave(24, 44100, loud24), nullptr},
       {"se32.wav", PcmWave(32, 44100, loud32), "32ビットのPCMには対応していません"_sj},
-      {"opus.ogg", OggFirstPage(std::string("OpusHead\x01\x02\0\0\x80\xBB\0\0\0\0\0", 19)), "Ogg Opusには対応していません（Ogg Vorbisのみ再生できます）"_sj},
-      {"flac.ogg", OggFirstPage(std::string("\x7F" "FLAC\x01\0\0\x01", 9) + "fLaC"), "Ogg FLACには対応していません（Ogg Vorbisのみ再生できます）"_sj},
+      {"opus.ogg", OggFirstPage(std::string("OpusHead\x01\x02\0\0\x80\xBB\0\0\0\0\0", 19)),
+       "Ogg Opusには対応していません（Ogg Vorbisのみ再生できます）"_sj},
+      {"flac.ogg",
+       OggFirstPage(std::string("\x7F"
+                                "FLAC\x01\0\0\x01",
+                                9) +
+                    "fLaC"),
+       "Ogg FLACには対応していません（Ogg Vorbisのみ再生できます）"_sj},
       {"song.midi", midiSong, nullptr},
       {"karaoke.kar", midiSong, nullptr},
       {"gone.ogg", "", "ファイルが見つかりません"_sj},

@@ -33,8 +33,8 @@ TEST(PoolAllocator, BlocksAreAlignedDistinctKeepTheirBytesAndTheirMemoryComesBac
   std::vector<Block> blocks;
   int n = 0;
   for (int round = 0; round < 300; ++round)
-    for (std::size_t size : {std::size_t(1), std::size_t(24), std::size_t(200), std::size_t(1000),
-                             pool_detail::kLargestPooledBlock}) {
+    for (std::size_t size :
+         {std::size_t(1), std::size_t(24), std::size_t(200), std::size_t(1000), pool_detail::kLargestPooledBlock}) {
       auto* p = static_cast<unsigned char*>(Allocate(size));
       std::memset(p, n++ & 0xFF, size);
       blocks.push_back({p, size});
@@ -60,8 +60,7 @@ TEST(PoolAllocator, BlocksAreAlignedDistinctKeepTheirBytesAndTheirMemoryComesBac
     std::memset(blocks[i].at, 0xEE, blocks[i].size);
   }
   EXPECT_EQ(CurrentUsage().slabBytes, slabsAfterHalf);
-  for (size_t i = 1; i < blocks.size(); i += 2)
-    EXPECT_EQ(blocks[i].at[blocks[i].size - 1], i & 0xFF) << i;
+  for (size_t i = 1; i < blocks.size(); i += 2) EXPECT_EQ(blocks[i].at[blocks[i].size - 1], i & 0xFF) << i;
 
   for (const Block& b : blocks) Deallocate(b.at, b.size);
   EXPECT_EQ(CurrentUsage().liveBlocks, before.liveBlocks);
@@ -142,8 +141,8 @@ TEST(PoolAllocator, SlabsPastTheFirstAreHugePagesAndHugeBlocksAreHugePageAligned
   EXPECT_GE(slabs, 5000u * 1024);
   EXPECT_LT(slabs, 2u * 5000 * 1024);
   // The slabs from a huge page up start on one: one of them holds a block.
-  EXPECT_TRUE(std::any_of(blocks.begin(), blocks.end(),
-                          [](void* b) { return Address(b) % platform::kHugePageBytes == 0; }));
+  EXPECT_TRUE(
+      std::any_of(blocks.begin(), blocks.end(), [](void* b) { return Address(b) % platform::kHugePageBytes == 0; }));
   for (void* b : blocks) Deallocate(b, 1024);
   EXPECT_EQ(CurrentUsage().slabBytes, before.slabBytes);
 

@@ -94,8 +94,13 @@ TEST(SjisLiteral, KeepsTheShapeOfAStringLiteral) {
   static_assert(sizeof("表"_sj) == 3);
   static_assert("表"_sj[0] == '\x95' && "表"_sj[1] == '\x5C');
   static_assert(sizeof("ｶﾀ"_sj) == 3 && "ｶﾀ"_sj[0] == '\xB6');
-  constexpr std::string_view joined = "a\n" "あ\0b"_sj;
-  EXPECT_EQ(Hex(std::string_view(joined.data(), sizeof("a\n" "あ\0b"_sj) - 1)), "61 0A 82 A0 00 62 ");
+  constexpr std::string_view joined =
+      "a\n"
+      "あ\0b"_sj;
+  EXPECT_EQ(Hex(std::string_view(joined.data(), sizeof("a\n"
+                                                       "あ\0b"_sj) -
+                                                    1)),
+            "61 0A 82 A0 00 62 ");
   const char* const names[] = {"ワールド"_sj, "abc"};
   EXPECT_STREQ(names[0], "\x83\x8F\x81\x5B\x83\x8B\x83\x68");
   EXPECT_EQ(std::strlen(names[1]), 3u);

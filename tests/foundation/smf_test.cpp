@@ -23,8 +23,20 @@ Bytes Track(const Bytes& events) {
 }
 
 Bytes Smf(uint16_t format, const std::vector<Bytes>& tracks, uint16_t division = 480) {
-  Bytes f = {'M', 'T', 'h', 'd', 0, 0, 0, 6, static_cast<uint8_t>(format >> 8), static_cast<uint8_t>(format),
-             0, static_cast<uint8_t>(tracks.size()), static_cast<uint8_t>(division >> 8), static_cast<uint8_t>(division)};
+  Bytes f = {'M',
+             'T',
+             'h',
+             'd',
+             0,
+             0,
+             0,
+             6,
+             static_cast<uint8_t>(format >> 8),
+             static_cast<uint8_t>(format),
+             0,
+             static_cast<uint8_t>(tracks.size()),
+             static_cast<uint8_t>(division >> 8),
+             static_cast<uint8_t>(division)};
   for (const Bytes& t : tracks) {
     Bytes chunk = Track(t);
     f.insert(f.end(), chunk.begin(), chunk.end());
@@ -55,15 +67,15 @@ TEST(SmfFile, ThreeTracksMergeIntoOneImageByTimeInTrackOrder) {
   WriteNativeFile(dir.path() + "/song.mid", ToString(Smf(1, kThreeTracks)));
   cSmfFile smf("song.mid");
   const Bytes expected = {
-      'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, 39,
-      0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,        // t 0: track 0 first
-      0x00, 0xC0, 0x05,                                // track 1
-      0x00, 0x90, 0x3C, 0x64,                          //
-      0x00, 0x90, 0x40, 0x64,                          // track 2
-      0x83, 0x60, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40,  // t 480
-      0x00, 0x90, 0x3C, 0x00,                          // running status written out
-      0x83, 0x60, 0x80, 0x40, 0x00,                    // t 960
-      0x00, 0xFF, 0x2F, 0x00,                          // one End of Track at the longest track's end
+      'M',  'T',  'h',  'd',  0,    0,    0,    6,    0,    0,    0,    1,    0x01, 0xE0, 'M',
+      'T',  'r',  'k',  0,    0,    0,    39,   0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  // t 0: track 0 first
+      0x00, 0xC0, 0x05,                                                                    // track 1
+      0x00, 0x90, 0x3C, 0x64,                                                              //
+      0x00, 0x90, 0x40, 0x64,                                                              // track 2
+      0x83, 0x60, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40,                                      // t 480
+      0x00, 0x90, 0x3C, 0x00,                                                              // running status written out
+      0x83, 0x60, 0x80, 0x40, 0x00,                                                        // t 960
+      0x00, 0xFF, 0x2F, 0x00,  // one End of Track at the longest track's end
   };
   EXPECT_EQ(ImageOf(smf), expected);
   EXPECT_EQ(smf.Division(), 480);
@@ -74,13 +86,13 @@ TEST(SmfFile, SystemExclusiveAndMetaEventsKeepTheirBytes) {
   ScopedTempDir dir;
   ASSERT_EQ(InitLog("Report_Game.txt"), 1);
   // A SysEx and a text meta event keep their bytes and lengths.
-  const Bytes track = {0x00, 0xF0, 0x03, 0x7E, 0x09, 0xF7, 0x10, 0xFF, 0x01, 0x02, 'h', 'i',
-                       0x05, 0x90, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00};
+  const Bytes track = {0x00, 0xF0, 0x03, 0x7E, 0x09, 0xF7, 0x10, 0xFF, 0x01, 0x02,
+                       'h',  'i',  0x05, 0x90, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00};
   WriteNativeFile(dir.path() + "/song.mid", ToString(Smf(0, {track}, 96)));
   cSmfFile smf("song.mid");
-  const Bytes expected = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x00, 0x60, 'M', 'T', 'r', 'k', 0, 0, 0, 20,
-                          0x00, 0xF0, 0x03, 0x7E, 0x09, 0xF7, 0x10, 0xFF, 0x01, 0x02, 'h', 'i',
-                          0x05, 0x90, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00};
+  const Bytes expected = {'M',  'T',  'h',  'd',  0,   0,   0,    6,    0,    0,    0,    1,    0x00, 0x60,
+                          'M',  'T',  'r',  'k',  0,   0,   0,    20,   0x00, 0xF0, 0x03, 0x7E, 0x09, 0xF7,
+                          0x10, 0xFF, 0x01, 0x02, 'h', 'i', 0x05, 0x90, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00};
   EXPECT_EQ(ImageOf(smf), expected);
 }
 
@@ -89,11 +101,16 @@ TEST(SmfFile, VariableLengthNumbers) {
     uint32_t value;
     Bytes bytes;
   } cases[] = {
-      {0, {0x00}},          {0x7F, {0x7F}},
-      {0x80, {0x81, 0x00}}, {200, {0x81, 0x48}},
-      {0x3FFF, {0xFF, 0x7F}}, {0x4000, {0x81, 0x80, 0x00}},
-      {0x1FFFFF, {0xFF, 0xFF, 0x7F}}, {0x200000, {0x81, 0x80, 0x80, 0x00}},
-      {0x0FFFFFFF, {0xFF, 0xFF, 0xFF, 0x7F}}, {0x10000000, {}},
+      {0, {0x00}},
+      {0x7F, {0x7F}},
+      {0x80, {0x81, 0x00}},
+      {200, {0x81, 0x48}},
+      {0x3FFF, {0xFF, 0x7F}},
+      {0x4000, {0x81, 0x80, 0x00}},
+      {0x1FFFFF, {0xFF, 0xFF, 0x7F}},
+      {0x200000, {0x81, 0x80, 0x80, 0x00}},
+      {0x0FFFFFFF, {0xFF, 0xFF, 0xFF, 0x7F}},
+      {0x10000000, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -182,8 +199,8 @@ TEST(SmfFile, ATrackThatRunsPastItsLengthLeavesTheNextTracksWhole) {
   struct Case {
     const char* name;
     std::vector<Bytes> tracks;
-    int notes;         // note-ons in the image
-    std::string log;   // the report log
+    int notes;        // note-ons in the image
+    std::string log;  // the report log
   } cases[] = {
       {"whole", {tempoOnly, note, note}, 2, ""},
       {"first runs past", {overrun, note, note}, 2, broken(1)},

@@ -35,7 +35,8 @@ class SoundTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(InitLog("Report_Game.txt"), 1);
-    window_ = platform::CreateWindowObject([](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
+    window_ = platform::CreateWindowObject(
+        [](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
     platform::SetManualAudio(true);
     ASSERT_TRUE(DS_Init(window_, 22050, 8, 1));
     WriteNativeFile(dir_.path() + "/se.wav", SineWave(11025, 441, 0.25));

@@ -24,7 +24,6 @@ unsigned MessageLoop(void*) {
 
 unsigned ReturnsAtOnce(void*) { return 3; }
 
-
 }  // namespace
 
 TEST(cThread, ExitStopsAMessageLoopPromptlyAndTheThreadEndsByItself) {

@@ -49,7 +49,8 @@ std::string WithSize(std::string file, const char* chunk, uint32_t size) {
 
 const auto& kRefusedFormat =
     "x.wav の読み込みに失敗しました…\n対応していない形式か、不正なwavファイルです。\n本ソフトではPCM形式のみ再生できます。"_sj;
-const auto& kNotPcm = "x.wav の読み込みに失敗しました…\nPCM形式以外の形式です。\n本ソフトではPCM形式のみ再生できます。"_sj;
+const auto& kNotPcm =
+    "x.wav の読み込みに失敗しました…\nPCM形式以外の形式です。\n本ソフトではPCM形式のみ再生できます。"_sj;
 const auto& kNotRiff = "x.wav の読み込みに失敗しました…\n不正なファイルです。"_sj;
 
 }  // namespace
@@ -63,15 +64,17 @@ TEST(ReadWave, AcceptsPcmAndRefusesOtherFilesWithTheirMessages) {
   std::string noData = Wave(1, 1, 22050, 8, 16, "");
   const std::string noFmt = Bytes().raw("RIFF").u32(12).raw("WAVEdata").u32(0).s;
   const std::string plain = Wave(1, 1, 22050, 8, 16, samples);
-  const std::string floats = "x.wav の読み込みに失敗しました…\nPCM形式以外の形式です（拡張形式のサブフォーマット {00000003-0000-0010-8000-00AA00389B71}（IEEE浮動小数点））。\n本ソフトではPCM形式のみ再生できます。"_sj;
+  const std::string floats =
+      "x.wav の読み込みに失敗しました…\nPCM形式以外の形式です（拡張形式のサブフォーマット {00000003-0000-0010-8000-00AA00389B71}（IEEE浮動小数点））。\n本ソフトではPCM形式のみ再生できます。"_sj;
   std::string alien = Extensible(2, 16, 1, samples);
   alien[20 + 24 + 15] = 0x72;  // the GUID's last byte: no longer a format tag's
-  const std::string alienLine = "x.wav の読み込みに失敗しました…\nPCM形式以外の形式です（拡張形式のサブフォーマット {00000001-0000-0010-8000-00AA00389B72}）。\n本ソフトではPCM形式のみ再生できます。"_sj;
+  const std::string alienLine =
+      "x.wav の読み込みに失敗しました…\nPCM形式以外の形式です（拡張形式のサブフォーマット {00000001-0000-0010-8000-00AA00389B72}）。\n本ソフトではPCM形式のみ再生できます。"_sj;
   struct Case {
     const char* name;
     std::string file;
     bool ok;
-    std::string message;  // expected line in the report log, or empty for none
+    std::string message;              // expected line in the report log, or empty for none
     uint16_t channels = 1, bits = 8;  // of the format read
   } cases[] = {
       {"fmt 16", plain, true, ""},
@@ -88,7 +91,8 @@ TEST(ReadWave, AcceptsPcmAndRefusesOtherFilesWithTheirMessages) {
       {"extensible 32 bits", Extensible(2, 32, 1, samples), true, "", 2, 32},
       {"extensible float", Extensible(1, 32, 3, samples), false, floats},
       {"extensible other", alien, false, alienLine},
-      {"extensible cut short", WithSize(Extensible(1, 16, 1, samples).erase(20 + 24, 16), "fmt ", 24), false, kRefusedFormat},
+      {"extensible cut short", WithSize(Extensible(1, 16, 1, samples).erase(20 + 24, 16), "fmt ", 24), false,
+       kRefusedFormat},
       {"riff size 0", WithSize(plain, "RIFF", 0), true, ""},
       {"data size 0", WithSize(plain, "data", 0), true, ""},
       {"both sizes 0", WithSize(WithSize(Extensible(1, 24, 1, samples), "RIFF", 0), "data", 0), true, "", 1, 24},

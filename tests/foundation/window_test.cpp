@@ -75,10 +75,18 @@ TEST(MessageNames, FirstNameOrTheNumber) {
     uint32_t msg;
     const char* name;
   } cases[] = {
-      {0x0000, "WM_NULL"},       {0x0100, "WM_KEYFIRST"},  {0x0101, "WM_KEYUP"},
-      {0x0108, "WM_KEYLAST"},    {0x010F, "WM_IME_COMPOSITION"}, {0x0200, "WM_MOUSEFIRST"},
-      {0x0111, "WM_COMMAND"},    {0x038F, "WM_PENWINLAST"}, {0x0400, "WM_USER"},
-      {0x8000, "WM_APP"},        {0x04C9, "1225"},          {0x0004, "4"},
+      {0x0000, "WM_NULL"},
+      {0x0100, "WM_KEYFIRST"},
+      {0x0101, "WM_KEYUP"},
+      {0x0108, "WM_KEYLAST"},
+      {0x010F, "WM_IME_COMPOSITION"},
+      {0x0200, "WM_MOUSEFIRST"},
+      {0x0111, "WM_COMMAND"},
+      {0x038F, "WM_PENWINLAST"},
+      {0x0400, "WM_USER"},
+      {0x8000, "WM_APP"},
+      {0x04C9, "1225"},
+      {0x0004, "4"},
   };
   for (const Case& c : cases) EXPECT_STREQ(GetMessageName(c.msg), c.name) << c.msg;
 }
@@ -220,8 +228,8 @@ TEST_F(WindowTest, MessagesReachTheirSlots) {
     EXPECT_EQ(platform::SendMessageTo(main.m_hWnd, c.msg, 0, 0), c.handled) << GetMessageName(c.msg);
     if (c.call) {
       EXPECT_EQ(main.calls, std::vector<std::string>{c.call}) << GetMessageName(c.msg);
-    }
-    else EXPECT_TRUE(main.calls.empty()) << GetMessageName(c.msg);
+    } else
+      EXPECT_TRUE(main.calls.empty()) << GetMessageName(c.msg);
   }
   platform::MinMaxInfo info;
   EXPECT_EQ(platform::SendMessageTo(main.m_hWnd, platform::WM_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&info)), 1);

@@ -28,10 +28,10 @@ bool Within(int column, int first, int count) { return column >= first && column
 // What one frame of play left in the world.
 struct Look {
   int frame = 0;
-  double x = 0, y = 0;   // top left of the hero's body, in pixels of the stage
-  int column = 0;        // the column under the middle of his body
-  int visits = 0;        // stage variable 2, the spring's count
-  bool bridge = false;   // the crystal bridge over the thorn pit is there
+  double x = 0, y = 0;  // top left of the hero's body, in pixels of the stage
+  int column = 0;       // the column under the middle of his body
+  int visits = 0;       // stage variable 2, the spring's count
+  bool bridge = false;  // the crystal bridge over the thorn pit is there
 };
 
 double Median(std::vector<double> v) {
@@ -63,8 +63,9 @@ TEST_F(FloorTourRun, EachFloorKindAndTheBridgeThatAppears) {
     looks.push_back(look);
   });
   constexpr int kJump = 180, kWest = 257, kTarJump = 395, kEastBelt = 450, kWestBelt = 548, kOnToPad = 590;
-  WriteNativeFile("keys.txt", "0\n180 Z\n200\n220 RIGHT\n252\n257 LEFT\n390\n395 Z\n410\n415 LEFT\n450\n"
-                              "475 LEFT\n548\n590 LEFT\n");
+  WriteNativeFile("keys.txt",
+                  "0\n180 Z\n200\n220 RIGHT\n252\n257 LEFT\n390\n395 Z\n410\n415 LEFT\n450\n"
+                  "475 LEFT\n548\n590 LEFT\n");
   fs::create_directory("shots");
   ASSERT_EQ(player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", "740", "--input", "keys.txt", "--shots",
                                    "shots", "--shot-every", "10", "--world-hash", "world.txt"}),

@@ -137,7 +137,8 @@ TEST_F(RealFreePlayWindow, TheStageChooserOpensOnTheStageFolderAndListsTheDemoSt
           return !game.empty() && g_bRunning.load() && Frames() >= 10 && Standing();
         })) {
       // The title's commands: new game, continue, challenge, free play.
-      bool ok = Press(platform::VK_DOWN, "Down") && Press(platform::VK_DOWN, "Down") && Press(platform::VK_DOWN, "Down");
+      bool ok =
+          Press(platform::VK_DOWN, "Down") && Press(platform::VK_DOWN, "Down") && Press(platform::VK_DOWN, "Down");
       std::string chooser;
       platform::WindowHandle dialog;
       if (ok) {
@@ -151,16 +152,17 @@ TEST_F(RealFreePlayWindow, TheStageChooserOpensOnTheStageFolderAndListsTheDemoSt
         platform::SetKeyDown('Z', false);
       }
       // The chooser's own window on the display: the program's other one.
-      if (ok) ok = Until("the chooser's window on the display", [&] {
-        for (std::string ids = RunCommand("xdotool search --onlyvisible --pid " + std::to_string(getpid()) +
-                                          " 2>/dev/null");
-             !ids.empty();) {
-          const std::string id = ids.substr(0, ids.find('\n'));
-          ids = ids.find('\n') == std::string::npos ? "" : ids.substr(ids.find('\n') + 1);
-          if (!id.empty() && id != game) chooser = id;
-        }
-        return !chooser.empty();
-      });
+      if (ok)
+        ok = Until("the chooser's window on the display", [&] {
+          for (std::string ids =
+                   RunCommand("xdotool search --onlyvisible --pid " + std::to_string(getpid()) + " 2>/dev/null");
+               !ids.empty();) {
+            const std::string id = ids.substr(0, ids.find('\n'));
+            ids = ids.find('\n') == std::string::npos ? "" : ids.substr(ids.find('\n') + 1);
+            if (!id.empty() && id != game) chooser = id;
+          }
+          return !chooser.empty();
+        });
       if (ok) {
         dialogShown = true;
         platform::GetItemText(dialog, shownCaption);

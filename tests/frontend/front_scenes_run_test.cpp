@@ -81,10 +81,11 @@ TEST_F(FrontScenesRun, TheMapHeroFacesUpAndLeft) {
 // the list, up to "save" and decide), back to the commands and to the map,
 // then the menu again, three rows down to "to the title", confirmed.
 TEST_F(FrontScenesRun, MapMenuSavesIntoASlotReturnsToTheMapAndLeavesForTheTitle) {
-  Play("0\n20 Z\n21\n40 Z\n41\n"
-       "80 X\n81\n140 Z\n141\n150 Z\n151\n160 UP\n161\n170 Z\n171\n180 X\n181\n190 X\n191\n"
-       "260 X\n261\n320 DOWN\n321\n326 DOWN\n327\n332 DOWN\n333\n340 Z\n341\n350 UP\n351\n360 Z\n361\n",
-       420);
+  Play(
+      "0\n20 Z\n21\n40 Z\n41\n"
+      "80 X\n81\n140 Z\n141\n150 Z\n151\n160 UP\n161\n170 Z\n171\n180 X\n181\n190 X\n191\n"
+      "260 X\n261\n320 DOWN\n321\n326 DOWN\n327\n332 DOWN\n333\n340 Z\n341\n350 UP\n351\n360 Z\n361\n",
+      420);
 
   ExpectFrameMatches(130, "world_map_menu");
   ExpectFrameMatches(165, "world_map_menu_save");

@@ -119,10 +119,9 @@ TEST_F(FrontScenesTest, NodeConditionsFollowTheComparisonTable) {
   struct Case {
     int cmp, v, d;
     bool pass;
-  } cases[] = {{0, 5, 5, true},   {1, 5, 5, false},  {2, 5, 5, true},   {3, 4, 5, true},  {4, 5, 5, false},
-               {5, 4, 5, true},   {6, 7, 0, true},   {6, -9, 3, true},  {6, 10, 3, false}, {7, 7, 0, false},
-               {7, 10, 3, true},  {7, 10, -3, true}, {8, 1, 1, false},  {-1, 1, 1, false},
-               {6, INT32_MIN, 2, true}};
+  } cases[] = {{0, 5, 5, true},  {1, 5, 5, false},  {2, 5, 5, true},  {3, 4, 5, true},   {4, 5, 5, false},
+               {5, 4, 5, true},  {6, 7, 0, true},   {6, -9, 3, true}, {6, 10, 3, false}, {7, 7, 0, false},
+               {7, 10, 3, true}, {7, 10, -3, true}, {8, 1, 1, false}, {-1, 1, 1, false}, {6, INT32_MIN, 2, true}};
   for (const Case& c : cases) EXPECT_EQ(NodeCompare(c.cmp, c.v, c.d), c.pass) << c.cmp << " " << c.v << " " << c.d;
 
   // The first node that the flag, the variable and the total score open.
@@ -156,10 +155,10 @@ TEST_F(FrontScenesTest, HeroStepsOneCellAndStopsAtBlockedTilesAndWalls) {
   } cases[] = {
       {2, 2, DIR_LEFT | DIR_UP, 1, 2, 2, true},  // only the first of left, right, up, down
       {2, 2, DIR_DOWN, 2, 3, 0, true},
-      {2, 2, DIR_RIGHT, 2, 2, 3, false},         // the wall node
-      {2, 2, DIR_UP, 2, 2, 1, false},            // water
-      {1, 1, DIR_LEFT, 0, 1, 2, true},           // water, but an open stage node stands on it
-      {0, 0, DIR_UP, 0, 0, 1, true},             // the map's edge holds him
+      {2, 2, DIR_RIGHT, 2, 2, 3, false},  // the wall node
+      {2, 2, DIR_UP, 2, 2, 1, false},     // water
+      {1, 1, DIR_LEFT, 0, 1, 2, true},    // water, but an open stage node stands on it
+      {0, 0, DIR_UP, 0, 0, 1, true},      // the map's edge holds him
       {4, 4, DIR_RIGHT, 4, 4, 3, true},
   };
   for (const Case& c : cases) {
@@ -483,8 +482,8 @@ TEST_F(FrontScenesTest, ChallengeRowsFollowTheStagesReached) {
   struct Case {
     int allStages, stageCount, reached, top;
     int count, rows;
-  } cases[] = {{0, 30, 25, 0, 25, 10}, {0, 30, 25, 20, 25, 5}, {1, 30, 1, 0, 30, 10},
-               {0, 30, 1, 0, 1, 1},    {0, 30, 3, 7, 3, 0}};
+  } cases[] = {
+      {0, 30, 25, 0, 25, 10}, {0, 30, 25, 20, 25, 5}, {1, 30, 1, 0, 30, 10}, {0, 30, 1, 0, 1, 1}, {0, 30, 3, 7, 3, 0}};
   for (const Case& c : cases) {
     g_SystemData.m_bAllStagesOpen = c.allStages;
     g_SystemData.m_nStageCount = c.stageCount;
@@ -502,9 +501,8 @@ TEST_F(FrontScenesTest, StageSelectCursorScrollsAndPages) {
     int index, top, dir;
     int endIndex, endTop;
   } cases[] = {
-      {9, 0, DIR_DOWN, 10, 1},  {0, 0, DIR_UP, 0, 0},      {24, 15, DIR_DOWN, 24, 15},
-      {3, 0, DIR_RIGHT, 12, 9}, {3, 15, DIR_RIGHT, 24, 15}, {12, 9, DIR_LEFT, 3, 0},
-      {4, 0, DIR_LEFT, 0, 0},   {15, 15, DIR_UP, 14, 14},
+      {9, 0, DIR_DOWN, 10, 1},    {0, 0, DIR_UP, 0, 0},    {24, 15, DIR_DOWN, 24, 15}, {3, 0, DIR_RIGHT, 12, 9},
+      {3, 15, DIR_RIGHT, 24, 15}, {12, 9, DIR_LEFT, 3, 0}, {4, 0, DIR_LEFT, 0, 0},     {15, 15, DIR_UP, 14, 14},
   };
   for (const Case& c : cases) {
     g_MenuCursor.Reset();
@@ -581,12 +579,12 @@ TEST_F(FrontScenesTest, ViewButtonsFollowTheRankingSwitchAndTheKindsOffered) {
   } cases[] = {
       {1, {1, 1, 1, 1, 1}, 0, 0, BTN_VIEW, 1, 0, true},
       {1, {1, 1, 1, 1, 1}, 1, 0, BTN_VIEW, 0, 0, true},
-      {0, {1, 1, 1, 1, 1}, 1, 0, BTN_VIEW, 0, 0, true},   // the switch off only clears the view
+      {0, {1, 1, 1, 1, 1}, 1, 0, BTN_VIEW, 0, 0, true},  // the switch off only clears the view
       {0, {1, 1, 1, 1, 1}, 0, 0, BTN_VIEW, 0, 0, false},
       {0, {1, 1, 1, 1, 1}, 1, 0, BTN_KIND, 1, 0, false},  // and the kind button does nothing
       {1, {1, 0, 1, 0, 0}, 1, 0, BTN_KIND, 1, 2, true},
       {1, {1, 0, 1, 0, 0}, 1, 2, BTN_KIND, 1, 0, true},
-      {1, {0, 0, 0, 1, 0}, 1, 3, BTN_KIND, 1, 3, true},   // one kind: nothing to switch to
+      {1, {0, 0, 0, 1, 0}, 1, 3, BTN_KIND, 1, 3, true},  // one kind: nothing to switch to
   };
   for (const Case& c : cases) {
     g_SystemData.m_Rankings[PLAYMODE_CHALLENGE].m_bOn = c.on;

@@ -35,7 +35,7 @@ struct Look {
   int score = 0;
   int heroX = 0, heroY = 0;  // top left of the hero's body, in blocks of the map
   size_t heroFlows = 0;
-  bool well = false, sign = false, charm = false;  // still in the world
+  bool well = false, sign = false, charm = false;    // still in the world
   std::vector<std::pair<double, double>> heroShots;  // own velocities of the hero's shots
 };
 

@@ -43,7 +43,8 @@ class MenuTest : public PlayerDataTest {
   void SetUp() override {
     PlayerDataTest::SetUp();
     platform::EnsureMessageQueue();
-    window_ = platform::CreateWindowObject([](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
+    window_ = platform::CreateWindowObject(
+        [](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
     g_hWnd = window_;
     g_SceneManager.m_nNextScene = SCENEID_TITLE;
     g_bStartedFromFile = 0;
@@ -210,9 +211,14 @@ TEST_F(MenuTest, OptionValuesWrapAtTheirEnds) {
   struct Case {
     int id, value, bits, result;
   } cases[] = {
-      {OPTION_PALETTE, 23, DIR_UP, 0},  {OPTION_PALETTE, 0, DIR_DOWN, 23}, {OPTION_VOLUME, 0, DIR_DOWN, 10},
-      {OPTION_VOLUME, 10, DIR_UP, 0},   {OPTION_BGM, 1, DIR_UP, 0},        {OPTION_RANKINGMODE, 3, DIR_UP, 0},
-      {OPTION_VOLUME, 5, DIR_UP | DIR_DOWN, 5}, {OPTION_VOLUME, 10, DIR_UP | DIR_DOWN, 10},
+      {OPTION_PALETTE, 23, DIR_UP, 0},
+      {OPTION_PALETTE, 0, DIR_DOWN, 23},
+      {OPTION_VOLUME, 0, DIR_DOWN, 10},
+      {OPTION_VOLUME, 10, DIR_UP, 0},
+      {OPTION_BGM, 1, DIR_UP, 0},
+      {OPTION_RANKINGMODE, 3, DIR_UP, 0},
+      {OPTION_VOLUME, 5, DIR_UP | DIR_DOWN, 5},
+      {OPTION_VOLUME, 10, DIR_UP | DIR_DOWN, 10},
   };
   for (const Case& c : cases) {
     int min = -1, max = -1;
@@ -268,7 +274,10 @@ TEST_F(MenuTest, NameEntryStoresTheTypedNameOnlyOnOk) {
     int result;
     const char* name;
   } cases[] = {
-      {"abcd", 0, 1, "abc"}, {"あいうえ"_sj, 0, 1, "あいう"_sj}, {"", 0, 1, ""}, {"xyz", platform::IDCANCEL, 0, "aaa"},
+      {"abcd", 0, 1, "abc"},
+      {"あいうえ"_sj, 0, 1, "あいう"_sj},
+      {"", 0, 1, ""},
+      {"xyz", platform::IDCANCEL, 0, "aaa"},
   };
   for (const Case& c : cases) {
     g_OptionData.m_strFixedName = "aaa";
@@ -331,7 +340,8 @@ TEST_F(MenuTest, FileDialogsOpenOnTheirFoldersWithTheirFilters) {
     std::string filter;
     const char* extension;
   } cases[] = {
-      {0, 0, "ステージファイルの読み込み"_sj, "data\\stg4\\", "StageFile ( *.stg4_*;*.rpl4_* )\0*.stg4_*;*.rpl4_*\0"s, ""},
+      {0, 0, "ステージファイルの読み込み"_sj, "data\\stg4\\", "StageFile ( *.stg4_*;*.rpl4_* )\0*.stg4_*;*.rpl4_*\0"s,
+       ""},
       {1, 1, "load replay file", "user_data\\rpl4", "ReplayFile ( *.rpl4_* )\0*.rpl4_*\0"s, ""},
       {2, 0, "リプレイファイルの保存"_sj, "user_data\\rpl4\\", "ReplayFile ( *.rpl4_881 )\0*.rpl4_881\0"s, "rpl4_881"},
   };

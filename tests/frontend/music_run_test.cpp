@@ -121,7 +121,8 @@ TEST_F(MusicRun, TheTitleGoesOnWhileTheSoundFontLoadsAndItsMidiSongThenStartsFro
     if (frame == kHeldFrames + 1) platform::SynthHasSoundFont();
   });
   std::thread watchdog([&] {
-    for (int i = 0; i < 600 && !done && releasedAt == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int i = 0; i < 600 && !done && releasedAt == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (releasedAt == 0 && !done) {
       watchdogReleased = true;
       platform::HoldSoundFontLoad(false);

@@ -28,8 +28,8 @@ TEST_F(PaletteRun, TheTitleAtEightBitsTakesThePaletteLevelOfTheOptions) {
                   "0\n40 DOWN\n41\n46 DOWN\n47\n52 DOWN\n53\n58 DOWN\n59\n64 DOWN\n65\n70 Z\n71\n"
                   "104 Z\n105\n110 UP\n111\n114 UP\n115\n118 UP\n119\n124 Z\n125\n140 X\n141\n");
   std::filesystem::create_directory("shots");
-  ASSERT_EQ(player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", "190", "--input", "keys.txt",
-                                   "--shots", "shots", "--shot-every", "5"}),
+  ASSERT_EQ(player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", "190", "--input", "keys.txt", "--shots",
+                                   "shots", "--shot-every", "5"}),
             0);
 
   const std::string report = ReadNativeFile("Report_Game.txt");
@@ -51,8 +51,8 @@ TEST_F(PaletteRun, TheTitleAtEightBitsTakesThePaletteLevelOfTheOptions) {
 TEST_F(PaletteRun, TheMeadowPlaysAtEightBits) {
   WriteNativeFile("System.ini", "Direct3D=0\nWindowMode=0\nBpp=8\nVSync=0\nShowFps=0\nExit\n");
   std::filesystem::create_directory("shots");
-  ASSERT_EQ(player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", "150", "--shots", "shots",
-                                   "--shot-every", "50", "data\\stg4\\c01-1.stg4"}),
+  ASSERT_EQ(player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", "150", "--shots", "shots", "--shot-every",
+                                   "50", "data\\stg4\\c01-1.stg4"}),
             0);
   EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_PLAY);
   ExpectFrameMatches(150, "meadow_8bit");

@@ -42,14 +42,15 @@ class StageTourRun : public DemoGameRun {
     // Two presses of Down reach "Challenge" on the title; Down in the list
     // moves to the stage.
     std::string script = "0\n20 DOWN\n21\n26 DOWN\n27\n32 Z\n33\n";
-    for (int i = 1; i < stage; ++i) script += std::to_string(50 + 4 * i) + " DOWN\n" + std::to_string(51 + 4 * i) + "\n";
+    for (int i = 1; i < stage; ++i)
+      script += std::to_string(50 + 4 * i) + " DOWN\n" + std::to_string(51 + 4 * i) + "\n";
     script += "80 Z\n81\n" + keys;
     WriteNativeFile("keys.txt", script);
     fs::create_directory("shots");
-    ASSERT_EQ(player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input",
-                                     "keys.txt", "--shots", "shots", "--shot-every", "10", "--world-hash",
-                                     "world.txt"}),
-              0);
+    ASSERT_EQ(
+        player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input", "keys.txt",
+                               "--shots", "shots", "--shot-every", "10", "--world-hash", "world.txt"}),
+        0);
   }
   static void ExpectFrameMatches(int frame, const std::string& name) {
     player_run::ExpectFrameMatches(Shot(frame), FRONTEND_GOLDEN_DIR, name);
@@ -124,8 +125,8 @@ struct ShotTrace {
   int formation = 0, path = 0, born = 0;
   struct At {
     int frame;
-    double x, y, vx, vy;  // position and own velocity
-    double headX, headY;  // the velocity against the view (which may be scrolling)
+    double x, y, vx, vy;      // position and own velocity
+    double headX, headY;      // the velocity against the view (which may be scrolling)
     double toHeroX, toHeroY;  // from the shot's centre to the hero's
     bool turned, flying;
   };
@@ -294,7 +295,8 @@ TEST_F(StageTourRun, TheSkyScrollsAndWispsComeInFormations) {
     if (&shot != drop && shot.path == 9 && shot.born == drop->born) other = &shot;
   ASSERT_TRUE(other);
   EXPECT_EQ(other->at[0].x, drop->at[0].x);
-  EXPECT_EQ(std::abs(other->at[0].y - drop->at[0].y), 32);  ASSERT_TRUE(drop->at[0].flying);
+  EXPECT_EQ(std::abs(other->at[0].y - drop->at[0].y), 32);
+  ASSERT_TRUE(drop->at[0].flying);
   auto fall = std::find_if(drop->at.begin(), drop->at.end(), [](const ShotTrace::At& a) { return !a.flying; });
   ASSERT_GE(drop->at.end() - fall, 6);
   const double firstDrop = fall[1].y - fall[0].y, laterDrop = fall[5].y - fall[4].y;

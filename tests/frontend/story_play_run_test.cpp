@@ -36,8 +36,8 @@ class StoryPlayRun : public DemoGameRun {
   // with shots, every shotEvery-th frame is written into shots/.
   static void Play(const std::string& keys, int frames, bool shots = false, int shotEvery = 1) {
     WriteNativeFile("keys.txt", std::string(kToTheFirstStage) + keys);
-    std::vector<std::string> args = {"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input",
-                                     "keys.txt"};
+    std::vector<std::string> args = {"--headless",           "--fixed-clock", "--frames",
+                                     std::to_string(frames), "--input",       "keys.txt"};
     if (shots) {
       std::filesystem::create_directory("shots");
       args.insert(args.end(), {"--shots", "shots", "--shot-every", std::to_string(shotEvery)});
@@ -223,8 +223,8 @@ TEST_F(StoryPlayRun, AStageNamedInJapaneseOnTheCommandLineIsPlayed) {
     SCOPED_TRACE(onDisk);
     fs::copy_file("data/stg4/c01-1.stg4_000", std::string("data/stg4/") + onDisk);
     ResetFrontEnd();
-    ASSERT_EQ(player_run::RunPlayer({"data/stg4/\xE8\x8D\x89\xE5\x8E\x9F-1.stg4", "--headless", "--fixed-clock",
-                                     "--frames", "60"}),
+    ASSERT_EQ(player_run::RunPlayer(
+                  {"data/stg4/\xE8\x8D\x89\xE5\x8E\x9F-1.stg4", "--headless", "--fixed-clock", "--frames", "60"}),
               0);
     EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_PLAY);
     EXPECT_EQ(g_SceneManager.m_nPlayMode, PLAYMODE_FREE);
@@ -247,8 +247,8 @@ TEST_F(StoryPlayRun, AReadOnlyGameFolderKeepsTheProgressUnderTheDataHome) {
   const auto run = [&](const std::string& script, int frames) {
     WriteNativeFile(keys, script);
     ResetFrontEnd();
-    return player_run::RunPlayer({game, "--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input",
-                                  keys});
+    return player_run::RunPlayer(
+        {game, "--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input", keys});
   };
   const int first = player_run::RunWithReadOnlyFolder(game, [&] {
     // --help names the folder the player's files go to.

@@ -88,9 +88,9 @@ void WriteSeeds(const std::string& folder) {
     char mode;
     std::string bytes;
   } seeds[] = {
-      {"bits1", 0, MakeBmp(9, 3, 1)},          {"bits4", 1, MakeBmp(7, 5, 4, true)},
-      {"bits8", 2, MakeBmp(16, 4, 8)},         {"rle8", 3, MakeBmp(12, 3, 8, false, true)},
-      {"bits24", 4, MakeBmp(5, 6, 24)},        {"bits32", 2, MakeBmp(4, 4, 32, true)},
+      {"bits1", 0, MakeBmp(9, 3, 1)},   {"bits4", 1, MakeBmp(7, 5, 4, true)},
+      {"bits8", 2, MakeBmp(16, 4, 8)},  {"rle8", 3, MakeBmp(12, 3, 8, false, true)},
+      {"bits24", 4, MakeBmp(5, 6, 24)}, {"bits32", 2, MakeBmp(4, 4, 32, true)},
   };
   for (const Seed& s : seeds) record_fuzz::WriteFile(folder + "/" + s.name, std::string(1, s.mode) + s.bytes);
 }

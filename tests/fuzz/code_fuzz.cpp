@@ -75,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < 1001; ++i) Check(Within(game.common[i], g_StatusOpRanges[STATUS_VAR]));
   for (int i = 0; i < 1000; ++i) Check(Within(game.stage[i], g_StatusOpRanges[STATUS_VAR]));
   for (int s = SYSVAL_TIME; s < SYSVAL_LIVES; ++s) Check(Within(game.system[s], g_SystemOpRanges[s]));
-  Check(infinite ? game.system[SYSVAL_LIVES] == kInfiniteLives : Within(game.system[SYSVAL_LIVES], g_SystemOpRanges[SYSVAL_LIVES]));
+  Check(infinite ? game.system[SYSVAL_LIVES] == kInfiniteLives
+                 : Within(game.system[SYSVAL_LIVES], g_SystemOpRanges[SYSVAL_LIVES]));
   return 0;
 }

@@ -66,7 +66,8 @@ inline void WriteSeeds(const std::string& folder) {
 inline void Start() {
   platform::SetHeadless(true);
   platform::EnsureMessageQueue();
-  g_hWnd = platform::CreateWindowObject([](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
+  g_hWnd =
+      platform::CreateWindowObject([](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
   SetFullScreenBox([](const std::string&, const std::string&, unsigned, int& result) {
     result = 1;
     return true;

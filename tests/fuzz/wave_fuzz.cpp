@@ -28,7 +28,8 @@ void Put(std::string& s, uint32_t v, int bytes) {
 
 // A PCM wave file of frames frames with a "fmt " chunk of fmtSize bytes and
 // an extra chunk before the data when given.
-std::string Wave(int channels, uint32_t rate, int bits, int frames, uint32_t fmtSize = 16, const char* extra = nullptr) {
+std::string Wave(int channels, uint32_t rate, int bits, int frames, uint32_t fmtSize = 16,
+                 const char* extra = nullptr) {
   std::string fmt;
   Put(fmt, 1, 2);
   Put(fmt, static_cast<uint32_t>(channels), 2);
@@ -69,7 +70,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   record_fuzz::StartWithSeeds("/tmp/wave-fuzz-XXXXXX", WriteSeeds);
   platform::SetHeadless(true);
   platform::SetManualAudio(true);
-  g_Window = platform::CreateWindowObject([](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
+  g_Window =
+      platform::CreateWindowObject([](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
   if (!DS_Init(g_Window, 22050, 8, 1)) std::abort();
   return 0;
 }

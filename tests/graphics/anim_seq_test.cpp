@@ -34,11 +34,8 @@ TEST_F(AnimSeq, UpdateFollowsTheEndCodesFrameByFrame) {
     std::vector<int> values;
     int finalAnim;
   } cases[] = {
-      {0, 5, {5, 6, 6, 6, 6, 6}, 0},
-      {1, 5, {5, 5, 5, 5}, 1},
-      {2, 1, {2, 2, 3, 1, 2, 2, 3, 1}, 2},
-      {3, 1, {1, 9, 9, 9, 9, 9}, 4},
-      {5, 4, {4, -4}, 5},
+      {0, 5, {5, 6, 6, 6, 6, 6}, 0}, {1, 5, {5, 5, 5, 5}, 1}, {2, 1, {2, 2, 3, 1, 2, 2, 3, 1}, 2},
+      {3, 1, {1, 9, 9, 9, 9, 9}, 4}, {5, 4, {4, -4}, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.anim);

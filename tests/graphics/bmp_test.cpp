@@ -40,8 +40,8 @@ TEST(BitmapReader, EveryDepthAndRowOrderGivesTheSamePixels) {
     const char* name;
     fx::BmpPlan desc;
   };
-  std::vector<Row> rows = {{"1", Desc(1)}, {"4", Desc(4)}, {"8", Desc(8)}, {"16", Desc(16)},
-                           {"24", Desc(24)}, {"32", Desc(32)}};
+  std::vector<Row> rows = {{"1", Desc(1)},   {"4", Desc(4)},   {"8", Desc(8)},
+                           {"16", Desc(16)}, {"24", Desc(24)}, {"32", Desc(32)}};
   rows.push_back({"8 top-down", Desc(8)});
   rows.back().desc.topDown = true;
   rows.push_back({"24 top-down", Desc(24)});
@@ -86,16 +86,15 @@ TEST(BitmapReader, ShortCorruptAndForeignFilesAreRefusedWithoutCrashing) {
   const std::string good = fx::MakeBmp(Desc(8));
   platform::BitmapImage img;
   // Every truncation.
-  for (size_t n = 0; n < good.size(); ++n)
-    EXPECT_FALSE(platform::LoadBitmapMemory(good.data(), n, img)) << n;
+  for (size_t n = 0; n < good.size(); ++n) EXPECT_FALSE(platform::LoadBitmapMemory(good.data(), n, img)) << n;
   EXPECT_TRUE(img.rgb.empty());
   // Header fields set to hostile values.
   struct Patch {
     size_t offset;
     uint32_t value;
   };
-  const Patch patches[] = {{10, 0xFFFFFFF0}, {14, 7}, {18, 0}, {18, 0x7FFFFFFF}, {22, 0x80000000}, {28, 3},
-                           {30, 9},          {46, 300}, {22, 0}};
+  const Patch patches[] = {{10, 0xFFFFFFF0}, {14, 7}, {18, 0},   {18, 0x7FFFFFFF}, {22, 0x80000000},
+                           {28, 3},          {30, 9}, {46, 300}, {22, 0}};
   for (auto p : patches) {
     std::string bad = good;
     for (int k = 0; k < 4; ++k) bad[p.offset + size_t(k)] = char((p.value >> (8 * k)) & 255);
@@ -199,7 +198,8 @@ TEST_F(DamagedBitmaps, TrueColourPicturesKeyOnTheProjectsColourInEveryMode) {
     }
     const std::vector<uint32_t> frame = fx::ReadSurface(&g_BackBuffer);
     const std::vector<std::string> log = fx::ReadLines("Report_Game.txt");
-    const std::string line = "bmp\\Pair.bmp は使えません：24ビットの画像は8ビット色の画面では表示できません（256色の画像にしてください）"_sj;
+    const std::string line =
+        "bmp\\Pair.bmp は使えません：24ビットの画像は8ビット色の画面では表示できません（256色の画像にしてください）"_sj;
     if (m.bpp == 8) {
       EXPECT_EQ(std::count(log.begin(), log.end(), line), 1);
       EXPECT_EQ(frame[0], ground);

@@ -146,8 +146,7 @@ TEST_F(RealDisplay, AWindowShownAfterTheAttachIsNotShownAgainByItsFirstFrame) {
 TEST_F(RealDisplay, SoftwarePresentsAreNotPacedAtTheRefreshWhenVSyncIsAsked) {
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_DisplayMode mode{};
-  const double refresh =
-      SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60.0;
+  const double refresh = SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60.0;
   for (const bool askedFirst : {true, false}) {
     SCOPED_TRACE(askedFirst ? "v-sync asked before the attach" : "v-sync asked after the attach");
     platform::SetPresentVSync(false);

@@ -135,8 +135,8 @@ TEST_F(Drawing, SpritesStretchesMirrorsAndClippingInEveryMode) {
     DDBlt(BB, 140, 200, 32, 32, &st.sheet, 64, -7, 1);
     DDBlt(BB, 180, 200, 32, 32, &st.sheet, 80, 0, 1);  // runs past the sheet's right edge
     // Every edge and corner of the screen.
-    const int spots[][2] = {{-10, 200}, {626, 200}, {300, -12}, {300, 466}, {-16, -16}, {624, -8}, {-8, 464},
-                            {620, 460}};
+    const int spots[][2] = {{-10, 200}, {626, 200}, {300, -12}, {300, 466},
+                            {-16, -16}, {624, -8},  {-8, 464},  {620, 460}};
     for (auto& p : spots) DDBlt(BB, p[0], p[1], 32, 32, &st.sheet, 0, 0, 1);
     DDStretchBlt(BB, -16, 300, 64, 64, &st.sheet, 64, 0, 32, 32, 1);
     DDStretchBlt(BB, 600, 300, 64, 64, &st.sheet, 64, 0, 32, 32, 1);
@@ -152,8 +152,8 @@ TEST_F(Drawing, SpritesStretchesMirrorsAndClippingInEveryMode) {
   // source right to left and where the quad samples pixel centres on a
   // stretch that is not a whole multiple.
   EXPECT_EQ(frames[0], frames[2]);
-  const int quadOnly[][4] = {{280, 40, 32, 32}, {120, 100, 16, 16}, {150, 100, 48, 24}, {210, 100, 20, 40},
-                             {240, 100, 48, 48}};
+  const int quadOnly[][4] = {
+      {280, 40, 32, 32}, {120, 100, 16, 16}, {150, 100, 48, 24}, {210, 100, 20, 40}, {240, 100, 48, 48}};
   ASSERT_EQ(frames[2].size(), frames[4].size());
   int differ = 0, inside = 0;
   for (size_t i = 0; i < frames[2].size(); ++i) {
@@ -365,10 +365,10 @@ TEST_F(Drawing, SameSizeBlitsAreCutAtEveryEdgeByBothRenderers) {
     int x, sx;
     int firstDst, count, firstSrc;  // dst columns firstDst.. take src columns firstSrc..
   } rows[] = {
-      {-10, 0, 0, 22, 10},   // the destination's left edge moves the source on
-      {50, -5, 50, 27, 0},   // a source starting before the sheet is cut, x stays
-      {120, 0, 120, 8, 0},   // the destination's right edge
-      {0, 20, 0, 12, 20},    // the source's right edge
+      {-10, 0, 0, 22, 10},  // the destination's left edge moves the source on
+      {50, -5, 50, 27, 0},  // a source starting before the sheet is cut, x stays
+      {120, 0, 120, 8, 0},  // the destination's right edge
+      {0, 20, 0, 12, 20},   // the source's right edge
   };
   for (int mode : {2, 4}) {
     for (const Row& r : rows) {

@@ -85,7 +85,9 @@ uint32_t Raw(DDSURFACEDATA* sd, int x, int y) {
 // target (type 0) or a system-memory texture (type 1) under the scene one.
 struct Surface {
   DDSURFACEDATA sd{};
-  Surface(int w, int h, int d3dType = 0, BOOL key = 1) { EXPECT_TRUE(DDCreateSurface(&sd, w, h, key, 1, d3dType, nullptr, 0)); }
+  Surface(int w, int h, int d3dType = 0, BOOL key = 1) {
+    EXPECT_TRUE(DDCreateSurface(&sd, w, h, key, 1, d3dType, nullptr, 0));
+  }
   ~Surface() { DDReleaseSurface(&sd); }
   DDSURFACEDATA* operator&() { return &sd; }
 };
@@ -190,10 +192,22 @@ TEST_F(Effects, RightAnglesTurnEveryPixelOntoItsPlaceAndLeaveTheRestAlone) {
     int angle;
     std::function<std::pair<int, int>(int, int)> place;  // source (u, v) -> destination
   } cases[] = {
-      {0, [](int u, int v) { return std::pair{100 - 32 + u, 60 - 16 + v}; }},
-      {90, [](int u, int v) { return std::pair{100 + 16 - v, 60 + u - 32}; }},
-      {180, [](int u, int v) { return std::pair{100 + 32 - u, 60 + 16 - v}; }},
-      {270, [](int u, int v) { return std::pair{100 + v - 16, 60 + 32 - u}; }},
+      {0,
+       [](int u, int v) {
+         return std::pair{100 - 32 + u, 60 - 16 + v};
+       }},
+      {90,
+       [](int u, int v) {
+         return std::pair{100 + 16 - v, 60 + u - 32};
+       }},
+      {180,
+       [](int u, int v) {
+         return std::pair{100 + 32 - u, 60 + 16 - v};
+       }},
+      {270,
+       [](int u, int v) {
+         return std::pair{100 + v - 16, 60 + 32 - u};
+       }},
   };
   ASSERT_TRUE(StartMode(fx::kModes[2]));
   for (const Case& c : cases) {
@@ -244,7 +258,7 @@ TEST_F(Effects, RotationSkipsTransparentPixelsAndSourcePointsOutsideTheSource) {
     // points are not drawn and nothing outside the source is read.
     ASSERT_TRUE(DDBltRotate(&dst, 32, 32, 16, 16, 8, 8, 0, &src, -8, 0, 1));
     for (int x = 24; x < 40; ++x) {
-      const int u = x - 24 - 8;  // source column
+      const int u = x - 24 - 8;                       // source column
       const uint32_t want = PixelOf(u < 4 ? 5 : 77);  // left of the source and transparent: kept
       EXPECT_EQ(Raw(&dst, x, 30), want) << x;
     }
@@ -279,9 +293,10 @@ TEST_F(Effects, TheCardsTurnedQuadCoversAndPicksAsItsCornersGive) {
   // destination, against opaque texels.
   struct Case {
     int x, y, w, h, cx, cy, angle, sx, sy;
-  } cases[] = {{60, 45, 48, 40, 24, 20, 30, 0, 0},   {60, 45, 48, 40, 24, 20, -60, 0, 0},  {10, 8, 48, 40, 24, 20, 45, 0, 0},
-               {115, 85, 37, 29, 3, 25, 117, 5, 7}, {60, 45, 48, 40, 0, 0, 200, 0, 0},    {-4, 50, 41, 33, 20, 16, 333, 3, 2},
-               {60, 45, 48, 40, 24, 20, 90, 0, 0},  {60, 45, 31, 17, 15, 8, 7, 9, 11},    {60, 45, 48, 40, 24, 20, 180, 0, 0}};
+  } cases[] = {
+      {60, 45, 48, 40, 24, 20, 30, 0, 0},  {60, 45, 48, 40, 24, 20, -60, 0, 0}, {10, 8, 48, 40, 24, 20, 45, 0, 0},
+      {115, 85, 37, 29, 3, 25, 117, 5, 7}, {60, 45, 48, 40, 0, 0, 200, 0, 0},   {-4, 50, 41, 33, 20, 16, 333, 3, 2},
+      {60, 45, 48, 40, 24, 20, 90, 0, 0},  {60, 45, 31, 17, 15, 8, 7, 9, 11},   {60, 45, 48, 40, 24, 20, 180, 0, 0}};
   for (int mode : {3, 4}) {
     const fx::Mode& m = fx::kModes[mode];
     ASSERT_TRUE(StartMode(m));
@@ -296,8 +311,10 @@ TEST_F(Effects, TheCardsTurnedQuadCoversAndPicksAsItsCornersGive) {
       // The quad's corners: top left, bottom left, top right, bottom right.
       const float theta = float(double(c.angle) * 3.14159265358979323846 / 180.0);
       const float sn = std::sin(theta), cs = std::cos(theta);
-      const float corners[4][2] = {{float(-c.cx), float(-c.cy)}, {float(-c.cx), float(c.h - c.cy)},
-                                   {float(c.w - c.cx), float(-c.cy)}, {float(c.w - c.cx), float(c.h - c.cy)}};
+      const float corners[4][2] = {{float(-c.cx), float(-c.cy)},
+                                   {float(-c.cx), float(c.h - c.cy)},
+                                   {float(c.w - c.cx), float(-c.cy)},
+                                   {float(c.w - c.cx), float(c.h - c.cy)}};
       float vx[4], vy[4];
       for (int k = 0; k < 4; ++k) {
         const float ddx = corners[k][0], ddy = corners[k][1];
@@ -471,10 +488,10 @@ TEST_F(Effects, LensTransparencyPerRendererAndTheClearOfTheSquare) {
   EXPECT_EQ(Raw(&dst, 14, 16), 0xFF445566u);  // transparent source: kept
   EXPECT_EQ(Raw(&dst, 18, 16), 0xFF112233u);
   ASSERT_TRUE(DDBltLens(&dst, 16, 16, 4, 6, &src, 16, 16, 0, 1, nullptr));
-  EXPECT_EQ(Raw(&dst, 12, 12), 0u);            // corner of the 9 x 9 square
-  EXPECT_EQ(Raw(&dst, 14, 16), 0u);            // transparent source
+  EXPECT_EQ(Raw(&dst, 12, 12), 0u);  // corner of the 9 x 9 square
+  EXPECT_EQ(Raw(&dst, 14, 16), 0u);  // transparent source
   EXPECT_EQ(Raw(&dst, 18, 16), 0xFF112233u);
-  EXPECT_EQ(Raw(&dst, 11, 16), 0xFF445566u);   // outside the square
+  EXPECT_EQ(Raw(&dst, 11, 16), 0xFF445566u);  // outside the square
   // The draw parameter's addition keeps the destination's alpha byte.
   Paint(&dst, [](int, int) { return 0x80000000u; });
   const DDDRAWPARAM add{0xFF102030u, D3DTOP_ADD};
@@ -567,7 +584,7 @@ TEST_F(Effects, TintLevelsPerRendererAndDepth) {
     int mode, level;
     uint32_t source, expect;  // raw pixels
     PALETTEENTRY tint;
-    int sourceType;           // scene renderer: 0 the card, 1 the pixel path
+    int sourceType;  // scene renderer: 0 the card, 1 the pixel path
   } cases[] = {
       {"page 32, level 1 halves", 2, 1, 0x00C80000u, 0x00640000u, {0, 0, 0, 0}, 0},
       {"page 32, level 4 leaves 1/16", 2, 4, 0x00C80000u, 0x000C0000u, {0, 0, 0, 0}, 0},
@@ -590,7 +607,8 @@ TEST_F(Effects, TintLevelsPerRendererAndDepth) {
     Paint(&dst, [](int, int) { return 0x5A000000u; });
     ASSERT_TRUE(DDBltTint(&dst, 0, 0, 2, 1, &src, 0, 0, 0, pal, g_BlendTable, 7, c.level, nullptr));
     uint32_t want = c.expect;
-    if (fx::kModes[c.mode].bpp == 32 && !fx::kModes[c.mode].direct3D && std::string(c.what).find("fourth") == std::string::npos)
+    if (fx::kModes[c.mode].bpp == 32 && !fx::kModes[c.mode].direct3D &&
+        std::string(c.what).find("fourth") == std::string::npos)
       want = (want & 0xFFFFFF) | 0x5A000000u;
     EXPECT_EQ(Raw(&dst, 1, 0), want);
     DDRelease();
@@ -659,7 +677,8 @@ TEST_F(Effects, PageTranslucencyMixesEveryCellInsideBothSurfaces) {
   std::mt19937 rng(8);
   struct Place {
     int x, y, w, h, sx, sy;
-  } places[] = {{-3, -2, 17, 9, 0, 0}, {9, 5, 13, 11, 1, 2}, {2, 1, 11, 7, -5, -3}, {0, 0, 23, 13, 4, 6}, {4, 3, 1, 1, 2, 2}};
+  } places[] = {
+      {-3, -2, 17, 9, 0, 0}, {9, 5, 13, 11, 1, 2}, {2, 1, 11, 7, -5, -3}, {0, 0, 23, 13, 4, 6}, {4, 3, 1, 1, 2, 2}};
   for (int mode : {0, 1, 2}) {
     ASSERT_TRUE(StartMode(fx::kModes[mode]));
     const DDPIXELMASK& m = g_SurfaceMask;
@@ -667,15 +686,18 @@ TEST_F(Effects, PageTranslucencyMixesEveryCellInsideBothSurfaces) {
     Surface src(sw, sh), dst(dw, dh);
     std::vector<uint32_t> sp(size_t(sw) * sh), dp(size_t(dw) * dh);
     for (uint32_t& p : sp) p = rng() % 6 == 0 ? PixelOf(0) : PixelOf(1 + int(rng() % 255));
-    for (uint32_t& p : dp) p = rng() % 6 == 0 ? PixelOf(0) : PixelOf(1 + int(rng() % 255)) | (mode == 2 ? rng() & 0xFF000000u : 0);
+    for (uint32_t& p : dp)
+      p = rng() % 6 == 0 ? PixelOf(0) : PixelOf(1 + int(rng() % 255)) | (mode == 2 ? rng() & 0xFF000000u : 0);
     Paint(&src, [&](int x, int y) { return sp[size_t(y) * sw + x]; });
     auto mix = [&](uint32_t p, uint32_t q) -> uint32_t {
       if (mode == 0) return q == 0 ? p : g_BlendTable[q * 256 + p];
       if (DDIsTransparentPixel(q)) return mode == 2 ? (p & 0xFFFFFFu) | (q & 0xFF000000u) : p;
       const fxpix::Rgb a = fxpix::Split(p, m), o = fxpix::Split(q, m);
-      if (mode == 2) return fxpix::Pack(fxpix::Rgb{(a.r + o.r) >> 1, (a.g + o.g) >> 1, (a.b + o.b) >> 1}, m) | (q & 0xFF000000u);
+      if (mode == 2)
+        return fxpix::Pack(fxpix::Rgb{(a.r + o.r) >> 1, (a.g + o.g) >> 1, (a.b + o.b) >> 1}, m) | (q & 0xFF000000u);
       auto half = [](int u, int v, int max) { return ((u * 255 / max + v * 255 / max) >> 1) * max / 255; };
-      return fxpix::Pack(fxpix::Rgb{half(a.r, o.r, m.nRedMax), half(a.g, o.g, m.nGreenMax), half(a.b, o.b, m.nBlueMax)}, m);
+      return fxpix::Pack(fxpix::Rgb{half(a.r, o.r, m.nRedMax), half(a.g, o.g, m.nGreenMax), half(a.b, o.b, m.nBlueMax)},
+                         m);
     };
     for (const Place& c : places)
       for (int flag : {0, 1}) {
@@ -835,8 +857,8 @@ TEST_F(Effects, BlurClipsItsRectangleToBothSurfacesAtOddPlaces) {
   std::mt19937 rng(5);
   struct Place {
     int x, y, w, h, sx, sy, rx, ry;
-  } places[] = {{-5, -3, 31, 17, 0, 0, 3, 2},  {20, 9, 19, 13, 0, 0, 2, 4},   {3, 2, 21, 15, -4, -6, 2, 2},
-                {1, 1, 23, 19, 9, 5, 5, 1},    {-7, 4, 45, 9, 3, -2, 1, 3},   {0, 0, 1, 1, 0, 0, 1, 1},
+  } places[] = {{-5, -3, 31, 17, 0, 0, 3, 2}, {20, 9, 19, 13, 0, 0, 2, 4}, {3, 2, 21, 15, -4, -6, 2, 2},
+                {1, 1, 23, 19, 9, 5, 5, 1},   {-7, 4, 45, 9, 3, -2, 1, 3}, {0, 0, 1, 1, 0, 0, 1, 1},
                 {6, 5, 7, 3, 15, 11, 2, 2}};
   for (int mode : {1, 2, 3, 4}) {
     const fx::Mode& m = fx::kModes[mode];
@@ -848,8 +870,8 @@ TEST_F(Effects, BlurClipsItsRectangleToBothSurfacesAtOddPlaces) {
     Paint(&src, [&](int x, int y) { return px[size_t(y) * sw + x]; });
     for (const Place& c : places)
       for (int flag : {0, 1}) {
-        SCOPED_TRACE(testing::Message() << m.name << " at " << c.x << "," << c.y << " " << c.w << "x" << c.h
-                                        << " from " << c.sx << "," << c.sy << " flag " << flag);
+        SCOPED_TRACE(testing::Message() << m.name << " at " << c.x << "," << c.y << " " << c.w << "x" << c.h << " from "
+                                        << c.sx << "," << c.sy << " flag " << flag);
         const uint32_t marker = PixelOf(3);
         Paint(&dst, [&](int, int) { return marker; });
         ASSERT_TRUE(DDBltBlur(&dst, c.x, c.y, c.w, c.h, c.rx, c.ry, &src, c.sx, c.sy, flag, nullptr));
@@ -900,12 +922,17 @@ TEST_F(Effects, EffectsWriteTheFullScreenBackBuffersOwnWords) {
     std::function<BOOL(DDSURFACEDATA*)> draw;
     uint32_t expect;
   } cases[] = {
-      {"rotation's pixel path", [](DDSURFACEDATA* s) { return DDBltRotate(&g_BackBuffer, 2, 2, 4, 4, 2, 2, 0, s, 0, 0, 1); }, 0x07C0},
-      {"mosaic", [](DDSURFACEDATA* s) { return DDBltMosaic(&g_BackBuffer, 0, 0, 4, 4, 1, s, 0, 0, 1, nullptr); }, 0x07C0},
+      {"rotation's pixel path",
+       [](DDSURFACEDATA* s) { return DDBltRotate(&g_BackBuffer, 2, 2, 4, 4, 2, 2, 0, s, 0, 0, 1); }, 0x07C0},
+      {"mosaic", [](DDSURFACEDATA* s) { return DDBltMosaic(&g_BackBuffer, 0, 0, 4, 4, 1, s, 0, 0, 1, nullptr); },
+       0x07C0},
       {"lens", [](DDSURFACEDATA* s) { return DDBltLens(&g_BackBuffer, 2, 2, 1, 0, s, 2, 2, 1, 0, nullptr); }, 0x07C0},
-      {"blur", [](DDSURFACEDATA* s) { return DDBltBlur(&g_BackBuffer, 0, 0, 4, 4, 1, 1, s, 0, 0, 1, nullptr); }, 0x07C0},
+      {"blur", [](DDSURFACEDATA* s) { return DDBltBlur(&g_BackBuffer, 0, 0, 4, 4, 1, 1, s, 0, 0, 1, nullptr); },
+       0x07C0},
       // Level 1 stores the unhalved sum c + T as the six-bit green.
-      {"tint level 1", [&](DDSURFACEDATA* s) { return DDBltTint(&g_BackBuffer, 0, 0, 4, 4, s, 0, 0, 1, pal, nullptr, 0, 1, nullptr); }, 0x03E0},
+      {"tint level 1",
+       [&](DDSURFACEDATA* s) { return DDBltTint(&g_BackBuffer, 0, 0, 4, 4, s, 0, 0, 1, pal, nullptr, 0, 1, nullptr); },
+       0x03E0},
       // The destination word is read as R5G6B5: (0 + 2 x 31) >> 1.
       {"half", [](DDSURFACEDATA* s) { return DDBltHalf(&g_BackBuffer, 0, 0, 4, 4, s, 0, 0, 1, nullptr); }, 0x03E0},
   };

@@ -19,8 +19,8 @@ enum class Bmp { Top, Bottom };
 struct BmpPlan {
   int width = 0, height = 0, bitCount = 24;
   bool topDown = false;
-  bool bitfields565 = false;  // 16 bits: R5G6B5 masks instead of 5-5-5
-  bool rle8 = false;          // 8 bits: run-length encoded (bottom-up only)
+  bool bitfields565 = false;     // 16 bits: R5G6B5 masks instead of 5-5-5
+  bool rle8 = false;             // 8 bits: run-length encoded (bottom-up only)
   std::vector<uint32_t> colors;  // colour table (0x00RRGGBB) for 1-8 bits
   // The pixel at (x, y), top row 0: an index for 1-8 bits, else 0x00RRGGBB.
   std::function<uint32_t(int, int)> pixel;
@@ -48,8 +48,7 @@ struct Mode {
 extern const Mode kModes[5];
 
 // Starts a renderer on the headless backend with the given table.
-bool Start(const Mode& m, DDSURFACEDATA* table = nullptr, DDFILEDATA* files = nullptr, int count = 0,
-           int vsync = 1);
+bool Start(const Mode& m, DDSURFACEDATA* table = nullptr, DDFILEDATA* files = nullptr, int count = 0, int vsync = 1);
 
 // With a renderer started: writes bmp/Palette.bmp (MakePaletteBmp) and makes
 // it the palette as loaded and as shown, and the transparent colour.

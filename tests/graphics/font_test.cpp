@@ -289,7 +289,9 @@ TEST_F(Fonts, LettersFromTheLetterImageAndTheFullWidthSpace) {
     const uint32_t empty = fx::ReadSurface(s)[0];
     font.Draw(s, 0, 0, "a　c"_sj);
     std::vector<uint32_t> px = fx::ReadSurface(s);
-    auto rgb = [](int n) { return uint32_t(g_Palette[n].peRed) << 16 | g_Palette[n].peGreen << 8 | g_Palette[n].peBlue; };
+    auto rgb = [](int n) {
+      return uint32_t(g_Palette[n].peRed) << 16 | g_Palette[n].peGreen << 8 | g_Palette[n].peBlue;
+    };
     for (int y = 0; y < 16; ++y) {
       EXPECT_EQ(px[size_t(y) * 48 + 0], rgb(10));
       EXPECT_EQ(px[size_t(y) * 48 + 15], rgb(10));

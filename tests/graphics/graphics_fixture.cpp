@@ -19,7 +19,6 @@
 
 namespace fx {
 
-
 std::string MakeBmp(const BmpPlan& sp) {
   const int bits = sp.bitCount;
   const bool masks = bits == 16 && sp.bitfields565;
@@ -55,8 +54,8 @@ std::string MakeBmp(const BmpPlan& sp) {
           case 8: r[size_t(x)] = char(v); break;
           case 16: {
             const uint32_t R = (v >> 16) & 255, G = (v >> 8) & 255, B = v & 255;
-            const uint32_t w = masks ? ((R >> 3) << 11) | ((G >> 2) << 5) | (B >> 3)
-                                     : ((R >> 3) << 10) | ((G >> 3) << 5) | (B >> 3);
+            const uint32_t w =
+                masks ? ((R >> 3) << 11) | ((G >> 2) << 5) | (B >> 3) : ((R >> 3) << 10) | ((G >> 3) << 5) | (B >> 3);
             r[size_t(x * 2)] = char(w & 255);
             r[size_t(x * 2 + 1)] = char(w >> 8);
             break;
@@ -156,7 +155,8 @@ std::vector<uint32_t> ReadSurface(DDSURFACEDATA* sd) {
         const uint32_t w = p[0] | (p[1] << 8);
         auto up = [](uint32_t v, int max) { return max ? v * 255 / uint32_t(max) : 0; };
         c = (up((w >> m.nRedShift) & m.nRedMax, m.nRedMax) << 16) |
-            (up((w >> m.nGreenShift) & m.nGreenMax, m.nGreenMax) << 8) | up((w >> m.nBlueShift) & m.nBlueMax, m.nBlueMax);
+            (up((w >> m.nGreenShift) & m.nGreenMax, m.nGreenMax) << 8) |
+            up((w >> m.nBlueShift) & m.nBlueMax, m.nBlueMax);
       } else {
         c = (uint32_t(p[2]) << 16) | (p[1] << 8) | p[0];
       }

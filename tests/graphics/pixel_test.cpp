@@ -77,8 +77,9 @@ TEST_F(PixelAccess, LockAndWriteBackFailuresAreReportedAndUnlockWhatWasLocked) {
     cPixelLock lock;
     softdev::GetFaults().getRenderTargetData = 1;
     EXPECT_FALSE(lock.Lock(&rt, &pitch));
-    EXPECT_TRUE(fx::Contains(fx::ReadLines("RE_Veri.txt"),
-                             "FAILED( lpDevice->GetRenderTargetData(lpSD->lpDT->lpSurface,lpSD->lpDT->lpSystemSurface) )"));
+    EXPECT_TRUE(
+        fx::Contains(fx::ReadLines("RE_Veri.txt"),
+                     "FAILED( lpDevice->GetRenderTargetData(lpSD->lpDT->lpSurface,lpSD->lpDT->lpSystemSurface) )"));
     softdev::GetFaults().lock = 1;
     EXPECT_FALSE(lock.Lock(&tex, &pitch));
     auto boxes = platform::TakeShownBoxes();  // shown while the debug log is on
@@ -125,9 +126,16 @@ TEST_F(PixelAccess, TransparentSourcePixelsPerRendererAndDepth) {
     DWORD transmit, pixel;
     BOOL transparent;
   } rows[] = {
-      {0, 3, 3, TRUE},           {0, 3, 4, FALSE},         {1, 0xF81F, 0xF81F, TRUE}, {1, 0xF81F, 0xF81E, FALSE},
-      {2, 0xFF00FF, 0xFF00FF, TRUE}, {2, 0xFF00FF, 0xFE00FF, FALSE}, {3, 0, 0x7FFF, TRUE}, {3, 0, 0x8000, FALSE},
-      {4, 0, 0x00FFFFFF, TRUE},  {4, 0, 0x01000000, FALSE},
+      {0, 3, 3, TRUE},
+      {0, 3, 4, FALSE},
+      {1, 0xF81F, 0xF81F, TRUE},
+      {1, 0xF81F, 0xF81E, FALSE},
+      {2, 0xFF00FF, 0xFF00FF, TRUE},
+      {2, 0xFF00FF, 0xFE00FF, FALSE},
+      {3, 0, 0x7FFF, TRUE},
+      {3, 0, 0x8000, FALSE},
+      {4, 0, 0x00FFFFFF, TRUE},
+      {4, 0, 0x01000000, FALSE},
   };
   for (auto r : rows) {
     SCOPED_TRACE(fx::kModes[r.mode].name);

@@ -128,18 +128,18 @@ class RestoreWindow {
     thread_ = std::thread([this] {
       platform::EnsureMessageQueue();
       owner_ = platform::CurrentThreadId();
-      window_ = platform::CreateWindowObject([this](platform::WindowHandle hwnd, uint32_t msg, uintptr_t,
-                                                    intptr_t) -> intptr_t {
-        if (msg == kRestore) {
-          servedOn = platform::CurrentThreadId();
-          return DDRestoreSurface();
-        }
-        if (msg == platform::WM_CLOSE) {
-          platform::DestroyWindowObject(hwnd);
-          platform::PostQuitMessage(0);
-        }
-        return 0;
-      });
+      window_ = platform::CreateWindowObject(
+          [this](platform::WindowHandle hwnd, uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
+            if (msg == kRestore) {
+              servedOn = platform::CurrentThreadId();
+              return DDRestoreSurface();
+            }
+            if (msg == platform::WM_CLOSE) {
+              platform::DestroyWindowObject(hwnd);
+              platform::PostQuitMessage(0);
+            }
+            return 0;
+          });
       ready_ = true;
       platform::Message m;
       while (platform::GetMessage(m)) platform::DispatchMessage(m);

@@ -73,8 +73,8 @@ TEST_F(Surfaces, SlotTableOfEveryDepthInEveryMode) {
   DDSURFACEDATA table[9] = {};
   DDFILEDATA files[9];
   SetRecord(files[0], "bmp\\Palette.bmp", 0);
-  const char* names[6] = {"bmp\\Pic1.bmp", "bmp\\Pic4.bmp", "bmp\\Pic8.bmp", "bmp\\Pic16.bmp", "bmp\\Pic24.bmp",
-                          "bmp\\Pic32.bmp"};
+  const char* names[6] = {"bmp\\Pic1.bmp",  "bmp\\Pic4.bmp",  "bmp\\Pic8.bmp",
+                          "bmp\\Pic16.bmp", "bmp\\Pic24.bmp", "bmp\\Pic32.bmp"};
   for (int i = 0; i < 6; ++i) SetRecord(files[1 + i], names[i]);
   SetRecord(files[7], "E", 1, 24, 16);
   SetRecord(files[8], "bmp\\Missing.bmp");
@@ -161,7 +161,8 @@ TEST_F(Surfaces, TextureSizesFollowTheCardsRules) {
   softdev::GetFaults().maxTextureWidth = 64;
   ASSERT_TRUE(fx::Start(fx::kModes[4]));
   EXPECT_FALSE(DDCheckTextureSize(65, 10));
-  EXPECT_TRUE(fx::Contains(fx::ReadLines("Report_Game.txt"), "このビデオカードでは横幅64を超える画像はサポートされていません！"_sj));
+  EXPECT_TRUE(fx::Contains(fx::ReadLines("Report_Game.txt"),
+                           "このビデオカードでは横幅64を超える画像はサポートされていません！"_sj));
 }
 
 TEST_F(Surfaces, EmptySceneSurfacesAndTheirFailures) {
@@ -183,7 +184,8 @@ TEST_F(Surfaces, EmptySceneSurfacesAndTheirFailures) {
   EXPECT_EQ(vram.lpDT->nMemoryType, 1);
   EXPECT_EQ(vram.lpDT->bRenderTarget, 0);
   EXPECT_EQ(vram.lpDT->lpSystemSurface, nullptr);
-  EXPECT_TRUE(fx::Contains(fx::ReadLines("Report_Game.txt"), "VRAM不足のためシステムメモリにテクスチャを作成します。(空)"_sj));
+  EXPECT_TRUE(
+      fx::Contains(fx::ReadLines("Report_Game.txt"), "VRAM不足のためシステムメモリにテクスチャを作成します。(空)"_sj));
   softdev::GetFaults().outOfVideoMemory = false;
   EXPECT_EQ(g_D3DSurfaceList.size(), 5u);
 
@@ -195,8 +197,8 @@ TEST_F(Surfaces, EmptySceneSurfacesAndTheirFailures) {
   DDReleaseSurface(&bad);
 
   // A system texture that cannot be made ends the program.
-  platform::WindowHandle w = platform::CreateWindowObject(
-      [](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
+  platform::WindowHandle w =
+      platform::CreateWindowObject([](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
   g_hWnd = w;
   lpDTCon->strTextureErr = "テクスチャの作成に失敗しました！"_sj;
   softdev::GetFaults().textureCreate = 1;
@@ -224,7 +226,7 @@ TEST_F(Surfaces, FileSurfacesUnderTheSceneRenderer) {
   EXPECT_STREQ(s.szName, "OffScreenFromFile");
   EXPECT_EQ(s.lpDT->bRenderTarget, 0);
   EXPECT_EQ(s.lpDT->SurfaceDesc.pool, softdev::POOL_MANAGED);
-  EXPECT_EQ(s.nMemoryType, 1);  // as asked
+  EXPECT_EQ(s.nMemoryType, 1);                           // as asked
   EXPECT_EQ(s.lpDT->lpSurface->Pixels().Get(0, 0), 0u);  // the key loads transparent
   EXPECT_EQ(s.lpDT->lpSurface->Pixels().Get(10, 10), 0xFF20C040u);
 
@@ -375,8 +377,9 @@ TEST_F(Surfaces, SurfaceErrorsAreEveryNonZeroCode) {
     int code;
     BOOL ok;
     const char* log;
-  } rows[] = {{0, TRUE, nullptr}, {4, FALSE, "CREATESURFACE_ERR"}, {8, FALSE, "LOADIMAGE_ERR"},
-              {9, FALSE, "SETCOLORKEY_ERR"}, {1, FALSE, "SURFACE_ERR 1"}, {int(0x8876086C), FALSE, "SURFACE_ERR 8876086c"}};
+  } rows[] = {{0, TRUE, nullptr},          {4, FALSE, "CREATESURFACE_ERR"},
+              {8, FALSE, "LOADIMAGE_ERR"}, {9, FALSE, "SETCOLORKEY_ERR"},
+              {1, FALSE, "SURFACE_ERR 1"}, {int(0x8876086C), FALSE, "SURFACE_ERR 8876086c"}};
   for (auto r : rows) {
     EXPECT_EQ(DDCheckSurfaceError(r.code), r.ok) << r.code;
     if (r.log) {

@@ -91,7 +91,8 @@ TEST(AudioOutput, WithoutItsDevicePlayGoesOnSilentAndADeviceThatComesBackIsOpene
   platform::SetAudioDeviceGone(false);
   EXPECT_TRUE(WaitFor([] { return platform::IsAudioRealTime(); }, 10000));
   EXPECT_TRUE(mixing());
-  EXPECT_EQ(Notices(), (std::vector<AudioNotice>{AudioNotice::NoDevice, AudioNotice::DeviceLost, AudioNotice::DeviceBack}));
+  EXPECT_EQ(Notices(),
+            (std::vector<AudioNotice>{AudioNotice::NoDevice, AudioNotice::DeviceLost, AudioNotice::DeviceBack}));
 
   // Gone again, and the output opens anew without one: that was told.
   platform::ReleaseAudio();
@@ -147,7 +148,8 @@ TEST(MidiStreamDevice, TimesEventsByTimeCodeDivisionAndCallsBackAtMarkedEvents) 
   platform::SetManualAudio(true);
   platform::EnsureMessageQueue();
   platform::MidiStreamHandle h = nullptr;
-  ASSERT_EQ(platform::OpenMidiStream(&h, platform::MIDI_MAPPER, platform::CurrentThreadId()), platform::MMSYSERR_NOERROR);
+  ASSERT_EQ(platform::OpenMidiStream(&h, platform::MIDI_MAPPER, platform::CurrentThreadId()),
+            platform::MMSYSERR_NOERROR);
   platform::SetMidiLog(true);
   platform::TakeMidiLog();
   // 25 frames of 40 ticks: 1000 ticks a second.
@@ -245,7 +247,8 @@ TEST(MidiStreamDevice, AnOfflineRenderWaitsForACallbackThatStopsAndRestartsTheSt
   }
   EXPECT_EQ(ons, (std::vector<uint64_t>{0, 44100}));
 
-  while (!platform::PostThreadMessageTo(owner, platform::WM_QUIT)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (!platform::PostThreadMessageTo(owner, platform::WM_QUIT))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   callbacks.join();
   EXPECT_EQ(platform::ResetMidiOutput(h), platform::MMSYSERR_NOERROR);
   for (platform::MidiBlock& b : blocks) EXPECT_EQ(platform::UnprepareMidiBlock(h, &b), platform::MMSYSERR_NOERROR);
@@ -261,7 +264,8 @@ TEST(MidiStreamDevice, ProgramsAreLoadedWhenTheirBlockIsQueued) {
   platform::SetManualAudio(true);
   platform::EnsureMessageQueue();
   platform::MidiStreamHandle h = nullptr;
-  ASSERT_EQ(platform::OpenMidiStream(&h, platform::MIDI_MAPPER, platform::CurrentThreadId()), platform::MMSYSERR_NOERROR);
+  ASSERT_EQ(platform::OpenMidiStream(&h, platform::MIDI_MAPPER, platform::CurrentThreadId()),
+            platform::MMSYSERR_NOERROR);
   if (!platform::SynthHasSoundFont()) {
     platform::CloseMidiStream(h);
     platform::SetManualAudio(false);
@@ -270,16 +274,17 @@ TEST(MidiStreamDevice, ProgramsAreLoadedWhenTheirBlockIsQueued) {
   EXPECT_TRUE(platform::IsMidiProgramPrepared(0, 0));  // where every channel starts
   EXPECT_TRUE(platform::IsMidiProgramPrepared(128, 0));
   std::vector<char> data;
-  PutEvent(data, 0, 0x000030C0);  // channel 0: program 48
-  PutEvent(data, 0, 0x000800B1);  // channel 1: bank 8
+  PutEvent(data, 0, 0x000030C0);   // channel 0: program 48
+  PutEvent(data, 0, 0x000800B1);   // channel 1: bank 8
   PutEvent(data, 10, 0x000004C1);  // then program 4
-  PutEvent(data, 0, 0x000019C9);  // drums: kit 25
+  PutEvent(data, 0, 0x000019C9);   // drums: kit 25
   PutEvent(data, 10, 0x00643C90);
   struct Case {
     int bank, program;
     bool prepared;
   } cases[] = {{0, 48, true}, {8, 4, true}, {128, 25, true}, {0, 4, false}, {0, 25, false}, {128, 48, false}};
-  for (const Case& c : cases) EXPECT_FALSE(platform::IsMidiProgramPrepared(c.bank, c.program)) << c.bank << ":" << c.program;
+  for (const Case& c : cases)
+    EXPECT_FALSE(platform::IsMidiProgramPrepared(c.bank, c.program)) << c.bank << ":" << c.program;
   platform::MidiBlock block;
   block.lpData = data.data();
   block.dwBufferLength = block.dwBytesRecorded = static_cast<uint32_t>(data.size());

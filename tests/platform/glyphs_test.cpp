@@ -8,7 +8,7 @@ using namespace platform;
 
 namespace {
 
-const char kGothic[] = "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E";          // "ＭＳ ゴシック"
+const char kGothic[] = "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E";           // "ＭＳ ゴシック"
 const char kPGothic[] = "\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E";  // "ＭＳ Ｐゴシック"
 constexpr unsigned kHiraganaA = 0x82A0;
 
@@ -22,9 +22,8 @@ TEST(Glyphs, FacesAreFoundByNameOrStandIn) {
     const char* family;
     bool substituted;
   } cases[] = {
-      {kGothic, "IPAGothic", true},       {kPGothic, "IPAPGothic", true}, {"IPAPGothic", "IPAPGothic", false},
-      {"", "IPAGothic", true},            {"No Such Face P", "IPAPGothic", true},
-      {"Nothing Here", "IPAGothic", true},
+      {kGothic, "IPAGothic", true}, {kPGothic, "IPAPGothic", true},         {"IPAPGothic", "IPAPGothic", false},
+      {"", "IPAGothic", true},      {"No Such Face P", "IPAPGothic", true}, {"Nothing Here", "IPAGothic", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,8 +90,8 @@ TEST(Glyphs, ShiftJisCharactersOfAText) {
     unsigned code;
     int bytes;
   } cases[] = {
-      {"A", 1, 'A', 1},           {"\x82\xA0", 2, 0x82A0, 2}, {"\x82", 1, 0x82, 1},
-      {"\x82\x0A", 2, 0x82, 1},   {"\xB1\xB2", 2, 0xB1, 1},   {"\xE0\x40", 2, 0xE040, 2},
+      {"A", 1, 'A', 1},         {"\x82\xA0", 2, 0x82A0, 2}, {"\x82", 1, 0x82, 1},
+      {"\x82\x0A", 2, 0x82, 1}, {"\xB1\xB2", 2, 0xB1, 1},   {"\xE0\x40", 2, 0xE040, 2},
   };
   for (const auto& c : cases) {
     int bytes = 0;

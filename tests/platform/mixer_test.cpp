@@ -58,7 +58,8 @@ TEST(MixerVolume, GainIsTenToTheVolumeOverTwoThousandAndSilentAtTheBottom) {
   struct Case {
     int32_t mB;
     float gain;
-  } cases[] = {{0, 1.0f}, {-2000, 0.1f}, {-4000, 0.01f}, {-600, 0.501187f}, {-10000, 0.0f}, {-12000, 0.0f}, {500, 1.0f}};
+  } cases[] = {{0, 1.0f},      {-2000, 0.1f},  {-4000, 0.01f}, {-600, 0.501187f},
+               {-10000, 0.0f}, {-12000, 0.0f}, {500, 1.0f}};
   for (const Case& c : cases) EXPECT_NEAR(platform::GainOfVolume(c.mB), c.gain, 1e-5f) << c.mB;
 }
 
@@ -120,7 +121,9 @@ TEST_F(MixerTest, TheTapHearsEachSourceAloneAndTheOutputIsTheirSum) {
   std::vector<Heard> heard;
   Render(10);
   const uint64_t start = platform::MixedFrames();
-  platform::SetMixerTap([&](uint64_t frame, const char* source, float peak) { heard.push_back({frame, source, peak}); });
+  platform::SetMixerTap([&](uint64_t frame, const char* source, float peak) {
+    heard.push_back({frame, source, peak});
+  });
   const std::vector<float> out = Render(32);
   platform::SetMixerTap(nullptr);
   Render(32);

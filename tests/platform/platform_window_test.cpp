@@ -61,10 +61,9 @@ TEST(KeyTable, VirtualKeysMapToPhysicalKeysAndBack) {
   struct Case {
     int vk, first, second;
   } cases[] = {
-      {'A', 4, 0},        {'Z', 29, 0},   {'1', 30, 0},          {'0', 39, 0},        {0x25, 80, 0},
-      {0x26, 82, 0},      {0x27, 79, 0},  {0x28, 81, 0},         {0x0D, 40, 88},      {0x1B, 41, 0},
-      {0x20, 44, 0},      {0x10, 225, 229}, {0x11, 224, 228},    {0x70, 58, 0},       {0x7B, 69, 0},
-      {0x60, 98, 0},      {0x69, 97, 0},  {0xBC, 54, 0},
+      {'A', 4, 0},      {'Z', 29, 0},  {'1', 30, 0},   {'0', 39, 0},  {0x25, 80, 0}, {0x26, 82, 0},
+      {0x27, 79, 0},    {0x28, 81, 0}, {0x0D, 40, 88}, {0x1B, 41, 0}, {0x20, 44, 0}, {0x10, 225, 229},
+      {0x11, 224, 228}, {0x70, 58, 0}, {0x7B, 69, 0},  {0x60, 98, 0}, {0x69, 97, 0}, {0xBC, 54, 0},
   };
   for (const Case& c : cases) {
     int sc[2];
@@ -429,14 +428,15 @@ TEST_F(RealWindow, JoysticksComeAndGoIntoSlotsWithTheirAxesRescaled) {
   } cases[] = {
       {-32768, 32767, 0x5, 0, 0, 65535},
       {0, -1, 0x800, 0, 32768, 32767},
-      {0, 0, 0, 8 | 1, 0, 0},          // the hat pushes the axes to their ends
+      {0, 0, 0, 8 | 1, 0, 0},  // the hat pushes the axes to their ends
       {0, 0, 0, 2 | 4, 65535, 65535},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(platform::SetVirtualJoystick(a, c.x, c.y, c.buttons, c.hat));
     EXPECT_TRUE(PumpUntil([&] {
       return platform::ReadJoystick(0, s) && s.x == c.wantX && s.y == c.wantY && s.buttons == c.buttons;
-    })) << c.x << "," << c.y << " hat " << c.hat << ": " << s.x << "," << s.y << " " << s.buttons;
+    })) << c.x
+        << "," << c.y << " hat " << c.hat << ": " << s.x << "," << s.y << " " << s.buttons;
   }
   // A second one takes the next slot; unplugging the first frees slot 0 for
   // the next device.
@@ -470,14 +470,15 @@ TEST_F(RealWindow, GameControllersReadTheirStandardLayout) {
       {0, 0, 1u << 9 | 1u << 10, 32768, 32768, 0x10 | 0x20},
       {0, 0, 1u << 4 | 1u << 6, 32768, 32768, 0x40 | 0x80},
       {0, 0, 1u << 7 | 1u << 5, 32768, 32768, 0x100 | 0x400},
-      {0, 0, 1u << 13 | 1u << 11, 0, 0, 0},      // pad left and up
+      {0, 0, 1u << 13 | 1u << 11, 0, 0, 0},  // pad left and up
       {0, 0, 1u << 14 | 1u << 12, 65535, 65535, 0},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(platform::SetVirtualJoystick(pad, c.x, c.y, c.device, 0));
     EXPECT_TRUE(PumpUntil([&] {
       return platform::ReadJoystick(0, s) && s.x == c.wantX && s.y == c.wantY && s.buttons == c.wantButtons;
-    })) << c.device << ": " << s.x << "," << s.y << " " << s.buttons;
+    })) << c.device
+        << ": " << s.x << "," << s.y << " " << s.buttons;
   }
   platform::DetachVirtualJoystick(pad);
 }

@@ -35,7 +35,8 @@ TEST(ProgramIcon, TheInstalledIconsAreTheWindowsIconInEverySize) {
       const int scale = size / kProgramIconSize;
       for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
-          ASSERT_EQ(drawn[static_cast<size_t>(y) * size + x], icon[static_cast<size_t>(y / scale) * kProgramIconSize + x / scale]);
+          ASSERT_EQ(drawn[static_cast<size_t>(y) * size + x],
+                    icon[static_cast<size_t>(y / scale) * kProgramIconSize + x / scale]);
     }
   }
 }

@@ -17,7 +17,9 @@ TEST_F(OptionDataTest, DefaultFileIsByteExactAndComesBack) {
   options.m_bBgm = 0;
   options.m_nSeVolume = 10;
   options.m_nRankingMode = 3;
-  options.m_strFixedName = "\x82\xa0" "b";  // a double-byte letter and b
+  options.m_strFixedName =
+      "\x82\xa0"
+      "b";  // a double-byte letter and b
   const std::string bytes = Saved(options);
   cOptionData back;
   ASSERT_EQ(LoadFrom(back, bytes), 1);
@@ -91,8 +93,7 @@ TEST_F(OptionDataTest, StartUpReadsOptionsAndMakesAFreshProgress) {
   EXPECT_EQ(options.nPaletteLevel, 0);
   EXPECT_EQ(options.bMusic, 1);
   EXPECT_EQ(options.nSoundVolume, 7);
-  WriteNativeFile("user_data/Option.dat",
-                  Bytes().i32(881).i32(4).i32(30).i32(0).i32(11).i32(1).i32(1).str("abc").s);
+  WriteNativeFile("user_data/Option.dat", Bytes().i32(881).i32(4).i32(30).i32(0).i32(11).i32(1).i32(1).str("abc").s);
   g_ShellHooks.loadOptions(options);
   EXPECT_EQ(options.nPaletteLevel, 23);
   EXPECT_EQ(options.bMusic, 0);

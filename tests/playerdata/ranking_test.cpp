@@ -37,12 +37,10 @@ TEST_F(RankingTest, PlacesAndInsertion) {
   };
   const Case cases[] = {
       {1, {100, 50}, 50, 2, {100, 50, 50}},  // an equal value ranks after
-      {1, {100, 50}, 100, 1, {100, 100, 50}},
-      {1, {100, 50}, 101, 0, {101, 100, 50}},
-      {1, {}, -5, 0, {-5}},
-      {0, {300, 500}, 400, 1, {300, 400, 500}},  // clear times: lower first
-      {0, {300, 500}, 300, 1, {300, 300, 500}},
-      {0, {300, 500}, 900, 2, {300, 500, 900}},  // an entry without a result is a place
+      {1, {100, 50}, 100, 1, {100, 100, 50}},   {1, {100, 50}, 101, 0, {101, 100, 50}},   {1, {}, -5, 0, {-5}},
+      {0, {300, 500}, 400, 1, {300, 400, 500}},                                            // clear times: lower first
+      {0, {300, 500}, 300, 1, {300, 300, 500}}, {0, {300, 500}, 900, 2, {300, 500, 900}},  // an entry without a result
+                                                                                           // is a place
   };
   for (const Case& c : cases) {
     cRankingTable table = Table(c.higherFirst, c.before);
@@ -54,8 +52,8 @@ TEST_F(RankingTest, PlacesAndInsertion) {
   }
 
   // A full table that the value beats nowhere stays as it is.
-  cRankingTable full = Table(1, {200, 190, 180, 170, 160, 150, 140, 130, 120, 110,
-                                 100, 90, 80, 70, 60, 50, 40, 30, 20, 10});
+  cRankingTable full =
+      Table(1, {200, 190, 180, 170, 160, 150, 140, 130, 120, 110, 100, 90, 80, 70, 60, 50, 40, 30, 20, 10});
   EXPECT_EQ(full.FindRank(5), -1);
   EXPECT_EQ(full.FindRank(10), -1);
   const std::vector<int> before = UsedValues(full);

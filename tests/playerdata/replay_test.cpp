@@ -126,10 +126,18 @@ TEST_F(ReplayTest, RecordingCodesEachStreamInRunsAndPlaysBackTheSameFrames) {
   const Case cases[] = {
       {"nothing", {}, {}, {}, {}, {}},
       {"300 frames alike", Repeat(300, 1, 0), {1}, {300}, {0}, {300}},
-      {"a button tapped once", Repeat(100, 0, 0) + Repeat(1, 0, 1) + Repeat(99, 0, 0), {0}, {200}, {0, 1, 0},
+      {"a button tapped once",
+       Repeat(100, 0, 0) + Repeat(1, 0, 1) + Repeat(99, 0, 0),
+       {0},
+       {200},
+       {0, 1, 0},
        {100, 1, 99}},
-      {"directions change under a held button", Repeat(2, 1, 3) + Repeat(3, 8, 3) + Repeat(1, 1, 3), {1, 8, 1},
-       {2, 3, 1}, {3}, {6}},
+      {"directions change under a held button",
+       Repeat(2, 1, 3) + Repeat(3, 8, 3) + Repeat(1, 1, 3),
+       {1, 8, 1},
+       {2, 3, 1},
+       {3},
+       {6}},
       {"every frame new", Frames{{1, 1}, {2, 2}, {-1, -32768}}, {1, 2, -1}, {1, 1, 1}, {1, 2, -32768}, {1, 1, 1}},
   };
   for (const Case& c : cases) {
@@ -167,8 +175,7 @@ TEST_F(ReplayTest, ClearAndCopyFromStartPlaybackAtTheBeginning) {
   EXPECT_EQ(PlayAll(copy), Repeat(3, 2, 0) + Repeat(2, 4, 1));
   copy.Clear();
   EXPECT_EQ(copy.m_nSeed, 0);
-  EXPECT_TRUE(copy.m_DirValues.empty() && copy.m_BtnValues.empty() && copy.m_DirRuns.empty() &&
-              copy.m_BtnRuns.empty());
+  EXPECT_TRUE(copy.m_DirValues.empty() && copy.m_BtnValues.empty() && copy.m_DirRuns.empty() && copy.m_BtnRuns.empty());
   EXPECT_EQ(copy.Play(words), 1);
 }
 
@@ -194,10 +201,18 @@ TEST_F(ReplayTest, TheFileIsTheStageAsLoadedTheRecordingAndTheProgress) {
                                    .i32(1)  // the recording's one field: the seed
                                    .i32(0x01020304)
                                    .i32(0)  // no string
-                                   .i32(2).i16(1).i16(2)
-                                   .i32(2).i16(0).i16(4)
-                                   .i32(2).i32(2).i32(1)
-                                   .i32(2).i32(2).i32(1)
+                                   .i32(2)
+                                   .i16(1)
+                                   .i16(2)
+                                   .i32(2)
+                                   .i16(0)
+                                   .i16(4)
+                                   .i32(2)
+                                   .i32(2)
+                                   .i32(1)
+                                   .i32(2)
+                                   .i32(2)
+                                   .i32(1)
                                    .raw(progressBytes.substr(4))
                                    .s;
   ASSERT_EQ(bytes.size(), expected.size());
@@ -239,14 +254,8 @@ TEST_F(ReplayTest, AFileOfVersion172HasNoProgressAndLeavesTheProgressAlone) {
   std::string stage172 = SavedAt(g_Stage, 172);
   stage172.resize(stage172.size() - 4);  // files of that time end the stage without the trailer
   cReplay replay = Recorded(Repeat(4, 1, 2), 9);
-  const std::string bytes = Bytes()
-                                .raw(stage172)
-                                .i32(1).i32(9).i32(0)
-                                .i32(1).i16(1)
-                                .i32(1).i16(2)
-                                .i32(1).i32(4)
-                                .i32(1).i32(4)
-                                .s;
+  const std::string bytes =
+      Bytes().raw(stage172).i32(1).i32(9).i32(0).i32(1).i16(1).i32(1).i16(2).i32(1).i32(4).i32(1).i32(4).s;
   WriteNativeFile("old.rpl4_172", bytes);
   cSaveData progress = PopulatedProgress();
   const std::string before = Saved(progress);
@@ -313,8 +322,8 @@ TEST_F(DamagedReplayTest, DamagedPartsAndNewerFilesAreRefused) {
   size_t at = good_.find(std::string("\x15\xcd\x5b\x07", 4));
   ASSERT_NE(at, std::string::npos);
   at += 4;
-  ASSERT_EQ(Int32At(good_, at), 1);          // one field
-  ASSERT_EQ(Int32At(good_, at + 4), 4242);   // the seed
+  ASSERT_EQ(Int32At(good_, at), 1);         // one field
+  ASSERT_EQ(Int32At(good_, at + 4), 4242);  // the seed
   const size_t dirCount = at + 12, btnCount = dirCount + 4 + 2 * 2, dirRunCount = btnCount + 4 + 2 * 2,
                btnRunCount = dirRunCount + 4 + 4 * 2;
   ASSERT_EQ(Int32At(good_, btnRunCount), 2);
@@ -595,7 +604,8 @@ TEST_F(ReplayTest, AFailedSaveIsReportedAndAFailedReloadAsksToClose) {
   EXPECT_EQ(g_ShellHooks.saveReplay(0, "no_such_folder\\x.rpl4_881"), 0);
   const auto boxes = platform::TakeShownBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "リプレイファイル no_such_folder\\x.rpl4_881 を保存できませんでした！\n(No such file or directory)"_sj);
+  EXPECT_EQ(boxes[0].text,
+            "リプレイファイル no_such_folder\\x.rpl4_881 を保存できませんでした！\n(No such file or directory)"_sj);
 
   g_SaveData.m_strStageName = "c01.";
   std::string name;

@@ -64,14 +64,13 @@ struct OldField {
   int count;
 };
 inline constexpr OldField kOldFields[] = {
-    {"statusStored", 0, 1}, {"mapX", 0, 1},      {"mapY", 0, 1},         {"node", 0, 1},
-    {"round", 0, 1},        {"stageKey", 758, 3}, {"stage", 0, 1},       {"part", 0, 1},
-    {"lives", 0, 1},        {"livesLeft", 0, 1}, {"stageScore", 0, 1},   {"score", 0, 1},
-    {"totalScore", 0, 1},   {"sumTime", 0, 1},   {"sumPlay", 0, 1},      {"sumHp", 182, 1},
-    {"sumSp", 182, 1},      {"partSet", 0, 1},   {"bgmNo", 0, 1},        {"bgmParam", 166, 1},
-    {"mapDir", 194, 1},     {"stepBack", 190, 1}, {"prevCell", 191, 2},  {"reached", 0, 1},
-    {"slot", 0, 1},         {"autoSave", 169, 1}, {"recordView", 0, 1},  {"rankingKind", 0, 1},
-    {"mapEvent", 678, 1},   {"mapEvent01", 678, 2}, {"mapEvent2", 679, 1},
+    {"statusStored", 0, 1}, {"mapX", 0, 1},       {"mapY", 0, 1},        {"node", 0, 1},       {"round", 0, 1},
+    {"stageKey", 758, 3},   {"stage", 0, 1},      {"part", 0, 1},        {"lives", 0, 1},      {"livesLeft", 0, 1},
+    {"stageScore", 0, 1},   {"score", 0, 1},      {"totalScore", 0, 1},  {"sumTime", 0, 1},    {"sumPlay", 0, 1},
+    {"sumHp", 182, 1},      {"sumSp", 182, 1},    {"partSet", 0, 1},     {"bgmNo", 0, 1},      {"bgmParam", 166, 1},
+    {"mapDir", 194, 1},     {"stepBack", 190, 1}, {"prevCell", 191, 2},  {"reached", 0, 1},    {"slot", 0, 1},
+    {"autoSave", 169, 1},   {"recordView", 0, 1}, {"rankingKind", 0, 1}, {"mapEvent", 678, 1}, {"mapEvent01", 678, 2},
+    {"mapEvent2", 679, 1},
 };
 
 // Every field holds a value of its own: its row in the table plus 1.

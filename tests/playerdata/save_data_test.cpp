@@ -53,10 +53,10 @@ TEST_F(SaveDataTest, PopulatedProgressKeepsItsLayoutAndComesBackEqual) {
   const std::string bytes = Saved(progress);
 
   EXPECT_EQ(Int32At(bytes, 0), 881);
-  EXPECT_EQ(Int32At(bytes, 4), 31);                 // descriptors of the generic block
-  EXPECT_EQ(Int32At(bytes, 8 + 3 * 4), 0);          // the stage-node slot: 4 bytes, 0
-  EXPECT_EQ(Int32At(bytes, 8 + 4 * 4), 0x11223344); // m_nRound right after it
-  const size_t strings = 8 + 35 * 4;                // 31 descriptors hold 35 int32
+  EXPECT_EQ(Int32At(bytes, 4), 31);                  // descriptors of the generic block
+  EXPECT_EQ(Int32At(bytes, 8 + 3 * 4), 0);           // the stage-node slot: 4 bytes, 0
+  EXPECT_EQ(Int32At(bytes, 8 + 4 * 4), 0x11223344);  // m_nRound right after it
+  const size_t strings = 8 + 35 * 4;                 // 31 descriptors hold 35 int32
   EXPECT_EQ(Int32At(bytes, strings), 3);
   size_t at = strings + 4;
   for (const std::string& s : {progress.m_strStageName, progress.m_strBaseName, progress.m_strName}) {
@@ -186,7 +186,7 @@ TEST_F(SaveDataTest, SlotsScanSaveAndLoad) {
   ASSERT_EQ(g_SaveData.SaveSlot(4), 1);
   EXPECT_EQ(g_SaveSlots[4].m_bUsed, 1);
   EXPECT_EQ(g_SaveSlots[4].m_SaveTime.minute, 34);
-  WriteNativeFile(SlotPath(5), "damaged");  // damaged
+  WriteNativeFile(SlotPath(5), "damaged");                                   // damaged
   WriteNativeFile(SlotPath(6), ReadNativeFile(SlotPath(4)).substr(0, 300));  // cut short
 
   ScanSaveSlots(g_SaveSlots);
@@ -275,8 +275,8 @@ TEST_F(SaveDataTest, MapCellOutsideASmallerMapReturnsToTheStart) {
     int slot, kind, view;
     int wantSlot, wantKind, wantView;
   };
-  for (const Case& c : {Case{-1, 4, 1, -1, 4, 1}, Case{98, 0, 0, 98, 0, 0}, Case{99, 5, 2, -1, 0, 0},
-                        Case{-2, -1, -1, -1, 0, 0}}) {
+  for (const Case& c :
+       {Case{-1, 4, 1, -1, 4, 1}, Case{98, 0, 0, 98, 0, 0}, Case{99, 5, 2, -1, 0, 0}, Case{-2, -1, -1, -1, 0, 0}}) {
     back.m_nSlot = c.slot;
     back.m_nRankingKind = c.kind;
     back.m_nRecordView = c.view;

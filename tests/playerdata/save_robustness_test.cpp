@@ -85,8 +85,7 @@ class SaveRobustnessTest : public PlayerDataTest {
   static std::vector<std::string> TempFilesIn(const char* folder) {
     std::vector<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-      if (entry.path().filename().string().find(".tmp") != std::string::npos)
-        found.push_back(entry.path().string());
+      if (entry.path().filename().string().find(".tmp") != std::string::npos) found.push_back(entry.path().string());
     return found;
   }
 };

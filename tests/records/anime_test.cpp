@@ -11,7 +11,9 @@ namespace {
 using AnimationRecords = RecordTest;
 
 // A frame at every version: three int32 fields, no string.
-std::string Frame(int cell, int duration, int lock) { return Bytes().i32(3).i32(cell).i32(duration).i32(lock).i32(0).s; }
+std::string Frame(int cell, int duration, int lock) {
+  return Bytes().i32(3).i32(cell).i32(duration).i32(lock).i32(0).s;
+}
 // An animation of a version below 55 (no settings) with one frame.
 std::string OldAnime(const std::string& name) { return Bytes().i32(0).i32(1).str(name).i32(1).raw(Frame(9, 2, 0)).s; }
 // An animation set of a version below 119 with the given animations.
@@ -25,10 +27,10 @@ std::string OldSet(int count) {
 TEST_F(AnimationRecords, DefaultAnimationSavesItsSettingsAndOneFrame) {
   cAnime anime;
   EXPECT_EQ(Hex(Saved(anime)),
-            "71 03 00 00 "                       // version
-            "03 00 00 00 00 00 01 00 00 "        // three settings: int16 0, int8 1, int16 0
-            "01 00 00 00 01 00 00 00 "           // the name ""
-            "01 00 00 00 "                       // one frame
+            "71 03 00 00 "                 // version
+            "03 00 00 00 00 00 01 00 00 "  // three settings: int16 0, int8 1, int16 0
+            "01 00 00 00 01 00 00 00 "     // the name ""
+            "01 00 00 00 "                 // one frame
             "03 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00");
 
   anime.m_Frames.resize(3);
@@ -70,7 +72,8 @@ TEST_F(AnimationRecords, OldSetsAreBroughtToFourAnimations) {
     size_t expected;
     bool renamed;
   } cases[] = {
-      {100, 6, 4, true}, {118, 2, 4, true}, {125, 2, 4, true}, {127, 5, 4, true}, {128, 0, 0, false}, {128, 6, 6, false},
+      {100, 6, 4, true}, {118, 2, 4, true},  {125, 2, 4, true},
+      {127, 5, 4, true}, {128, 0, 0, false}, {128, 6, 6, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "version " << c.version << " with " << c.stored);

@@ -106,8 +106,8 @@ TEST_F(BlockDefTest, TemplateAndItemReferencesOutsideTheirListsAreCleared) {
   }
   // Loading clears only the kind: inheritance runs before validation.
   std::string file = BlockFile(881, 0, 1);
-  file[8] = 2;                       // template kind 2
-  file[9] = 1;                       // index 1 = the stage palette's length
+  file[8] = 2;  // template kind 2
+  file[9] = 1;  // index 1 = the stage palette's length
   cBlockDef loaded;
   ASSERT_EQ(LoadFrom(loaded, file), 1);
   EXPECT_EQ(loaded.m_TemplateKind, 0);

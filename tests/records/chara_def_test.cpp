@@ -56,7 +56,7 @@ TEST_F(CharaDefTest, MigrationsByVersion) {
     int16_t graphic, expectedGraphic;
     int8_t expectedInvincibleOption;
   } cases[] = {
-      {205, 2, 3, 3, 5, 6, 1},  {205, 1, 1, 1, 5, 5, 1},   {206, 2, 2, 3, 5, 6, 1},
+      {205, 2, 3, 3, 5, 6, 1},     {205, 1, 1, 1, 5, 5, 1}, {206, 2, 2, 3, 5, 6, 1},
       {218, 3, 3, 3, 119, 119, 1}, {219, 3, 3, 3, 5, 5, 1}, {285, 3, 3, 3, 5, 5, 0},
   };
   for (const Case& c : cases) {

@@ -105,7 +105,7 @@ TEST_F(CondRecords, MigrationsApplyInOrderUpToTheirVersion) {
     in.m_cCompare = c.in.compare;
     cCondItem out;
     ASSERT_EQ(LoadAt(c.version, out, CondBytes(c.version, in).s), 1) << c.what;
-    const Side got{out.m_cCondKind,   out.m_cLeftSource,  out.m_cObject,      out.m_cStatus,
+    const Side got{out.m_cCondKind,    out.m_cLeftSource,  out.m_cObject,      out.m_cStatus,
                    out.m_cRightSource, out.m_cRightObject, out.m_cRightStatus, out.m_cCompare};
     EXPECT_EQ(got.kind, c.out.kind) << c.what << " at " << c.version;
     EXPECT_EQ(got.leftSource, c.out.leftSource) << c.what << " at " << c.version;

@@ -67,8 +67,7 @@ TEST_F(DatabaseEntries, VersionGatesOfTheNamedEntries) {
 
 TEST_F(DatabaseEntries, SavedLayouts) {
   cBgmDef bgm;
-  EXPECT_EQ(Hex(Saved(bgm)),
-            "71 03 00 00 02 00 00 00 00 00 00 00 64 00 00 00 02 00 00 00 01 00 00 00 01 00 00 00");
+  EXPECT_EQ(Hex(Saved(bgm)), "71 03 00 00 02 00 00 00 00 00 00 00 64 00 00 00 02 00 00 00 01 00 00 00 01 00 00 00");
   cBmpCharaExc bmp;
   EXPECT_EQ(Hex(Saved(bmp)),
             "71 03 00 00 03 00 00 00 00 00 00 00 00 00 00 00 02 00 00 00 02 00 00 00 01 00 00 00 01 00 00 00");
@@ -76,8 +75,7 @@ TEST_F(DatabaseEntries, SavedLayouts) {
   sound.m_strName = "a";
   sound.m_strFile = "b";
   sound.m_nExtra = 1;
-  EXPECT_EQ(Hex(Saved(sound)),
-            "71 03 00 00 01 00 00 00 01 00 00 00 02 00 00 00 02 00 00 00 61 00 02 00 00 00 62 00");
+  EXPECT_EQ(Hex(Saved(sound)), "71 03 00 00 01 00 00 00 01 00 00 00 02 00 00 00 02 00 00 00 61 00 02 00 00 00 62 00");
 }
 
 TEST_F(DatabaseEntries, SwordFramesAndTheirFlipFlags) {

@@ -32,8 +32,8 @@ void ExpectSameList(const cVector<T>& a, const cVector<T>& b, const char* name) 
     EXPECT_EQ(Hex(EntryBytes(a[i])), Hex(EntryBytes(b[i]))) << name << " entry " << i;
 }
 
-const char* const kFileNames[10] = {"AnimeSet", "Anime", "Bmp_CharaExc", "SwordType", "Effect",
-                                    "CharaEffect", "ScrEffect", "Picture", "Sound", "Bgm"};
+const char* const kFileNames[10] = {"AnimeSet",    "Anime",     "Bmp_CharaExc", "SwordType", "Effect",
+                                    "CharaEffect", "ScrEffect", "Picture",      "Sound",     "Bgm"};
 
 class DatabaseLoad : public RecordTest {
  protected:
@@ -67,7 +67,10 @@ std::string KindEntry(int kind, int p4 = 0) {
 // A sword at the given version without frames.
 std::string SwordEntry(int32_t version) {
   Bytes b;
-  if (version >= 151) b.i32(1).i32(0); else b.i32(0);
+  if (version >= 151)
+    b.i32(1).i32(0);
+  else
+    b.i32(0);
   return b.i32(3).str("").str("").str("").i32(0).s;
 }
 
@@ -164,7 +167,8 @@ TEST_F(DatabaseLoad, ShortOrCorruptFileFailsAndKeepsItsList) {
   };
   const Case cases[] = {
       {"count beyond the bytes", Bytes().i32(3).raw(SoundEntry("a")).s, "ends early (4 bytes wanted at offset 36)"},
-      {"entry cut short", Bytes().i32(1).raw(SoundEntry("abc").substr(0, 15)).s, "ends early (4 bytes wanted at offset 20)"},
+      {"entry cut short", Bytes().i32(1).raw(SoundEntry("abc").substr(0, 15)).s,
+       "ends early (4 bytes wanted at offset 20)"},
       {"absurd count", Bytes().i32(0x7fffffff).s, "entry count 2147483647 needs more than the 0 bytes left"},
       {"no count", "", "ends early (4 bytes wanted at offset 4)"},
   };

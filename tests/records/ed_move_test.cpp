@@ -81,7 +81,8 @@ TEST_F(MoveRecords, OldFilesReadTheirLayoutAndAreFixed) {
       {158, 1, 0, 0, 0, 0},
       {159, 1, 1, 0, 0, 0},
       {161, 1, 1, 0, 0, 0},
-      {162, 1, 1, 1, 2, 0},  // the anime mode's 1 is today's 2
+      {162, 1, 1, 1, 2, 0},  // the anime mode's 1 is
+                             // today's 2
       {766, 1, 1, 1, 2, 0},  // the target slot is stored from 767
       {767, 1, 1, 1, 2, 3},
       {800, 1, 1, 1, 2, 3},
@@ -163,22 +164,13 @@ TEST_F(MoveRecords, InputDirectionMapsByRuleAOrB) {
       {9, 1, 1, 0, 881, 0},  // rule A: 9 is "front"
       {9, 0, 1, 0, 881, 3},  // rule B: 9 is no input, facing right
       {0, 1, 0, 0, 881, 2},  // no input, facing left
-      {0, 0, 1, 0, 881, 3},
-      {1, 1, 1, 0, 881, 2},
-      {2, 0, 0, 0, 881, 3},
-      {3, 1, 0, 0, 881, 6},
-      {4, 1, 0, 0, 881, 7},
-      {5, 1, 0, 0, 881, 8},
-      {6, 1, 0, 0, 881, 9},
-      {7, 1, 0, 0, 881, 10},
-      {8, 1, 0, 0, 881, 11},
-      {9, 1, 1, 4, 778, 3},  // replays after a 778 or 779 file: rule B
-      {9, 1, 1, 4, 779, 3},
-      {9, 0, 1, 4, 777, 0},  // after older files: rule A
-      {9, 0, 1, 4, 780, 3},  // otherwise the flag chooses
-      {9, 1, 1, 3, 778, 0},  // not a replay
-      {-1, 1, 1, 0, 881, 3},
-      {10, 1, 0, 0, 881, 2},
+      {0, 0, 1, 0, 881, 3},  {1, 1, 1, 0, 881, 2},  {2, 0, 0, 0, 881, 3}, {3, 1, 0, 0, 881, 6},
+      {4, 1, 0, 0, 881, 7},  {5, 1, 0, 0, 881, 8},  {6, 1, 0, 0, 881, 9}, {7, 1, 0, 0, 881, 10},
+      {8, 1, 0, 0, 881, 11}, {9, 1, 1, 4, 778, 3},  // replays after a 778 or 779 file: rule B
+      {9, 1, 1, 4, 779, 3},  {9, 0, 1, 4, 777, 0},  // after older files: rule A
+      {9, 0, 1, 4, 780, 3},                         // otherwise the flag chooses
+      {9, 1, 1, 3, 778, 0},                         // not a replay
+      {-1, 1, 1, 0, 881, 3}, {10, 1, 0, 0, 881, 2},
   };
   const int32_t before = g_nFileVersion;
   for (const Case& c : cases) {

@@ -10,20 +10,22 @@ cEdShot DistinctShot() {
   cEdShot s;
   int8_t b = 1;
   int16_t w = 1000;
-  for (int8_t* f : {&s.m_nCount, &s.m_nFormation, &s.m_nFormBase, &s.m_nDirMode, &s.m_bAim, &s.m_nAimTarget,
-                    &s.m_bMirrorAngle, &s.m_bRotateForm, &s.m_nClones, &s.m_bMirrorOffsetX, &s.m_bMirrorOffsetY,
-                    &s.m_nZ, &s.m_bHidden, &s.m_bOwnerGroup, &s.m_nGroup, &s.m_nShotOptB, &s.m_nScale,
-                    &s.m_nShotOptC, &s.m_nMoveType, &s.m_nShotTarget, &s.m_bScrollSync, &s.m_bAccel, &s.m_bRange,
-                    &s.m_bStopAtRange, &s.m_bLife, &s.m_bPassBlocks, &s.m_bPassCharas, &s.m_bPassBlockCharas,
-                    &s.m_bCancellable, &s.m_nStrength, &s.m_nImpact, &s.m_nItemPalette, &s.m_nBlockMode,
-                    &s.m_nShotOptF, &s.m_nShotOptG, &s.m_nPalette, &s.m_nGroupMode, &s.m_nShotOptH,
-                    &s.m_bReverseFacing, &s.m_bAttack, &s.m_nAttackFlowId})
+  for (int8_t* f :
+       {&s.m_nCount,         &s.m_nFormation,   &s.m_nFormBase,        &s.m_nDirMode,       &s.m_bAim,
+        &s.m_nAimTarget,     &s.m_bMirrorAngle, &s.m_bRotateForm,      &s.m_nClones,        &s.m_bMirrorOffsetX,
+        &s.m_bMirrorOffsetY, &s.m_nZ,           &s.m_bHidden,          &s.m_bOwnerGroup,    &s.m_nGroup,
+        &s.m_nShotOptB,      &s.m_nScale,       &s.m_nShotOptC,        &s.m_nMoveType,      &s.m_nShotTarget,
+        &s.m_bScrollSync,    &s.m_bAccel,       &s.m_bRange,           &s.m_bStopAtRange,   &s.m_bLife,
+        &s.m_bPassBlocks,    &s.m_bPassCharas,  &s.m_bPassBlockCharas, &s.m_bCancellable,   &s.m_nStrength,
+        &s.m_nImpact,        &s.m_nItemPalette, &s.m_nBlockMode,       &s.m_nShotOptF,      &s.m_nShotOptG,
+        &s.m_nPalette,       &s.m_nGroupMode,   &s.m_nShotOptH,        &s.m_bReverseFacing, &s.m_bAttack,
+        &s.m_nAttackFlowId})
     *f = b++;
-  for (int16_t* f : {&s.m_nFormParam[0], &s.m_nFormParam[1], &s.m_nFormParam[2], &s.m_nAngle, &s.m_nAngleStep,
-                     &s.m_nSpread, &s.m_nOffsetX, &s.m_nOffsetXStep, &s.m_nOffsetY, &s.m_nOffsetYStep,
-                     &s.m_nGraphic, &s.m_nMoveParam[0], &s.m_nMoveParam[1], &s.m_nMoveParam[2], &s.m_nSpeed,
-                     &s.m_nSpeedStep, &s.m_nAccel, &s.m_nAccelStep, &s.m_nRange, &s.m_nRangeStep, &s.m_nLife,
-                     &s.m_nLifeStep, &s.m_nShotOptD, &s.m_nItemNo, &s.m_nPaletteNo})
+  for (int16_t* f : {&s.m_nFormParam[0], &s.m_nFormParam[1], &s.m_nFormParam[2], &s.m_nAngle,        &s.m_nAngleStep,
+                     &s.m_nSpread,       &s.m_nOffsetX,      &s.m_nOffsetXStep,  &s.m_nOffsetY,      &s.m_nOffsetYStep,
+                     &s.m_nGraphic,      &s.m_nMoveParam[0], &s.m_nMoveParam[1], &s.m_nMoveParam[2], &s.m_nSpeed,
+                     &s.m_nSpeedStep,    &s.m_nAccel,        &s.m_nAccelStep,    &s.m_nRange,        &s.m_nRangeStep,
+                     &s.m_nLife,         &s.m_nLifeStep,     &s.m_nShotOptD,     &s.m_nItemNo,       &s.m_nPaletteNo})
     *f = w++;
   s.m_nHitEffect = 7;  // an entry of the test database
   s.m_nPower = -123456;
@@ -68,19 +70,13 @@ TEST_F(ShotRecords, OldFilesReadTheirLayoutAndAreFixed) {
     int formBase, mirrorAngle, optG, scrollSync, accel, passBlockCharas;
   };
   const Case cases[] = {
-      {157, 6, 0, 0, 5, 1, 0, 1},
-      {196, 3, 0, 1, 5, 0, 0, 1},  // the option G takes option F
-      {197, 4, 0, 1, 9, 1, 0, 1},
-      {210, 6, 0, 1, 9, 1, 0, 1},  // homing types sync with the auto-scroll
-      {210, 3, 0, 1, 9, 0, 0, 1},
-      {211, 3, 0, 1, 9, 0, 0, 1},  // 211 stores the flag, and it is still set by type
-      {212, 3, 0, 1, 9, 1, 0, 1},  // from 212 the stored flag holds
-      {213, 3, 0, 1, 9, 1, 1, 1},
-      {635, 3, 0, 1, 9, 1, 1, 1},
-      {636, 3, 0, 1, 9, 1, 1, 0},
-      {650, 3, 0, 1, 9, 1, 1, 0},  // no base stored before 671
-      {670, 3, 0, 1, 9, 1, 1, 0},
-      {671, 3, 2, 1, 9, 1, 1, 0},
+      {157, 6, 0, 0, 5, 1, 0, 1}, {196, 3, 0, 1, 5, 0, 0, 1},  // the option G takes option F
+      {197, 4, 0, 1, 9, 1, 0, 1}, {210, 6, 0, 1, 9, 1, 0, 1},  // homing types sync with the auto-scroll
+      {210, 3, 0, 1, 9, 0, 0, 1}, {211, 3, 0, 1, 9, 0, 0, 1},  // 211 stores the flag, and it is still set by type
+      {212, 3, 0, 1, 9, 1, 0, 1},                              // from 212 the stored flag holds
+      {213, 3, 0, 1, 9, 1, 1, 1}, {635, 3, 0, 1, 9, 1, 1, 1},
+      {636, 3, 0, 1, 9, 1, 1, 0}, {650, 3, 0, 1, 9, 1, 1, 0},  // no base stored before 671
+      {670, 3, 0, 1, 9, 1, 1, 0}, {671, 3, 2, 1, 9, 1, 1, 0},
   };
   for (const Case& c : cases) {
     cEdShot in = s;

@@ -26,16 +26,11 @@ TEST_F(EffectRecords, OldFilesGetTheThicknessDefaultsOfTheKindTable) {
     int in[5];
     int out[5];
   } cases[] = {
-      {false, 510, 4, {10, 0, 32, 2, 0}, {10, 0, 32, 2, 2}},
-      {false, 511, 4, {10, 0, 32, 2, 0}, {10, 0, 32, 2, 0}},
-      {false, 300, 5, {1, 2, 3, 4, 5}, {1, 2, 3, 4, 2}},
-      {false, 300, 10, {1, 2, 3, 4, 5}, {1, 2, 3, 2, 5}},
-      {false, 300, 6, {1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}},
-      {true, 300, 6, {1, 2, 3, 4, 0}, {1, 2, 3, 4, 8}},
-      {true, 300, 7, {1, 2, 3, 4, 0}, {1, 2, 3, 4, 10}},
-      {true, 300, 8, {1, 2, 3, 4, 0}, {1, 2, 3, 4, 0}},
-      {true, 510, 10, {1, 2, 3, 0, 0}, {1, 2, 3, 8, 0}},
-      {true, 881, 10, {1, 2, 3, 0, 0}, {1, 2, 3, 0, 0}},
+      {false, 510, 4, {10, 0, 32, 2, 0}, {10, 0, 32, 2, 2}}, {false, 511, 4, {10, 0, 32, 2, 0}, {10, 0, 32, 2, 0}},
+      {false, 300, 5, {1, 2, 3, 4, 5}, {1, 2, 3, 4, 2}},     {false, 300, 10, {1, 2, 3, 4, 5}, {1, 2, 3, 2, 5}},
+      {false, 300, 6, {1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}},     {true, 300, 6, {1, 2, 3, 4, 0}, {1, 2, 3, 4, 8}},
+      {true, 300, 7, {1, 2, 3, 4, 0}, {1, 2, 3, 4, 10}},     {true, 300, 8, {1, 2, 3, 4, 0}, {1, 2, 3, 4, 0}},
+      {true, 510, 10, {1, 2, 3, 0, 0}, {1, 2, 3, 8, 0}},     {true, 881, 10, {1, 2, 3, 0, 0}, {1, 2, 3, 0, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.screen ? "screen" : "chara") << " v" << c.version << " kind " << c.kind);
@@ -71,8 +66,25 @@ TEST_F(EffectRecords, EffectExtraValueCameWith151AndIsClearedBelow153) {
   // Version 150: three fields (no extra value), the name, the image, frames.
   cEffectDef old;
   old.m_nExtra = 9;
-  ASSERT_EQ(LoadBytes(old, Bytes().i32(150).i32(3).i32(16).i32(24).i32(1).i32(2).str("光"_sj).str("e.bmp").i32(2)
-                               .i32(2).i32(3).i32(4).i32(0).i32(2).i32(5).i32(6).i32(0).s),
+  ASSERT_EQ(LoadBytes(old, Bytes()
+                               .i32(150)
+                               .i32(3)
+                               .i32(16)
+                               .i32(24)
+                               .i32(1)
+                               .i32(2)
+                               .str("光"_sj)
+                               .str("e.bmp")
+                               .i32(2)
+                               .i32(2)
+                               .i32(3)
+                               .i32(4)
+                               .i32(0)
+                               .i32(2)
+                               .i32(5)
+                               .i32(6)
+                               .i32(0)
+                               .s),
             1);
   EXPECT_EQ(old.m_nExtra, 0);
   EXPECT_EQ(old.m_nCellWidth, 16);
@@ -131,9 +143,11 @@ TEST_F(EffectRecords, KindTablesHoldTheDefaultsTheMigrationsUse) {
 // Every kind has its speed note, the scene renderer's line first and the
 // page renderer's after a line break.
 TEST_F(EffectRecords, KindTablesHoldTheSpeedNotes) {
-  EXPECT_STREQ(CharaEffectSpeedNotes[8], "Direct3D有効時：回転Aと回転Bは同じ\nDirect3D無効時：やや遅い。巨大キャラには描画精度重視"_sj);
+  EXPECT_STREQ(CharaEffectSpeedNotes[8],
+               "Direct3D有効時：回転Aと回転Bは同じ\nDirect3D無効時：やや遅い。巨大キャラには描画精度重視"_sj);
   EXPECT_STREQ(CharaEffectSpeedNotes[1], "Direct3D有効時：\nDirect3D無効時："_sj);
-  EXPECT_STREQ(CharaEffectSpeedNotes[16], "Direct3D有効時：やや遅い\nDirect3D無効時：画面が16bit色以上でのみ有効。遅い"_sj);
+  EXPECT_STREQ(CharaEffectSpeedNotes[16],
+               "Direct3D有効時：やや遅い\nDirect3D無効時：画面が16bit色以上でのみ有効。遅い"_sj);
   EXPECT_STREQ(ScreenEffectSpeedNotes[12], "Direct3D有効時：遅過ぎ\nDirect3D無効時：遅過ぎ"_sj);
   EXPECT_STREQ(ScreenEffectSpeedNotes[13], "Direct3D有効時：遅過ぎ\nDirect3D無効時：画面が16bit色以上だと遅過ぎ"_sj);
   EXPECT_STREQ(CharaEffectSpeedNotes[0], "");

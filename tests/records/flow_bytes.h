@@ -102,7 +102,7 @@ struct ItemForm {
   std::string move, shot, condList;  // record bytes; empty: absent
   std::vector<std::string> flows;    // flow bytes
   std::vector<int32_t> params;
-  int32_t paramCount = -1;           // -1: params.size()
+  int32_t paramCount = -1;  // -1: params.size()
 };
 
 inline Bytes ItemBytes(int v, const ItemForm& c) {

@@ -32,15 +32,8 @@ TEST_F(FlowRecords, TriggersOfOldFlowsAreRenumberedAndLoseTheirGroup) {
   const Case cases[] = {
       {130, 12, 3, 15, 0},  // +1 at 131 and below, +2 below 164
       {130, 0, 3, 0, 3},    // "always" keeps its group
-      {131, 11, 0, 14, 0},
-      {132, 11, 2, 13, 0},
-      {162, 4, 2, 4, 0},
-      {163, 5, 2, 7, 2},
-      {164, 5, 2, 5, 2},
-      {700, 18, 1, 21, 1},
-      {761, 17, 1, 17, 1},
-      {762, 18, 1, 18, 1},
-      {881, 22, 26, 22, 26},
+      {131, 11, 0, 14, 0}, {132, 11, 2, 13, 0}, {162, 4, 2, 4, 0},   {163, 5, 2, 7, 2},     {164, 5, 2, 5, 2},
+      {700, 18, 1, 21, 1}, {761, 17, 1, 17, 1}, {762, 18, 1, 18, 1}, {881, 22, 26, 22, 26},
   };
   for (const Case& c : cases) {
     FlowForm form;
@@ -61,8 +54,8 @@ TEST_F(FlowRecords, EveryCommandEndsWithItsKindsParameterCount) {
     std::vector<int32_t> stored, expected;
   };
   const Case cases[] = {
-      {0, 11, {4, 5, 6}, {}},                // a shot keeps no parameters
-      {0, 10, {4, 5}, {4, 5, 0, 0, 0}},      // the jump keeps 5, zero-filled
+      {0, 11, {4, 5, 6}, {}},            // a shot keeps no parameters
+      {0, 10, {4, 5}, {4, 5, 0, 0, 0}},  // the jump keeps 5, zero-filled
       {0, 19, {}, std::vector<int32_t>(18)},
       {0, 37, {1}, {}},
       {0, 9, {2, 7, 7}, {2}},
@@ -100,7 +93,12 @@ TEST_F(FlowRecords, ParameterMigrationsActOnTheStoredKind) {
   const Case cases[] = {
       {"old screen effect", 500, 0, 31, p14, 32, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 0, 0, 0}},
       {"message", 500, 0, 19, msg, 19, {7, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1, 0, 0, 0, 1, 0, 1, 0}},
-      {"message p0 3", 545, 0, 19, {3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 5, 5, 5, 5, 5, 5, 5}, 19,
+      {"message p0 3",
+       545,
+       0,
+       19,
+       {3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 5, 5, 5, 5, 5, 5, 5},
+       19,
        {3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0}},
       {"message 556", 556, 0, 19, msg, 19, {7, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 0}},
       {"message 723", 723, 0, 19, msg, 19, msg},
@@ -123,11 +121,26 @@ TEST_F(FlowRecords, ParameterMigrationsActOnTheStoredKind) {
       {"flow op <203", 202, 0, 16, {1, 2, 3, 4, 5}, 16, {1, 2, 3, 0}},
       {"flow op <760", 759, 0, 16, {1, 2, 3, 4}, 16, {1, 2, 3, 0}},
       {"flow op 760", 760, 0, 16, {1, 2, 3, 4}, 16, {1, 2, 3, 4}},
-      {"status op <168", 167, 0, 22, {0, 0, 0, 1, 10, 0, 2, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 0}, 22,
+      {"status op <168",
+       167,
+       0,
+       22,
+       {0, 0, 0, 1, 10, 0, 2, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 0},
+       22,
        {0, 0, 0, 1, 12, 0, 2, 0, 0, 0, 0, 0, 0, 12, 0, 0, 0, 0}},
-      {"status op <203", 202, 0, 22, {0, 0, 0, 2, 5, 0, 2, 0, 0, 0, 0, 0, 2, 5, 0, 0, 0, 0}, 22,
+      {"status op <203",
+       202,
+       0,
+       22,
+       {0, 0, 0, 2, 5, 0, 2, 0, 0, 0, 0, 0, 2, 5, 0, 0, 0, 0},
+       22,
        {0, 0, 0, 5, 5, 0, 2, 0, 0, 0, 0, 0, 5, 5, 0, 0, 0, 0}},
-      {"status op <767", 766, 0, 22, {0, 0, 0, 2, 5, 0, 2, 0, 0, 0, 0, 0, 1, 5, 0, 0, 0, 0}, 22,
+      {"status op <767",
+       766,
+       0,
+       22,
+       {0, 0, 0, 2, 5, 0, 2, 0, 0, 0, 0, 0, 1, 5, 0, 0, 0, 0},
+       22,
        {0, 0, 0, 5, 5, 0, 2, 0, 0, 0, 0, 0, 1, 5, 0, 0, 0, 0}},
       {"status op 2 <210", 209, 0, 23, {0, 6, 0, 0, 0}, 23, {0, 7, 0, 0, 0}},
       {"status op 2 <767", 766, 0, 23, {2, 6, 0, 0, 0}, 23, {5, 6, 0, 0, 0}},
@@ -257,7 +270,12 @@ TEST_F(FlowRecords, ValidationResetsDatabaseReferences) {
       {0, 29, {9, 0, 0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0, 0, 0}},
       {0, 30, {5, 0, 0}, {1, 0, 0}},
       {0, 31, {5, 0, 0}, {1, 0, 0}},
-      {0, 32, std::vector<int32_t>(15, 5), [] { std::vector<int32_t> p(15, 5); p[0] = 1; return p; }()},
+      {0, 32, std::vector<int32_t>(15, 5),
+       [] {
+         std::vector<int32_t> p(15, 5);
+         p[0] = 1;
+         return p;
+       }()},
       {0, 35, {5}, {1}},
       {0, 35, {4}, {4}},
       {0, 36, {5, 0}, {1, 0}},
@@ -300,11 +318,8 @@ TEST_F(FlowRecords, SwordsTakeTheirUseTimeFromTheirSwordType) {
     int storedType, useTime, expectedType, expectedUseTime;
   };
   const Case cases[] = {
-      {1, 7, 1, 9999},
-      {0, 100, 0, 5},
-      {3, 100, 0, 5},   // not a sword type: type 0
-      {-1, 100, 0, 5},
-      {2, 0, 2, 9998},
+      {1, 7, 1, 9999}, {0, 100, 0, 5},  {3, 100, 0, 5},  // not a sword type: type 0
+      {-1, 100, 0, 5}, {2, 0, 2, 9998},
   };
   for (const Case& c : cases) {
     cEdShot shot;
@@ -353,7 +368,7 @@ TEST_F(FlowRecords, PaletteReferencesOutsideThePalettesAreReset) {
   struct Summon {
     int kind, palette, no, expected;
   };
-  const Summon summons[] = {{13, 0, 3, 1}, {13, 0, 2, 2}, {13, 1, 5, 5}, {14, 0, 4, 1}, {14, 1, 6, 6},
+  const Summon summons[] = {{13, 0, 3, 1}, {13, 0, 2, 2}, {13, 1, 5, 5}, {14, 0, 4, 1},  {14, 1, 6, 6},
                             {15, 0, 5, 1}, {15, 1, 7, 7}, {15, 1, 8, 1}, {15, 2, 99, 99}};
   for (const Summon& s : summons) {
     cFlowItem item = shotCommand(s.kind, [&](cEdShot& shot) { shot.m_nPalette = s.palette, shot.m_nPaletteNo = s.no; });

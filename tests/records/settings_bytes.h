@@ -125,10 +125,9 @@ struct SettingsFile {
   // The stored field values: SettingsFieldValue unless `value` is set.
   int value = -1;
   std::string caption = "caption";
-  std::string carry = Count0(), miss = Count0(), status = Count0(), startLives = Count0(),
-              unlimited = Count0(), rankings = Count0(), texts = Count0(), sounds = Count0(), bgm = Count0(),
-              bgmKeep = Count0(), title = Count0(), worldMap = Count0(), option = Count0(),
-              modeNames = Count0(), keys = Count0();
+  std::string carry = Count0(), miss = Count0(), status = Count0(), startLives = Count0(), unlimited = Count0(),
+              rankings = Count0(), texts = Count0(), sounds = Count0(), bgm = Count0(), bgmKeep = Count0(),
+              title = Count0(), worldMap = Count0(), option = Count0(), modeNames = Count0(), keys = Count0();
 
   static std::string Count0() { return Bytes().i32(0).s; }
 
@@ -142,8 +141,10 @@ struct SettingsFile {
     for (const SettingsField& f : SettingsFields()) {
       if (HoldsField(f, version)) {
         int v = value >= 0 ? value : SettingsFieldValue(row, f.byte);
-        if (f.byte) b.i8(static_cast<int8_t>(v));
-        else b.i32(v);
+        if (f.byte)
+          b.i8(static_cast<int8_t>(v));
+        else
+          b.i32(v);
       }
       ++row;
     }

@@ -190,10 +190,35 @@ TEST_F(SettingsMigrationTest, TextsOfAVersion160FileEndInTheCurrentPlaces) {
   file.texts = TextList({"t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8", "t9", "t10", "t11"});
   cSystemData settings = Load(file);
   const std::string message = "保存先が不明です！一度は「セーブ」して下さい！"_sj;
-  const cVector<std::string> expected = {
-      "t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7", "残りHP"_sj, "残りSP"_sj, "t8", "t9", "t10", "t11",
-      "オートセーブＯＮ"_sj, "オートセーブＯＦＦ"_sj, message, "", "", "", "", "",
-      "マップへ戻る"_sj, "リトライ"_sj, "マップへ戻る"_sj, "", "", "", ""};
+  const cVector<std::string> expected = {"t0",
+                                         "t1",
+                                         "t2",
+                                         "t3",
+                                         "t4",
+                                         "t5",
+                                         "t6",
+                                         "t7",
+                                         "残りHP"_sj,
+                                         "残りSP"_sj,
+                                         "t8",
+                                         "t9",
+                                         "t10",
+                                         "t11",
+                                         "オートセーブＯＮ"_sj,
+                                         "オートセーブＯＦＦ"_sj,
+                                         message,
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "マップへ戻る"_sj,
+                                         "リトライ"_sj,
+                                         "マップへ戻る"_sj,
+                                         "",
+                                         "",
+                                         "",
+                                         ""};
   EXPECT_EQ(settings.m_Texts, expected);
 }
 
@@ -204,7 +229,8 @@ TEST_F(SettingsMigrationTest, TextsOfAVersion190FileWithTooManyTexts) {
   file.texts = TextList(texts);
   cSystemData settings = Load(file);
   cVector<std::string> expected(texts.begin(), texts.begin() + 22);
-  for (const char* t : {"マップへ戻る"_sj, "リトライ"_sj, "マップへ戻る"_sj, "t22", "t23", "t24", "t25"}) expected.push_back(t);
+  for (const char* t : {"マップへ戻る"_sj, "リトライ"_sj, "マップへ戻る"_sj, "t22", "t23", "t24", "t25"})
+    expected.push_back(t);
   EXPECT_EQ(settings.m_Texts, expected);
 }
 
@@ -230,7 +256,8 @@ TEST_F(SettingsMigrationTest, TextStepsAtTheirBoundaries) {
 
 TEST_F(SettingsMigrationTest, WorldMapMenuOfFilesOlderThan169GetsAutoSave) {
   SettingsFile file(168);
-  file.worldMap = Bytes().i32(3).i32(1).i32(1).i32(1).str("A").i32(1).i32(0).i32(1).str("B").i32(1).i32(1).i32(1).str("C").s;
+  file.worldMap =
+      Bytes().i32(3).i32(1).i32(1).i32(1).str("A").i32(1).i32(0).i32(1).str("B").i32(1).i32(1).i32(1).str("C").s;
   cSystemData settings = Load(file);
   ASSERT_EQ(settings.m_WorldMapMenu.size(), 4u);
   const char* labels[] = {"A", "オートセーブ"_sj, "B", "C"};
@@ -368,9 +395,9 @@ TEST_F(SettingsMigrationTest, IniKeysOfAVersion280File) {
     const char* text;
   };
   const Expected expected[] = {
-      {"Direct3D", 0, 1, ""},        {"WindowMode", 0, 1, ""},  {"Bpp", 0, 16, ""},
-      {"VSync", 0, 2, ""},           {"D3D_FontCache", 0, 0, ""}, {"DD_FontCache", 0, 1, ""},
-      {"DD_VideoStretch", 0, 0, ""}, {"ShowFps", 0, 0, ""},     {"FreeStage", 1, 0, "a.stg4"},
+      {"Direct3D", 0, 1, ""},        {"WindowMode", 0, 1, ""},       {"Bpp", 0, 16, ""},
+      {"VSync", 0, 2, ""},           {"D3D_FontCache", 0, 0, ""},    {"DD_FontCache", 0, 1, ""},
+      {"DD_VideoStretch", 0, 0, ""}, {"ShowFps", 0, 0, ""},          {"FreeStage", 1, 0, "a.stg4"},
       {"English", 0, 0, "keep"},     {"Midi_DirectMusic", 0, 1, ""},
   };
   ASSERT_EQ(settings.m_IniKeys.size(), 11u);
@@ -394,10 +421,21 @@ TEST_F(SettingsMigrationTest, IniKeyStepsAtTheirBoundaries) {
     int value3;
   };
   const Case cases[] = {
-      {285, {"Direct3D", "k0", "k1", "k2", "D3D_FontCache", "DD_FontCache", "DD_VideoStretch", "k3", "k4", "English", "Midi_DirectMusic"}, 2},
-      {286, {"k0", "k1", "k2", "k3", "D3D_FontCache", "DD_FontCache", "DD_VideoStretch", "k4", "k5", "English", "Midi_DirectMusic"}, 3},
-      {566, {"k0", "k1", "k2", "k3", "D3D_FontCache", "DD_FontCache", "DD_VideoStretch", "k4", "k5", "English", "Midi_DirectMusic"}, 3},
-      {567, {"k0", "k1", "k2", "k3", "D3D_FontCache", "DD_FontCache", "k4", "k5", "k6", "English", "Midi_DirectMusic"}, 3},
+      {285,
+       {"Direct3D", "k0", "k1", "k2", "D3D_FontCache", "DD_FontCache", "DD_VideoStretch", "k3", "k4", "English",
+        "Midi_DirectMusic"},
+       2},
+      {286,
+       {"k0", "k1", "k2", "k3", "D3D_FontCache", "DD_FontCache", "DD_VideoStretch", "k4", "k5", "English",
+        "Midi_DirectMusic"},
+       3},
+      {566,
+       {"k0", "k1", "k2", "k3", "D3D_FontCache", "DD_FontCache", "DD_VideoStretch", "k4", "k5", "English",
+        "Midi_DirectMusic"},
+       3},
+      {567,
+       {"k0", "k1", "k2", "k3", "D3D_FontCache", "DD_FontCache", "k4", "k5", "k6", "English", "Midi_DirectMusic"},
+       3},
       {568, {"k0", "k1", "k2", "k3", "k4", "k5", "k6", "k7", "k8", "English", "Midi_DirectMusic"}, 3},
       {671, {"k0", "k1", "k2", "k3", "k4", "k5", "k6", "k7", "k8", "English", "Midi_DirectMusic"}, 3},
       {672, {"k0", "k1", "k2", "k3", "k4", "k5", "k6", "k7", "k8", "k9", "Midi_DirectMusic"}, 3},

@@ -21,10 +21,11 @@ class StageLoadTest : public StageRecordTest {
   void SetUp() override {
     StageRecordTest::SetUp();
     platform::EnsureMessageQueue();
-    window_ = platform::CreateWindowObject([this](platform::WindowHandle, uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
-      seen_.push_back(msg);
-      return 0;
-    });
+    window_ =
+        platform::CreateWindowObject([this](platform::WindowHandle, uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
+          seen_.push_back(msg);
+          return 0;
+        });
     g_hWnd = window_;
     platform::TakeShownBoxes();
     g_HeroDef = cCharaDef();
@@ -100,7 +101,7 @@ TEST_F(StageLoadTest, AStageDeclaringMoreBlocksThanAStageMayHoldIsDamaged) {
   const struct {
     int32_t width, height;
     bool fits;
-  } cases[] = {{4096, 4096, true},   {1 << 20, 16, true},  {80, 1 << 20, false},
+  } cases[] = {{4096, 4096, true},  {1 << 20, 16, true},  {80, 1 << 20, false},
                {4097, 4096, false}, {1 << 20, 17, false}, {0x7FFFFFFF, 0x7FFFFFFF, false},
                {-5, 1 << 24, true}};
   for (const int version : {881, 173}) {

@@ -69,21 +69,10 @@ TEST_F(StageRecords, OldBackgroundsReadTheirLayoutAndKeepTheMembersTheyLack) {
   // Version 61: 3 ints, 2 doubles, 2 ints, then 2 discarded 4-byte values.
   cBackground v61;
   v61.m_dOffsetX = 4.0;
-  ASSERT_EQ(LoadBytes(v61, Bytes()
-                               .i32(61)
-                               .i32(9)
-                               .i32(0)
-                               .i32(5)
-                               .i32(0)
-                               .f64(2.0)
-                               .f64(0.5)
-                               .i32(1)
-                               .i32(0)
-                               .i32(7)
-                               .i32(7)
-                               .i32(0)
-                               .s),
-            1);
+  ASSERT_EQ(
+      LoadBytes(v61,
+                Bytes().i32(61).i32(9).i32(0).i32(5).i32(0).f64(2.0).f64(0.5).i32(1).i32(0).i32(7).i32(7).i32(0).s),
+      1);
   EXPECT_EQ(v61.m_nFillColor, 5);
   EXPECT_EQ(v61.m_dRatioX, 2.0);
   EXPECT_EQ(v61.m_dRatioY, 0.5);
@@ -101,19 +90,8 @@ TEST_F(StageRecords, IntRecord8HoldsFiveIntsBefore125AndStringRecordOnlyItsText)
   EXPECT_EQ(rule.m_nValue3, 4);
   EXPECT_EQ(rule.m_nValue4, 50);
   EXPECT_EQ(rule.m_nValue7, 80);
-  EXPECT_EQ(Hex(Saved(rule)), Hex(Bytes()
-                                      .i32(881)
-                                      .i32(8)
-                                      .i32(10)
-                                      .i32(2)
-                                      .i32(3)
-                                      .i32(4)
-                                      .i32(50)
-                                      .i32(60)
-                                      .i32(70)
-                                      .i32(80)
-                                      .i32(0)
-                                      .s));
+  EXPECT_EQ(Hex(Saved(rule)),
+            Hex(Bytes().i32(881).i32(8).i32(10).i32(2).i32(3).i32(4).i32(50).i32(60).i32(70).i32(80).i32(0).s));
   cIntRecord8 copy;
   copy = rule;
   EXPECT_EQ(copy.m_nValue6, 70);
@@ -131,8 +109,22 @@ TEST_F(StageRecords, BackgroundListsLoadOverDefaultLayersAndAssignWhole) {
   WriteNativeFile("layers.dat", Bytes()
                                     .i32(60)
                                     .i32(2)
-                                    .i32(5).i32(0).i32(16).i32(0).i32(0).i32(0).i32(1).str("")
-                                    .i32(5).i32(1).i32(3).i32(1).i32(0).i32(0).i32(1).str("b.bmp")
+                                    .i32(5)
+                                    .i32(0)
+                                    .i32(16)
+                                    .i32(0)
+                                    .i32(0)
+                                    .i32(0)
+                                    .i32(1)
+                                    .str("")
+                                    .i32(5)
+                                    .i32(1)
+                                    .i32(3)
+                                    .i32(1)
+                                    .i32(0)
+                                    .i32(0)
+                                    .i32(1)
+                                    .str("b.bmp")
                                     .s);
   cVector<cBackground> layers(1);
   layers[0].m_bVisible = 0;

@@ -13,9 +13,9 @@ TEST_F(StageTest, DefaultStageSavesItsSettingsAtTheirPlaces) {
   cStageData stage;
   const std::string saved = Saved(stage);
   EXPECT_EQ(Hex(saved.substr(0, 8)), "71 03 00 00 62 00 00 00");
-  EXPECT_EQ(Hex(saved.substr(56, 4)), "3c 00 00 00");  // frame rate 60
+  EXPECT_EQ(Hex(saved.substr(56, 4)), "3c 00 00 00");              // frame rate 60
   EXPECT_EQ(Hex(saved.substr(88, 8)), "9a 99 99 99 99 99 d9 3f");  // gravity 0.4
-  EXPECT_EQ(Hex(saved.substr(96, 4)), "0a 00 00 00");  // hit level 10
+  EXPECT_EQ(Hex(saved.substr(96, 4)), "0a 00 00 00");              // hit level 10
   // 416 bytes of settings, then the empty text and five result flags of 1.
   EXPECT_EQ(Hex(saved.substr(8 + 416, 12)), "01 00 00 00 01 00 00 00 05 00 00 00");
   for (int i = 0; i < 5; ++i) EXPECT_EQ(Int32At(saved, 8 + 416 + 12 + 4 * i), 1);
@@ -56,7 +56,8 @@ TEST_F(StageTest, MigrationsOfOldFiles) {
   EXPECT_EQ(v154.m_nHeroSizeFlyH, 30);
   EXPECT_EQ(v154.m_nCharaSizeFlyW, 22);
   EXPECT_EQ(v154.m_nCharaSizeFlyH, 28);
-  EXPECT_EQ(v154.m_bHeroSizeBottom + v154.m_bHeroSizeFlyBottom + v154.m_bCharaSizeBottom + v154.m_bCharaSizeFlyBottom, 0);
+  EXPECT_EQ(v154.m_bHeroSizeBottom + v154.m_bHeroSizeFlyBottom + v154.m_bCharaSizeBottom + v154.m_bCharaSizeFlyBottom,
+            0);
   EXPECT_EQ(v154.m_bBgmLoop, 1);
 
   cStageData v180;
@@ -89,10 +90,17 @@ TEST_F(StageTest, NormalizeKeepsSettingsUsable) {
   struct Case {
     int level, updates;
     double limit, perUpdate;
-  } levels[] = {{15, 5, 60.0, 12.0}, {10, 10, 60.0, 6.0}, {1, 1, 6.0, 6.0}, {19, 9, 60.0, 60.0 / 9},
-                {20, 20, 120.0, 6.0}, {0, 1, 6.0, 6.0},  {-3, 1, 6.0, 6.0},
+  } levels[] = {{15, 5, 60.0, 12.0},
+                {10, 10, 60.0, 6.0},
+                {1, 1, 6.0, 6.0},
+                {19, 9, 60.0, 60.0 / 9},
+                {20, 20, 120.0, 6.0},
+                {0, 1, 6.0, 6.0},
+                {-3, 1, 6.0, 6.0},
                 // A damaged file's level is held to a frame that can finish.
-                {100, 100, 600.0, 6.0}, {101, 100, 600.0, 6.0}, {1071225241, 100, 600.0, 6.0}};
+                {100, 100, 600.0, 6.0},
+                {101, 100, 600.0, 6.0},
+                {1071225241, 100, 600.0, 6.0}};
   for (const Case& c : levels) {
     cStageData stage;
     stage.m_nHitLevel = c.level;

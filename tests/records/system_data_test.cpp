@@ -36,35 +36,58 @@ std::string DefaultFile() {
   Bytes b;
   b.i32(881).i32(81);
   for (int v : {0, 100, 0, 1, 0, 60, 0, 0, 0, 1, 1, 1, 1, 1, 1, 40, 1,  // rows 1-17
-                1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0})                         // rows 18-28
+                1, 1,   1, 1, 1, 1,  1, 1, 1, 1, 0})                    // rows 18-28
     b.i32(v);
-  b.i8(0).i8(0).i8(0);                              // transparent colour
-  for (int v : {0, 0, 0, 0, 16, 1, 1}) b.i32(v);   // 214, 261, 272, 287, palette step and switch, pause to map
-  for (int i = 0; i < 40; ++i) b.i32(0);           // the compatibility switches
-  b.i32(0).i32(2).i32(0);                          // depths, direct start
-  b.i32(1).str("");                                // caption
+  b.i8(0).i8(0).i8(0);                            // transparent colour
+  for (int v : {0, 0, 0, 0, 16, 1, 1}) b.i32(v);  // 214, 261, 272, 287, palette step and switch, pause to map
+  for (int i = 0; i < 40; ++i) b.i32(0);          // the compatibility switches
+  b.i32(0).i32(2).i32(0);                         // depths, direct start
+  b.i32(1).str("");                               // caption
   b.raw(ByteList({1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 1, 1, 1, 0, 0, 0}));
   b.raw(ByteList({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   b.i32(5);
-  for (auto [label, digits] : std::vector<std::pair<const char*, int>>{
-           {"スコア"_sj, 4}, {"スコア"_sj, 3}, {"HP", 0}, {"SP", 0}, {"人"_sj, 2}})
+  for (auto [label, digits] :
+       std::vector<std::pair<const char*, int>>{{"スコア"_sj, 4}, {"スコア"_sj, 3}, {"HP", 0}, {"SP", 0}, {"人"_sj, 2}})
     b.i32(6).i32(1).i32(1).i32(digits).i32(0).i32(0).i32(0).i32(1).str(label);
   b.i32(4).i32(5).i32(5).i32(5).i32(99);
   b.i32(4).i32(1).i32(1).i32(1).i32(1);
   b.i32(4);
   for (int on : {1, 1, 1, 0}) b.i32(1).i32(on).i32(0).raw(ByteList({on, on, on, on, on}));
-  b.raw(TextList({"ワールド"_sj, "ステージ"_sj, "スコア"_sj, "ハイスコア"_sj, "トータルスコア"_sj, "スコア"_sj, "残り時間"_sj,
-                  "クリア時間"_sj, "残りHP"_sj, "残りSP"_sj, "ステージに挑む"_sj, "やっぱりやめる"_sj, "セーブする"_sj,
-                  "やっぱりやめる"_sj, "オートセーブＯＮ"_sj, "オートセーブＯＦＦ"_sj,
-                  "保存先が不明です！一度は「セーブ」して下さい！"_sj, "タイトルへ戻る"_sj, "やっぱりやめる"_sj,
-                  "しゅうりょう"_sj, "つづける"_sj, "リトライ"_sj, "", "リトライ"_sj, "マップへ戻る"_sj,
-                  "Vキーでジャンルの切り替え"_sj, "スペースキーでタイトルへ戻る"_sj, "スペースキーで終了"_sj,
+  b.raw(TextList({"ワールド"_sj,
+                  "ステージ"_sj,
+                  "スコア"_sj,
+                  "ハイスコア"_sj,
+                  "トータルスコア"_sj,
+                  "スコア"_sj,
+                  "残り時間"_sj,
+                  "クリア時間"_sj,
+                  "残りHP"_sj,
+                  "残りSP"_sj,
+                  "ステージに挑む"_sj,
+                  "やっぱりやめる"_sj,
+                  "セーブする"_sj,
+                  "やっぱりやめる"_sj,
+                  "オートセーブＯＮ"_sj,
+                  "オートセーブＯＦＦ"_sj,
+                  "保存先が不明です！一度は「セーブ」して下さい！"_sj,
+                  "タイトルへ戻る"_sj,
+                  "やっぱりやめる"_sj,
+                  "しゅうりょう"_sj,
+                  "つづける"_sj,
+                  "リトライ"_sj,
+                  "",
+                  "リトライ"_sj,
+                  "マップへ戻る"_sj,
+                  "Vキーでジャンルの切り替え"_sj,
+                  "スペースキーでタイトルへ戻る"_sj,
+                  "スペースキーで終了"_sj,
                   "F3キーでランキングへ登録"_sj}));
   b.raw(TextList(std::vector<std::string>(17)));
   b.i32(4).i32(0).i32(0).i32(0).i32(0);
   b.raw(ByteList({1, 1, 1, 1}));
   b.i32(7);
-  for (const char* l : {"はじめから"_sj, "つづきから"_sj, "チャレンジ"_sj, "フリー"_sj, "リプレイ"_sj, "オプション"_sj, "しゅうりょう"_sj})
+  for (const char* l : {"はじめから"_sj, "つづきから"_sj, "チャレンジ"_sj, "フリー"_sj, "リプレイ"_sj, "オプション"_sj,
+                        "しゅうりょう"_sj})
     b.raw(Cmd(l).s);
   b.i32(4);
   for (const char* l : {"セーブ"_sj, "オートセーブ"_sj, "もどる"_sj, "タイトルへ"_sj}) b.raw(Cmd(l).s);
@@ -233,8 +256,10 @@ TEST_F(SystemDataTest, CorruptCountsAndLengthsAreRefused) {
       {"huge record count", [](SettingsFile& f) { f.keys = Bytes().i32(0x7fffffff).s; }},
       {"negative record count", [](SettingsFile& f) { f.status = Bytes().i32(-3).s; }},
       {"value count past the end", [](SettingsFile& f) { f.bgm = Bytes().i32(1000).s; }},
-      {"ranking kinds past the end", [](SettingsFile& f) { f.rankings = Bytes().i32(1).i32(1).i32(1).i32(0).i32(50).s; }},
-      {"too many fields in an element", [](SettingsFile& f) { f.option = Bytes().i32(1).i32(2).i32(1).i32(1).i32(0).s; }},
+      {"ranking kinds past the end",
+       [](SettingsFile& f) { f.rankings = Bytes().i32(1).i32(1).i32(1).i32(0).i32(50).s; }},
+      {"too many fields in an element",
+       [](SettingsFile& f) { f.option = Bytes().i32(1).i32(2).i32(1).i32(1).i32(0).s; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -141,11 +141,9 @@ TEST_F(WorldMapTest, AGridFarLargerThanItsFileIsRefused) {
     int width, height, shift, cells;
     int loads;
   } cases[] = {
-      {32768, 512, 15, 0, 0},       // 2^24 cells, none in the file
-      {32768, 512, 15, 1000, 0},
-      {1000, 1000, 10, 300000, 1},  // a quarter of its grid or more is given
-      {1000, 1000, 10, 200000, 0},
-      {200, 200, 8, 7, 1},          // small: the rest are empty cells
+      {32768, 512, 15, 0, 0},                                    // 2^24 cells, none in the file
+      {32768, 512, 15, 1000, 0},   {1000, 1000, 10, 300000, 1},  // a quarter of its grid or more is given
+      {1000, 1000, 10, 200000, 0}, {200, 200, 8, 7, 1},          // small: the rest are empty cells
   };
   for (const Case& c : cases) {
     cWorldMap map;
@@ -178,7 +176,7 @@ TEST_F(WorldMapTest, FindStageNodeComparesTheNameOfTheFirstPart) {
   struct Case {
     const char* name;
     int suffix, n1, n2, found;
-  } cases[] = {{"a-1.", 0, 0, 0, 1}, {"a-1-1.", 0, 0, 0, 0}, {"xyz.", 0, 0, 0, 1},   {"xyz.", 1, 1, 0, 0},
+  } cases[] = {{"a-1.", 0, 0, 0, 1}, {"a-1-1.", 0, 0, 0, 0}, {"xyz.", 0, 0, 0, 1}, {"xyz.", 1, 1, 0, 0},
                {"s-2.", 0, 0, 0, 0}, {"s-2.", 1, 4, 7, 1},   {"s-2.", 1, 4, 8, 0}, {"a.", 0, 0, 0, 0}};
   for (const Case& c : cases) EXPECT_EQ(map.FindStageNode(c.name, c.suffix, c.n1, c.n2), c.found) << c.name;
   object.m_Nodes[1].m_nKind = 1;  // not a stage

@@ -33,7 +33,8 @@ struct Literal {
 // Folders whose code keeps UTF-8 texts (the platform layer and what is
 // built with its options).
 bool SpeaksUtf8(const std::string& name) {
-  for (const char* folder : {"src/platform/", "tests/platform/", "tests/support/", "tools/make_icons/", "tools/cp932_table/"})
+  for (const char* folder :
+       {"src/platform/", "tests/platform/", "tests/support/", "tools/make_icons/", "tools/cp932_table/"})
     if (name.rfind(folder, 0) == 0) return true;
   return false;
 }
@@ -45,7 +46,8 @@ void Scan(const std::string& text, const std::string& name, std::vector<Literal>
   const size_t n = text.size();
   int line = 1;
   auto countLines = [&](size_t from, size_t to) {
-    line += static_cast<int>(std::count(text.begin() + static_cast<long>(from), text.begin() + static_cast<long>(to), '\n'));
+    line += static_cast<int>(
+        std::count(text.begin() + static_cast<long>(from), text.begin() + static_cast<long>(to), '\n'));
   };
   while (i < n) {
     const char c = text[i];

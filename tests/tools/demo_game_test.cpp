@@ -161,7 +161,8 @@ TEST_F(DemoGame, EveryBitmapSlotFileLoads) {
   // loading picture, the title's picture menu and the world map's back
   // picture.
   EXPECT_EQ(loaded, 56);
-  for (int slot : {int{BMP_LOADING}, 49, int{BMP_WORLDBACK}}) EXPECT_TRUE(platform::FileExists(g_BitmapSlots[slot].szFileName));
+  for (int slot : {int{BMP_LOADING}, 49, int{BMP_WORLDBACK}})
+    EXPECT_TRUE(platform::FileExists(g_BitmapSlots[slot].szFileName));
 }
 
 TEST_F(DemoGame, SheetsHaveTheSizesThePlayerCutsThemBy) {
@@ -170,11 +171,11 @@ TEST_F(DemoGame, SheetsHaveTheSizesThePlayerCutsThemBy) {
     int width, height;  // at least
   };
   const Size sizes[] = {
-      {"bmp\\plt\\Palette.bmp", 16, 24}, {"bmp\\Block.bmp", 32, 480},       {"bmp\\Character1.bmp", 512, 480},
-      {"bmp\\Shot.bmp", 128, 480},       {"bmp\\Item.bmp", 64, 480},        {"bmp\\Item_Mini.bmp", 32, 240},
-      {"bmp\\Mark.bmp", 32, 480},        {"bmp\\Window.bmp", 640, 480},     {"bmp\\StatusWindow.bmp", 640, 20},
-      {"bmp\\Title.bmp", 640, 480},      {"bmp\\Loading.bmp", 640, 480},    {"bmp\\Accessory.bmp", 128, 128},
-      {"bmp\\Symbol.bmp", 416, 16},      {"bmp\\Word.bmp", 320, 128},       {"bmp\\WorldMapChip.bmp", 160, 32},
+      {"bmp\\plt\\Palette.bmp", 16, 24}, {"bmp\\Block.bmp", 32, 480},    {"bmp\\Character1.bmp", 512, 480},
+      {"bmp\\Shot.bmp", 128, 480},       {"bmp\\Item.bmp", 64, 480},     {"bmp\\Item_Mini.bmp", 32, 240},
+      {"bmp\\Mark.bmp", 32, 480},        {"bmp\\Window.bmp", 640, 480},  {"bmp\\StatusWindow.bmp", 640, 20},
+      {"bmp\\Title.bmp", 640, 480},      {"bmp\\Loading.bmp", 640, 480}, {"bmp\\Accessory.bmp", 128, 128},
+      {"bmp\\Symbol.bmp", 416, 16},      {"bmp\\Word.bmp", 320, 128},    {"bmp\\WorldMapChip.bmp", 160, 32},
       {"bmp\\WorldBack.bmp", 640, 480},
   };
   for (const Size& s : sizes) {
@@ -189,13 +190,14 @@ TEST_F(DemoGame, SheetsHaveTheSizesThePlayerCutsThemBy) {
   ASSERT_TRUE(platform::LoadBitmapFile("bmp\\plt\\Palette.bmp", palette));
   EXPECT_EQ(palette.indices[0], 0);
   EXPECT_EQ(palette.colorCount, 256);
-  for (int n = 0; n < 256; ++n) ASSERT_EQ(palette.indices[static_cast<size_t>((8 + n / 16) * palette.width + n % 16)], n);
+  for (int n = 0; n < 256; ++n)
+    ASSERT_EQ(palette.indices[static_cast<size_t>((8 + n / 16) * palette.width + n % 16)], n);
   // Its transparent colour is the one the settings name.
   g_SystemData.ResetToDefaults();
   ASSERT_TRUE(g_SystemData.LoadFile("data\\System.dat"));
   const uint32_t key = palette.colors[0];
-  EXPECT_EQ(key, (uint32_t{g_SystemData.m_TransparentRGB[0]} << 16) | (uint32_t{g_SystemData.m_TransparentRGB[1]} << 8) |
-                     g_SystemData.m_TransparentRGB[2]);
+  EXPECT_EQ(key, (uint32_t{g_SystemData.m_TransparentRGB[0]} << 16) |
+                     (uint32_t{g_SystemData.m_TransparentRGB[1]} << 8) | g_SystemData.m_TransparentRGB[2]);
 }
 
 // The world map draws its hero from the accessory sheet, two cells for

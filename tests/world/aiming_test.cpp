@@ -71,8 +71,8 @@ TEST_F(AimingTest, ScrollCompensationAndLead) {
     AimVelocity(vx, vy, dir, &riding, 0, 0, x1, y1, 5, 0, 1, 0);
     if (x1 > 0) {
       EXPECT_NEAR(std::hypot(vx, vy), 5, 1e-9);
-    }
-    else EXPECT_NEAR(std::hypot(vx, vy), 5.0783870195344321, 1e-9);
+    } else
+      EXPECT_NEAR(std::hypot(vx, vy), 5.0783870195344321, 1e-9);
     const double t = std::fabs(y1) >= std::fabs(x1) ? y1 / vy : (x1) / (vx - 1);
     EXPECT_GT(t, 0);
     EXPECT_NEAR(vx * t, x1 + t, 1e-9) << x1;
@@ -90,7 +90,8 @@ TEST_F(AimingTest, WavesKeepTheirPhaseBelowAFullTurn) {
   // At phase 0 the swing speed is amplitude x angular speed / N.
   EXPECT_DOUBLE_EQ(WaveStep(32, 10, phase, 1, 0), 32 * (10 * M_PI / 180) / 3);
   EXPECT_EQ(phase, 1);
-  EXPECT_DOUBLE_EQ(WaveAccel(32, 10, phase, 1, 0), -(32 * std::pow(10 * M_PI / 180, 2) * std::sin(10 * M_PI / 180 / 3)) / 9);
+  EXPECT_DOUBLE_EQ(WaveAccel(32, 10, phase, 1, 0),
+                   -(32 * std::pow(10 * M_PI / 180, 2) * std::sin(10 * M_PI / 180 / 3)) / 9);
   for (int i = 0; i < 5000; ++i) {
     WaveAccel(32, 10, phase, 1.5, 0);
     ASSERT_GE(phase, 0);
@@ -112,13 +113,13 @@ TEST_F(AimingTest, JudgingRanges) {
     EXPECT_EQ(right, k.right);
   }
   // Overlap with the target's body, bounds included: [120 + 4, 150 - 4].
-  EXPECT_EQ(c.InJudgeRange(100, 32, 120, 150, 4, 0, 8, 0, 0, nullptr), 1);   // [116, 140]
-  EXPECT_EQ(c.InJudgeRange(100, 32, 120, 150, 4, 8, 0, 0, 0, nullptr), 0);   // [92, 116]
-  EXPECT_EQ(c.InJudgeRange(100, 32, 112, 150, 4, 8, 0, 0, 0, nullptr), 1);   // touches at 116
+  EXPECT_EQ(c.InJudgeRange(100, 32, 120, 150, 4, 0, 8, 0, 0, nullptr), 1);  // [116, 140]
+  EXPECT_EQ(c.InJudgeRange(100, 32, 120, 150, 4, 8, 0, 0, 0, nullptr), 0);  // [92, 116]
+  EXPECT_EQ(c.InJudgeRange(100, 32, 112, 150, 4, 8, 0, 0, 0, nullptr), 1);  // touches at 116
   // Vertically, a body standing on the bottom of its graphic reaches it.
   cChara& t = Computer(400, 400);  // body 24 high at offset 8 of a 32-high graphic
   EXPECT_EQ(c.InJudgeRange(200, 32, 100, 131, 8, 0, 0, 1, 1, &t), 0);
-  EXPECT_EQ(c.InJudgeRange(100, 0, 80, 100, 8, 0, 0, 1, 1, &t), 1);         // far end 100, not 92
+  EXPECT_EQ(c.InJudgeRange(100, 0, 80, 100, 8, 0, 0, 1, 1, &t), 1);  // far end 100, not 92
   EXPECT_EQ(c.InJudgeRange(100, 0, 80, 100, 8, 0, 0, 1, 0, &t), 0);
   // A body one pixel short of the bottom still counts as standing on it;
   // two pixels short does not.

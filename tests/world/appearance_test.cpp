@@ -27,7 +27,7 @@ TEST_F(FloorTest, SpeedAndConveyorFloorsActOnEverySubStepOfTheFrameTheyWereReadI
     double expectedVx, expectedInertia;
   } cases[] = {
       {FLOORKIND_SPEED, 50, 4.0, 0.0, 2.0, 0.0},
-      {FLOORKIND_LEFT, 10, 0.0, 1.5, -0.5, 0.0},    // 10 tenths a frame over 2 sub-steps
+      {FLOORKIND_LEFT, 10, 0.0, 1.5, -0.5, 0.0},  // 10 tenths a frame over 2 sub-steps
       {FLOORKIND_RIGHT, 10, 0.0, -1.5, 0.5, 0.0},
       {FLOORKIND_LEFT, 10, 0.0, -1.5, -0.5, -1.5},  // inertia along the belt stays
   };

@@ -21,9 +21,14 @@ TEST_F(BlockCollisionTest, EveryCellAnswersAsItsRecord) {
   struct Case {
     int8_t kind, passGroup;
     bool conditions;
-  } cases[] = {{BLOCKHIT_SOLID, -1, false}, {BLOCKHIT_SOLID, 3, false},  {BLOCKHIT_DEADLY, 0, false},
-               {BLOCKHIT_SOLID, 7, true},   {40, -1, false},             {BLOCKHIT_SOLID, 20, false},
-               {-3, 2, false},              {BLOCKHIT_DEADLY, -9, false}};
+  } cases[] = {{BLOCKHIT_SOLID, -1, false},
+               {BLOCKHIT_SOLID, 3, false},
+               {BLOCKHIT_DEADLY, 0, false},
+               {BLOCKHIT_SOLID, 7, true},
+               {40, -1, false},
+               {BLOCKHIT_SOLID, 20, false},
+               {-3, 2, false},
+               {BLOCKHIT_DEADLY, -9, false}};
   g_Stage.m_PlacedBlocks.clear();
   int x = 0;
   for (const Case& c : cases) {
@@ -133,10 +138,9 @@ TEST_F(BlockCollisionTest, DeadlyBlocksKillTheHeroAndStopComputerCharas) {
     int result;
     double wantX;
   } cases[] = {
-      {0, MOVEMODE_WALK, 2, 330.5},
-      {1, MOVEMODE_WALK, 0, 352.5},      // standing still: the left side first
-      {1, MOVEMODE_FLY_STOP, 0, 304.5},  // a flier tests its right side first
-      {1, MOVEMODE_FLY_DIE, 2, 330.5},   // dies on any solid block
+      {0, MOVEMODE_WALK, 2, 330.5},     {1, MOVEMODE_WALK, 0, 352.5},  // standing still: the left side first
+      {1, MOVEMODE_FLY_STOP, 0, 304.5},                                // a flier tests its right side first
+      {1, MOVEMODE_FLY_DIE, 2, 330.5},                                 // dies on any solid block
       {0, MOVEMODE_FLY_PASS, 0, 330.5},
   };
   for (const Case& c : cases) {
@@ -206,12 +210,9 @@ TEST_F(BlockCollisionTest, FloorStickPullsAWalkingCharaOntoAFloorUpToFourPixelsB
     int hitLevel, onChara, inAir, noStick;
     double vy, wantVY;
   } cases[] = {
-      {1, 0, 0, 0, 0, 7},
-      {7, 0, 0, 0, 0, 1},
-      {1, 1, 0, 0, 0, 0},
-      {1, 0, 1, 0, 0, 0},
-      {2, 0, 0, 0, 0.6, 0.6},  // faster than 1/N: left alone
-      {1, 0, 0, 1, 0, 1},      // the project's rule instead: +1 whenever vy >= 0
+      {1, 0, 0, 0, 0, 7},       {7, 0, 0, 0, 0, 1},     {1, 1, 0, 0, 0, 0},
+      {1, 0, 1, 0, 0, 0},       {2, 0, 0, 0, 0.6, 0.6},  // faster than 1/N: left alone
+      {1, 0, 0, 1, 0, 1},                                // the project's rule instead: +1 whenever vy >= 0
       {1, 0, 0, 1, -0.5, -0.5},
   };
   for (const Case& c : cases) {
@@ -264,9 +265,12 @@ TEST_F(BlockCollisionTest, DownASpanALowerCellAnswersOnlyWhenStronger) {
     int upper, lower;  // hit kinds at rows 15 and 16 of column 14
     int row;           // the row that answers
   } cases[] = {
-      {"both solid", BLOCKHIT_SOLID, BLOCKHIT_SOLID, 15},  {"both deadly", BLOCKHIT_DEADLY, BLOCKHIT_DEADLY, 15},
-      {"the lower deadly", BLOCKHIT_SOLID, BLOCKHIT_DEADLY, 16}, {"the lower alone", 0, BLOCKHIT_SOLID, 16},
-      {"the upper stronger", BLOCKHIT_DEADLY, BLOCKHIT_SOLID, 15}, {"no block", 0, 0, 15},
+      {"both solid", BLOCKHIT_SOLID, BLOCKHIT_SOLID, 15},
+      {"both deadly", BLOCKHIT_DEADLY, BLOCKHIT_DEADLY, 15},
+      {"the lower deadly", BLOCKHIT_SOLID, BLOCKHIT_DEADLY, 16},
+      {"the lower alone", 0, BLOCKHIT_SOLID, 16},
+      {"the upper stronger", BLOCKHIT_DEADLY, BLOCKHIT_SOLID, 15},
+      {"no block", 0, 0, 15},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -353,10 +357,10 @@ TEST_F(BlockCollisionTest, FreeSpaceTestLooksAtTheFourCorners) {
     double left, top;
     int blocked;
   } edges[] = {
-      {first - w, mid, 1},     {first - 1 - w, mid, 0},  // the right edge
-      {mid, first - h, 1},     {mid, first - 1 - h, 0},  // the bottom edge
-      {last, mid, 1},          {last + 1, mid, 0},       // the left edge
-      {mid, last, 1},          {mid, last + 1, 0},       // the top edge
+      {first - w, mid, 1}, {first - 1 - w, mid, 0},  // the right edge
+      {mid, first - h, 1}, {mid, first - 1 - h, 0},  // the bottom edge
+      {last, mid, 1},      {last + 1, mid, 0},       // the left edge
+      {mid, last, 1},      {mid, last + 1, 0},       // the top edge
   };
   for (const Edge& e : edges) {
     TestChara& ch = MakeChara(e.left, e.top, 16, 24);

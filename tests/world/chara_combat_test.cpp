@@ -318,7 +318,10 @@ TEST_F(CharaCombatTest, OverridesOfEachClass) {
       {"RunFlows", &computer, run, 0},
   };
   for (const Slot& s : slots) {
-    EXPECT_EQ(s.call(s.chara), s.expect) << s.name << " of " << (s.chara == &base ? "cChara" : s.chara == &hero ? "cHero" : "cComputerChara");
+    EXPECT_EQ(s.call(s.chara), s.expect) << s.name << " of "
+                                         << (s.chara == &base   ? "cChara"
+                                             : s.chara == &hero ? "cHero"
+                                                                : "cComputerChara");
   }
 
   // MoveY: a walking hero and a computer chara at the bottom of the map.

@@ -39,13 +39,13 @@ TEST_P(DrawTest, ResolveFindsTheCellOfEverySheet) {
     DDSURFACEDATA* draw;
     int sx, sy;
   } cases[] = {
-      {0, 0, 17, 0, 0, &g_BitmapSurfaces[2], 32, 64},    // blocks: 15 to a 32-pixel column
-      {0, 3, 31, 0, 0, &g_BitmapSurfaces[64], 64, 32},   // centred shots: 30 to a 64-pixel column
-      {2, 2, 16, 0, 1, &g_BitmapSurfaces[40], 96, 32},   // items: 64-pixel columns, the item's column added
-      {0, 1, 2, 3, 0, &g_BitmapSurfaces[4], 96, 64},     // chara sheet 0, row 2, frame 3
-      {0, 1, 2, 21, 0, &g_BitmapSurfaces[5], 32, 64},    // a frame of 20 on is the other facing
-      {0, 1, 2, 40, 0, &g_BitmapSurfaces[4], 0, 0},      // beyond the sheet: cell (0, 0) of the first
-      {0, 1, 20, 0, 0, &g_BitmapSurfaces[4], 0, 0},      // sheet 1 is not loaded: the first sheet's cell (0, 0)
+      {0, 0, 17, 0, 0, &g_BitmapSurfaces[2], 32, 64},   // blocks: 15 to a 32-pixel column
+      {0, 3, 31, 0, 0, &g_BitmapSurfaces[64], 64, 32},  // centred shots: 30 to a 64-pixel column
+      {2, 2, 16, 0, 1, &g_BitmapSurfaces[40], 96, 32},  // items: 64-pixel columns, the item's column added
+      {0, 1, 2, 3, 0, &g_BitmapSurfaces[4], 96, 64},    // chara sheet 0, row 2, frame 3
+      {0, 1, 2, 21, 0, &g_BitmapSurfaces[5], 32, 64},   // a frame of 20 on is the other facing
+      {0, 1, 2, 40, 0, &g_BitmapSurfaces[4], 0, 0},     // beyond the sheet: cell (0, 0) of the first
+      {0, 1, 20, 0, 0, &g_BitmapSurfaces[4], 0, 0},     // sheet 1 is not loaded: the first sheet's cell (0, 0)
   };
   for (const Case& c : cases) {
     cGraphicSource src;
@@ -210,8 +210,8 @@ TEST_P(DrawTest, BlinkAndTranslucencyKeepTheirIntervalReversedAndThereAndBack) {
       }
       // Translucency draws while the blink flag is clear, blink while it is
       // set; each half of there and back starts the pattern afresh.
-      const std::vector<int> half = kind == 6 ? std::vector<int>{0, 0, 1, 1, 0, 0, 1}
-                                              : std::vector<int>{1, 1, 0, 0, 1, 1, 0};
+      const std::vector<int> half =
+          kind == 6 ? std::vector<int>{0, 0, 1, 1, 0, 0, 1} : std::vector<int>{1, 1, 0, 0, 1, 1, 0};
       std::vector<int> want = half;
       if (mode == 2) want.insert(want.end(), half.begin(), half.end());
       EXPECT_EQ(shown, want) << "kind " << kind << " mode " << mode;
@@ -444,9 +444,16 @@ TEST(TextEscapes, ExpandVariablesByTheirFormat) {
       {"score #C5.", "score 42"},
       // Shift-JIS: a character after the escape ends it; characters before
       // it are skipped whole, also one whose trail byte is a digit.
-      {"\x83\x5c#C5\x89\x7e", "\x83\x5c" "42\x89\x7e"},
-      {"\x82\x35#C5", "\x82\x35" "42"},
-      {"#\x82\x60" "C5", "#\x82\x60" "C5"},
+      {"\x83\x5c#C5\x89\x7e",
+       "\x83\x5c"
+       "42\x89\x7e"},
+      {"\x82\x35#C5",
+       "\x82\x35"
+       "42"},
+      {"#\x82\x60"
+       "C5",
+       "#\x82\x60"
+       "C5"},
   };
   for (const Case& c : cases) {
     std::string text = c.in;
@@ -611,7 +618,7 @@ TEST_P(DrawTest, PicturesArePlacedByTheirPositionKindAndScale) {
   struct Case {
     int posKind, percent, x, y, w, h;
   } cases[] = {
-      {0, 100, 313, 233, 20, 10}, {3, 100, 67, 94, 20, 10},  {4, 100, 87, 104, 20, 10},
+      {0, 100, 313, 233, 20, 10}, {3, 100, 67, 94, 20, 10},   {4, 100, 87, 104, 20, 10},
       {1, 100, 129, 99, 20, 10},  {0, 200, 303, 228, 40, 20},
   };
   for (const Case& k : cases) {

@@ -102,4 +102,3 @@ double CharaTest::HeroFrame(cHero& hero) {
   }
   return top;
 }
-

@@ -48,8 +48,10 @@ TEST_F(CharaMotionTest, LandingAndCeilingMoveToTheBlockBoundaryAndRaiseTheirTrig
     ch.m_dInertiaY = 1;
     ch.m_bJumping = ch.m_bJumped = ch.m_bKnockedBack = ch.m_bJumpBlocked = 1;
     ch.m_bFloorContact = 5;
-    if (c.ceiling) ch.HitCeiling();
-    else ch.Land();
+    if (c.ceiling)
+      ch.HitCeiling();
+    else
+      ch.Land();
     EXPECT_EQ(ch.m_rcBody.top, c.wantY) << c.y;
     EXPECT_EQ(ch.m_rcBody.bottom, c.wantY + 23);
     EXPECT_EQ(ch.m_dVY, 0);
@@ -79,11 +81,11 @@ TEST_F(CharaMotionTest, HitPointsStayWithinZeroAndTheMaximum) {
     double gaugeChange;
     int gaugeCountdown;
   } cases[] = {
-      {90, 30, 0, 0, 100, 0, 5.0, 120},    // a gain is cut to what is missing
-      {90, -5, 0, 1, 90, 0, 0, 0},         // the invincible flag blocks a loss
-      {90, -5, 1, 1, 85, 0, -2.5, 120},    // unless forced
-      {90, 5, 0, 1, 95, 0, 2.5, 120},      // a gain is never blocked
-      {10, -20, 0, 0, 0, 1, 0, 0},         // at 0: result 1 and no gauge
+      {90, 30, 0, 0, 100, 0, 5.0, 120},  // a gain is cut to what is missing
+      {90, -5, 0, 1, 90, 0, 0, 0},       // the invincible flag blocks a loss
+      {90, -5, 1, 1, 85, 0, -2.5, 120},  // unless forced
+      {90, 5, 0, 1, 95, 0, 2.5, 120},    // a gain is never blocked
+      {10, -20, 0, 0, 0, 1, 0, 0},       // at 0: result 1 and no gauge
       {90, 0, 0, 0, 90, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -183,11 +185,11 @@ TEST_F(CharaMotionTest, VerticalKnockbackByFlyingStateGroundAndChange) {
     double prev, kb, vy;
     double wantVY, wantKB;
   } cases[] = {
-      {1, 0, 0, 0, 2, 1, 3, 2},        // flying: added
-      {0, 1, 0, 0, 2, 1, 1, 0},        // falling onto something it stands on: ends
-      {0, 0, 0, 0, -3, 1, -2, -3},     // 1/N >= prev - vy: vy - prev + kb
-      {0, 0, 0, 3, -3, 1, 1, -3},      // the change is too large: vy stays
-      {0, 0, 1, 3, -3, 1, -5, -3},     // unless the project always applies it
+      {1, 0, 0, 0, 2, 1, 3, 2},     // flying: added
+      {0, 1, 0, 0, 2, 1, 1, 0},     // falling onto something it stands on: ends
+      {0, 0, 0, 0, -3, 1, -2, -3},  // 1/N >= prev - vy: vy - prev + kb
+      {0, 0, 0, 3, -3, 1, 1, -3},   // the change is too large: vy stays
+      {0, 0, 1, 3, -3, 1, -5, -3},  // unless the project always applies it
   };
   for (const Case& c : cases) {
     TestChara& ch = MakeChara(500, 500, 16, 24, 1, c.flying ? MOVEMODE_FLY_STOP : MOVEMODE_WALK);
@@ -228,7 +230,8 @@ TEST_F(CharaMotionTest, GravityIsHeldByFlightRidingMovesAndUpwardKnockback) {
   struct Case {
     int flying, onChara, hold;
     double kb, want;
-  } cases[] = {{0, 0, 0, 0, 0.25}, {1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0, 0, -1, 0}, {0, 0, 0, 1, 0.25}};
+  } cases[] = {{0, 0, 0, 0, 0.25}, {1, 0, 0, 0, 0},  {0, 1, 0, 0, 0},
+               {0, 0, 1, 0, 0},    {0, 0, 0, -1, 0}, {0, 0, 0, 1, 0.25}};
   for (const Case& c : cases) {
     TestChara& ch = MakeChara(500, 500, 16, 24, 1, c.flying ? MOVEMODE_FLY_STOP : MOVEMODE_WALK);
     ch.m_bOnChara = c.onChara;

@@ -58,7 +58,8 @@ std::vector<WaitSeen> g_Waits;
 
 void RecordWait() {
   cPlayWorld* w = g_lpPlayWorld;
-  g_Waits.push_back({w->m_Wait, static_cast<int>(w->m_Texts.size()), w->m_Texts.empty() ? -1 : w->m_Texts.back().bZoomIn});
+  g_Waits.push_back(
+      {w->m_Wait, static_cast<int>(w->m_Texts.size()), w->m_Texts.empty() ? -1 : w->m_Texts.back().bZoomIn});
 }
 
 }  // namespace
@@ -405,9 +406,9 @@ TEST_F(CmdsTest, AFlowOperationRestartsItsOwnFlowOrDeletesOthersAfterTheStep) {
   restart.m_vParam = {FLOWOP_START, 0, 0, 0};
   cFlowItem deleteOthers = Cmd(FLOWCMD_FLOW_OPERATION);
   deleteOthers.m_vParam = {FLOWOP_DELETE, 1, 0, 1};  // scope 1 ignores the object (target 1, empty)
-  cComputerChara& c = Chara({MakeFlow(TRIGGER_ALWAYS, {Cmd(FLOWCMD_WAIT, 1), restart}),
-                             MakeFlow(TRIGGER_DAMAGED, {Cmd(FLOWCMD_WAIT, 1)}),
-                             MakeFlow(TRIGGER_DAMAGED, {Cmd(FLOWCMD_WAIT, 1)})});
+  cComputerChara& c =
+      Chara({MakeFlow(TRIGGER_ALWAYS, {Cmd(FLOWCMD_WAIT, 1), restart}),
+             MakeFlow(TRIGGER_DAMAGED, {Cmd(FLOWCMD_WAIT, 1)}), MakeFlow(TRIGGER_DAMAGED, {Cmd(FLOWCMD_WAIT, 1)})});
   c.m_Targets[0] = &c;
   Step(c, 7);  // the wait, then the restart
   const cFlowState& s = c.m_FlowStates[0];
@@ -481,16 +482,16 @@ TEST_F(CmdsTest, ArrangementArithmeticIsHeldToTheParametersBounds) {
     int32_t start, operand, expected;
     int formation = 0;
   } cases[] = {
-      {FLOWCMD_SHOT, 27, ARRANGE_MUL, 50000, 50000, 999999},     // 威力: a product past 32 bits
+      {FLOWCMD_SHOT, 27, ARRANGE_MUL, 50000, 50000, 999999},  // 威力: a product past 32 bits
       {FLOWCMD_SHOT, 27, ARRANGE_MUL, 50000, -50000, -999999},
-      {FLOWCMD_SHOT, 27, ARRANGE_MUL, 65536, 65537, 999999},     // wraps to a small positive on 32 bits
+      {FLOWCMD_SHOT, 27, ARRANGE_MUL, 65536, 65537, 999999},  // wraps to a small positive on 32 bits
       {FLOWCMD_SHOT, 27, ARRANGE_PERCENT, 7, 50, 4},
       {FLOWCMD_SHOT, 27, ARRANGE_PERCENT, -7, 50, -4},
       {FLOWCMD_SHOT, 27, ARRANGE_DIV, 99, 0, 99},
       {FLOWCMD_SHOT, 27, ARRANGE_MOD, -7, 3, -1},
-      {FLOWCMD_SHOT, 18, ARRANGE_ADD, 50, 200, 200},             // 速度
-      {FLOWCMD_SHOT, 2, ARRANGE_SET, 0, 500, 180, 2},            // a spread's angle
-      {FLOWCMD_SHOT, 1, ARRANGE_SUB, 3, 9, 0},                   // Z座標
+      {FLOWCMD_SHOT, 18, ARRANGE_ADD, 50, 200, 200},   // 速度
+      {FLOWCMD_SHOT, 2, ARRANGE_SET, 0, 500, 180, 2},  // a spread's angle
+      {FLOWCMD_SHOT, 1, ARRANGE_SUB, 3, 9, 0},         // Z座標
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.index << " op " << k.op << " " << k.start << ", " << k.operand);
@@ -503,7 +504,10 @@ TEST_F(CmdsTest, ArrangementArithmeticIsHeldToTheParametersBounds) {
     e.m_nZ = static_cast<int8_t>(k.start);
     c.m_Vars[1] = k.operand;
     ApplyArrange(&shot, ArrangeRequest{k.kind, k.index, k.op, 2, 1}, &c);
-    const int32_t got = k.index == 27 ? e.m_nPower : k.index == 18 ? e.m_nSpeed : k.index == 2 ? e.m_nFormParam[0] : e.m_nZ;
+    const int32_t got = k.index == 27   ? e.m_nPower
+                        : k.index == 18 ? e.m_nSpeed
+                        : k.index == 2  ? e.m_nFormParam[0]
+                                        : e.m_nZ;
     EXPECT_EQ(got, k.expected);
   }
   // A request for kind 17 reaches an item's stage clear (item kind 2); one
@@ -603,7 +607,7 @@ TEST_F(CmdsTest, APictureWithAnIdKeepsItsPlaceAndItsSurfaceForTheSameImage) {
   show(a, 1, 3);
   show(b, 0, 0);
   g_PictureSurfaces.front().nWidth = 77;  // marks the surface of ID 3
-  show(a, 1, 3);  // the same image again: its place and its surface
+  show(a, 1, 3);                          // the same image again: its place and its surface
   ASSERT_EQ(world.m_Pictures.size(), 2u);
   EXPECT_EQ(world.m_Pictures.front().nExtra2, 3);
   EXPECT_EQ(world.m_Pictures.front().nWidth, 77);

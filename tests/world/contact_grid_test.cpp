@@ -20,16 +20,16 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 std::vector<DRect> Boxes() {
   std::vector<DRect> boxes = {
-      {100, 100, 115, 123},        // a chara
-      {115, 123, 130, 140},        // touching the first at its corner
-      {-500, -500, -400, -400},    // outside the map, above and left
-      {5000, 900, 5100, 1000},     // outside, right and below
-      {300, 300, 200, 200},        // turned inside out
-      {kNaN, 10, 20, 30},          // meets every box
-      {0, 0, kInf, 40},            // reaches to the right forever
-      {-kInf, 200, kInf, 210},     // a line across the map
-      {0, 0, 1199, 799},           // the whole map
-      {640.5, 64, 640.5, 64},      // a point on a cell border
+      {100, 100, 115, 123},      // a chara
+      {115, 123, 130, 140},      // touching the first at its corner
+      {-500, -500, -400, -400},  // outside the map, above and left
+      {5000, 900, 5100, 1000},   // outside, right and below
+      {300, 300, 200, 200},      // turned inside out
+      {kNaN, 10, 20, 30},        // meets every box
+      {0, 0, kInf, 40},          // reaches to the right forever
+      {-kInf, 200, kInf, 210},   // a line across the map
+      {0, 0, 1199, 799},         // the whole map
+      {640.5, 64, 640.5, 64},    // a point on a cell border
   };
   uint32_t state = 7;
   auto next = [&state](int n) {
@@ -92,7 +92,11 @@ TEST(ContactGrid, EdgesMapBordersWideBoxesAndOrder) {
        {{64, 64, 128, 128}, {500, 500, 510, 510}},
        {{{128, 128, 128, 128}, 0, {1}}, {{64, 64, 64, 64}, 0, {1}}}},
       {"boxes off the map above and left, across its corner, off right and below",
-       {{-500, -500, -400, -400}, {-30, -30, 5, 5}, {1250, 850, 1300, 900}, {1190, 790, 1210, 810}, {600, 400, 610, 410}},
+       {{-500, -500, -400, -400},
+        {-30, -30, 5, 5},
+        {1250, 850, 1300, 900},
+        {1190, 790, 1210, 810},
+        {600, 400, 610, 410}},
        {{{-450, -450, -450, -450}, 0, {2, 3, 4}},
         {{-10, -10, -10, -10}, 0, {2, 3, 4}},
         {{1300, 900, 1400, 1000}, 0, {0, 1, 4}},

@@ -295,8 +295,10 @@ TEST_F(ContactTest, AShotsWalkGoesOnOverTheCharasAsADefeatLeftThem) {
     const char* name;
     bool grid;
     bool added;
-  } cases[] = {{"moved, grid", true, false}, {"moved, plain walk", false, false},
-               {"added, grid", true, true},  {"added, plain walk", false, true}};
+  } cases[] = {{"moved, grid", true, false},
+               {"moved, plain walk", false, false},
+               {"added, grid", true, true},
+               {"added, plain walk", false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     world.m_bBroadPhase = c.grid ? 1 : 0;
@@ -529,9 +531,8 @@ TEST_F(ContactTest, ALiftCarriesTheHeroUpAndCrushesItUnderABlockChara) {
   // rising lift at frame 7 by the feet, then the lift's motion of (+1, -2)
   // per frame carried over.
   const std::tuple<int, double, double, int> golden[] = {
-      {1, 420, 441, 0},  {2, 420, 443, 0},  {3, 420, 446, 0},  {4, 420, 450, 0},
-      {5, 420, 455, 0},  {6, 420, 461, 0},  {7, 420, 462, 1},  {8, 421, 460, 1},
-      {9, 422, 458, 1},  {10, 423, 456, 1}, {11, 424, 454, 1}, {12, 425, 452, 1},
+      {1, 420, 441, 0}, {2, 420, 443, 0}, {3, 420, 446, 0}, {4, 420, 450, 0},  {5, 420, 455, 0},  {6, 420, 461, 0},
+      {7, 420, 462, 1}, {8, 421, 460, 1}, {9, 422, 458, 1}, {10, 423, 456, 1}, {11, 424, 454, 1}, {12, 425, 452, 1},
   };
   int frame = 0;
   for (const auto& [f, x, y, riding] : golden) {
@@ -548,8 +549,10 @@ TEST_F(ContactTest, ALiftCarriesTheHeroUpAndCrushesItUnderABlockChara) {
   while (!crushedAt && frame < 40) {
     ++frame;
     Move(lift, 1, -2);
-    if (WalkStep(hero) == 2) crushedAt = frame;
-    else EXPECT_EQ(hero.Y(), lift.Y() - 24) << "frame " << frame;
+    if (WalkStep(hero) == 2)
+      crushedAt = frame;
+    else
+      EXPECT_EQ(hero.Y(), lift.Y() - 24) << "frame " << frame;
   }
   EXPECT_EQ(crushedAt, 31);
 }
@@ -635,7 +638,7 @@ TEST_F(ContactTest, ABlockCharaLevelWithAFlyersEdgeIsMetByTheShallowerAxis) {
     const char* name;
     double bx, by;
     int bw, bh;
-    double x, y;                         // where the flyer ends
+    double x, y;  // where the flyer ends
     int hitLeft, hitRight, hitTop, hitBottom;
   } cases[] = {
       // Across 32 deep, down 20: it stands on the block chara.

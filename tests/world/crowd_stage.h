@@ -14,16 +14,16 @@
 namespace crowd {
 
 struct CrowdPlan {
-  int charas = 100;           // computer charas placed
-  bool allActive = true;      // every chara takes part, on screen or not
-  int width = 0;              // blocks; 0: as many as half the charas (at least 60)
-  int hp = 1000000;           // each chara's HP (small: charas die in fights)
-  int shooterEvery = 10;      // every n-th chara fires (0: none)
-  int blockCharaEvery = 0;    // every n-th chara is a rising and falling block chara (0: none)
-  int items = 0;              // items on the lowest floor
-  int hitLevel = 10;          // world updates per frame
-  int height = 0;             // blocks; 0: just the floors
-  int wallEvery = 23;         // blocks from one short wall to the next
+  int charas = 100;         // computer charas placed
+  bool allActive = true;    // every chara takes part, on screen or not
+  int width = 0;            // blocks; 0: as many as half the charas (at least 60)
+  int hp = 1000000;         // each chara's HP (small: charas die in fights)
+  int shooterEvery = 10;    // every n-th chara fires (0: none)
+  int blockCharaEvery = 0;  // every n-th chara is a rising and falling block chara (0: none)
+  int items = 0;            // items on the lowest floor
+  int hitLevel = 10;        // world updates per frame
+  int height = 0;           // blocks; 0: just the floors
+  int wallEvery = 23;       // blocks from one short wall to the next
 };
 
 inline cFlowItem Command(int kind, int useTime = 0) {

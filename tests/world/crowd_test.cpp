@@ -34,7 +34,7 @@ std::vector<double> WorldState(const cPlayScene& scene) {
 
 struct Played {
   std::vector<std::vector<double>> states;  // every 60 frames
-  int charasDown = 0;  // defeated or removed at the end
+  int charasDown = 0;                       // defeated or removed at the end
   int shotsFired = 0;
 };
 

@@ -72,4 +72,3 @@ class DrawTest : public WorldTest, public ::testing::WithParamInterface<int> {
 
   std::unique_ptr<ScopedTempDir> dir_;
 };
-

@@ -233,9 +233,9 @@ TEST_F(FlowTest, AFlowOfOneZeroTimeWaitFinishesInOneSubStepWithoutCounting) {
 }
 
 TEST_F(FlowTest, AnIdRestrictsATriggerToFlowsOfThatId) {
-  cComputerChara& c = Chara({Flow(TRIGGER_ATTACK_HIT, {Cmd(FLOWCMD_WAIT, 5)}, 0, 3),
-                             Flow(TRIGGER_ATTACK_HIT, {Cmd(FLOWCMD_WAIT, 5)}, 0, 2),
-                             Flow(TRIGGER_ATTACK_HIT, {Cmd(FLOWCMD_WAIT, 5)})});
+  cComputerChara& c =
+      Chara({Flow(TRIGGER_ATTACK_HIT, {Cmd(FLOWCMD_WAIT, 5)}, 0, 3),
+             Flow(TRIGGER_ATTACK_HIT, {Cmd(FLOWCMD_WAIT, 5)}, 0, 2), Flow(TRIGGER_ATTACK_HIT, {Cmd(FLOWCMD_WAIT, 5)})});
   FireTriggerFrom(&c, TRIGGER_ATTACK_HIT, nullptr, 3);
   EXPECT_EQ(c.m_FlowStates[0].m_bRunning, 1);
   EXPECT_EQ(c.m_FlowStates[1].m_bRunning, 0);
@@ -250,8 +250,8 @@ TEST_F(FlowTest, AnIdRestrictsATriggerToFlowsOfThatId) {
 
 TEST_F(FlowTest, AlwaysFlowsOfOneGroupNeverOverlap) {
   const int groupA = 1;
-  cComputerChara& c = Chara({Flow(TRIGGER_ALWAYS, {Cmd(FLOWCMD_WAIT, 1)}, groupA),
-                             Flow(TRIGGER_ALWAYS, {Cmd(FLOWCMD_WAIT, 1)}, groupA)});
+  cComputerChara& c = Chara(
+      {Flow(TRIGGER_ALWAYS, {Cmd(FLOWCMD_WAIT, 1)}, groupA), Flow(TRIGGER_ALWAYS, {Cmd(FLOWCMD_WAIT, 1)}, groupA)});
   cFlowState& first = c.m_FlowStates[0];
   cFlowState& second = c.m_FlowStates[1];
   int frames = 0;
@@ -331,8 +331,8 @@ TEST_F(FlowTest, TheLatchKeepsConditionsThatHeldOnce) {
 TEST_F(FlowTest, ParallelCommandsRunBesideTheFlowWhichEndsWithItsLastCommand) {
   // A long parallel wait, then a short sequential one, then a parallel wait
   // of use time 0 that ends the flow.
-  cComputerChara& c = Chara(
-      {Flow(TRIGGER_DAMAGED, {Cmd(FLOWCMD_WAIT, 10, 1), Cmd(FLOWCMD_WAIT, 1), Cmd(FLOWCMD_WAIT, 0, 1)})});
+  cComputerChara& c =
+      Chara({Flow(TRIGGER_DAMAGED, {Cmd(FLOWCMD_WAIT, 10, 1), Cmd(FLOWCMD_WAIT, 1), Cmd(FLOWCMD_WAIT, 0, 1)})});
   cFlowState& st = c.m_FlowStates[0];
   FireTrigger(&c, TRIGGER_DAMAGED);
   c.RunFlows(0);
@@ -361,8 +361,8 @@ TEST_F(FlowTest, TheBeforeStartTriggerRunsOnlyItsParallelStageCommands) {
   const FlowCmdExecFn saved[2] = {g_FlowCmdExec[FLOWCMD_STAGE_CLEAR], g_FlowCmdExec[FLOWCMD_WAIT]};
   g_FlowCmdExec[FLOWCMD_STAGE_CLEAR] = RecordKind;
   g_FlowCmdExec[FLOWCMD_WAIT] = RecordKind;
-  cComputerChara& c = Chara({Flow(TRIGGER_BEFORE_START, {Cmd(FLOWCMD_STAGE_CLEAR, 0, 1), Cmd(FLOWCMD_WAIT, 3),
-                                                          Cmd(FLOWCMD_WAIT, 0, 1)})});
+  cComputerChara& c = Chara(
+      {Flow(TRIGGER_BEFORE_START, {Cmd(FLOWCMD_STAGE_CLEAR, 0, 1), Cmd(FLOWCMD_WAIT, 3), Cmd(FLOWCMD_WAIT, 0, 1)})});
   FireTrigger(&c, TRIGGER_BEFORE_START);
   g_FlowCmdExec[FLOWCMD_STAGE_CLEAR] = saved[0];
   g_FlowCmdExec[FLOWCMD_WAIT] = saved[1];
@@ -572,11 +572,11 @@ TEST_F(FlowTest, StraightMovesByDirectionAndAngle) {
     int moveMode, direction, angle;
     double vx, vy;
   } cases[] = {
-      {MOVEMODE_WALK, 8, 0, -2 * kHalfSqrt2, 0},        // up-left on the ground: only its x part
+      {MOVEMODE_WALK, 8, 0, -2 * kHalfSqrt2, 0},  // up-left on the ground: only its x part
       {MOVEMODE_FLY_STOP, 8, 0, -2 * kHalfSqrt2, -2 * kHalfSqrt2},
-      {MOVEMODE_FLY_STOP, 2, 90, 0, -2},                // left turned by 90: up
-      {MOVEMODE_FLY_STOP, 3, 90, 0, 2},                 // right turned by 90: down
-      {MOVEMODE_FLY_STOP, 0, 0, 2, 0},                  // front of a chara facing right
+      {MOVEMODE_FLY_STOP, 2, 90, 0, -2},  // left turned by 90: up
+      {MOVEMODE_FLY_STOP, 3, 90, 0, 2},   // right turned by 90: down
+      {MOVEMODE_FLY_STOP, 0, 0, 2, 0},    // front of a chara facing right
   };
   for (const Case& k : cases) {
     cFlowItem move = Move(FLOWCMD_MOVE_STRAIGHT, 5, k.direction, 20);
@@ -651,9 +651,8 @@ TEST_F(FlowTest, AWalkingCharaTurnsAtWalls) {
   PutBlock(2, 9);
   PutBlock(12, 9);
   // Walk forward at 2 pixels per frame; turn away from a wall met.
-  cComputerChara& c = Chara({Flow(TRIGGER_ALWAYS, {Move(FLOWCMD_MOVE_STRAIGHT, 10, 0, 20)}),
-                             Flow(TRIGGER_BLOCK_SIDE, {Turn(11)})},
-                            6);
+  cComputerChara& c =
+      Chara({Flow(TRIGGER_ALWAYS, {Move(FLOWCMD_MOVE_STRAIGHT, 10, 0, 20)}), Flow(TRIGGER_BLOCK_SIDE, {Turn(11)})}, 6);
   ASSERT_EQ(c.m_nFacing, 1);
   std::vector<int> facings{1};
   double minX = 1e9, maxX = -1e9;
@@ -820,12 +819,11 @@ TEST_F(FlowTest, TimingsWithoutTimeOrSpeedStayFinite) {
     int expectedTime;
     double expectedSpeed;
   } cases[] = {
-      {1, 0, 10, 4, 0, 0, 64.0},     // no time: the distance in one sub-step
-      {1, 2, 10, 4, 0, 12, 64.0 / 12},
-      {2, 3, 0, 4, 0, 0, 0.0},       // no speed: no time
-      {2, 3, 20, 4, 0, 32, 2.0},     // 64 pixels at 2 a sub-step
-      {2, 3, 20, -4, 0, 32, 2.0},    // a negative distance still takes time
-      {2, 3, 20, -4, 1, -32, 2.0},   // as older projects had it
+      {1, 0, 10, 4, 0, 0, 64.0},                                 // no time: the distance in one sub-step
+      {1, 2, 10, 4, 0, 12, 64.0 / 12}, {2, 3, 0, 4, 0, 0, 0.0},  // no speed: no time
+      {2, 3, 20, 4, 0, 32, 2.0},                                 // 64 pixels at 2 a sub-step
+      {2, 3, 20, -4, 0, 32, 2.0},                                // a negative distance still takes time
+      {2, 3, 20, -4, 1, -32, 2.0},                               // as older projects had it
   };
   for (const Case& k : cases) {
     g_SystemData.m_bCompat695 = k.compat695;
@@ -859,8 +857,7 @@ TEST_F(FlowTest, AnAnimationCueEndsItsLeadInAsItsCommandBegins) {
   cFlowItem early = late;
   early.m_sAnime = static_cast<int16_t>(plain);
   cComputerChara& c = Chara({Flow(TRIGGER_DAMAGED, {Cmd(FLOWCMD_WAIT, 5), late}),
-                             Flow(TRIGGER_HIT_CHARA, {Cmd(FLOWCMD_WAIT, 1), late}),
-                             Flow(TRIGGER_ATTACK_HIT, {early})});
+                             Flow(TRIGGER_HIT_CHARA, {Cmd(FLOWCMD_WAIT, 1), late}), Flow(TRIGGER_ATTACK_HIT, {early})});
   // Lead-in 18 frames: after a wait of 30 it starts at step 12; after a
   // wait of 6 it starts with the flow, its first 12 frames cut.
   ASSERT_EQ(c.m_FlowStates[0].m_AnimCues.size(), 1u);

@@ -138,14 +138,14 @@ TEST_F(FormationTest, AnglesOfSpreadAndBurstAndTheMirroredAngle) {
     int formation, count, p1, dirMode, angle, mirror;
     std::vector<int> angles;
   } cases[] = {
-      {2, 2, 30, 2, 0, 0, {345, 15}},                        // even: none on the centre angle
+      {2, 2, 30, 2, 0, 0, {345, 15}},  // even: none on the centre angle
       {2, 3, 20, 3, 0, 0, {160, 180, 200}},
       {4, 6, 0, 2, 0, 0, {0, 60, 120, 180, 240, 300}},
-      {4, 1, 0, 2, 30, 1, {330}},                            // mirrored for a shooter facing right
+      {4, 1, 0, 2, 30, 1, {330}},  // mirrored for a shooter facing right
       {4, 1, 0, 2, 30, 0, {30}},
-      {4, 1, 0, 0, 0, 0, {180}},                             // "front" of a shooter facing right
-      {4, 1, 0, 5, 0, 0, {90}},                              // "back Y": up when facing right
-      {4, 1, 0, 13, 0, 0, {180}},                            // a mode beyond the list: the front
+      {4, 1, 0, 0, 0, 0, {180}},   // "front" of a shooter facing right
+      {4, 1, 0, 5, 0, 0, {90}},    // "back Y": up when facing right
+      {4, 1, 0, 13, 0, 0, {180}},  // a mode beyond the list: the front
   };
   for (const Case& c : cases) {
     cEdShot e = Params(40);
@@ -184,7 +184,7 @@ TEST_F(FormationTest, SurroundClosesOnItsReferenceAndLightningNeedsOne) {
       const double dx = s.X() + 8 - cx, dy = s.Y() + 8 - cy;
       EXPECT_NEAR(std::hypot(dx, dy), 64, 2.0);  // each offset cut toward 0
       // Toward the reference for a positive speed, away for a negative one.
-      EXPECT_EQ(dx * s.m_dBaseVX + dy * s.m_dBaseVY < 0, speed > 0);
+      EXPECT_EQ(dx * s.m_dBaseVX + dy * s.m_dBaseVY<0, speed> 0);
     }
     ClearShots(world);
   }

@@ -223,12 +223,11 @@ TEST_F(GameObjectTest, OffScreenEraseByTheRuleSidesAndTheMapEdges) {
     double x, y;
     int onScreen, erased;
   } cases[] = {
-      {340, 400, 0, 0},   // right edge 355 > 400 - 64
-      {320, 400, 0, 1},   // right edge 335 <= 336
-      {1104, 400, 0, 1},  // left edge at 400 + 64 + 640
-      {1103, 400, 0, 0},
-      {320, 400, 1, 0},   // an object on screen is never erased
-      {500, 0, 0, 1},     // at the top of the block map
+      {340, 400, 0, 0},                     // right edge 355 > 400 - 64
+      {320, 400, 0, 1},                     // right edge 335 <= 336
+      {1104, 400, 0, 1},                    // left edge at 400 + 64 + 640
+      {1103, 400, 0, 0}, {320, 400, 1, 0},  // an object on screen is never erased
+      {500, 0, 0, 1},                       // at the top of the block map
   };
   for (const Case& c : cases) {
     TestChara& o = MakeChara(c.x, c.y);

@@ -53,7 +53,8 @@ class PlayDrawTest : public DrawTest {
   void MakeBackgroundImage(int i) {
     MakeSlot(BMP_BACK_FIRST + i, 64, 64, 0);
     for (int r = 0; r < 8; ++r)
-      for (int c = 0; c < 8; ++c) DDFillRect(&g_BitmapSurfaces[BMP_BACK_FIRST + i], 8 * c, 8 * r, 8, 8, 100 + c + 8 * r);
+      for (int c = 0; c < 8; ++c)
+        DDFillRect(&g_BitmapSurfaces[BMP_BACK_FIRST + i], 8 * c, 8 * r, 8, 8, 100 + c + 8 * r);
   }
   static uint32_t ImageColour(int sx, int sy) { return Colour(100 + (sx / 8) + 8 * (sy / 8)); }
 
@@ -87,11 +88,11 @@ TEST_P(PlayDrawTest, ImageLayersTileFromTheScrollTimesTheirRatio) {
     int sx, sy;  // the image point at the screen's top left
   } cases[] = {
       {320, 320, 1.0, 1.0, 0, 0, 0, 0},
-      {420.6, 330.9, 0.5, 1.0, 0, 0, 50, 10},   // x rounds the scroll, y truncates it
-      {400, 320, 1.0, 1.0, 0, 0, 16, 0},        // 80 modulo 64
-      {300, 310, 1.0, 1.0, 0, 0, 44, 54},       // negative offsets wrap to the image
-      {320, 320, 1.0, 1.0, 24.5, 1, 24, 0},     // an auto-scrolled layer adds its offset
-      {320, 320, 1.0, 1.0, 24.5, 0, 0, 0},      // which a still layer does not
+      {420.6, 330.9, 0.5, 1.0, 0, 0, 50, 10},  // x rounds the scroll, y truncates it
+      {400, 320, 1.0, 1.0, 0, 0, 16, 0},       // 80 modulo 64
+      {300, 310, 1.0, 1.0, 0, 0, 44, 54},      // negative offsets wrap to the image
+      {320, 320, 1.0, 1.0, 24.5, 1, 24, 0},    // an auto-scrolled layer adds its offset
+      {320, 320, 1.0, 1.0, 24.5, 0, 0, 0},     // which a still layer does not
   };
   for (const Case& k : cases) {
     scene->m_ScrollX.m_dPos = k.scrollX;
@@ -236,8 +237,8 @@ TEST_P(PlayDrawTest, AStageOfSizesNoStageCanHaveIsRefusedAsDamaged) {
 
 TEST_P(PlayDrawTest, DepthPassesDrawByZOnlyWhenTheStageAsks) {
   MakeCharaSheet(0);
-  DDFillRect(&g_BitmapSurfaces[4], 0, 32, 32, 32, 90);   // row 1: graphic 1
-  DDFillRect(&g_BitmapSurfaces[4], 0, 64, 32, 32, 91);   // row 2: graphic 2
+  DDFillRect(&g_BitmapSurfaces[4], 0, 32, 32, 32, 90);  // row 1: graphic 1
+  DDFillRect(&g_BitmapSurfaces[4], 0, 64, 32, 32, 91);  // row 2: graphic 2
   if (!lpDTCon) {
     DDFillRect(&g_BitmapSurfaces[22], 0, 32, 32, 32, 90);
     DDFillRect(&g_BitmapSurfaces[22], 0, 64, 32, 32, 91);
@@ -264,7 +265,6 @@ TEST_P(PlayDrawTest, DepthPassesDrawByZOnlyWhenTheStageAsks) {
   }
   g_Charas.clear();
 }
-
 
 // A chara or an item whose appearance conditions fail is absent: the frame
 // does not show it.
@@ -381,7 +381,7 @@ TEST_P(PlayDrawTest, ZoomOfTheScreenWidthLeavesTheFrameAndOfHalfShrinksIt) {
 
   StartScreenEffect(*scene, 11, {10, 320, 320});
   RunEffectFrame(*scene, 1);
-  EXPECT_EQ(Pixel(10, 10), Colour(16));    // the border
+  EXPECT_EQ(Pixel(10, 10), Colour(16));  // the border
   EXPECT_EQ(Pixel(159, 240), Colour(16));
   EXPECT_EQ(Pixel(161, 121), Colour(61));  // the quarter, halved, from (160, 120)
   EXPECT_EQ(Pixel(330, 250), Colour(60));
@@ -405,7 +405,7 @@ TEST_P(PlayDrawTest, ShakeWithoutCountStandsStillUntilItsTimeIsOver) {
 TEST_P(PlayDrawTest, AScreenEffectOfAnUnknownKindLeavesTheFrameAndEndsAfterItsTime) {
   for (int kind : {-1, 14, 99}) {
     StartScreenEffect(*scene, kind, {1, 4, 0});  // 1 tenth
-    RunEffectFrame(*scene, 1);                    // frozen: no time passes
+    RunEffectFrame(*scene, 1);                   // frozen: no time passes
     int frames = 0;
     while (scene->m_ScreenEffect.nNumber && frames < 20) {
       RunEffectFrame(*scene, 0);

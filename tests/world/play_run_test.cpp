@@ -58,8 +58,8 @@ class PlayRun : public testing::Test {
   }
   static void Play(const char* keys, int frames, const char* answers = nullptr) {
     WriteNativeFile("keys.txt", keys);
-    std::vector<std::string> args = {"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input",
-                                     "keys.txt"};
+    std::vector<std::string> args = {"--headless",           "--fixed-clock", "--frames",
+                                     std::to_string(frames), "--input",       "keys.txt"};
     if (answers) {
       WriteNativeFile("answers.txt", answers);
       args.insert(args.end(), {"--answers", "answers.txt"});
@@ -75,9 +75,10 @@ class PlayRun : public testing::Test {
 // life fewer; decide tries the stage again, and the new attempt plays on
 // with that one life fewer (one miss costs one life).
 TEST_F(PlayRun, StoryMissOffersTheRetryMenuAndTheStageStartsAgain) {
-  Play("0\n20 Z\n21\n40 Z\n41\n80 RIGHT\n81\n90 RIGHT\n91\n110 UP\n111\n120 Z\n121\n"
-       "300 RIGHT\n420 RIGHT Z\n430 RIGHT\n500\n640 Z\n641\n",
-       1000);
+  Play(
+      "0\n20 Z\n21\n40 Z\n41\n80 RIGHT\n81\n90 RIGHT\n91\n110 UP\n111\n120 Z\n121\n"
+      "300 RIGHT\n420 RIGHT Z\n430 RIGHT\n500\n640 Z\n641\n",
+      1000);
   EXPECT_EQ(g_SceneManager.m_nPlayMode, PLAYMODE_STORY);
   EXPECT_EQ(g_SceneManager.m_nCurScene, SCENEID_PLAY);
   EXPECT_EQ(g_SaveData.m_nLives, 3);
@@ -95,9 +96,10 @@ TEST_F(PlayRun, TrainingStageIsClearedRankedAndPlayedAgain) {
   ASSERT_NE(exit, std::string::npos);
   ini.insert(exit, "FreeStage=data\\stg4\\Training.stg4\n");
   WriteNativeFile("System.ini", ini);
-  Play("0\n60 RIGHT\n110 RIGHT Z\n125 RIGHT\n160 RIGHT Z\n175 RIGHT\n210 RIGHT Z\n225 RIGHT\n260 RIGHT Z\n"
-       "275 RIGHT X\n330\n360 F3\n362\n400 Z\n402\n430 Z\n432\n",
-       500, "yes\nok\n");
+  Play(
+      "0\n60 RIGHT\n110 RIGHT Z\n125 RIGHT\n160 RIGHT Z\n175 RIGHT\n210 RIGHT Z\n225 RIGHT\n260 RIGHT Z\n"
+      "275 RIGHT X\n330\n360 F3\n362\n400 Z\n402\n430 Z\n432\n",
+      500, "yes\nok\n");
   cRanking ranking;
   ASSERT_EQ(ranking.LoadFile("user_data\\free\\Training.rkg"), 1);
   const cRankingEntry& first = ranking.m_Tables[0].m_Entries[0];
@@ -114,18 +116,19 @@ TEST_F(PlayRun, TrainingStageIsClearedRankedAndPlayedAgain) {
 // effect blinks for two seconds. The project settings are saved with the
 // defeat switch as given.
 void MakeDefeatStage(int keepDefeated) {
-  const char* const lists[] = {"AnimeSet", "Anime",     "Bmp_CharaExc", "SwordType", "Effect",
-                               "CharaEffect", "ScrEffect", "Picture",   "Sound",     "Bgm"};
+  const char* const lists[] = {"AnimeSet",    "Anime",     "Bmp_CharaExc", "SwordType", "Effect",
+                               "CharaEffect", "ScrEffect", "Picture",      "Sound",     "Bgm"};
   std::string paths[10];
   for (int i = 0; i < 10; ++i) paths[i] = std::string("default\\database\\") + lists[i] + ".dat";
   cDatabase& db = g_Database;
-  ASSERT_EQ(LoadDatabaseFile(db.m_AnimeSets, paths[0].c_str()) && LoadDatabaseFile(db.m_Animes, paths[1].c_str()) &&
-                LoadDatabaseFile(db.m_BmpCharaExcs, paths[2].c_str()) &&
-                LoadDatabaseFile(db.m_SwordTypes, paths[3].c_str()) && LoadDatabaseFile(db.m_Effects, paths[4].c_str()) &&
-                LoadDatabaseFile(db.m_CharaEffects, paths[5].c_str()) &&
-                LoadDatabaseFile(db.m_ScrEffects, paths[6].c_str()) && LoadDatabaseFile(db.m_Pictures, paths[7].c_str()) &&
-                LoadDatabaseFile(db.m_Sounds, paths[8].c_str()) && LoadDatabaseFile(db.m_Bgms, paths[9].c_str()),
-            1);
+  ASSERT_EQ(
+      LoadDatabaseFile(db.m_AnimeSets, paths[0].c_str()) && LoadDatabaseFile(db.m_Animes, paths[1].c_str()) &&
+          LoadDatabaseFile(db.m_BmpCharaExcs, paths[2].c_str()) &&
+          LoadDatabaseFile(db.m_SwordTypes, paths[3].c_str()) && LoadDatabaseFile(db.m_Effects, paths[4].c_str()) &&
+          LoadDatabaseFile(db.m_CharaEffects, paths[5].c_str()) &&
+          LoadDatabaseFile(db.m_ScrEffects, paths[6].c_str()) && LoadDatabaseFile(db.m_Pictures, paths[7].c_str()) &&
+          LoadDatabaseFile(db.m_Sounds, paths[8].c_str()) && LoadDatabaseFile(db.m_Bgms, paths[9].c_str()),
+      1);
   // Chara effect 1: a blink of 2 seconds.
   db.m_CharaEffects[1].m_nKind = 1;
   db.m_CharaEffects[1].m_Params[0] = 20;
@@ -188,8 +191,8 @@ std::vector<uint64_t> DefeatFrames() {
     }
     return uint64_t{0};
   };
-  EXPECT_EQ(player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", "520", "--input", "keys.txt",
-                                   "--world-hash", "/dev/null"}),
+  EXPECT_EQ(player_run::RunPlayer(
+                {"--headless", "--fixed-clock", "--frames", "520", "--input", "keys.txt", "--world-hash", "/dev/null"}),
             0);
   g_ShellHooks.worldHash = worldHash;
   return frames;

@@ -31,11 +31,9 @@ TEST_F(ScrollAxisTest, ClampKeepsTheViewInsideTheLimitsAndANarrowStageAtItsLeftE
     double pos, want;
     int atBound;
   } cases[] = {
-      {60, 100, 320, 1},
-      {60, 320, 320, 1},   // at the minimum counts as at a bound
-      {60, 500, 500, 0},
-      {60, 5000, (60 + 10) * 32 - 640, 1},
-      {10, 500, 320, 1},   // narrower than the screen: the maximum lies below the minimum
+      {60, 100, 320, 1}, {60, 320, 320, 1},  // at the minimum counts as at a bound
+      {60, 500, 500, 0}, {60, 5000, (60 + 10) * 32 - 640, 1},
+      {10, 500, 320, 1},  // narrower than the screen: the maximum lies below the minimum
   };
   for (const Case& c : cases) {
     MakeStage(c.width, 15);

@@ -15,12 +15,12 @@ TEST_F(ShotTest, LifeAndRangeEndOrStopTheFlight) {
     int alive;     // sub-steps before the shot ends (or stops)
     double moved;  // pixels flown by then
   } cases[] = {
-      {1, 1, 0, 0, 0, 0, 4, 0, 0},      // life 0 ends in the first sub-step
-      {3, 1, 2, 0, 0, 0, 4, 36, 48},    // 2 tenths at N = 3: 36 sub-steps
-      {1, 0, 0, 1, 4, 0, 4, 12, 48},    // 4 hbl minus the width 16: 48 pixels at 4 a frame
-      {2, 0, 0, 1, 0, 0, 3, 2, 3},      // a range under the width: N sub-steps
-      {2, 0, 0, 1, 0, 1, 3, 2, 3},      // ... and then it stands still
-      {4, 0, 0, 1, 2, 0, 40, 4, 16},    // too fast: slowed to cover 16 pixels in one frame
+      {1, 1, 0, 0, 0, 0, 4, 0, 0},    // life 0 ends in the first sub-step
+      {3, 1, 2, 0, 0, 0, 4, 36, 48},  // 2 tenths at N = 3: 36 sub-steps
+      {1, 0, 0, 1, 4, 0, 4, 12, 48},  // 4 hbl minus the width 16: 48 pixels at 4 a frame
+      {2, 0, 0, 1, 0, 0, 3, 2, 3},    // a range under the width: N sub-steps
+      {2, 0, 0, 1, 0, 1, 3, 2, 3},    // ... and then it stands still
+      {4, 0, 0, 1, 2, 0, 40, 4, 16},  // too fast: slowed to cover 16 pixels in one frame
       {4, 0, 0, 1, 2, 1, 40, 4, 16},
   };
   for (const Case& c : cases) {
@@ -400,13 +400,11 @@ TEST_F(ShotTest, BlockTestByCornersOrByAGrid) {
     int w, h;
     int hit;
   } cases[] = {
-      {470, 440, 16, 16, 0},  // beside
-      {470, 470, 16, 16, 1},  // a corner inside
+      {470, 440, 16, 16, 0},   // beside
+      {470, 470, 16, 16, 1},   // a corner inside
       {470, 440, 32, 100, 0},  // 32 wide: its corners only, which miss the block beside its middle
-      {470, 390, 32, 100, 1},
-      {400, 490, 200, 10, 1},  // wider than 32: tested every 32 pixels, the corners miss
-      {400, 470, 200, 40, 1},
-      {400, 440, 200, 10, 0},
+      {470, 390, 32, 100, 1}, {400, 490, 200, 10, 1},  // wider than 32: tested every 32 pixels, the corners miss
+      {400, 470, 200, 40, 1}, {400, 440, 200, 10, 0},
   };
   for (const Case& c : cases) {
     body(c.x, c.y, c.w, c.h);

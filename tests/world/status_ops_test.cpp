@@ -39,10 +39,10 @@ TEST(StatusArithmetic, PercentagesRoundHalfAwayFromZeroOnAWideProduct) {
     int32_t x, y, want;
   } cases[] = {
       {50, 30, 15},
-      {50, 31, 16},     // 15.5
-      {-50, 31, -16},   // -15.5
+      {50, 31, 16},    // 15.5
+      {-50, 31, -16},  // -15.5
       {50, -31, -16},
-      {49, 31, 15},     // 15.19
+      {49, 31, 15},              // 15.19
       {3000, 999999, 29999970},  // the product leaves 32 bits
       {INT_MAX, INT_MAX, INT_MAX},
       {INT_MIN, INT_MAX, INT_MIN},
@@ -64,9 +64,9 @@ TEST(StatusArithmetic, OperationsClampIntoTheRangeAndIgnoreDivisionByZero) {
       {500000, 10, ARRANGE_MUL, -999999, 999999, 999999},
       {-500000, 10, ARRANGE_MUL, -999999, 999999, -999999},
       {-500000, -10, ARRANGE_MUL, -999999, 999999, 999999},
-      {65536, 65536, ARRANGE_MUL, -999999, 999999, 999999},   // wraps to 0 in 32 bits
+      {65536, 65536, ARRANGE_MUL, -999999, 999999, 999999},    // wraps to 0 in 32 bits
       {100000, 100000, ARRANGE_MUL, -999999, 999999, 999999},  // wraps to a positive value
-      {50, 6, ARRANGE_MUL, 0, 99, 99},                          // 300 leaves a byte
+      {50, 6, ARRANGE_MUL, 0, 99, 99},                         // 300 leaves a byte
       {7, -2, ARRANGE_DIV, -99, 99, -3},
       {7, -2, ARRANGE_MOD, -99, 99, 1},
       {-7, 2, ARRANGE_MOD, -99, 99, -1},
@@ -92,10 +92,9 @@ TEST(StatusArithmetic, Comparisons) {
     int32_t left, right;
     int op, want;
   } cases[] = {
-      {3, 3, 0, 1},   {3, 4, 0, 0},  {3, 4, 1, 1},  {4, 4, 2, 1},  {3, 4, 2, 0},  {4, 4, 3, 1},
-      {5, 4, 3, 0},   {5, 4, 4, 1},  {4, 4, 4, 0},  {3, 4, 5, 1},  {4, 4, 5, 0},  {-9, 3, 6, 1},
-      {9, -3, 6, 1},  {7, 3, 6, 0},  {7, 0, 6, 1},  {7, 3, 7, 1},  {9, 3, 7, 0},  {7, 0, 7, 0},
-      {INT_MIN, -1, 6, 1}, {INT_MIN, 2, 6, 1}, {1, 1, 8, 0},
+      {3, 3, 0, 1}, {3, 4, 0, 0}, {3, 4, 1, 1}, {4, 4, 2, 1}, {3, 4, 2, 0},        {4, 4, 3, 1},       {5, 4, 3, 0},
+      {5, 4, 4, 1}, {4, 4, 4, 0}, {3, 4, 5, 1}, {4, 4, 5, 0}, {-9, 3, 6, 1},       {9, -3, 6, 1},      {7, 3, 6, 0},
+      {7, 0, 6, 1}, {7, 3, 7, 1}, {9, 3, 7, 0}, {7, 0, 7, 0}, {INT_MIN, -1, 6, 1}, {INT_MIN, 2, 6, 1}, {1, 1, 8, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CompareValues(c.left, c.right, c.op), c.want) << c.left << " op " << c.op << " " << c.right;
@@ -386,8 +385,9 @@ TEST_F(StatusOps, VariableAndSystemOperations) {
   game.stage[3] = 200;
   RunStatusOperation(me.self(), Op({{1, 1}, {2, GAMEVAR_STAGE}, {3, 3}, {6, ARRANGE_ADD}, {8, 50}, {15, 1}}));
   EXPECT_EQ(game.stage[3], 300);
-  RunStatusOperation(me.self(), Op({{1, 1}, {2, GAMEVAR_COMMON}, {3, 3}, {6, ARRANGE_SET}, {7, RIGHT_VARIABLE},
-                                    {11, GAMEVAR_STAGE}, {12, 3}}));
+  RunStatusOperation(
+      me.self(),
+      Op({{1, 1}, {2, GAMEVAR_COMMON}, {3, 3}, {6, ARRANGE_SET}, {7, RIGHT_VARIABLE}, {11, GAMEVAR_STAGE}, {12, 3}}));
   EXPECT_EQ(game.common[3], 300);
   RunStatusOperation(me.self(), Op({{1, 1}, {2, 2}, {3, 3}, {8, 1}}));
   EXPECT_EQ(game.common[3], 300) << "no such variable kind";

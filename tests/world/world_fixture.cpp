@@ -61,4 +61,3 @@ std::vector<int> WorldTest::TakeTriggers(cChara* chara) {
   raised.clear();
   return kinds;
 }
-

@@ -82,7 +82,8 @@ TEST_F(WorldHashTest, EveryPartOfTheStateCountsDownToOneBit) {
       {"the time left", [&] { return set(world.m_nTimeRemaining, 99); }},
       {"a shot's wave", [&] { return nudge(shot.m_dWaveSin); }},
       {"a shot's life", [&] { return set(shot.m_nLifeLeft, 12); }},
-      {"the generator", [&] {
+      {"the generator",
+       [&] {
          NextRandom();
          return [] { SeedRandom(1234); };
        }},
@@ -166,8 +167,9 @@ std::map<std::string, std::vector<CompiledMember>> CompiledMembers(const std::ve
   std::string names;
   for (const std::string& type : types) names += " " + type;
   const std::string out = testing::TempDir() + "member_offsets.txt";
-  const std::string command = "gdb -batch -nx -iex 'set debuginfod enabled off' -ex 'python TYPES = \"" + names + "\"' -x '" MEMBER_OFFSETS_SCRIPT
-                              "' /proc/" + std::to_string(getpid()) + "/exe >'" + out + "' 2>&1";
+  const std::string command = "gdb -batch -nx -iex 'set debuginfod enabled off' -ex 'python TYPES = \"" + names +
+                              "\"' -x '" MEMBER_OFFSETS_SCRIPT "' /proc/" + std::to_string(getpid()) + "/exe >'" + out +
+                              "' 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0) << ReadNativeFile(out);
   std::map<std::string, std::vector<CompiledMember>> members;
   std::istringstream lines(ReadNativeFile(out));
@@ -191,8 +193,8 @@ std::string Unlisted(const T& object, const std::vector<CompiledMember>& compile
     const bool covered = m.size == 0 || std::any_of(v.ranges.begin(), v.ranges.end(), [&](const auto& r) {
                            return r.offset <= m.offset && m.offset + m.size <= r.offset + r.size;
                          });
-    if (!covered) missing += " " + m.name + " (bytes " + std::to_string(m.offset) + "-" +
-                             std::to_string(m.offset + m.size) + ")";
+    if (!covered)
+      missing += " " + m.name + " (bytes " + std::to_string(m.offset) + "-" + std::to_string(m.offset + m.size) + ")";
   }
   return missing;
 }
@@ -202,8 +204,7 @@ template <class... T>
 std::string UnlistedMembers(const char* names) {
   std::vector<std::string> types;
   std::istringstream list(names);
-  for (std::string name; std::getline(list, name, ',');)
-    types.push_back(name.substr(name.find_first_not_of(' ')));
+  for (std::string name; std::getline(list, name, ',');) types.push_back(name.substr(name.find_first_not_of(' ')));
   EXPECT_EQ(types.size(), sizeof...(T));
   const auto compiled = CompiledMembers(types);
   std::string all;
@@ -211,8 +212,10 @@ std::string UnlistedMembers(const char* names) {
   auto check = [&](const auto& object) {
     const std::string& name = types.at(i++);
     const auto found = compiled.find(name);
-    if (found == compiled.end()) all += name + ": no members in the debug information\n";
-    else if (const std::string missing = Unlisted(object, found->second); !missing.empty()) all += name + ":" + missing + "\n";
+    if (found == compiled.end())
+      all += name + ": no members in the debug information\n";
+    else if (const std::string missing = Unlisted(object, found->second); !missing.empty())
+      all += name + ":" + missing + "\n";
   };
   (check(*std::make_unique<T>()), ...);
   return all;
@@ -222,18 +225,18 @@ std::string UnlistedMembers(const char* names) {
 // listed, wherever it lies, is a member no listed one covers.
 TEST(WorldMembers, EveryMemberOfEveryObjectIsListed) {
   if (!HaveTool("gdb")) GTEST_SKIP() << "gdb is not installed";
-  EXPECT_EQ((UnlistedMembers<cHero, cComputerChara, cItem, cShot, cFlowState, cFlowItemState, cPlayWorld,
-                             cCharaDef, cItemDef, cEdShot, cEdMove, cCondItem, cFlowItem, cBlockCell, cSaveData,
-                             cCharaStatus, cBestScore, cIntPair, DRect, TileRect, cHitRect, ANIMSTEP, cAnimSeq,
-                             HITIMMUNITY, CHARAGAUGE, cAttachedAnime, cCharaEffect, HITBOX, CHARALINK, SHOTLINK,
-                             ANIMCUE, cScrollAxis, cScreenEffect, WAITREQUEST, CursorPos, cTitleScene, cOptionScene,
-                             cWorldMapScene, cWorldMapMenuScene, cStageSelectScene>(
-                "cHero, cComputerChara, cItem, cShot, cFlowState, cFlowItemState, cPlayWorld, cCharaDef, cItemDef, "
-                "cEdShot, cEdMove, cCondItem, cFlowItem, cBlockCell, cSaveData, cCharaStatus, cBestScore, cIntPair, "
-                "DRect, TileRect, cHitRect, ANIMSTEP, cAnimSeq, HITIMMUNITY, CHARAGAUGE, cAttachedAnime, "
-                "cCharaEffect, HITBOX, CHARALINK, SHOTLINK, ANIMCUE, cScrollAxis, cScreenEffect, WAITREQUEST, "
-                "CursorPos, cTitleScene, cOptionScene, cWorldMapScene, cWorldMapMenuScene, cStageSelectScene")),
-            "")
+  EXPECT_EQ(
+      (UnlistedMembers<cHero, cComputerChara, cItem, cShot, cFlowState, cFlowItemState, cPlayWorld, cCharaDef, cItemDef,
+                       cEdShot, cEdMove, cCondItem, cFlowItem, cBlockCell, cSaveData, cCharaStatus, cBestScore,
+                       cIntPair, DRect, TileRect, cHitRect, ANIMSTEP, cAnimSeq, HITIMMUNITY, CHARAGAUGE, cAttachedAnime,
+                       cCharaEffect, HITBOX, CHARALINK, SHOTLINK, ANIMCUE, cScrollAxis, cScreenEffect, WAITREQUEST,
+                       CursorPos, cTitleScene, cOptionScene, cWorldMapScene, cWorldMapMenuScene, cStageSelectScene>(
+          "cHero, cComputerChara, cItem, cShot, cFlowState, cFlowItemState, cPlayWorld, cCharaDef, cItemDef, "
+          "cEdShot, cEdMove, cCondItem, cFlowItem, cBlockCell, cSaveData, cCharaStatus, cBestScore, cIntPair, "
+          "DRect, TileRect, cHitRect, ANIMSTEP, cAnimSeq, HITIMMUNITY, CHARAGAUGE, cAttachedAnime, "
+          "cCharaEffect, HITBOX, CHARALINK, SHOTLINK, ANIMCUE, cScrollAxis, cScreenEffect, WAITREQUEST, "
+          "CursorPos, cTitleScene, cOptionScene, cWorldMapScene, cWorldMapMenuScene, cStageSelectScene")),
+      "")
       << "members missing from world_members.h or scene_members.h";
 }
 
@@ -342,12 +345,18 @@ TEST(WorldHashCoverage, AChangedMemberChangesTheNextFramesHash) {
          change.m_vFlow.push_back(crowd::Flow(TRIGGER_ALWAYS, {crowd::Wait(3)}));
          g_Heroes.front().m_QueuedItemCmds.push_back(change);
        }},
-      {"hero: an arrangement waiting", [](cPlayScene&) { g_Heroes.front().m_Arranges.push_back({1, 2, 3}); }},
+      {"hero: an arrangement waiting",
+       [](cPlayScene&) {
+         g_Heroes.front().m_Arranges.push_back({1, 2, 3});
+       }},
       // A computer chara and what it holds.
       {"chara: the summon extra", [](cPlayScene&) { AShooter().m_nSummonExtra = 4; }},
       {"chara: high byte of the next flow serial", [](cPlayScene&) { FlipTopByte(AShooter().m_nNextFlowSerial); }},
       {"chara: a flag of its definition", [](cPlayScene&) { AShooter().m_Def.m_Transparent = 1; }},
-      {"chara: a hit immunity", [](cPlayScene&) { AShooter().m_HitImmunity.push_back({4321, 1000}); }},
+      {"chara: a hit immunity",
+       [](cPlayScene&) {
+         AShooter().m_HitImmunity.push_back({4321, 1000});
+       }},
       {"chara: a defeat item",
        [](cPlayScene&) {
          cComputerChara& c = AShooter();
@@ -397,8 +406,7 @@ TEST(WorldHashCoverage, AChangedMemberChangesTheNextFramesHash) {
       // The progress and the front end.
       {"progress: the map position", [](cPlayScene&) { g_SaveData.m_nMapX += 1; }},
       {"progress: high byte of the chosen stage", [](cPlayScene&) { FlipTopByte(g_SaveData.m_nStage); }},
-      {"progress: a carried status",
-       [](cPlayScene&) { g_SaveData.m_CharaStatus.emplace_back().m_Def.m_Power = 2; }},
+      {"progress: a carried status", [](cPlayScene&) { g_SaveData.m_CharaStatus.emplace_back().m_Def.m_Power = 2; }},
       {"progress: the save slot", [](cPlayScene&) { g_SaveData.m_nSlot = 4; }},
       {"menu cursor", [](cPlayScene&) { g_MenuCursor.Push(0); }},
       {"scene manager: the title command", [](cPlayScene&) { g_SceneManager.m_nTitleCmd += 1; }},

@@ -38,9 +38,9 @@ class WorldOptionsTest : public RecordTest {
 struct Boundary {
   const char* name;
   int32_t W::*option;
-  int older;        // a file of this version gets the step's value
-  int olderOption;  // and the option then
-  int stored;       // a file of this version stores the field (as 0)
+  int older;         // a file of this version gets the step's value
+  int olderOption;   // and the option then
+  int stored;        // a file of this version stores the field (as 0)
   int storedOption;  // and the option then
 };
 
@@ -108,32 +108,19 @@ TEST_F(WorldOptionsTest, EachSwitchAloneMovesExactlyItsOwnOptions) {
     std::set<std::string> options;
   };
   const Switch switches[] = {
-      {&S::m_bOption272, {"bKeepDefeatedCharas"}},
-      {&S::m_bCompat763a, {"bBodyHitTriggersAtOnce"}},
-      {&S::m_bCompat763b, {"bHarmlessShotsNoDamage"}},
-      {&S::m_bCompat808, {"bKeepKnockbackUnderBlockChara"}},
-      {&S::m_bCompat818a, {"bNudgeByContactFlags"}},
-      {&S::m_bCompat818b, {"bFlyKeepsGround"}},
-      {&S::m_bCompat839, {"bBlockCharaLandingLoose"}},
-      {&S::m_bCompat845a, {"bJumpWhileJumping"}},
-      {&S::m_bCompat845b, {"bJumpFloorContactRule"}},
-      {&S::m_bCompat845c, {"bHeroJumpGravityFix"}},
-      {&S::m_bCompat845d, {"bCarryYOnlyInAir"}},
-      {&S::m_bCompat677, {"bLandWhileRising"}},
-      {&S::m_bCompat793, {"bNoFloorStick"}},
-      {&S::m_bCompat749, {"bSimpleJumpRule"}},
-      {&S::m_bCompat781, {"bKeepKnockbackOnCeiling"}},
-      {&S::m_bCompat261, {"bGiantAnchorByProject"}},
-      {&S::m_bCompat733, {"bJudgeBodyBottom"}},
-      {&S::m_bPaletteAnim, {"bStillRangeColours8", "bHitBoxColour8"}},
-      {&S::m_bCompat833, {"bPictureFollowEachFrame"}},
-      {&S::m_bCompat697, {"bStartAllCharas"}},
-      {&S::m_bCompat827, {"bHeroKeepsDef"}},
-      {&S::m_bCompat637, {"bAlwaysProtectBlocks"}},
-      {&S::m_bCompat837, {"bEveryObjectCoversBlock"}},
-      {&S::m_bCompat768, {"bSpawnKeepsStart"}},
-      {&S::m_bCompat855, {"bNoFixedBatchOrder"}},
-      {&S::m_nImageMode, {"bVisionDeviceColour"}},
+      {&S::m_bOption272, {"bKeepDefeatedCharas"}},     {&S::m_bCompat763a, {"bBodyHitTriggersAtOnce"}},
+      {&S::m_bCompat763b, {"bHarmlessShotsNoDamage"}}, {&S::m_bCompat808, {"bKeepKnockbackUnderBlockChara"}},
+      {&S::m_bCompat818a, {"bNudgeByContactFlags"}},   {&S::m_bCompat818b, {"bFlyKeepsGround"}},
+      {&S::m_bCompat839, {"bBlockCharaLandingLoose"}}, {&S::m_bCompat845a, {"bJumpWhileJumping"}},
+      {&S::m_bCompat845b, {"bJumpFloorContactRule"}},  {&S::m_bCompat845c, {"bHeroJumpGravityFix"}},
+      {&S::m_bCompat845d, {"bCarryYOnlyInAir"}},       {&S::m_bCompat677, {"bLandWhileRising"}},
+      {&S::m_bCompat793, {"bNoFloorStick"}},           {&S::m_bCompat749, {"bSimpleJumpRule"}},
+      {&S::m_bCompat781, {"bKeepKnockbackOnCeiling"}}, {&S::m_bCompat261, {"bGiantAnchorByProject"}},
+      {&S::m_bCompat733, {"bJudgeBodyBottom"}},        {&S::m_bPaletteAnim, {"bStillRangeColours8", "bHitBoxColour8"}},
+      {&S::m_bCompat833, {"bPictureFollowEachFrame"}}, {&S::m_bCompat697, {"bStartAllCharas"}},
+      {&S::m_bCompat827, {"bHeroKeepsDef"}},           {&S::m_bCompat637, {"bAlwaysProtectBlocks"}},
+      {&S::m_bCompat837, {"bEveryObjectCoversBlock"}}, {&S::m_bCompat768, {"bSpawnKeepsStart"}},
+      {&S::m_bCompat855, {"bNoFixedBatchOrder"}},      {&S::m_nImageMode, {"bVisionDeviceColour"}},
       {&S::m_bOption287, {"bInvincibleColour"}},
   };
   cSystemData clear;

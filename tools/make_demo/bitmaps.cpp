@@ -16,25 +16,35 @@ namespace demo {
 
 const std::vector<BlockKind>& BlockKinds() {
   static const std::vector<BlockKind> kinds = {
-      {kBlockGrass, 1, "苔の地面"_sj}, {kBlockDirt, 1, "地層"_sj},   {kBlockBrick, 1, "砂岩"_sj},
-      {kBlockBonus, 1, "ルーン石"_sj}, {kBlockStone, 1, "岩"_sj},     {kBlockCastle, 1, "塔の壁"_sj},
-      {kBlockBridge, 1, "吊り橋"_sj}, {kBlockSpikes, 2, "水晶トゲ"_sj}, {kBlockLava, 2, "溶岩"_sj},
-      {kBlockBush, 0, "シダ"_sj},     {kBlockFlowers, 0, "光る花"_sj},
+      {kBlockGrass, 1, "苔の地面"_sj},
+      {kBlockDirt, 1, "地層"_sj},
+      {kBlockBrick, 1, "砂岩"_sj},
+      {kBlockBonus, 1, "ルーン石"_sj},
+      {kBlockStone, 1, "岩"_sj},
+      {kBlockCastle, 1, "塔の壁"_sj},
+      {kBlockBridge, 1, "吊り橋"_sj},
+      {kBlockSpikes, 2, "水晶トゲ"_sj},
+      {kBlockLava, 2, "溶岩"_sj},
+      {kBlockBush, 0, "シダ"_sj},
+      {kBlockFlowers, 0, "光る花"_sj},
       // Floors: a spring pad throws the hero twelve half blocks high, tar
       // holds his feet, a bog halves his pace, belts carry him two pixels a
       // frame; the crystal bridge's stage says when it appears.
-      {kBlockSpringPad, 1, "跳ね石"_sj, 1, 12}, {kBlockTar, 1, "タール"_sj, 2, 0},
-      {kBlockBog, 1, "ぬかるみ"_sj, 3, 50},     {kBlockBeltLeft, 1, "左ベルト"_sj, 4, 20},
-      {kBlockBeltRight, 1, "右ベルト"_sj, 5, 20}, {kBlockCrystalBridge, 1, "水晶の橋"_sj},
+      {kBlockSpringPad, 1, "跳ね石"_sj, 1, 12},
+      {kBlockTar, 1, "タール"_sj, 2, 0},
+      {kBlockBog, 1, "ぬかるみ"_sj, 3, 50},
+      {kBlockBeltLeft, 1, "左ベルト"_sj, 4, 20},
+      {kBlockBeltRight, 1, "右ベルト"_sj, 5, 20},
+      {kBlockCrystalBridge, 1, "水晶の橋"_sj},
   };
   return kinds;
 }
 
 const std::vector<WorldTile>& WorldTiles() {
   static const std::vector<WorldTile> tiles = {
-      {'~', 0, 1, "海"_sj}, {'.', 1, 0, "草原"_sj}, {'=', 2, 0, "道"_sj}, {':', 3, 0, "砂浜"_sj},
-      {'^', 4, 1, "山"_sj}, {'t', 5, 1, "森"_sj},   {'o', 6, 0, "洞窟の前"_sj}, {'#', 7, 0, "城の前"_sj},
-      {'u', 8, 0, "雲の塔"_sj},
+      {'~', 0, 1, "海"_sj},       {'.', 1, 0, "草原"_sj},   {'=', 2, 0, "道"_sj},
+      {':', 3, 0, "砂浜"_sj},     {'^', 4, 1, "山"_sj},     {'t', 5, 1, "森"_sj},
+      {'o', 6, 0, "洞窟の前"_sj}, {'#', 7, 0, "城の前"_sj}, {'u', 8, 0, "雲の塔"_sj},
   };
   return tiles;
 }
@@ -53,36 +63,21 @@ int WorldTileAt(char symbol) {
 // tower) or through the gate before the storm tower, at (25, 10).
 const std::vector<std::string>& WorldRows() {
   static const std::vector<std::string> rows = {
-      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
-      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
-      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
-      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~^^~~~~",
-      "~~~:^:~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
-      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
-      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
-      "~~~~~~~~~~~~~~~~~~~~~~~~^^^~~~~~~~~~~~~~",
-      "~~~~~~~~~~~~~~~~~~~~~~^^^#^^~~~~~~~~~~~~",
-      "~~~~~~~~~~~~~~~~~~~tt^^^.=.^^~~~~~~~~~~~",
-      "~~~~~~~~~~~~~~~~~~ttt^^^^=^^^~~~~~~~~~~~",
-      "~~~~~~~~~~~~~~~~~tt...^t.=..t~~~~~~~~~~~",
-      "~~~~~~~~~~~~~~~^^^....^t.=.tt~~~~~~~~~~~",
-      "~~~~~~~~~~~~~~^^^^====u===..t~~~~t~~~~~~",
-      "~~~~~~~~~~~~~~^^..=..^^..=..~~~~~~~~~~~~",
-      "~~~~~~~~~~~~~~:..t=.t^^t.=t~~~~~~~~~~~~~",
-      "~~~~~~~~~~~~^^^^^^o^^^^^^=o~~~~~~~~~~~~~",
-      "~~~~~~~~~~::.t....=..t~~~~~~~~~~~~~~~~~~",
-      "~~~~~~~~~~::.t....=ttt~~~~~~~~~~~~~~~~~~",
-      "~~~~~~~~~~:.========..t~~~~~~~~~~~~~~~~~",
-      "~~~~~~~~~~::.t.....::~~~~~~~~~~~~~~~~~~~",
-      "~~~~~~~~~~~::t::::::~~~~~~~~~~~~~~~~~~~~",
-      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
-      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
-      "~~~~::~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
-      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~:t:~~~~",
-      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
-      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
-      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
-      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~", "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~", "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~^^~~~~",
+      "~~~:^:~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~", "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~", "~~~~~~~~~~~~~~~~~~~~~~~~^^^~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~^^^#^^~~~~~~~~~~~~", "~~~~~~~~~~~~~~~~~~~tt^^^.=.^^~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~ttt^^^^=^^^~~~~~~~~~~~", "~~~~~~~~~~~~~~~~~tt...^t.=..t~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~^^^....^t.=.tt~~~~~~~~~~~", "~~~~~~~~~~~~~~^^^^====u===..t~~~~t~~~~~~",
+      "~~~~~~~~~~~~~~^^..=..^^..=..~~~~~~~~~~~~", "~~~~~~~~~~~~~~:..t=.t^^t.=t~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~^^^^^^o^^^^^^=o~~~~~~~~~~~~~", "~~~~~~~~~~::.t....=..t~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~::.t....=ttt~~~~~~~~~~~~~~~~~~", "~~~~~~~~~~:.========..t~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~::.t.....::~~~~~~~~~~~~~~~~~~~", "~~~~~~~~~~~::t::::::~~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~", "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+      "~~~~::~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~", "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~:t:~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~", "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+      "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~", "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
   };
   return rows;
 }
@@ -198,7 +193,6 @@ kjjccccccccek...
       if (ch == 'c') ch = 'h';
   return {{body, ShiftDown(body, 1), WithLegs(body, stride), WithLegs(body, together), jump, attack, hurt, body}};
 }
-
 
 // The hero as the world map shows him: from the front, from the back and
 // from the side (facing left), two steps each.
@@ -591,9 +585,9 @@ kdddggggggggdddk
 Canvas CharacterSheet() {
   Canvas sheet(512, 480, KEY);
   const std::vector<std::pair<int, CharaArt>> rows = {
-      {kCharaHero, HeroArt()},   {kCharaInk, InkArt()},     {kCharaBeetle, BeetleArt()}, {kCharaBulb, BulbArt()},
-      {kCharaMoth, MothArt()},   {kCharaOwl, OwlArt()},     {kCharaLift, LiftArt()},     {kCharaCrusher, CrusherArt()},
-      {kCharaWisp, WispArt()},   {kCharaImp, ImpArt()},     {kCharaDoor, DoorArt()},     {kCharaNest, NestArt()},
+      {kCharaHero, HeroArt()},       {kCharaInk, InkArt()}, {kCharaBeetle, BeetleArt()}, {kCharaBulb, BulbArt()},
+      {kCharaMoth, MothArt()},       {kCharaOwl, OwlArt()}, {kCharaLift, LiftArt()},     {kCharaCrusher, CrusherArt()},
+      {kCharaWisp, WispArt()},       {kCharaImp, ImpArt()}, {kCharaDoor, DoorArt()},     {kCharaNest, NestArt()},
       {kCharaThunder, ThunderArt()},
   };
   // Row 0 repeats the hero so a graphic number of 0 still shows someone.
@@ -624,7 +618,7 @@ Canvas CharacterSheet() {
 // scene loads is there and an author can give a chara another look by its
 // graphic number alone.
 Canvas CharacterVariantSheet(const Canvas& charas, int n) {
-  static const uint8_t schemes[7][2] = {{BLUE, DBLUE},   {ORANGE, DGOLD}, {PINK, DPURPLE}, {CYAN, DCYAN},
+  static const uint8_t schemes[7][2] = {{BLUE, DBLUE},  {ORANGE, DGOLD}, {PINK, DPURPLE}, {CYAN, DCYAN},
                                         {GOLD, DBROWN}, {LGREY, DGREY},  {LAVA, DRED}};
   const uint8_t body = schemes[n - 2][0], shade = schemes[n - 2][1];
   Canvas sheet(charas.Width(), charas.Height(), KEY);
@@ -671,9 +665,7 @@ void DrawBlock(Canvas& c, int graphic, int x, int y) {
       for (int i = 0; i < 32; i += 5) c.Fill(x + i + 1, y + 6, 3, 2 + (i * 3) % 5, GREEN);
       for (int i = 2; i < 32; i += 7) c.Set(x + i, y + 1, CYAN);
       break;
-    case kBlockDirt:
-      Strata(c, x, y, 0, 11);
-      break;
+    case kBlockDirt: Strata(c, x, y, 0, 11); break;
     case kBlockBrick: {  // carved sandstone, one block with a spiral cut in it
       c.Fill(x, y, 32, 32, DGOLD);
       c.Fill(x + 1, y + 1, 30, 30, SAND);
@@ -689,7 +681,8 @@ void DrawBlock(Canvas& c, int graphic, int x, int y) {
       c.Disc(x + 16, y + 16, 10, DCYAN);
       c.Disc(x + 16, y + 16, 8, NIGHT2);
       c.Disc(x + 16, y + 16, 3, CYAN);
-      for (int k = 0; k < 4; ++k) c.Fill(x + 15 + (k % 2 ? (k == 1 ? 10 : -10) : 0), y + 15 + (k % 2 ? 0 : (k == 0 ? -10 : 10)), 3, 3, CYAN);
+      for (int k = 0; k < 4; ++k)
+        c.Fill(x + 15 + (k % 2 ? (k == 1 ? 10 : -10) : 0), y + 15 + (k % 2 ? 0 : (k == 0 ? -10 : 10)), 3, 3, CYAN);
       c.Frame(x, y, 32, 32, BLACK);
       break;
     case kBlockStone:
@@ -730,10 +723,12 @@ void DrawBlock(Canvas& c, int graphic, int x, int y) {
         c.Set(x + i, y + wave, YELLOW);
       }
       // The embers glow in turn at 256 colours.
-      for (int k = 0; k < 5; ++k) c.Disc(x + 4 + k * 6, y + 18 + (k % 2) * 6, 2, static_cast<uint8_t>(k % 2 ? LAVA_GLOW : LAVA_GLOW + 3));
+      for (int k = 0; k < 5; ++k)
+        c.Disc(x + 4 + k * 6, y + 18 + (k % 2) * 6, 2, static_cast<uint8_t>(k % 2 ? LAVA_GLOW : LAVA_GLOW + 3));
       break;
     case kBlockBush:  // a fern
-      for (int k = -3; k <= 3; ++k) c.Line(x + 16, y + 31, x + 16 + k * 4, y + 14 + std::abs(k) * 3, k % 2 ? DGREEN : GREEN);
+      for (int k = -3; k <= 3; ++k)
+        c.Line(x + 16, y + 31, x + 16 + k * 4, y + 14 + std::abs(k) * 3, k % 2 ? DGREEN : GREEN);
       for (int k = -2; k <= 2; ++k) c.Line(x + 16, y + 31, x + 16 + k * 3, y + 10 + std::abs(k) * 3, LGREEN);
       break;
     case kBlockFlowers:  // glow flowers: round heads on tall stalks
@@ -784,8 +779,7 @@ void DrawBlock(Canvas& c, int graphic, int x, int y) {
       c.Fill(x, y + 11, 32, 1, DBLUE);
       for (int i = 3; i < 32; i += 8) c.Line(x + i, y + 3, x + i + 4, y + 7, CYAN);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -820,7 +814,8 @@ void DrawShot(Canvas& c, int kind, int x, int y) {
     case kShotEnemy:  // a thorn seed
       c.Disc(x + 8, y + 8, 4, DGREEN);
       c.Disc(x + 8, y + 8, 2, LGREEN);
-      for (int k = 0; k < 4; ++k) c.Set(x + 8 + (k < 2 ? (k ? 5 : -5) : 0), y + 8 + (k >= 2 ? (k == 2 ? 5 : -5) : 0), BLACK);
+      for (int k = 0; k < 4; ++k)
+        c.Set(x + 8 + (k < 2 ? (k ? 5 : -5) : 0), y + 8 + (k >= 2 ? (k == 2 ? 5 : -5) : 0), BLACK);
       break;
     case kShotFire:  // a storm feather, crackling
       c.Line(x + 2, y + 12, x + 14, y + 4, LBLUE);
@@ -1004,7 +999,9 @@ void Lighthouse(Canvas& c, int x, int base, int s) {
 
 // A glint on the sea: white every third one, light water else (two
 // entries of the turning group, so neighbours glint out of step).
-uint8_t Glint(int i) { return static_cast<uint8_t>(i % 3 == 0 ? SEA_GLINT + 2 : (i % 3 == 1 ? SEA_GLINT + 1 : SEA_GLINT + 3)); }
+uint8_t Glint(int i) {
+  return static_cast<uint8_t>(i % 3 == 0 ? SEA_GLINT + 2 : (i % 3 == 1 ? SEA_GLINT + 1 : SEA_GLINT + 3));
+}
 
 Canvas TitlePicture(const Canvas& charas) {
   Canvas c(640, 480, KEY);
@@ -1273,7 +1270,10 @@ Canvas WorldEvents() {
         case 1: c.Disc(x + 16, y + 26, 3, NIGHT); break;
         case 2: c.Disc(x + 14, y + 26, 2, WHITE), c.Disc(x + 18, y + 26, 2, WHITE); break;
         case 3: c.Frame(x + 13, y + 23, 7, 6, DCYAN); break;
-        default: c.Fill(x + 14, y + 23, 5, 6, NIGHT2), c.Fill(x + 14, y + 22, 1, 1, NIGHT2), c.Fill(x + 18, y + 22, 1, 1, NIGHT2); break;
+        default:
+          c.Fill(x + 14, y + 23, 5, 6, NIGHT2), c.Fill(x + 14, y + 22, 1, 1, NIGHT2),
+              c.Fill(x + 18, y + 22, 1, 1, NIGHT2);
+          break;
       }
       // The lamp above it.
       c.Fill(x + 15, y + 4, 2, 12, DGREY);

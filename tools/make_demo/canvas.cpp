@@ -21,14 +21,16 @@ struct PaletteTable {
   PaletteTable() {
     // Dusk colours: plum-black outlines, warm whites, teal greens, amber
     // lights.
-    const uint32_t named[] = {
-        0xFF00FF, 0x1C1424, 0xF6F0E2, 0x4A4454, 0x867E8E, 0xC6BECA, 0xD8484A, 0x8A2438, 0xF0883A, 0xF8D66A,
-        0x3FA27A, 0x22604E, 0x9AD890, 0x4468C4, 0x26387A, 0x5CD8C6, 0x16122A, 0xF2CCA4, 0xC48E6E, 0x8E5C3E,
-        0x4E3026, 0xD6AC7C, 0x8C4EB6, 0x4A2468, 0xF08CB4, 0x9ECAF0, 0xD6D2EE, 0xF2B23C, 0xAE702A, 0x8E8CA2,
-        0x5A566E, 0xC4C2D6, 0xF05A28, 0xF8C250, 0x221A3A, 0x3A2C5C, 0x3A7AB2, 0x8EC2EA, 0xE8CE98, 0x8A7A90};
+    const uint32_t named[] = {0xFF00FF, 0x1C1424, 0xF6F0E2, 0x4A4454, 0x867E8E, 0xC6BECA, 0xD8484A, 0x8A2438,
+                              0xF0883A, 0xF8D66A, 0x3FA27A, 0x22604E, 0x9AD890, 0x4468C4, 0x26387A, 0x5CD8C6,
+                              0x16122A, 0xF2CCA4, 0xC48E6E, 0x8E5C3E, 0x4E3026, 0xD6AC7C, 0x8C4EB6, 0x4A2468,
+                              0xF08CB4, 0x9ECAF0, 0xD6D2EE, 0xF2B23C, 0xAE702A, 0x8E8CA2, 0x5A566E, 0xC4C2D6,
+                              0xF05A28, 0xF8C250, 0x221A3A, 0x3A2C5C, 0x3A7AB2, 0x8EC2EA, 0xE8CE98, 0x8A7A90};
     for (int i = 0; i < 40; ++i) c[i] = named[i];
-    for (int i = 0; i < 64; ++i) c[RAMP_SKY + i] = i < 32 ? Mix(0x141030, 0x2E5C8C, i, 31) : Mix(0x2E5C8C, 0xD2ECE2, i - 32, 31);
-    for (int i = 0; i < 64; ++i) c[RAMP_DUSK + i] = i < 32 ? Mix(0x28104A, 0xC83C78, i, 31) : Mix(0xC83C78, 0xFFC850, i - 32, 31);
+    for (int i = 0; i < 64; ++i)
+      c[RAMP_SKY + i] = i < 32 ? Mix(0x141030, 0x2E5C8C, i, 31) : Mix(0x2E5C8C, 0xD2ECE2, i - 32, 31);
+    for (int i = 0; i < 64; ++i)
+      c[RAMP_DUSK + i] = i < 32 ? Mix(0x28104A, 0xC83C78, i, 31) : Mix(0xC83C78, 0xFFC850, i - 32, 31);
     for (int i = 0; i < 32; ++i) c[RAMP_GREY + i] = Mix(0x000000, 0xFFFFFF, i, 31);
     const int greens[8] = {0, 6, 12, 17, 22, 28, 33, 39};
     for (int i = 0; i < 8; ++i) c[RAMP_GREEN + i] = Mix(0x0C2420, 0x9CE0A8, greens[i], 39);
@@ -41,8 +43,8 @@ struct PaletteTable {
     // text colour 241 is a white of its own: at 256 colours the text is
     // drawn in the first palette entry of its colour, and a white among the
     // moved entries (the grey ramp's top) would recolour it.
-    const uint32_t tail[] = {0x2A1E44, 0xFFFAF0, 0xE8B45A, 0x3C2C5E, 0x2A8C8C, 0xFFC8E6, 0xFFF5A0,
-                             0x646464, 0x6E4628, 0x327832, 0x46A0F0, 0xF0F0F0, 0xE6AA28, 0xAA2828, 0x28283C, 0x0A0A0A};
+    const uint32_t tail[] = {0x2A1E44, 0xFFFAF0, 0xE8B45A, 0x3C2C5E, 0x2A8C8C, 0xFFC8E6, 0xFFF5A0, 0x646464,
+                             0x6E4628, 0x327832, 0x46A0F0, 0xF0F0F0, 0xE6AA28, 0xAA2828, 0x28283C, 0x0A0A0A};
     for (int i = 0; i < 16; ++i) c[240 + i] = tail[i];
   }
 };
@@ -79,16 +81,46 @@ const Glyph* FindGlyph(char c) {
 
 uint8_t SpriteColour(char c) {
   switch (c) {
-    case 'k': return BLACK;   case 'w': return WHITE;  case 'd': return DGREY;  case 'g': return GREY;
-    case 'l': return LGREY;   case 'r': return RED;    case 'R': return DRED;   case 'o': return ORANGE;
-    case 'y': return YELLOW;  case 'G': return GREEN;  case 'D': return DGREEN; case 'L': return LGREEN;
-    case 'b': return BLUE;    case 'B': return DBLUE;  case 'c': return CYAN;   case 's': return SKIN;
-    case 'S': return SKIN2;   case 'n': return BROWN;  case 'N': return DBROWN; case 't': return TAN;
-    case 'p': return PURPLE;  case 'P': return DPURPLE; case 'i': return PINK;  case 'u': return LBLUE;
-    case 'Y': return GOLD;    case 'O': return DGOLD;  case 'z': return STONE;  case 'Z': return DSTONE;
-    case 'x': return LSTONE;  case 'v': return LAVA;   case 'V': return LAVA2;  case 'e': return DCYAN;
-    case 'q': return NIGHT;   case 'Q': return NIGHT2; case 'a': return SAND;   case 'j': return LYELLOW;
-    case 'C': return CLOUD2;  case 'W': return WATER;  case 'X': return LWATER; case 'h': return LPINK;
+    case 'k': return BLACK;
+    case 'w': return WHITE;
+    case 'd': return DGREY;
+    case 'g': return GREY;
+    case 'l': return LGREY;
+    case 'r': return RED;
+    case 'R': return DRED;
+    case 'o': return ORANGE;
+    case 'y': return YELLOW;
+    case 'G': return GREEN;
+    case 'D': return DGREEN;
+    case 'L': return LGREEN;
+    case 'b': return BLUE;
+    case 'B': return DBLUE;
+    case 'c': return CYAN;
+    case 's': return SKIN;
+    case 'S': return SKIN2;
+    case 'n': return BROWN;
+    case 'N': return DBROWN;
+    case 't': return TAN;
+    case 'p': return PURPLE;
+    case 'P': return DPURPLE;
+    case 'i': return PINK;
+    case 'u': return LBLUE;
+    case 'Y': return GOLD;
+    case 'O': return DGOLD;
+    case 'z': return STONE;
+    case 'Z': return DSTONE;
+    case 'x': return LSTONE;
+    case 'v': return LAVA;
+    case 'V': return LAVA2;
+    case 'e': return DCYAN;
+    case 'q': return NIGHT;
+    case 'Q': return NIGHT2;
+    case 'a': return SAND;
+    case 'j': return LYELLOW;
+    case 'C': return CLOUD2;
+    case 'W': return WATER;
+    case 'X': return LWATER;
+    case 'h': return LPINK;
     default: return KEY;
   }
 }
@@ -108,7 +140,8 @@ const uint32_t* GamePalette() {
   return table.c;
 }
 
-Canvas::Canvas(int width, int height, uint8_t fill) : w_(width), h_(height), px_(static_cast<size_t>(width) * height, fill) {}
+Canvas::Canvas(int width, int height, uint8_t fill)
+    : w_(width), h_(height), px_(static_cast<size_t>(width) * height, fill) {}
 
 uint8_t Canvas::Get(int x, int y) const {
   if (x < 0 || y < 0 || x >= w_ || y >= h_) return 0;
@@ -146,8 +179,14 @@ void Canvas::Line(int x0, int y0, int x1, int y1, uint8_t c) {
     Set(x0, y0, c);
     if (x0 == x1 && y0 == y1) break;
     int e2 = 2 * err;
-    if (e2 >= dy) { err += dy; x0 += sx; }
-    if (e2 <= dx) { err += dx; y0 += sy; }
+    if (e2 >= dy) {
+      err += dy;
+      x0 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y0 += sy;
+    }
   }
 }
 

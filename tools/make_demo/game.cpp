@@ -30,8 +30,18 @@ bool MakeFoldersFor(const std::string& gamePath) {
 // The folders the player works in; it makes them itself, but a fresh game
 // folder shows its whole shape.
 const char* const kFolders[] = {
-    "default\\stg4\\old_ver", "default\\work", "default\\plt4", "bmp\\back", "bmp\\chara_sp", "bmp\\effect",
-    "bmp\\picture",           "bmp\\sword",    "bmp\\convert",  "bmp\\plt",  "bmp\\hbt",      "wave",
+    "default\\stg4\\old_ver",
+    "default\\work",
+    "default\\plt4",
+    "bmp\\back",
+    "bmp\\chara_sp",
+    "bmp\\effect",
+    "bmp\\picture",
+    "bmp\\sword",
+    "bmp\\convert",
+    "bmp\\plt",
+    "bmp\\hbt",
+    "wave",
     "bgm",
 };
 
@@ -56,8 +66,7 @@ int RefreshDataFolder() {
 int WriteSystemIni() {
   // Direct3D renderer in a window at the desktop's depth, no start-up
   // dialog and no frame counter.
-  return WriteGameFile("System.ini",
-                       "Direct3D=1\nWindowMode=1\nBpp=0\nVSync=1\nShowFps=0\nExit\n");
+  return WriteGameFile("System.ini", "Direct3D=1\nWindowMode=1\nBpp=0\nVSync=1\nShowFps=0\nExit\n");
 }
 
 }  // namespace

@@ -34,7 +34,21 @@ enum ScreenEffectNo { SCREEN_SHAKE = 1, SCREEN_WAVE };
 enum CharaEffectNo { CHARA_BLINK = 1, CHARA_SWAY };
 
 // Common palette entries.
-enum CharaNo { CH_HERO = 1, CH_INK, CH_BEETLE, CH_BULB, CH_MOTH, CH_OWL, CH_LIFT, CH_CRUSHER, CH_WISP, CH_NEST, CH_IMP, CH_DOOR, CH_THUNDER };
+enum CharaNo {
+  CH_HERO = 1,
+  CH_INK,
+  CH_BEETLE,
+  CH_BULB,
+  CH_MOTH,
+  CH_OWL,
+  CH_LIFT,
+  CH_CRUSHER,
+  CH_WISP,
+  CH_NEST,
+  CH_IMP,
+  CH_DOOR,
+  CH_THUNDER
+};
 enum ItemNo { IT_SPARK = 1, IT_HEART, IT_LIFE, IT_GOAL, IT_RUNE, IT_WELL, IT_SIGN, IT_CHARM };
 
 template <class T>
@@ -137,7 +151,8 @@ void BuildDatabase(cDatabase& db) {
     const char* name;
     const char* image;
     int frames;
-  } effects[] = {{"爆発"_sj, "bmp\\effect\\Blast.bmp", 6}, {"ヒット"_sj, "bmp\\effect\\Spark.bmp", 4},
+  } effects[] = {{"爆発"_sj, "bmp\\effect\\Blast.bmp", 6},
+                 {"ヒット"_sj, "bmp\\effect\\Spark.bmp", 4},
                  {"けむり"_sj, "bmp\\effect\\Smoke.bmp", 5}};
   for (int i = 0; i < 3; ++i) {
     cEffectDef& e = db.m_Effects[i + 1];
@@ -469,7 +484,9 @@ cFlowItem MessageParams(cFlowItem item, const char* text, int tenths, bool stop)
   return item;
 }
 
-cFlowItem Message(const char* text, int tenths, bool stop) { return MessageParams(Command(FLOWCMD_MESSAGE), text, tenths, stop); }
+cFlowItem Message(const char* text, int tenths, bool stop) {
+  return MessageParams(Command(FLOWCMD_MESSAGE), text, tenths, stop);
+}
 
 // Every chara of the group vanishes, on the screen or anywhere.
 cFlowItem VanishGroup(int group) {
@@ -610,8 +627,7 @@ cCharaDef Beetle() {
   def.m_Text = "バネムシ"_sj;
   cFlowItem hop = Move(0, 20, 6);
   hop.m_bParallel = 1;
-  def.m_Flows.push_back(
-      Flow(TRIGGER_ALWAYS, {TargetHero(), Turn(2), Wait(8), hop, Jump(0, 4, 0), Wait(4)}));
+  def.m_Flows.push_back(Flow(TRIGGER_ALWAYS, {TargetHero(), Turn(2), Wait(8), hop, Jump(0, 4, 0), Wait(4)}));
   def.m_Flows.push_back(Flow(TRIGGER_BLOCK_SIDE, {Turn(11)}));
   def.m_Flows.push_back(Flow(TRIGGER_DEATH, {SoundCmd(SE_DEFEAT), Effect(EFFECT_SMOKE)}));
   return def;
@@ -666,10 +682,10 @@ cCharaDef StormOwl() {
   fire.aim = true;
   fire.range = 40;
   fire.power = 2;
-  def.m_Flows.push_back(Flow(TRIGGER_ALWAYS, {TargetHero(), Turn(2), Wait(10), Shot(fire, SE_BLAST, 1), Wait(10),
-                                              Jump(0, 6, 0), Wait(6), ScreenEffect(SCREEN_SHAKE),
-                                              SummonCharas(CH_IMP, 4, 2, 0, 2, 0), Wait(12),
-                                              Shot(fire, SE_BLAST, 1), Wait(5), GroundWalk(20, 15)}));
+  def.m_Flows.push_back(
+      Flow(TRIGGER_ALWAYS, {TargetHero(), Turn(2), Wait(10), Shot(fire, SE_BLAST, 1), Wait(10), Jump(0, 6, 0), Wait(6),
+                            ScreenEffect(SCREEN_SHAKE), SummonCharas(CH_IMP, 4, 2, 0, 2, 0), Wait(12),
+                            Shot(fire, SE_BLAST, 1), Wait(5), GroundWalk(20, 15)}));
   // The warning as the stage starts: a start flow runs only its parallel
   // commands, once.
   cFlowItem roar = SoundCmd(SE_BLAST);
@@ -679,8 +695,8 @@ cCharaDef StormOwl() {
   def.m_Flows.push_back(Flow(TRIGGER_DAMAGED, {SoundCmd(SE_BOSSHIT), CharaEffect(CHARA_BLINK, 0)}));
   // Beating the owl ends the world. The owl goes at once, so every command
   // of its death begins in that one step.
-  cFlowItems fall = {SoundCmd(SE_BLAST), ScreenColour(255, 240, 200, 80, 5, 2), ScreenEffect(SCREEN_WAVE),
-                                 Effect(EFFECT_BLAST, 300), Message("塔に灯がともった！"_sj, 20, true), StageClear(true)};
+  cFlowItems fall = {SoundCmd(SE_BLAST),        ScreenColour(255, 240, 200, 80, 5, 2),      ScreenEffect(SCREEN_WAVE),
+                     Effect(EFFECT_BLAST, 300), Message("塔に灯がともった！"_sj, 20, true), StageClear(true)};
   for (cFlowItem& command : fall) command.m_bParallel = 1;
   def.m_Flows.push_back(Flow(TRIGGER_DEATH, fall));
   return def;
@@ -973,8 +989,8 @@ struct StagePlan {
   const char* file;
   const char* title;
   int bgm;
-  int timeLimit;  // seconds; 0 none
-  int nextPart;   // the part the goal leads to; 0 for the last part
+  int timeLimit;                   // seconds; 0 none
+  int nextPart;                    // the part the goal leads to; 0 for the last part
   std::vector<std::string> backs;  // background pictures, far to near
   std::vector<std::string> rows;   // the map, 15 rows
   // What the stage does beyond its map: its scroll, its hero's vision or
@@ -998,9 +1014,8 @@ void FlyingSky(cStageData& stage, cCharaDef& hero) {
   cFlow up = KeyFlow(Key(KEY_UP), true, {Move(6, 30, 1)});
   cFlow down = KeyFlow(Key(KEY_DOWN), true, {Move(7, 30, 1)});
   // Flying, the jump key has nothing to do: its flow goes.
-  std::erase_if(hero.m_Flows, [](const cFlow& flow) {
-    return !flow.m_vItem.empty() && flow.m_vItem[0].m_cKind == FLOWCMD_JUMP;
-  });
+  std::erase_if(hero.m_Flows,
+                [](const cFlow& flow) { return !flow.m_vItem.empty() && flow.m_vItem[0].m_cKind == FLOWCMD_JUMP; });
   hero.m_Flows.push_back(up);
   hero.m_Flows.push_back(down);
 }
@@ -1041,7 +1056,12 @@ void TrainingGround(cStageData& stage, cCharaDef&) {
 // 'i' sign post, 'g' fan charm.
 const std::vector<StagePlan>& Stages() {
   static const std::vector<StagePlan> stages = {
-      {"stg4\\c01-1.stg4_000", "はじまりの草原"_sj, BGM_FIELD, 300, 2, {"bmp\\back\\Sky.bmp", "bmp\\back\\Hills.bmp"},
+      {"stg4\\c01-1.stg4_000",
+       "はじまりの草原"_sj,
+       BGM_FIELD,
+       300,
+       2,
+       {"bmp\\back\\Sky.bmp", "bmp\\back\\Hills.bmp"},
        {
            "................................................................................",
            "................................................................................",
@@ -1059,7 +1079,12 @@ const std::vector<StagePlan>& Stages() {
            "###############..#####################~~~############.....######################",
            "###############..####################################.....######################",
        }},
-      {"stg4\\c01-2.stg4_000", "草原の奥"_sj, BGM_FIELD, 300, 0, {"bmp\\back\\Sky.bmp", "bmp\\back\\Hills.bmp"},
+      {"stg4\\c01-2.stg4_000",
+       "草原の奥"_sj,
+       BGM_FIELD,
+       300,
+       0,
+       {"bmp\\back\\Sky.bmp", "bmp\\back\\Hills.bmp"},
        {
            "................................................................................",
            "................................................................................",
@@ -1077,7 +1102,12 @@ const std::vector<StagePlan>& Stages() {
            "############........##############......####################......##############",
            "############........##############......####################......##############",
        }},
-      {"stg4\\c02-1.stg4_000", "ヨルガの坑道"_sj, BGM_CAVE, 240, 0, {"bmp\\back\\Cave.bmp"},
+      {"stg4\\c02-1.stg4_000",
+       "ヨルガの坑道"_sj,
+       BGM_CAVE,
+       240,
+       0,
+       {"bmp\\back\\Cave.bmp"},
        {
            "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS",
            "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS",
@@ -1096,7 +1126,12 @@ const std::vector<StagePlan>& Stages() {
            "SSSSSSSSSSSSSSS~~~~~~~~~~SSSSSSSSSSSSSSSSSSS",
        },
        DarkMine},
-      {"stg4\\c03-1.stg4_000", "雲の塔"_sj, BGM_FIELD, 0, 0, {"bmp\\back\\Sky.bmp"},
+      {"stg4\\c03-1.stg4_000",
+       "雲の塔"_sj,
+       BGM_FIELD,
+       0,
+       0,
+       {"bmp\\back\\Sky.bmp"},
        {
            "..........................................................................................",
            "............................................................Z.............................",
@@ -1115,7 +1150,12 @@ const std::vector<StagePlan>& Stages() {
            "..........................................................................................",
        },
        FlyingSky},
-      {"stg4\\c04-1.stg4_000", "ルーンの間"_sj, BGM_SELECT, 0, 0, {"bmp\\back\\Castle.bmp"},
+      {"stg4\\c04-1.stg4_000",
+       "ルーンの間"_sj,
+       BGM_SELECT,
+       0,
+       0,
+       {"bmp\\back\\Castle.bmp"},
        {
            "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCC",
            "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCC",
@@ -1133,7 +1173,12 @@ const std::vector<StagePlan>& Stages() {
            "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCC",
            "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCC",
        }},
-      {"stg4\\c05-1.stg4_000", "嵐の塔"_sj, BGM_BOSS, 0, 0, {"bmp\\back\\Castle.bmp"},
+      {"stg4\\c05-1.stg4_000",
+       "嵐の塔"_sj,
+       BGM_BOSS,
+       0,
+       0,
+       {"bmp\\back\\Castle.bmp"},
        {
            "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC",
            "CC....................................CC",
@@ -1151,7 +1196,12 @@ const std::vector<StagePlan>& Stages() {
            "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC",
            "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC",
        }},
-      {"stg4\\Training.stg4_000", "練習場"_sj, BGM_SELECT, 0, 0, {"bmp\\back\\Sky.bmp"},
+      {"stg4\\Training.stg4_000",
+       "練習場"_sj,
+       BGM_SELECT,
+       0,
+       0,
+       {"bmp\\back\\Sky.bmp"},
        {
            "........................................",
            "........................................",
@@ -1280,7 +1330,10 @@ int BuildStage(const StagePlan& desc, const cPalette& common, cStageData& stage)
       }
       int chara = 0, item = 0;
       switch (c) {
-        case 'P': chara = CH_HERO; ++heroes; break;
+        case 'P':
+          chara = CH_HERO;
+          ++heroes;
+          break;
         case 'w': chara = CH_INK; break;
         case 'j': chara = CH_BEETLE; break;
         case 't': chara = CH_BULB; break;
@@ -1289,8 +1342,15 @@ int BuildStage(const StagePlan& desc, const cPalette& common, cStageData& stage)
         case 'L': chara = CH_LIFT; break;
         case 'X': chara = CH_CRUSHER; break;
         case 'D': chara = CH_DOOR; break;
-        case 'N': case 'M': case 'R': chara = CH_NEST; break;
-        case 'A': case 'Y': case 'Z': case 'H': case 'V': case 'W': chara = CH_THUNDER; break;
+        case 'N':
+        case 'M':
+        case 'R': chara = CH_NEST; break;
+        case 'A':
+        case 'Y':
+        case 'Z':
+        case 'H':
+        case 'V':
+        case 'W': chara = CH_THUNDER; break;
         case 'f': item = IT_WELL; break;
         case 'i': item = IT_SIGN; break;
         case 'g': item = IT_CHARM; break;

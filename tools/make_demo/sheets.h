@@ -8,8 +8,20 @@ namespace demo {
 
 // Rows of bmp\Character1.bmp (graphic numbers of kind 1).
 enum CharaGraphic {
-  kCharaHero = 1, kCharaInk, kCharaBeetle, kCharaBulb, kCharaMoth, kCharaOwl, kCharaLift, kCharaCrusher, kCharaWisp,
-  kCharaImp, kCharaDoor, kCharaNest, kCharaThunder, kCharaCount
+  kCharaHero = 1,
+  kCharaInk,
+  kCharaBeetle,
+  kCharaBulb,
+  kCharaMoth,
+  kCharaOwl,
+  kCharaLift,
+  kCharaCrusher,
+  kCharaWisp,
+  kCharaImp,
+  kCharaDoor,
+  kCharaNest,
+  kCharaThunder,
+  kCharaCount
 };
 // Cells 8 on in a row are the blinking copies of cells 0-7.
 constexpr int kFlashCellOffset = 8;
@@ -18,13 +30,38 @@ constexpr int kFlashCellOffset = 8;
 enum ShotGraphic { kShotHero = 1, kShotEnemy = 2, kShotFire = 3 };
 
 // Cells of bmp\Item.bmp.
-enum ItemGraphic { kItemSpark = 1, kItemHeart, kItemLife, kItemGoal, kItemRune, kItemWell, kItemSign, kItemCharm, kItemCount };
+enum ItemGraphic {
+  kItemSpark = 1,
+  kItemHeart,
+  kItemLife,
+  kItemGoal,
+  kItemRune,
+  kItemWell,
+  kItemSign,
+  kItemCharm,
+  kItemCount
+};
 
 // Cells of bmp\Block.bmp.
 enum BlockGraphic {
-  kBlockGrass = 1, kBlockDirt, kBlockBrick, kBlockBonus, kBlockStone, kBlockCastle, kBlockBridge,
-  kBlockSpikes, kBlockLava, kBlockBush, kBlockFlowers, kBlockSpringPad, kBlockTar, kBlockBog, kBlockBeltLeft,
-  kBlockBeltRight, kBlockCrystalBridge, kBlockCount
+  kBlockGrass = 1,
+  kBlockDirt,
+  kBlockBrick,
+  kBlockBonus,
+  kBlockStone,
+  kBlockCastle,
+  kBlockBridge,
+  kBlockSpikes,
+  kBlockLava,
+  kBlockBush,
+  kBlockFlowers,
+  kBlockSpringPad,
+  kBlockTar,
+  kBlockBog,
+  kBlockBeltLeft,
+  kBlockBeltRight,
+  kBlockCrystalBridge,
+  kBlockCount
 };
 
 struct BlockKind {

@@ -110,8 +110,9 @@ std::string SongFile(const Song& song) {
   const std::vector<Note> tune = ParseTune(song.tune);
   std::vector<Event> tempo, lead, bass, drums;
   const uint32_t microsPerQuarter = 60000000u / static_cast<uint32_t>(song.tempo);
-  tempo.push_back({0, Bytes({0xFF, 0x51, 3, static_cast<int>(microsPerQuarter >> 16),
-                             static_cast<int>((microsPerQuarter >> 8) & 255), static_cast<int>(microsPerQuarter & 255)})});
+  tempo.push_back(
+      {0, Bytes({0xFF, 0x51, 3, static_cast<int>(microsPerQuarter >> 16),
+                 static_cast<int>((microsPerQuarter >> 8) & 255), static_cast<int>(microsPerQuarter & 255)})});
   tempo.push_back({0, Bytes({0xFF, 0x58, 4, 4, 2, 24, 8})});
   // General MIDI on, as a song for any General MIDI device begins.
   tempo.push_back({0, Bytes({0xF0, 5, 0x7E, 0x7F, 0x09, 0x01, 0xF7})});
@@ -132,7 +133,8 @@ std::string SongFile(const Song& song) {
   for (uint32_t t = 0, b = 0; t < end; t += bar, ++b) {
     const int root = song.chordRoots[b % song.chordRoots.size()];
     const int pattern[8] = {0, 12, 7, 12, 0, 12, song.minor ? 3 : 4, 7};
-    for (int i = 0; i < 8; ++i) AddNote(bass, 1, root + pattern[i], i % 2 ? 70 : 90, t + i * kTicksPerEighth, kTicksPerEighth);
+    for (int i = 0; i < 8; ++i)
+      AddNote(bass, 1, root + pattern[i], i % 2 ? 70 : 90, t + i * kTicksPerEighth, kTicksPerEighth);
     if (song.drums)
       for (int i = 0; i < 8; ++i) {
         const uint32_t tick = t + i * kTicksPerEighth;
@@ -156,29 +158,55 @@ std::string SongFile(const Song& song) {
 const std::vector<Song>& Songs() {
   static const std::vector<Song> songs = {
       // A bright march for the meadows.
-      {"bgm\\field.mid", 138, 80, 38,
+      {"bgm\\field.mid",
+       138,
+       80,
+       38,
        "E5/2 G5/1 A5/1 G5/2 E5/2 D5/1 E5/1 G5/2 C5/4 "
        "F5/2 A5/1 C6/1 A5/2 F5/2 G5/1 A5/1 G5/2 D5/4 "
        "E5/2 G5/1 A5/1 G5/2 E5/2 D5/1 E5/1 G5/2 A5/4 "
        "F5/1 E5/1 D5/2 G5/2 B4/2 C5/6 r/2",
-       {48, 45, 41, 43, 48, 45, 41, 43}, false, true},
+       {48, 45, 41, 43, 48, 45, 41, 43},
+       false,
+       true},
       // A slow, hollow minor theme for the caves.
-      {"bgm\\cave.mid", 96, 11, 33,
+      {"bgm\\cave.mid",
+       96,
+       11,
+       33,
        "A4/3 C5/1 E5/4 D5/2 C5/2 B4/4 G4/3 B4/1 D5/4 C5/2 B4/2 A4/4 "
        "F4/3 A4/1 C5/4 B4/2 A4/2 G#4/4 A4/8",
-       {45, 43, 41, 40, 45, 43, 41, 40}, true, false},
+       {45, 43, 41, 40, 45, 43, 41, 40},
+       true,
+       false},
       // A driving theme for the storm owl.
-      {"bgm\\boss.mid", 168, 30, 34,
+      {"bgm\\boss.mid",
+       168,
+       30,
+       34,
        "A4/1 A4/1 C5/1 A4/1 D5/1 A4/1 E5/2 A4/1 A4/1 C5/1 A4/1 F5/2 E5/2 "
        "D5/1 D5/1 F5/1 D5/1 G5/1 D5/1 A5/2 G5/1 F5/1 E5/1 D5/1 E5/4",
-       {45, 45, 50, 52}, true, true},
+       {45, 45, 50, 52},
+       true,
+       true},
       // A gentle walk over the island.
-      {"bgm\\map.mid", 112, 73, 32,
+      {"bgm\\map.mid",
+       112,
+       73,
+       32,
        "C5/2 E5/2 G5/2 E5/2 F5/2 A5/2 G5/4 E5/2 D5/2 C5/2 D5/2 E5/2 D5/2 C5/4",
-       {48, 41, 48, 43}, false, false},
+       {48, 41, 48, 43},
+       false,
+       false},
       // A short loop for the menus.
-      {"bgm\\select.mid", 120, 12, 32, "G5/1 E5/1 C5/1 E5/1 G5/2 C6/2 B5/1 G5/1 D5/1 G5/1 B5/2 G5/2",
-       {48, 43}, false, false},
+      {"bgm\\select.mid",
+       120,
+       12,
+       32,
+       "G5/1 E5/1 C5/1 E5/1 G5/2 C6/2 B5/1 G5/1 D5/1 G5/1 B5/2 G5/2",
+       {48, 43},
+       false,
+       false},
   };
   return songs;
 }

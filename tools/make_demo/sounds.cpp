@@ -13,9 +13,9 @@ namespace demo {
 
 const std::vector<std::string>& SystemSoundFiles() {
   static const std::vector<std::string> files = {
-      "wave\\sys_cursor.wav",  "wave\\sys_decide.wav", "wave\\sys_cancel.wav",  "wave\\sys_refuse.wav",
-      "wave\\sys_menu.wav",    "wave\\sys_save.wav",   "wave\\sys_view.wav",    "wave\\sys_hit.wav",
-      "wave\\sys_miss.wav",    "wave\\sys_defeat.wav", "wave\\sys_spring.wav",  "wave\\sys_message.wav",
+      "wave\\sys_cursor.wav",  "wave\\sys_decide.wav",  "wave\\sys_cancel.wav", "wave\\sys_refuse.wav",
+      "wave\\sys_menu.wav",    "wave\\sys_save.wav",    "wave\\sys_view.wav",   "wave\\sys_hit.wav",
+      "wave\\sys_miss.wav",    "wave\\sys_defeat.wav",  "wave\\sys_spring.wav", "wave\\sys_message.wav",
       "wave\\sys_confirm.wav", "wave\\sys_warning.wav", "wave\\sys_clear.wav",  "wave\\sys_extend.wav",
       "wave\\sys_ranking.wav",
   };

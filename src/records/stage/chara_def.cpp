@@ -13,12 +13,16 @@ const char* const g_MoveModeLabels[] = {"OFF", "ON (ブロックをすり抜け�
                                         "ON (ブロックに当たると即死)"_sj, ""};
 const char* const g_InvincibleLabels[] = {"OFF", "ON (ショットが当たる)"_sj, "ON (ショットがすり抜ける)"_sj, ""};
 const char* const g_CharaOnOffLabels[] = {"OFF", "ON", ""};
-const char* const g_GiantLabels[] = {"しない"_sj, "×4"_sj, "×9"_sj, "×16"_sj, "×25"_sj, "×36"_sj, "×49"_sj, "×64"_sj, "×81"_sj, "×100"_sj, ""};
-const char* const g_GiantScaleLabels[] = {"×4"_sj, "×9"_sj, "×16"_sj, "×25"_sj, "×36"_sj, "×49"_sj, "×64"_sj, "×81"_sj, "×100"_sj, ""};
-const char* const g_VisionKindLabels[] = {"画面内全て"_sj,       "キャラを中心とした円形"_sj,   "キャラの前方に円形"_sj,
-                                          "キャラを中心とした正方形"_sj, "キャラの前方に正方形"_sj, ""};
-const char* const g_BodyBoxLabels[] = {"キャラ対キャラの当たり判定範囲（推奨）"_sj, "キャラ対ショットの当たり判定範囲"_sj,
-                                       "ショット対キャラの当たり判定範囲"_sj, "32×32"_sj, ""};
+const char* const g_GiantLabels[] = {"しない"_sj, "×4"_sj,  "×9"_sj,  "×16"_sj,  "×25"_sj, "×36"_sj,
+                                     "×49"_sj,    "×64"_sj, "×81"_sj, "×100"_sj, ""};
+const char* const g_GiantScaleLabels[] = {"×4"_sj,  "×9"_sj,  "×16"_sj, "×25"_sj,  "×36"_sj,
+                                          "×49"_sj, "×64"_sj, "×81"_sj, "×100"_sj, ""};
+const char* const g_VisionKindLabels[] = {"画面内全て"_sj,           "キャラを中心とした円形"_sj,
+                                          "キャラの前方に円形"_sj,   "キャラを中心とした正方形"_sj,
+                                          "キャラの前方に正方形"_sj, ""};
+const char* const g_BodyBoxLabels[] = {"キャラ対キャラの当たり判定範囲（推奨）"_sj,
+                                       "キャラ対ショットの当たり判定範囲"_sj, "ショット対キャラの当たり判定範囲"_sj,
+                                       "32×32"_sj, ""};
 const char* const g_ActiveRangeLabels[] = {"画面内"_sj, "X座標のみ画面内"_sj, "Y座標のみ画面内"_sj, "全範囲"_sj, ""};
 const char* const g_AppearRuleLabels[] = {"範囲かグループが真なら成立"_sj,
                                           "一度範囲かグループが真になると、以後無条件で成立"_sj,

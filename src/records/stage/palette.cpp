@@ -6,12 +6,14 @@
 cPalette g_CommonPalette;
 
 PaletteSizes CommonPaletteSizes() {
-  return PaletteSizes{static_cast<int>(g_CommonPalette.m_Blocks.size()), static_cast<int>(g_CommonPalette.m_Charas.size()),
+  return PaletteSizes{static_cast<int>(g_CommonPalette.m_Blocks.size()),
+                      static_cast<int>(g_CommonPalette.m_Charas.size()),
                       static_cast<int>(g_CommonPalette.m_Items.size())};
 }
 
 PaletteSizes StagePaletteSizes() {
-  return PaletteSizes{static_cast<int>(g_Stage.m_PaletteBlocks.size()), static_cast<int>(g_Stage.m_PaletteCharas.size()),
+  return PaletteSizes{static_cast<int>(g_Stage.m_PaletteBlocks.size()),
+                      static_cast<int>(g_Stage.m_PaletteCharas.size()),
                       static_cast<int>(g_Stage.m_PaletteItems.size())};
 }
 

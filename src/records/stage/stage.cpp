@@ -15,13 +15,17 @@ const char* const g_ScrollKindLabels[] = {"主人公の位置に合わせてス�
 const char* const g_ExtendXLabels[] = {"右方向へ拡張（または右を削除）"_sj, "左方向へ拡張（または左を削除）"_sj, ""};
 const char* const g_ExtendYLabels[] = {"下方向へ拡張（または下を削除）"_sj, "上方向へ拡張（または上を削除）"_sj, ""};
 const char* const g_HitLevelLabels[] = {
-    "レベル1 (速度制限=60)"_sj,   "レベル2 (速度制限=120)"_sj,  "レベル3 (速度制限=180)"_sj,  "レベル4 (速度制限=240)"_sj,
-    "レベル5 (速度制限=300)"_sj,  "レベル6 (速度制限=360)"_sj,  "レベル7 (速度制限=420)"_sj,  "レベル8 (速度制限=480)"_sj,
-    "レベル9 (速度制限=540)"_sj,  "レベル10 (速度制限=600)"_sj, "レベル1 (速度制限=600)"_sj,  "レベル2 (速度制限=600)"_sj,
-    "レベル3 (速度制限=600)"_sj,  "レベル4 (速度制限=600)"_sj,  "レベル5 (速度制限=600)"_sj,  "レベル6 (速度制限=600)"_sj,
-    "レベル7 (速度制限=600)"_sj,  "レベル8 (速度制限=600)"_sj,  "レベル9 (速度制限=600)"_sj,  ""};
-const char* const g_ContactLevelLabels[] = {"最大 (当たり判定レベルと同じ)"_sj, "1 (対応速度=60)"_sj,     "2 (対応速度=最大120)"_sj,
-                                            "3 (対応速度=最大180)"_sj,           "4 (対応速度=最大240)"_sj, "5 (対応速度=最大300)"_sj,
+    "レベル1 (速度制限=60)"_sj,  "レベル2 (速度制限=120)"_sj,  "レベル3 (速度制限=180)"_sj, "レベル4 (速度制限=240)"_sj,
+    "レベル5 (速度制限=300)"_sj, "レベル6 (速度制限=360)"_sj,  "レベル7 (速度制限=420)"_sj, "レベル8 (速度制限=480)"_sj,
+    "レベル9 (速度制限=540)"_sj, "レベル10 (速度制限=600)"_sj, "レベル1 (速度制限=600)"_sj, "レベル2 (速度制限=600)"_sj,
+    "レベル3 (速度制限=600)"_sj, "レベル4 (速度制限=600)"_sj,  "レベル5 (速度制限=600)"_sj, "レベル6 (速度制限=600)"_sj,
+    "レベル7 (速度制限=600)"_sj, "レベル8 (速度制限=600)"_sj,  "レベル9 (速度制限=600)"_sj, ""};
+const char* const g_ContactLevelLabels[] = {"最大 (当たり判定レベルと同じ)"_sj,
+                                            "1 (対応速度=60)"_sj,
+                                            "2 (対応速度=最大120)"_sj,
+                                            "3 (対応速度=最大180)"_sj,
+                                            "4 (対応速度=最大240)"_sj,
+                                            "5 (対応速度=最大300)"_sj,
                                             ""};
 const char* const g_PositionLabels[] = {"中央"_sj, "下"_sj, ""};
 const char* const g_PositionLabels2[] = {"中"_sj, "下"_sj, ""};
@@ -420,8 +424,7 @@ int cStageData::SizesInRange() const {
          within(m_nScrollLimitLeft, -kMaxStageBlocks, kMaxStageBlocks) &&
          within(m_nScrollLimitRight, -kMaxStageBlocks, kMaxStageBlocks) &&
          within(m_nScrollLimitTop, -kMaxStageBlocks, kMaxStageBlocks) &&
-         within(m_nScrollLimitBottom, -kMaxStageBlocks, kMaxStageBlocks) &&
-         StageCellsInRange(m_nWidth, m_nHeight);
+         within(m_nScrollLimitBottom, -kMaxStageBlocks, kMaxStageBlocks) && StageCellsInRange(m_nWidth, m_nHeight);
 }
 
 int cStageData::FindHeroIndex() {

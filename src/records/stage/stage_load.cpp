@@ -103,8 +103,8 @@ int CheckStageFileTrailer(const char* path) {
     return 1;
   }
   int32_t trailer = 0;
-  bool whole = std::fseek(file, -4, SEEK_END) == 0 && std::fread(&trailer, 4, 1, file) == 1 &&
-               trailer == STAGE_FILE_TRAILER;
+  bool whole =
+      std::fseek(file, -4, SEEK_END) == 0 && std::fread(&trailer, 4, 1, file) == 1 && trailer == STAGE_FILE_TRAILER;
   if (!whole) {
     // A replay file begins with the stage as it was played and goes on with
     // the recording: there the trailer ends the stage record, not the file.

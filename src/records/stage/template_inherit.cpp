@@ -47,7 +47,9 @@ void RunCopies(T& def, const T& templ, void (*const (&copies)[N])(T&, const T&))
 // Groups 0 and 1 of blocks and items (and charas, which keep the same
 // members).
 template <class T>
-void CopyText(T& d, const T& t) { d.m_Text = t.m_Text; }
+void CopyText(T& d, const T& t) {
+  d.m_Text = t.m_Text;
+}
 template <class T>
 void CopyConds(T& d, const T& t) {
   AssignRecords(d.m_Conds, t.m_Conds);
