@@ -268,7 +268,17 @@ std::string PlayerUsage(const std::string& gameFolder) {
       "  --shot-every K     only every K-th frame\n"
       "  --world-hash FILE  write the world hash of every shown frame into FILE\n"
       "  --play-facts FILE  write the hero's place, life and fight of every shown\n"
-      "                     frame of play into FILE\n";
+      "                     frame of play into FILE\n"
+      "\n"
+      "Keys: arrow keys move and choose; Z X C V A S D F are the buttons; Space\n"
+      "pauses; F1 F2 save a replay; F3 enters the ranking; Escape closes;\n"
+      "Ctrl+1 ... Ctrl+5 zoom; F10 the zoom menu.\n"
+      "\n"
+      "Exit status:\n"
+      "  0  played and closed, or the choice of the game cancelled\n"
+      "  1  the start failed (a line on standard error says why), among them\n"
+      "     making data/ answered no and a signal at a box of the start\n"
+      "  2  the command line cannot be used\n";
   return text;
 }
 

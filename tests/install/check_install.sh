@@ -40,6 +40,31 @@ if command -v man >/dev/null; then
     [[ "$page" == *"$option"* ]] || fail "the manual page lacks $option"
   done
   [[ "$page" == *KEYS* ]] || fail "the manual page has no KEYS section"
+  help=$("$root/games/tobimaru" --help)
+  # A section of the rendered page: from its heading to the next one.
+  section() { awk -v name="$1" '/^[A-Z]/ { on = ($0 == name); next } on' <<<"$page"; }
+  # Every key --help names is in the page's keys.
+  keys=$(section KEYS)
+  for key in $(sed -n '/^Keys:/,/^$/p' <<<"$help" | grep -oE 'Ctrl\+[0-9]|F[0-9]+|Space|Escape|\<[A-Z]\>'); do
+    [[ "$keys" == *"$key"* ]] || fail "the manual page's keys lack $key"
+  done
+  # Each exit status is told the same in --help and in the page: the
+  # status, and the cases it stands for.
+  statuses=$(section "EXIT STATUS")
+  # (Words the page breaks at a line's end are joined again.)
+  told() { awk -v n="$1" '$1 ~ /^[0-9]$/ { on = ($1 == n) } on' | tr -s ' \n' ' ' | sed 's/‐ //g'; }
+  while IFS='|' read -r status words; do
+    for text in "$(sed -n '/^Exit status:/,$p' <<<"$help" | told "$status")" "$(told "$status" <<<"$statuses")"; do
+      [[ "$text" == *"$words"* ]] || fail "exit status $status is not told as \"$words\": $text"
+    done
+  done <<'TABLE'
+0|played and closed
+0|cancelled
+1|start failed
+1|answered no
+1|signal
+2|command line cannot be used
+TABLE
 fi
 
 (cd "$build" && cpack -G DEB -B "$work/package" >/dev/null) || fail "cpack -G DEB"
