@@ -1,10 +1,11 @@
 // libFuzzer target for the key configuration: the first 108 bytes of an
-// input are the configuration file (a shorter input leaves the rest of the
-// defaults), every byte after them a key held in one frame. Each frame reads
-// the player's input through the configuration as play does: nothing may
-// crash or index past a table whatever device, code or counts the file
-// holds, the direction code stays 1-9, only the buttons the configuration
-// has are pressed, and a configuration that is off reads nothing.
+// input are the configuration file (a shorter or damaged one is refused
+// with its reason and the defaults stay), every byte after them a key held
+// in one frame. Each frame reads the player's input through the
+// configuration as play does: nothing may crash or index past a table
+// whatever device, code or counts the file holds, the direction code stays
+// 1-9, only the buttons the configuration has are pressed, and a
+// configuration that is off reads nothing.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -54,8 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   record_fuzz::WriteWholeInput(data, fileSize);
   KEYCONFIG& config = g_KeyConfig;
   SetDefaultKeyConfig(config);
-  Check(LoadKeyConfig("input.dat", config) == 1);
-  Check(fileSize < sizeof config || std::memcmp(&config, data, sizeof config) == 0);
+  const std::string defaults = Bytes(config);
+  std::string why;
+  const int loaded = LoadKeyConfig("input.dat", config, &why);
+  // A file is taken whole, or refused with its reason and the defaults kept.
+  Check(loaded == (why.empty() ? 1 : 0));
+  Check(loaded ? std::memcmp(&config, data, sizeof config) == 0 : Bytes(config) == defaults);
 
   cInputState input;
   input.InitJoyButtons();
