@@ -1,5 +1,7 @@
 #include "app/paths.h"
 
+#include <utility>
+
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
 #include "foundation/sjis_literal.h"
@@ -57,6 +59,9 @@ std::string g_PathTable[kPathCount] = {
     "user_data\\Boot.dat",
     "user_data\\Window.dat",
 };
+
+const char* const kReportLogName = "Report_Game.txt";
+const char* const kDebugLogName = "RE_Veri.txt";
 
 std::string g_FileKinds[4] = {"cplt4", "stg4", "plt4", "rkg"};
 
@@ -132,6 +137,14 @@ int EnsureDataFolder(platform::WindowHandle) {
   if (platform::CopyFolderTreeWhole(pristine, data)) return 1;
   LogAndDebug("「%s」を「%s」へ複写できません"_sj, pristine.c_str(), data.c_str());
   return 0;
+}
+
+void RegisterPlayerFileNames() {
+  platform::PlayerFileNames names;
+  names.folders = {FolderName(g_PathTable[PATH_USER_DATA])};
+  names.files = {kReportLogName, kDebugLogName};
+  names.madeData = FolderName(g_PathTable[PATH_DATA]);
+  platform::SetPlayerFileNames(std::move(names));
 }
 
 bool DataFolderRefused() { return g_bDataFolderRefused; }

@@ -27,6 +27,16 @@ enum : int {
 };
 extern std::string g_PathTable[kPathCount];
 
+// The report log and the debug log, in the game folder (or with the
+// player's files).
+extern const char* const kReportLogName;
+extern const char* const kDebugLogName;
+
+// Tells the path layer which of the game's names are the player's files,
+// which go with the player's files folder where the game folder cannot be
+// written: the user data folder, the two logs and the data folder.
+void RegisterPlayerFileNames();
+
 // File-kind words: 0 common palette, 1 stage files, 2 palette files, 3
 // ranking files.
 enum : int { FILEKIND_CPLT = 0, FILEKIND_STAGE = 1, FILEKIND_PLT = 2, FILEKIND_RANKING = 3 };

@@ -17,10 +17,8 @@
 #include "foundation/sjis_literal.h"
 #include "foundation/timer.h"
 #include "graphics/dd_composite.h"
-#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/keyboard.h"
 #include "records/system_data.h"
 
 cSceneManager g_SceneManager;
@@ -62,19 +60,6 @@ void ReportSceneFailure(const char* text) {
     Log("%s", text);
   }
   FatalLogF(g_hWnd.load(), "%s", text);
-}
-
-// Headless runs: a key the script has just pressed, held or tapped between
-// two frames, reaches the main window as the key message a keyboard would
-// have sent (Escape closes it).
-void PostScriptedKeys() {
-  static bool held[256] = {};
-  const intptr_t control = platform::IsKeyDownThisFrame(platform::VK_CONTROL) ? platform::kKeyControlHeld : 0;
-  for (int vk = 1; vk < 256; ++vk) {
-    if (platform::IsKeyDownThisFrame(vk) && !held[vk])
-      platform::PostMessageTo(g_hWnd.load(), platform::WM_KEYDOWN, static_cast<uintptr_t>(vk), control);
-    held[vk] = platform::IsKeyDown(vk);
-  }
 }
 
 }  // namespace
@@ -301,7 +286,6 @@ void cSceneManager::UpdateInput() {
     player.ReadConfiguredInput(1, 60);
   else
     player.ReadInput(0, 3, 60);
-  if (platform::IsHeadless()) PostScriptedKeys();
 }
 
 void cSceneManager::RequestBgm(int number, uint8_t keep, int kind) {

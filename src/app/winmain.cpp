@@ -251,8 +251,8 @@ std::string PlayerUsage(const std::string& gameFolder) {
                      "  --version          the program's version and the data version it reads\n"
                      "  --help             this text\n"
                      "\n";
-  text += "The player's files (saves, replays, options, Report_Game.txt) go to\n  " + PlayerFilesFolderFor(gameFolder) +
-          "\n\n";
+  text += "The player's files (saves, replays, options, " + std::string(kReportLogName) + ") go to\n  " +
+          PlayerFilesFolderFor(gameFolder) + "\n\n";
   text +=
       "Options for tests and the kit's editor:\n"
       "  --test-play        started by the editor for a test play\n"
@@ -447,8 +447,16 @@ bool LoadAnswers(const std::string& nativePath, std::string& error) {
   return true;
 }
 
-int PlayerMain(int argc, const char* const* argv) {
-  PlayerOptions options;
+namespace {
+
+// What a step of the start returns when the start goes on; any other value
+// is the exit status the start ends with.
+constexpr int kGoOn = -1;
+
+// The command line read; --help and --version answered. A game folder
+// named on the command line must be one; nothing is written before this
+// is known.
+int ReadCommandLine(int argc, const char* const* argv, PlayerOptions& options) {
   std::string error;
   const char* const name = platform::kProgramName;
   if (!ParsePlayerOptions(argc, argv, options, error)) {
@@ -463,59 +471,74 @@ int PlayerMain(int argc, const char* const* argv) {
     std::printf("%s %s\ndata version %d\n", name, platform::ProgramVersion(), static_cast<int>(g_nDataVersion));
     return 0;
   }
-  // A game folder named on the command line must be one; nothing is
-  // written before this is known.
   if (!options.gameFolder.empty() && !IsNativeFolder(options.gameFolder)) {
-    std::error_code error;
+    std::error_code exists;
     std::fprintf(stderr, "%s: %s: %s\n", name,
-                 std::filesystem::exists(options.gameFolder, error) ? "not a folder" : "no such folder",
+                 std::filesystem::exists(options.gameFolder, exists) ? "not a folder" : "no such folder",
                  options.gameFolder.c_str());
     return 1;
   }
+  return kGoOn;
+}
+
+// A start that cannot show its window to anybody ends before it writes
+// anything or asks anything: its boxes would wait where nobody sees them.
+int CheckSomebodySees(const PlayerOptions& options) {
   if (options.headless) platform::SetHeadless(true);
-  // A start that cannot show its window to anybody ends before it writes
-  // anything or asks anything: its boxes would wait where nobody sees them.
   if (std::string why; !platform::IsHeadless() && !platform::CanShowWindows(&why)) {
     auto named = [](const char* variable) {
       const char* value = std::getenv(variable);
       return std::string(variable) + (value && *value ? "=" + std::string(value) : " unset");
     };
-    std::fprintf(stderr, "%s: no display could be opened (%s, %s: %s); --headless runs the player without one\n", name,
-                 named("DISPLAY").c_str(), named("WAYLAND_DISPLAY").c_str(), why.c_str());
+    std::fprintf(stderr, "%s: no display could be opened (%s, %s: %s); --headless runs the player without one\n",
+                 platform::kProgramName, named("DISPLAY").c_str(), named("WAYLAND_DISPLAY").c_str(), why.c_str());
     return 1;
   }
-  // From here on a signal closes the start's boxes and dialogs.
-  platform::InstallCloseSignals();
+  return kGoOn;
+}
+
+// The answers a test gives the boxes and dialogs of the run.
+int TakeAnswers(const PlayerOptions& options) {
+  std::string error;
   if (!options.answersFile.empty() && !LoadAnswers(options.answersFile, error)) {
-    std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+    std::fprintf(stderr, "%s: %s\n", platform::kProgramName, error.c_str());
     return 2;
   }
-  // Started with no game folder and not inside one, as from a desktop
-  // menu: a stage file named alone names its game; otherwise the person
-  // chooses the game. Nothing is written in the folder started in.
-  if (options.gameFolder.empty() && !IsGameFolder(".")) {
-    std::string stage;
-    if (!options.stageFile.empty() && platform::ToNativePath(options.stageFile, stage)) {
-      options.gameFolder = GameFolderOfFile(stage);
-      std::error_code error;
-      const std::filesystem::path file = std::filesystem::absolute(stage, error);
-      // A game's System.ini names only its folder.
-      if (!options.gameFolder.empty())
-        options.stageFile = IsSystemIni(file) ? "" : platform::NativeToGamePath(file.string());
-    } else if (options.stageFile.empty()) {
-      options.gameFolder = AskForGameFolder();
-      if (options.gameFolder.empty()) {
-        // Cancelled: the person chose to play nothing.
-        const int signal = platform::SignalLeftUnanswered() ? platform::CloseSignalNumber() : 0;
-        if (signal == 0) return 0;
-        std::fprintf(stderr, "%s: no game chosen: %s\n", name, InterruptedBy(signal).c_str());
-        return 1;
-      }
+  return kGoOn;
+}
+
+// Started with no game folder and not inside one, as from a desktop menu:
+// a stage file named alone names its game; otherwise the person chooses
+// the game. Nothing is written in the folder started in.
+int FindTheGame(PlayerOptions& options) {
+  if (!options.gameFolder.empty() || IsGameFolder(".")) return kGoOn;
+  std::string stage;
+  if (!options.stageFile.empty() && platform::ToNativePath(options.stageFile, stage)) {
+    options.gameFolder = GameFolderOfFile(stage);
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::absolute(stage, error);
+    // A game's System.ini names only its folder.
+    if (!options.gameFolder.empty())
+      options.stageFile = IsSystemIni(file) ? "" : platform::NativeToGamePath(file.string());
+  } else if (options.stageFile.empty()) {
+    options.gameFolder = AskForGameFolder();
+    if (options.gameFolder.empty()) {
+      // Cancelled: the person chose to play nothing.
+      const int signal = platform::SignalLeftUnanswered() ? platform::CloseSignalNumber() : 0;
+      if (signal == 0) return 0;
+      std::fprintf(stderr, "%s: no game chosen: %s\n", platform::kProgramName, InterruptedBy(signal).c_str());
+      return 1;
     }
   }
-  // The game folder is the current folder from here on: every path of the
-  // game is relative to it. The files of the options stay where the
-  // command line named them.
+  return kGoOn;
+}
+
+// The game folder is the current folder from here on: every path of the
+// game is relative to it. The files of the options stay where the command
+// line named them. A file of no game is not played as a stage of the
+// folder the player happens to be in.
+int EnterTheGameFolder(PlayerOptions& options) {
+  const char* const name = platform::kProgramName;
   if (!options.gameFolder.empty()) {
     for (std::string* file : {&options.inputFile, &options.shotsDir}) {
       std::error_code error;
@@ -526,22 +549,26 @@ int PlayerMain(int argc, const char* const* argv) {
     std::fprintf(stderr, "%s: cannot enter the game folder %s\n", name, options.gameFolder.c_str());
     return 1;
   }
-  // A file of no game is not played as a stage of the folder the player
-  // happens to be in.
   if (std::string native; !options.stageFile.empty() && platform::ToNativePath(options.stageFile, native) &&
                           GameFolderOfFile(native).empty()) {
     std::fprintf(stderr, "%s: not in a game folder: %s\n", name,
                  platform::Cp932ToUtf8Lossy(platform::ShownGamePath(options.stageFile)).c_str());
     return 1;
   }
-  // A game folder that cannot be written is played as it is; the player's
-  // files go to a folder of the game's own under the data home.
+  return kGoOn;
+}
+
+// A game folder that cannot be written is played as it is; the player's
+// files go to a folder of the game's own under the data home. A stage file
+// named on the command line must be there (as named, or as the last of its
+// numbered files, which is what the start plays).
+int PlaceThePlayersFiles(const PlayerOptions& options) {
+  const char* const name = platform::kProgramName;
+  RegisterPlayerFileNames();
   platform::SetPlayerFilesFolder("");
   const bool readOnly = !platform::IsWritableFolder(".");
   const std::string home = readOnly ? platform::DataHomeFolderFor(".") : "";
   platform::SetPlayerFilesFolder(home);
-  // A stage file named on the command line must be there (as named, or as
-  // the last of its numbered files, which is what the start plays).
   if (!options.stageFile.empty() && !StageFileIsThere(options.stageFile)) {
     std::fprintf(stderr, "%s: no such stage file: %s\n", name,
                  platform::Cp932ToUtf8Lossy(platform::ShownGamePath(options.stageFile)).c_str());
@@ -558,6 +585,13 @@ int PlayerMain(int argc, const char* const* argv) {
       return 2;
     }
   }
+  return kGoOn;
+}
+
+// The clock, the frame gates and the keys of this run, and the folder its
+// pictures are written to.
+int PrepareTheRunsInput(const PlayerOptions& options) {
+  const char* const name = platform::kProgramName;
   if (options.fixedClock)
     platform::SetFixedClock(0);
   else
@@ -568,6 +602,7 @@ int PlayerMain(int argc, const char* const* argv) {
   // line is meant for that frame of this run, whatever ran before it in the
   // process.
   platform::ResetKeyScript();
+  std::string error;
   if (!options.inputFile.empty() && !platform::LoadKeyScriptFile(options.inputFile, &error)) {
     std::fprintf(stderr, "%s: %s\n", name, error.c_str());
     return 2;
@@ -576,31 +611,62 @@ int PlayerMain(int argc, const char* const* argv) {
     std::fprintf(stderr, "%s: cannot make the folder %s\n", name, options.shotsDir.c_str());
     return 2;
   }
-  auto closeLists = [] {
-    for (std::FILE** list : {&g_WorldHashFile, &g_PlayFactsFile}) {
-      if (*list) std::fclose(*list);
-      *list = nullptr;
-    }
-  };
+  return kGoOn;
+}
+
+void CloseRunLists() {
+  for (std::FILE** list : {&g_WorldHashFile, &g_PlayFactsFile}) {
+    if (*list) std::fclose(*list);
+    *list = nullptr;
+  }
+}
+
+// The lists of world hashes and play facts the run writes.
+int OpenRunLists(const PlayerOptions& options) {
   for (auto [path, list] :
        {std::pair{&options.worldHashFile, &g_WorldHashFile}, std::pair{&options.playFactsFile, &g_PlayFactsFile}}) {
     if (!path->empty() && !(*list = std::fopen(path->c_str(), "w"))) {
-      std::fprintf(stderr, "%s: cannot write %s\n", name, path->c_str());
-      closeLists();
+      std::fprintf(stderr, "%s: cannot write %s\n", platform::kProgramName, path->c_str());
+      CloseRunLists();
       return 2;
     }
   }
+  return kGoOn;
+}
+
+// The game played within the run's limits; a world hash that is not the
+// world's fails the run.
+int PlayTheGame(const PlayerOptions& options) {
   g_worldHashFault.clear();
   g_RunLimits.frames = options.frames;
   g_RunLimits.shotsDir = options.shotsDir;
   g_RunLimits.shotEvery = options.shotEvery;
   int code = WinMain(options.stageFile.c_str(), options.testPlay ? 5 : 1);
-  closeLists();
+  CloseRunLists();
   if (!g_worldHashFault.empty()) {
-    std::fprintf(stderr, "%s: the world hash is not the world's: %s\n", name, g_worldHashFault.c_str());
+    std::fprintf(stderr, "%s: the world hash is not the world's: %s\n", platform::kProgramName,
+                 g_worldHashFault.c_str());
     if (code == 0) code = 1;
   }
   return code;
+}
+
+}  // namespace
+
+int PlayerMain(int argc, const char* const* argv) {
+  PlayerOptions options;
+  int end = ReadCommandLine(argc, argv, options);
+  if (end == kGoOn) end = CheckSomebodySees(options);
+  if (end != kGoOn) return end;
+  // From here on a signal closes the start's boxes and dialogs.
+  platform::InstallCloseSignals();
+  end = TakeAnswers(options);
+  if (end == kGoOn) end = FindTheGame(options);
+  if (end == kGoOn) end = EnterTheGameFolder(options);
+  if (end == kGoOn) end = PlaceThePlayersFiles(options);
+  if (end == kGoOn) end = PrepareTheRunsInput(options);
+  if (end == kGoOn) end = OpenRunLists(options);
+  return end == kGoOn ? PlayTheGame(options) : end;
 }
 
 unsigned GameLoop(void*) {
@@ -661,8 +727,8 @@ int WinMain(const char* lpCmdLine, int nCmdShow) {
   g_startFailure.clear();
   g_bStartCancelled = false;
   ClearStopFailure();
-  SetDebugLog(0, "RE_Veri.txt");
-  std::string report = "Report_Game.txt";
+  SetDebugLog(0, kDebugLogName);
+  std::string report = kReportLogName;
   ToAbsolutePath(report);
   if (!InitLog(report)) {
     const std::string shown = platform::ShownGamePathUtf8(report);

@@ -73,38 +73,45 @@ void InstallFullScreenBox() {
   });
 }
 
-// The scene renderer's start; FALSE on every failure.
-BOOL StartScene(platform::WindowHandle) {
+// Whether the scene renderer can run here: the driver's interface level
+// and the video card's support.
+bool SceneRendererSupported() {
   if (GetDDIVersion() < 9) {
     LogAndDebug("ビデオカードのドライバがDirectX9をサポートしていません！ %d"_sj, GetDDIVersion());
-    return FALSE;
+    return false;
   }
   if (softdev::TakeFault(softdev::GetFaults().direct3DCreate)) {
     LogAndDebug("ビデオカードがDirectX9をサポートしていません！"_sj);
-    return FALSE;
+    return false;
   }
-  g_lpD3D = new softdev::SceneSystem;
-  lpDTCon = new DTCONTEXT;
-  DTCONTEXT& c = *lpDTCon;
-  softdev::PresentParams& pp = c.d3dpp;
+  return true;
+}
+
+// V-sync in a window: the desktop is asked for 60 Hz; where it does not
+// refresh at that rate v-sync is turned off.
+void AskDesktopForSixtyHertz() {
+  if (platform::ChangeDesktopRefreshRate(60, true) != 0) {
+    LogAndDebug("ChangeDisplaySettings != DISP_CHANGE_SUCCESSFUL");
+  } else {
+    int r = platform::ChangeDesktopRefreshRate(60, false);
+    if (r != 0) LogAndDebug("ChangeDisplaySettings Err = %x", unsigned(r));
+  }
+  int rate = g_lpD3D->AdapterRefreshRate();
+  LogAndDebug("RefreshRate : %d", rate);
+  if (rate != 60) {
+    g_bVSync = 0;
+    LogAndDebug("リフレッシュレートの変更に失敗しました！垂直同期が無効になります！"_sj);
+  }
+}
+
+// How frames are presented: in a window at the desktop's size and rate, or
+// full screen at the screen's size and 60 Hz; with v-sync or at once.
+void SetPresentation(softdev::PresentParams& pp) {
   if (g_bWindow) {
     pp.windowed = true;
     pp.backBufferWidth = pp.backBufferHeight = 0;
     pp.refreshRate = 0;
-    if (g_bVSync) {
-      if (platform::ChangeDesktopRefreshRate(60, true) != 0) {
-        LogAndDebug("ChangeDisplaySettings != DISP_CHANGE_SUCCESSFUL");
-      } else {
-        int r = platform::ChangeDesktopRefreshRate(60, false);
-        if (r != 0) LogAndDebug("ChangeDisplaySettings Err = %x", unsigned(r));
-      }
-      int rate = g_lpD3D->AdapterRefreshRate();
-      LogAndDebug("RefreshRate : %d", rate);
-      if (rate != 60) {
-        g_bVSync = 0;
-        LogAndDebug("リフレッシュレートの変更に失敗しました！垂直同期が無効になります！"_sj);
-      }
-    }
+    if (g_bVSync) AskDesktopForSixtyHertz();
   } else {
     pp.windowed = false;
     pp.backBufferWidth = g_nScreenWidth;
@@ -112,6 +119,12 @@ BOOL StartScene(platform::WindowHandle) {
     pp.refreshRate = 60;
   }
   pp.presentationInterval = g_bVSync ? 0 : int(0x80000000u);
+}
+
+// The device's abilities, and the formats of the back buffer and the
+// textures at the screen's depth; false for a depth with none.
+bool ChooseSceneFormats(DTCONTEXT& c) {
+  softdev::PresentParams& pp = c.d3dpp;
   c.nAdapter = 0;
   c.DeviceType = 1;
   c.d3dCaps = g_lpD3D->GetCaps();
@@ -129,18 +142,24 @@ BOOL StartScene(platform::WindowHandle) {
       c.fmtBackBuffer = softdev::FMT_X8R8G8B8;
       c.fmtTexture = softdev::FMT_A8R8G8B8;
       break;
-    default: return FALSE;
+    default: return false;
   }
   SetMask(&g_SurfaceMask, c.fmtTexture);
   pp.backBufferFormat = c.fmtBackBuffer;
   pp.backBufferCount = 1;
   pp.flags = 1;
+  return true;
+}
+
+// The device, in hardware where it can be made so, else in software, with
+// its default states.
+bool CreateSceneDevice(DTCONTEXT& c) {
   bool hardware = true;
-  if (g_lpD3D->CreateDevice(pp, true, g_nScreenWidth, g_nScreenHeight, &lpDevice) != softdev::OK) {
+  if (g_lpD3D->CreateDevice(c.d3dpp, true, g_nScreenWidth, g_nScreenHeight, &lpDevice) != softdev::OK) {
     hardware = false;
-    if (g_lpD3D->CreateDevice(pp, false, g_nScreenWidth, g_nScreenHeight, &lpDevice) != softdev::OK) {
+    if (g_lpD3D->CreateDevice(c.d3dpp, false, g_nScreenWidth, g_nScreenHeight, &lpDevice) != softdev::OK) {
       DebugLogF("CreateDevice Err");
-      return FALSE;
+      return false;
     }
   }
   LogAndDebug(hardware ? "Device HAL-HARD" : "Device HAL-SOFT");
@@ -150,7 +169,11 @@ BOOL StartScene(platform::WindowHandle) {
   DDResetDiffuse();
   DDResetColorOp();
   DDResetAlphaOp();
+  return true;
+}
 
+// The back buffer's record: the device's back buffer, the render target.
+bool MakeSceneBackBuffer(DTCONTEXT& c) {
   DDSURFACEDATA& bb = g_BackBuffer;
   DDClearSurfaceData(&bb);
   DDAllocSurfaceRecord(&bb);
@@ -165,19 +188,34 @@ BOOL StartScene(platform::WindowHandle) {
   HRESULT hr = lpDevice->CreateVertexBuffer(112, &bb.lpDT->lpVB);
   if (hr != softdev::OK) {
     LogAndDebug("Back CreateVertexBuffer Err %x", unsigned(hr));
-    return FALSE;
+    return false;
   }
   bb.lpDT->lpSurface = lpDevice->BackBuffer();
   bb.lpDT->SurfaceDesc = bb.lpDT->lpSurface->GetDesc();
   c.nTextureCount = 1;
   c.nFontCount = 0;
+  return true;
+}
 
+// The virtual back buffer and the work surface, at the screen's size.
+void MakeSceneWorkSurfaces(DTCONTEXT& c) {
   DDSetVirBackBuffer(FALSE);
   c.bFlushing = 0;
   DDCreateSurface(&g_VirBackBuffer, g_nScreenWidth, g_nScreenHeight, 0, 0, 0, nullptr, 0);
   std::strcpy(g_VirBackBuffer.szName, "VirBackBuffer");
   DDCreateSurface(&g_WorkSD, g_nScreenWidth, g_nScreenHeight, 0, 0, 0, nullptr, 0);
   std::strcpy(g_WorkSD.szName, "WorkSD");
+}
+
+// The scene renderer's start; FALSE on every failure.
+BOOL StartScene(platform::WindowHandle) {
+  if (!SceneRendererSupported()) return FALSE;
+  g_lpD3D = new softdev::SceneSystem;
+  lpDTCon = new DTCONTEXT;
+  DTCONTEXT& c = *lpDTCon;
+  SetPresentation(c.d3dpp);
+  if (!ChooseSceneFormats(c) || !CreateSceneDevice(c) || !MakeSceneBackBuffer(c)) return FALSE;
+  MakeSceneWorkSurfaces(c);
   if (!g_bWindow) HideCursorUntilNegative();
   return TRUE;
 }

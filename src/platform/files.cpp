@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/encoding.h"
@@ -99,6 +100,17 @@ std::string& FilesFolder() {
   return *folder;
 }
 
+PlayerFileNames& FileNames() {
+  static PlayerFileNames* names = new PlayerFileNames;
+  return *names;
+}
+
+bool IsNamed(const std::string& first, const std::vector<std::string>& names) {
+  for (const std::string& name : names)
+    if (::strcasecmp(first.c_str(), name.c_str()) == 0) return true;
+  return false;
+}
+
 bool IsNativeFolder(const std::string& native) {
   struct stat st;
   return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -109,9 +121,9 @@ bool IsNativeFolder(const std::string& native) {
 bool InPlayerFiles(const std::string& first) {
   const std::string& home = FilesFolder();
   if (home.empty()) return false;
-  for (const char* name : {"user_data", "Report_Game.txt", "RE_Veri.txt"})
-    if (::strcasecmp(first.c_str(), name) == 0) return true;
-  if (::strcasecmp(first.c_str(), "data") != 0) return false;
+  const PlayerFileNames& names = FileNames();
+  if (IsNamed(first, names.folders) || IsNamed(first, names.files)) return true;
+  if (names.madeData.empty() || ::strcasecmp(first.c_str(), names.madeData.c_str()) != 0) return false;
   // The names as written first: a look-up by letter case reads the folder.
   if (IsNativeFolder(home + "/" + first)) return true;
   if (Exists(first)) return false;
@@ -378,6 +390,8 @@ bool IsWritableFolder(const std::string& nativeFolder) {
   return ::faccessat(AT_FDCWD, nativeFolder.empty() ? "." : nativeFolder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+void SetPlayerFileNames(PlayerFileNames names) { FileNames() = std::move(names); }
+
 void SetPlayerFilesFolder(const std::string& nativeFolder) { FilesFolder() = nativeFolder; }
 
 const std::string& PlayerFilesFolder() { return FilesFolder(); }
@@ -437,7 +451,9 @@ bool IsProcessRunning(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(p
 
 int RemoveLeftoverTempFiles() {
   int removed = 0;
-  for (const char* tree : {"user_data", "data"}) {
+  std::vector<std::string> trees = FileNames().folders;
+  if (!FileNames().madeData.empty()) trees.push_back(FileNames().madeData);
+  for (const std::string& tree : trees) {
     std::string native;
     if (!ToNativePath(tree, native) || !IsNativeFolder(native)) continue;
     std::error_code error;

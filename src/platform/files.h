@@ -56,12 +56,23 @@ bool GetCurrentFolder(std::string& gamePath);
 
 // ---- The player's files ----------------------------------------------------
 // A game folder that cannot be written keeps its game as it is: what the
-// player writes (the data folder made from default\, user_data\ and the
-// logs) goes to a folder of that game under the data home instead. There a
-// relative game path whose first name is user_data, Report_Game.txt or
-// RE_Veri.txt resolves; so does data, where that folder has been made or the
-// game folder has none (a data folder the game brings is read from the game
-// folder).
+// player writes goes to a folder of that game under the data home instead.
+// Which names those are is the game's to say (SetPlayerFileNames): a
+// relative game path whose first name is one of the player's folders or
+// files resolves there; so does one in the data folder made from the game's
+// pristine copy, where that folder has been made there or the game folder
+// has none (a data folder the game brings is read from the game folder).
+
+// The first names of relative game paths (Shift-JIS, matched without regard
+// to letter case) that are the player's.
+struct PlayerFileNames {
+  std::vector<std::string> folders;  // always the player's; saves are made in them
+  std::vector<std::string> files;    // always the player's (the logs)
+  std::string madeData;              // the data folder made from the pristine copy; saves are made in it too
+};
+// Given at the start, before any file of the game is used; without it no
+// path is the player's.
+void SetPlayerFileNames(PlayerFileNames names);
 
 // $XDG_DATA_HOME (else ~/.local/share) / tobimaru / <the folder's name>-
 // <eight hex digits of a hash of its full path>.
@@ -80,7 +91,8 @@ const std::string& PlayerFilesFolder();
 // folder when the path is one of the player's files there, else "".
 std::string BaseFolderOf(std::string_view gamePath);
 // Removes what killed writers left behind: the temporary files of
-// AtomicFileWriter under user_data\ and data\ whose writer no longer runs
+// AtomicFileWriter under the player's folders and the made data folder
+// whose writer no longer runs
 // (a temporary file is named with its writer's process id; one of an
 // earlier build without it, once it is older than a minute), so that two
 // players on one folder never remove each other's saves. Returns how many.

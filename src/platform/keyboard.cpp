@@ -14,6 +14,8 @@
 #include <sstream>
 
 #include "platform/backend.h"
+#include "platform/dialog.h"
+#include "platform/window.h"
 
 namespace platform {
 namespace {
@@ -154,9 +156,42 @@ int ParseKeyName(const std::string& word) {
   return 0;
 }
 
-void ApplyHeld(const std::vector<int>& before, const std::vector<int>& after) {
-  for (int vk : before) SetKeyDown(vk, false);
-  for (int vk : after) SetKeyDown(vk, true);
+bool Holds(const std::vector<int>& keys, int vk) { return std::find(keys.begin(), keys.end(), vk) != keys.end(); }
+
+bool IsModifier(int vk) { return vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU || (vk >= 0xA0 && vk <= 0xA5); }
+
+// A key of the script goes down or up as a key of the keyboard would, in
+// the main window; a mouse button only changes the state. Only a change is
+// entered: a key named twice (Shift and left Shift) goes down once.
+void EnterScriptedKey(int vk, bool down) {
+  if (MouseSlot(vk) >= 0) {
+    SetMouseButtonDown(vk, down);
+    return;
+  }
+  int sc[2];
+  if (!VirtualKeyToScancodes(vk, sc)) return;
+  const WindowHandle main = GetMainWindow();
+  for (int i = 0; i < (down ? 1 : 2); ++i) {
+    if (!sc[i] || (g_scanDown[sc[i]].load(std::memory_order_acquire) != 0) == down) continue;
+    EnterKey(main, sc[i], down, false, IsKeyDown(VK_CONTROL));
+  }
+}
+
+// The keys of a script line: those it no longer holds are let go; those it
+// holds anew and those it taps go down together (the modifiers first); the
+// tapped ones are let go again in the opposite order.
+void ApplyLine(const std::vector<int>& before, const std::vector<int>& after, const std::vector<int>& taps) {
+  for (int vk : before)
+    if (!Holds(after, vk)) EnterScriptedKey(vk, false);
+  std::vector<int> pressed, tapped;
+  for (int vk : after)
+    if (!Holds(before, vk)) pressed.push_back(vk);
+  for (int vk : taps)
+    if (!Holds(after, vk)) tapped.push_back(vk);
+  pressed.insert(pressed.end(), tapped.begin(), tapped.end());
+  std::stable_partition(pressed.begin(), pressed.end(), IsModifier);
+  for (int vk : pressed) EnterScriptedKey(vk, true);
+  for (auto vk = tapped.rbegin(); vk != tapped.rend(); ++vk) EnterScriptedKey(*vk, false);
 }
 
 // The presses latched so far become the frame's; a new latch begins.
@@ -198,6 +233,29 @@ bool IsKeyDownThisFrame(int vk) {
   for (int s : sc)
     if (s && g_scanPressedThisFrame[s].load(std::memory_order_acquire)) return true;
   return false;
+}
+
+namespace {
+WindowHandle (*g_keyTarget)(WindowHandle) = nullptr;
+}  // namespace
+
+namespace detail {
+void SetKeyTarget(WindowHandle (*target)(WindowHandle)) { g_keyTarget = target; }
+}  // namespace detail
+
+void EnterKey(WindowHandle window, int scancode, bool down, bool repeat, bool control) {
+  SetScancodeDown(scancode, down);
+  const int vk = ScancodeToVirtualKey(scancode);
+  if (!vk || !window) return;
+  // Repeat count 1, the scan code in bits 16-23, the previous state in bit
+  // 30 and the transition in bit 31.
+  uint32_t lp = 1u | ((static_cast<uint32_t>(scancode) & 0xFF) << 16);
+  if (!down || repeat) lp |= 1u << 30;
+  if (!down) lp |= 1u << 31;
+  if (control) lp |= static_cast<uint32_t>(kKeyControlHeld);
+  if (CallKeyboardHook(0, static_cast<uintptr_t>(vk), static_cast<intptr_t>(lp))) return;
+  if (g_keyTarget) window = g_keyTarget(window);
+  PostMessageTo(window, down ? WM_KEYDOWN : WM_KEYUP, static_cast<uintptr_t>(vk), static_cast<intptr_t>(lp));
 }
 
 void SetScancodeDown(int scancode, bool down) {
@@ -301,17 +359,10 @@ int BeginInputFrame() {
   }
   std::lock_guard lk(s.m);
   int frame = ++s.frame;
-  auto it = s.lines.find(frame);
-  if (it != s.lines.end()) {
-    ApplyHeld(s.held, it->second);
-    s.held = it->second;
-  }
-  if (auto tap = s.taps.find(frame); tap != s.taps.end()) {
-    for (int vk : tap->second) {
-      if (std::find(s.held.begin(), s.held.end(), vk) != s.held.end()) continue;
-      SetKeyDown(vk, true);
-      SetKeyDown(vk, false);
-    }
+  if (const auto line = s.lines.find(frame); line != s.lines.end()) {
+    const auto tap = s.taps.find(frame);
+    ApplyLine(s.held, line->second, tap != s.taps.end() ? tap->second : std::vector<int>{});
+    s.held = line->second;
   }
   TakeLatchedPresses();
   return frame;

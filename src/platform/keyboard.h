@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/messages.h"
+
 // Keyboard and mouse-button state that any thread may read.
 //
 // The game asks for keys by their virtual-key numbers (the numbers stored in
@@ -15,10 +17,12 @@
 // on the keyboard (the place the number names on a US keyboard), so a
 // configuration means the same keys whatever the keyboard layout.
 //
-// Headless backend: nothing comes from a keyboard. Tests set keys directly
-// (SetKeyDown), and whole-program runs play a key script: each input frame
-// (BeginInputFrame, called once per frame by the input readers) takes the
-// script's line for that frame, which names every key held from then on.
+// Every key comes in through EnterKey, from the window's key events and,
+// on the headless backend, where nothing comes from a keyboard, from the
+// key script of a whole-program run: each input frame (BeginInputFrame,
+// called once per frame by the input readers) takes the script's line for
+// that frame, which names every key held from then on. Tests may also set
+// the state alone (SetKeyDown).
 namespace platform {
 
 // Virtual-key numbers the program itself names.
@@ -69,7 +73,14 @@ bool VirtualKeyToScancodes(int vk, int out[2]);
 // The virtual key of a physical key; 0 when none.
 int ScancodeToVirtualKey(int scancode);
 
-// Called on the window thread from its events.
+// A key of the keyboard went down or up in window: the one way a key comes
+// in. The key state takes it first (a press is latched for the input
+// frame); then the keyboard hook, and unless the hook keeps it, the window
+// (or the item of a dialog that has its focus) gets WM_KEYDOWN or WM_KEYUP.
+// repeat: the desktop's key repeat of a held key; control: Control is held.
+void EnterKey(WindowHandle window, int scancode, bool down, bool repeat, bool control);
+
+// The state alone, on the window thread from its events.
 void SetScancodeDown(int scancode, bool down);
 void SetMouseButtonDown(int vk, bool down);
 // Every key and button up, and no press latched (focus lost, window closed).
@@ -84,8 +95,11 @@ void SetKeyDown(int vk, bool down);
 // are held. A key is a virtual-key number (decimal or 0x hex), one letter or
 // digit, or a name: LEFT RIGHT UP DOWN RETURN ESCAPE SPACE SHIFT CONTROL
 // TAB BACK F1-F12. A key written with a leading '~' (~DOWN) is pressed and
-// let go again before the frame is read: a press between two frames. Blank
-// lines and lines starting with '#' are ignored.
+// let go again before the frame is read: a press between two frames. The
+// keys of a line go down together, Shift, Control and Alt first, as fingers
+// press a chord, and come in to the main window through EnterKey; the
+// pressed ones are let go in the opposite order. Blank lines and lines
+// starting with '#' are ignored.
 // False (and nothing changed) when a line cannot be read; error names it.
 bool SetKeyScript(const std::string& text, std::string* error = nullptr);
 // Reads the script from a file (native path).
@@ -98,5 +112,11 @@ bool LoadKeyScriptFile(const std::string& path, std::string* error = nullptr);
 int BeginInputFrame();
 // Forgets the script and the frame count and releases every key.
 void ResetKeyScript();
+
+// The dialog layer's say in where keys go: the item of a dialog that has
+// the focus takes the keys of the dialog's window.
+namespace detail {
+void SetKeyTarget(WindowHandle (*target)(WindowHandle window));
+}  // namespace detail
 
 }  // namespace platform

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/dialog.h"
 #include "platform/display.h"
 #include "platform/encoding.h"
 #include "platform/joystick.h"
@@ -234,7 +233,6 @@ int MouseVk(uint8_t button) {
   }
 }
 
-WindowHandle (*g_keyTarget)(WindowHandle) = nullptr;
 void (*g_textSink)(WindowHandle, const char*, bool) = nullptr;
 
 void OnEvent(const SDL_Event& e) {
@@ -249,24 +247,10 @@ void OnEvent(const SDL_Event& e) {
       break;
     }
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      bool down = e.type == SDL_KEYDOWN;
-      SetScancodeDown(e.key.keysym.scancode, down);
-      int vk = ScancodeToVirtualKey(e.key.keysym.scancode);
-      WindowHandle h = BySdlId(e.key.windowID);
-      if (vk && h) {
-        // Repeat count 1, the scan code in bits 16-23, the previous state
-        // in bit 30 and the transition in bit 31.
-        uint32_t lp = 1u | ((static_cast<uint32_t>(e.key.keysym.scancode) & 0xFF) << 16);
-        if (!down || e.key.repeat) lp |= 1u << 30;
-        if (!down) lp |= 1u << 31;
-        if (e.key.keysym.mod & KMOD_CTRL) lp |= static_cast<uint32_t>(kKeyControlHeld);
-        if (CallKeyboardHook(0, static_cast<uintptr_t>(vk), static_cast<intptr_t>(lp))) break;
-        if (g_keyTarget) h = g_keyTarget(h);
-        PostMessageTo(h, down ? WM_KEYDOWN : WM_KEYUP, static_cast<uintptr_t>(vk), static_cast<intptr_t>(lp));
-      }
+    case SDL_KEYUP:
+      EnterKey(BySdlId(e.key.windowID), e.key.keysym.scancode, e.type == SDL_KEYDOWN, e.key.repeat != 0,
+               (e.key.keysym.mod & KMOD_CTRL) != 0);
       break;
-    }
     case SDL_TEXTINPUT: {
       WindowHandle h = BySdlId(e.text.windowID);
       if (h && g_textSink) g_textSink(h, e.text.text, false);
@@ -386,7 +370,6 @@ bool CloseWindow(WindowHandle hwnd) {
 }
 
 namespace detail {
-void SetKeyTarget(WindowHandle (*target)(WindowHandle)) { g_keyTarget = target; }
 void SetTextSink(void (*sink)(WindowHandle, const char*, bool)) { g_textSink = sink; }
 }  // namespace detail
 

@@ -10,12 +10,10 @@ namespace platform {
 // and for an unknown handle.
 SDL_Window* GetSdlWindow(WindowHandle hwnd);
 
-// The dialog layer's say in the event pass: where the keys of a desktop
-// window go (the item of a dialog that has the focus), and the text that
-// the desktop's text input gives (composing: the input method's text in
-// progress, empty when it ends).
+// The dialog layer's say in the event pass: the text that the desktop's
+// text input gives (composing: the input method's text in progress, empty
+// when it ends).
 namespace detail {
-void SetKeyTarget(WindowHandle (*target)(WindowHandle window));
 void SetTextSink(void (*sink)(WindowHandle window, const char* utf8, bool composing));
 }  // namespace detail
 

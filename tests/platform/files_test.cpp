@@ -92,10 +92,18 @@ TEST(AtomicFileWriter, FailsCleanlyWhereItCannotWrite) {
 
 namespace {
 
+// The names of the player's files as the game gives them, for the life of
+// a test.
+struct ScopedPlayerFileNames {
+  ScopedPlayerFileNames() { SetPlayerFileNames({{"user_data"}, {"Report_Game.txt", "RE_Veri.txt"}, "data"}); }
+  ~ScopedPlayerFileNames() { SetPlayerFileNames({}); }
+};
+
 // The player files folder for the life of a test.
 struct ScopedPlayerFiles {
   explicit ScopedPlayerFiles(const std::string& folder) { SetPlayerFilesFolder(folder); }
   ~ScopedPlayerFiles() { SetPlayerFilesFolder(""); }
+  ScopedPlayerFileNames names;
 };
 
 }  // namespace
@@ -130,6 +138,13 @@ TEST(PlayerFiles, ThePlayersFilesResolveUnderTheirFolderAndTheGameStaysWhereItIs
   }
   EXPECT_EQ(BaseFolderOf("user_data\\x"), home);
   EXPECT_EQ(BaseFolderOf("bmp\\x"), "");
+  // Which names are the player's is the game's to say: other names given,
+  // its saves' folder is no longer among them.
+  SetPlayerFileNames({{"saves"}, {}, ""});
+  EXPECT_EQ(BaseFolderOf("user_data\\x"), "");
+  EXPECT_EQ(BaseFolderOf("Saves\\x"), home);
+  EXPECT_EQ(BaseFolderOf("data\\x"), "");
+  SetPlayerFileNames({{"user_data"}, {"Report_Game.txt", "RE_Veri.txt"}, "data"});
   // A data folder made under the player files folder is read there first.
   fs::create_directories(home + "/data");
   std::string native;
@@ -225,9 +240,11 @@ TEST(PlayerFiles, ShownPathsUseSlashes) {
 
 TEST(AtomicFileWriter, TemporaryFilesLeftByAKilledRunAreRemovedAtTheNextStart) {
   ScopedTempDir dir;
+  ScopedPlayerFileNames names;
   namespace fs = std::filesystem;
   fs::create_directories("user_data/story");
   fs::create_directories("data/stg4");
+  fs::create_directories("bmp");
   const std::string ended = std::to_string(EndedProcessId());
   const std::string running = std::to_string(::getpid());
   struct File {
@@ -249,6 +266,7 @@ TEST(AtomicFileWriter, TemporaryFilesLeftByAKilledRunAreRemovedAtTheNextStart) {
       {"user_data/a.tmp-abc-ef", true},
       {"user_data/a.tmp--abcdef", true},
       {"bmp.tmp-abcdef", true, 3600},
+      {"bmp/Title.bmp.tmp-" + ended + "-a1B2c3", true},
   };
   for (const File& f : files) {
     WriteNativeFile(f.name, "x");
@@ -264,6 +282,7 @@ TEST(AtomicFileWriter, TemporaryFilesLeftByAKilledRunAreRemovedAtTheNextStart) {
 // it saves leaves a temporary file that the next start removes.
 TEST(AtomicFileWriter, TwoPlayersOnOneFolderSavingAtOnceKeepEachOthersFilesWhole) {
   ScopedTempDir dir;
+  ScopedPlayerFileNames names;
   namespace fs = std::filesystem;
   fs::create_directories("user_data/story");
   const std::string first(256 * 1024, 'a'), second(128 * 1024, 'b');

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -484,3 +486,71 @@ TEST_F(RealWindow, GameControllersReadTheirStandardLayout) {
 }
 
 }  // namespace
+
+// A key of the key script comes in as a key of the window's keyboard does:
+// a tapped Escape of each reaches the keyboard hook and then the window
+// with the same messages, and counts for the input frame. A hook that keeps
+// Escape keeps both from the window.
+TEST_F(RealWindow, AScriptedEscapeComesInAsTheWindowsOwnDoes) {
+  struct Seen {
+    std::vector<std::pair<uintptr_t, intptr_t>> hook;
+    std::vector<Message> window;
+    bool latched = false;
+  };
+  const auto seen = [&](bool keep, const std::function<void()>& tapEscape) {
+    Seen s;
+    platform::InstallKeyboardHook([&s, keep](int, uintptr_t vk, intptr_t lp) -> intptr_t {
+      s.hook.emplace_back(vk, lp);
+      return keep && vk == platform::VK_ESCAPE ? 1 : 0;
+    });
+    platform::ReleaseAllKeys();
+    r.got.clear();
+    tapEscape();
+    s.latched = platform::IsKeyDownThisFrame(platform::VK_ESCAPE) && !platform::IsKeyDown(platform::VK_ESCAPE);
+    DispatchPosted();
+    for (const Message& m : r.got)
+      if (m.message == platform::WM_KEYDOWN || m.message == platform::WM_KEYUP) s.window.push_back(m);
+    platform::RemoveKeyboardHook();
+    return s;
+  };
+  // The window's: the desktop's key events of the window, down and up.
+  const auto fromTheWindow = [&] {
+    platform::BeginInputFrame();
+    for (const uint32_t type : {SDL_KEYDOWN, SDL_KEYUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.key.windowID = SDL_GetWindowID(platform::GetSdlWindow(hwnd));
+      e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+      SDL_PushEvent(&e);
+    }
+    platform::PumpWindowEvents();
+    platform::BeginInputFrame();
+  };
+  // The script's, tapped between two input frames of a headless run.
+  const auto fromTheScript = [&] {
+    platform::SetHeadless(true);
+    platform::ResetKeyScript();
+    ASSERT_TRUE(platform::SetKeyScript("0\n1 ~ESCAPE\n"));
+    platform::BeginInputFrame();
+    platform::BeginInputFrame();
+    platform::SetHeadless(false);
+  };
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "the hook keeps Escape" : "the hook lets it pass");
+    const Seen window = seen(keep, fromTheWindow), script = seen(keep, fromTheScript);
+    ASSERT_EQ(window.hook.size(), 2u);
+    EXPECT_EQ(script.hook, window.hook);
+    ASSERT_EQ(window.window.size(), keep ? 0u : 2u);
+    ASSERT_EQ(script.window.size(), window.window.size());
+    for (size_t i = 0; i < window.window.size(); ++i) {
+      EXPECT_EQ(script.window[i].hwnd, hwnd);
+      EXPECT_EQ(script.window[i].message, window.window[i].message);
+      EXPECT_EQ(script.window[i].wParam, platform::VK_ESCAPE);
+      EXPECT_EQ(script.window[i].wParam, window.window[i].wParam);
+      EXPECT_EQ(script.window[i].lParam, window.window[i].lParam);
+    }
+    EXPECT_TRUE(window.latched);
+    EXPECT_TRUE(script.latched);
+  }
+  platform::ResetKeyScript();
+}
