@@ -98,7 +98,7 @@ void SetKeyDown(int vk, bool down);
 // let go again before the frame is read: a press between two frames. The
 // keys of a line go down together, Shift, Control and Alt first, as fingers
 // press a chord, and come in to the main window through EnterKey; the
-// pressed ones are let go in the opposite order. Blank lines and lines
+// tapped ones are let go again in the opposite order. Blank lines and lines
 // starting with '#' are ignored.
 // False (and nothing changed) when a line cannot be read; error names it.
 bool SetKeyScript(const std::string& text, std::string* error = nullptr);
