@@ -3,7 +3,6 @@
 #include "app/main_window.h"
 #include "app/paths.h"
 #include "app/settings.h"
-#include "foundation/log.h"
 #include "foundation/msgbox.h"
 #include "foundation/sjis_literal.h"
 #include "platform/dialog.h"

@@ -7,7 +7,6 @@
 #include <mutex>
 #include <set>
 
-#include "foundation/msgbox.h"
 #include "foundation/sjis_literal.h"
 #include "foundation/text.h"
 #include "platform/backend.h"
@@ -55,7 +54,7 @@ int DebugLogLocked(LogState& s, const std::string& text) {
   return 1;
 }
 
-// The report line and the debug line of LogAndDebug and LogError.
+// The report line and the debug line of LogAndDebug.
 int ReportAndDebug(const std::string& text) {
   LogState& s = State();
   std::lock_guard lk(s.mutex);
@@ -106,27 +105,6 @@ int LogAndDebug(const char* format, ...) {
   std::string text;
   FORMAT_VARARGS(text, format);
   return ReportAndDebug(text);
-}
-
-int LogError(const char* format, ...) {
-  std::string text;
-  FORMAT_VARARGS(text, format);
-  if (!ReportAndDebug(text)) return 0;
-  // The box is shown after the log is closed and unlocked, so that other
-  // threads can go on logging while it waits for the user.
-  ErrBox(text);
-  return 1;
-}
-
-void ReportUnsavedFile(const std::string& gamePath) {
-  std::string where = gamePath;
-  ToAbsolutePath(where);
-  // The system's reason, as the failed write left it: a full disk, a
-  // read-only file system, a permission.
-  const std::string& reason = platform::LastWriteFailure();
-  LogError(
-      "「%s」を保存できませんでした！\n前のファイルはそのまま残っています。\n\nThe file could not be saved; the old one is kept.\n(%s)"_sj,
-      platform::ShownGamePath(where).c_str(), reason.empty() ? "reason unknown" : reason.c_str());
 }
 
 void ReportFileSetAside(const std::string& gamePath, const std::string& cause, const std::string& instead) {

@@ -17,12 +17,6 @@
 int InitLog(const std::string& path);
 int Log(const char* format, ...) PLAYER_PRINTF(1, 2);
 int LogAndDebug(const char* format, ...) PLAYER_PRINTF(1, 2);
-// As LogAndDebug, then the text in an error box.
-int LogError(const char* format, ...) PLAYER_PRINTF(1, 2);
-// A file of the player's (a save, the options, a ranking...) that could not
-// be written: the report log and an error box say so and where the file
-// lies; the old file, written whole or not at all, stays as it was.
-void ReportUnsavedFile(const std::string& gamePath);
 // A picture, sound or song the player cannot use: one line in the report
 // log and the debug log names the file and why, once per file for the
 // report log's life (InitLog starts it afresh). False when the file was

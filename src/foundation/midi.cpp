@@ -12,12 +12,151 @@ using namespace platform;
 namespace {
 
 constexpr uint32_t kEndOfTrackEvent = 0x40002FFF;
+constexpr int kEventBytes = 12;  // delta, stream id and event word
+
+// One event of the image as it goes into a block.
+struct BlockEvent {
+  uint32_t delta = 0;  // ticks after the event before
+  uint8_t status = 0;
+  uint32_t word = 0;
+  int size = kEventBytes;          // bytes in the block
+  int next = 0;                    // where the next event starts in the image
+  const uint8_t* sysEx = nullptr;  // the data of a SysEx after its length
+  uint32_t sysExLength = 0;
+  bool skip = false;  // not played: its delta is owed to the next event
+};
+
+// A meta event at p: the End of Track and a tempo are played, the others
+// skipped. False when the image is cut short in it.
+bool ReadMetaEvent(const uint8_t* image, int p, int end, BlockEvent& e) {
+  if (p + 2 >= end) return false;
+  const uint8_t type = image[p + 1];
+  uint32_t len = 0;
+  const int m = ReadVarLen(image + p + 2, end - p - 2, &len);
+  if (m == 0 || len > static_cast<uint32_t>(end - p - 2 - m)) return false;
+  e.next = p + 2 + m + static_cast<int>(len);
+  if (type == 0x2F) {
+    e.word = kEndOfTrackEvent;
+  } else if (type == 0x51 && len == 3) {
+    const uint8_t* t = image + p + 2 + m;
+    e.word = MEVT_TEMPO | (t[0] << 16) | (t[1] << 8) | t[2];
+  } else {
+    e.skip = true;
+  }
+  return true;
+}
+
+// A SysEx at p, stored as its status byte and its data; one that can never
+// fit a block of blockSize bytes is left out rather than stall the song.
+// False when the image is cut short in it.
+bool ReadSysExEvent(const uint8_t* image, int p, int end, int blockSize, const std::string& song, BlockEvent& e) {
+  uint32_t len = 0;
+  const int m = ReadVarLen(image + p + 1, end - p - 1, &len);
+  if (m == 0 || len > static_cast<uint32_t>(end - p - 1 - m)) return false;
+  e.next = p + 1 + m + static_cast<int>(len);
+  const uint32_t paramLen = len + 1;
+  const int padded = static_cast<int>((paramLen + 3) & ~3u);
+  if (kEventBytes + padded > blockSize) {
+    LogAndDebug("Midi %s SysEx %u バイトは大きすぎるので飛ばします"_sj, song.c_str(), paramLen);
+    e.skip = true;
+    return true;
+  }
+  e.word = MEVT_LONGMSG | paramLen;
+  e.size = kEventBytes + padded;
+  e.sysEx = image + p + 1 + m;
+  e.sysExLength = len;
+  return true;
+}
+
+// A channel message at p: two bytes for a program change or channel
+// pressure, three for the others. False when the image is cut short in it.
+bool ReadChannelEvent(const uint8_t* image, int p, int end, BlockEvent& e) {
+  const uint8_t status = image[p];
+  const int len = (status >= 0xC0 && status <= 0xDF) ? 2 : 3;
+  if (p + len > end) return false;
+  e.next = p + len;
+  e.word = status | (image[p + 1] << 8) | (len == 3 ? image[p + 2] << 16 : 0);
+  return true;
+}
+
+// The event at pos: its delta, then a meta event, a SysEx or a channel
+// message. False at a damaged or cut-short event, where the song ends.
+bool ReadEvent(const uint8_t* image, int pos, int end, int blockSize, const std::string& song, BlockEvent& e) {
+  e = BlockEvent{};
+  const int n = ReadVarLen(image + pos, end - pos, &e.delta);
+  if (n == 0 || pos + n >= end) return false;
+  const int p = pos + n;
+  e.status = image[p];
+  if (e.status == 0xFF) return ReadMetaEvent(image, p, end, e);
+  if (e.status == 0xF0 || e.status == 0xF7) return ReadSysExEvent(image, p, end, blockSize, song, e);
+  return ReadChannelEvent(image, p, end, e);
+}
 
 void PutEvent(uint8_t* at, uint32_t delta, uint32_t word) {
   const uint32_t zero = 0;
   std::memcpy(at, &delta, 4);
   std::memcpy(at + 4, &zero, 4);
   std::memcpy(at + 8, &word, 4);
+}
+
+// The events of one block as they are stored. The delta of a skipped event
+// is owed to the next event stored; the last event stored asks the device
+// for a callback, unless it is the End of Track.
+class BlockWriter {
+ public:
+  BlockWriter(uint8_t* out, int capacity) : m_Out(out), m_Capacity(capacity) {}
+
+  void Skip(const BlockEvent& e, int pos) {
+    if (m_CarryStart < 0) m_CarryStart = pos;
+    m_Carry += e.delta;
+  }
+  bool Fits(const BlockEvent& e) const { return m_Used + e.size <= m_Capacity; }
+  // Where the next block starts when e does not fit this one: a skipped
+  // run before it is read again with it.
+  int ResumeAt(int pos) const { return m_CarryStart >= 0 ? m_CarryStart : pos; }
+  void Store(const BlockEvent& e) {
+    uint8_t* at = m_Out + m_Used;
+    PutEvent(at, m_Carry + e.delta, e.word);
+    if (e.sysEx) {
+      at[kEventBytes] = e.status;
+      std::memcpy(at + kEventBytes + 1, e.sysEx, e.sysExLength);
+    }
+    m_Carry = 0;
+    m_CarryStart = -1;
+    m_Last = m_Used;
+    m_Used += e.size;
+    m_Ended = e.word == kEndOfTrackEvent;
+  }
+  bool Ended() const { return m_Ended; }
+  // Sets the callback flag of the last event; returns the bytes used.
+  int Finish() {
+    if (m_Last >= 0 && !m_Ended) {
+      uint32_t word;
+      std::memcpy(&word, m_Out + m_Last + 8, 4);
+      word |= MEVT_F_CALLBACK;
+      std::memcpy(m_Out + m_Last + 8, &word, 4);
+    }
+    return m_Used;
+  }
+
+ private:
+  uint8_t* m_Out;
+  int m_Capacity;
+  int m_Used = 0;
+  int m_Last = -1;        // offset of the last event stored
+  bool m_Ended = false;   // the End of Track is stored
+  uint32_t m_Carry = 0;   // delta of skipped events, owed to the next one
+  int m_CarryStart = -1;  // where the skipped run began
+};
+
+// The block as the device takes it: used bytes of events, not yet queued.
+void ResetBlockHeader(MidiBlock& block, int used) {
+  block.dwBytesRecorded = used;
+  block.dwFlags.store(0);
+  block.lpNext = nullptr;
+  block.reserved = 0;
+  block.dwOffset = 0;
+  std::memset(block.dwReserved, 0, sizeof block.dwReserved);
 }
 
 }  // namespace
@@ -80,120 +219,26 @@ void cMidiStream::Open() {
 }
 
 int cMidiStream::FillBuffer(MidiBlock& block) {
-  uint8_t* out = reinterpret_cast<uint8_t*>(block.lpData);
-  std::memset(out, 0, m_nBufferSize);
-  const uint8_t* image = m_lpImage;
+  std::memset(block.lpData, 0, m_nBufferSize);
+  BlockWriter writer(reinterpret_cast<uint8_t*>(block.lpData), m_nBufferSize);
   const int end = ImageEnd();
   int pos = m_nReadPos;
-  int used = 0;
-  int last = -1;        // offset of the last event stored
-  bool ended = false;   // the End of Track is stored
-  uint32_t carry = 0;   // delta of skipped events, owed to the next one
-  int carryStart = -1;  // where the skipped run began
-  while (pos < end) {
-    uint32_t delta = 0;
-    const int n = ReadVarLen(image + pos, end - pos, &delta);
-    if (n == 0 || pos + n >= end) {
-      pos = end;
+  BlockEvent e;
+  while (pos < end && !writer.Ended()) {
+    if (!ReadEvent(m_lpImage, pos, end, m_nBufferSize, m_strName, e)) {
+      pos = end;  // a damaged or cut-short event ends the song
+    } else if (e.skip) {
+      writer.Skip(e, pos);
+      pos = e.next;
+    } else if (!writer.Fits(e)) {
+      pos = writer.ResumeAt(pos);
       break;
-    }
-    int p = pos + n;
-    const uint8_t status = image[p];
-    uint32_t word = 0;
-    int size = 12;  // bytes in the block
-    int bytes = 0;  // bytes of the image
-    const uint8_t* params = nullptr;
-    uint32_t paramLen = 0;
-    bool skip = false;
-    if (status == 0xFF) {
-      if (p + 2 >= end) {
-        pos = end;
-        break;
-      }
-      const uint8_t type = image[p + 1];
-      uint32_t len = 0;
-      const int m = ReadVarLen(image + p + 2, end - p - 2, &len);
-      if (m == 0 || len > static_cast<uint32_t>(end - p - 2 - m)) {
-        pos = end;
-        break;
-      }
-      bytes = 2 + m + static_cast<int>(len);
-      if (type == 0x2F) {
-        word = kEndOfTrackEvent;
-      } else if (type == 0x51 && len == 3) {
-        const uint8_t* t = image + p + 2 + m;
-        word = MEVT_TEMPO | (t[0] << 16) | (t[1] << 8) | t[2];
-      } else {
-        skip = true;
-      }
-    } else if (status == 0xF0 || status == 0xF7) {
-      uint32_t len = 0;
-      const int m = ReadVarLen(image + p + 1, end - p - 1, &len);
-      if (m == 0 || len > static_cast<uint32_t>(end - p - 1 - m)) {
-        pos = end;
-        break;
-      }
-      bytes = 1 + m + static_cast<int>(len);
-      paramLen = len + 1;
-      const int padded = static_cast<int>((paramLen + 3) & ~3u);
-      if (12 + padded > m_nBufferSize) {
-        // It can never fit a block: it is left out rather than stall the song.
-        LogAndDebug("Midi %s SysEx %u バイトは大きすぎるので飛ばします"_sj, m_strName.c_str(), paramLen);
-        skip = true;
-      } else {
-        word = MEVT_LONGMSG | paramLen;
-        size = 12 + padded;
-        params = image + p;  // the status byte, then the data
-        // The data follow the length; copied below without it.
-      }
     } else {
-      const int len = (status >= 0xC0 && status <= 0xDF) ? 2 : 3;
-      if (p + len > end) {
-        pos = end;
-        break;
-      }
-      bytes = len;
-      word = status | (image[p + 1] << 8) | (len == 3 ? image[p + 2] << 16 : 0);
-    }
-    if (skip) {
-      if (carryStart < 0) carryStart = pos;
-      carry += delta;
-      pos = p + bytes;
-      continue;
-    }
-    if (used + size > m_nBufferSize) {
-      if (carryStart >= 0) pos = carryStart;  // the skipped run is read again with this event
-      break;
-    }
-    PutEvent(out + used, carry + delta, word);
-    if (params) {
-      uint32_t len = 0;
-      const int m = ReadVarLen(image + p + 1, end - p - 1, &len);
-      out[used + 12] = status;
-      std::memcpy(out + used + 13, image + p + 1 + m, len);
-    }
-    carry = 0;
-    carryStart = -1;
-    last = used;
-    used += size;
-    pos = p + bytes;
-    if (word == kEndOfTrackEvent) {
-      ended = true;
-      break;
+      writer.Store(e);
+      pos = e.next;
     }
   }
-  if (last >= 0 && !ended) {
-    uint32_t w;
-    std::memcpy(&w, out + last + 8, 4);
-    w |= MEVT_F_CALLBACK;
-    std::memcpy(out + last + 8, &w, 4);
-  }
-  block.dwBytesRecorded = used;
-  block.dwFlags.store(0);
-  block.lpNext = nullptr;
-  block.reserved = 0;
-  block.dwOffset = 0;
-  std::memset(block.dwReserved, 0, sizeof block.dwReserved);
+  ResetBlockHeader(block, writer.Finish());
   return pos - m_nReadPos;
 }
 

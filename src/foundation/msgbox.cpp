@@ -7,6 +7,7 @@
 #include "foundation/log.h"
 #include "foundation/sjis_literal.h"
 #include "foundation/text.h"
+#include "platform/files.h"
 
 namespace {
 std::mutex g_fullScreenMutex;
@@ -52,4 +53,25 @@ void OutOfMemory() {
   SetStopFailure("", "out of memory");
   ErrBox("メモリが不足しています！"_sj);
   PostCloseToMainWindow();
+}
+
+int LogError(const char* format, ...) {
+  std::string text;
+  FORMAT_VARARGS(text, format);
+  if (!LogAndDebug("%s", text.c_str())) return 0;
+  // The box is shown after the log is closed and unlocked, so that other
+  // threads can go on logging while it waits for the user.
+  ErrBox(text);
+  return 1;
+}
+
+void ReportUnsavedFile(const std::string& gamePath) {
+  std::string where = gamePath;
+  ToAbsolutePath(where);
+  // The system's reason, as the failed write left it: a full disk, a
+  // read-only file system, a permission.
+  const std::string& reason = platform::LastWriteFailure();
+  LogError(
+      "「%s」を保存できませんでした！\n前のファイルはそのまま残っています。\n\nThe file could not be saved; the old one is kept.\n(%s)"_sj,
+      platform::ShownGamePath(where).c_str(), reason.empty() ? "reason unknown" : reason.c_str());
 }

@@ -21,3 +21,11 @@ int ErrBoxF(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int DebugBoxF(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // "メモリが不足しています！", then the main window is asked to close.
 void OutOfMemory();
+
+// The text as LogAndDebug writes it, then in an error box; 0 and no box
+// when the report log could not be written.
+int LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A file of the player's (a save, the options, a ranking...) that could not
+// be written: the report log and an error box say so and where the file
+// lies; the old file, written whole or not at all, stays as it was.
+void ReportUnsavedFile(const std::string& gamePath);

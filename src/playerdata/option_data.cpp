@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundation/log.h"
+#include "foundation/msgbox.h"
 #include "playerdata/player_files.h"
 
 cOptionData g_OptionData;

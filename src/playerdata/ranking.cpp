@@ -4,7 +4,7 @@
 
 #include "app/app.h"
 #include "app/scene.h"
-#include "foundation/log.h"
+#include "foundation/msgbox.h"
 #include "foundation/text.h"
 #include "app/format.h"
 #include "app/menu_scene_parts.h"

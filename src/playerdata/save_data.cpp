@@ -5,6 +5,7 @@
 
 #include "app/scene.h"
 #include "foundation/log.h"
+#include "foundation/msgbox.h"
 #include "foundation/text.h"
 #include "app/format.h"
 #include "playerdata/player_files.h"

@@ -1,6 +1,6 @@
 #include "records/database.h"
 
-#include "foundation/log.h"
+#include "foundation/msgbox.h"
 #include "foundation/sjis_literal.h"
 #include "records/record_list.h"
 

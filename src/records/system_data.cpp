@@ -1,6 +1,6 @@
 #include "records/system_data.h"
 
-#include "foundation/log.h"
+#include "foundation/msgbox.h"
 #include "foundation/sjis_literal.h"
 #include "records/database.h"
 #include "records/record_list.h"

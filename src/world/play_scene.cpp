@@ -17,6 +17,7 @@
 #include "foundation/globals.h"
 #include "foundation/input.h"
 #include "foundation/log.h"
+#include "foundation/msgbox.h"
 #include "foundation/thread.h"
 #include "foundation/timer.h"
 #include "app/menu_scene_parts.h"

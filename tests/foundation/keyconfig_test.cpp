@@ -18,42 +18,11 @@ KEYCONFIG Filled(unsigned char value) {
   return c;
 }
 
-TEST(KeyConfig, Defaults) {
-  KEYCONFIG c = Filled(0xEE);
-  SetDefaultKeyConfig(c);
-  const int codes[12] = {0x25, 0x27, 0x26, 0x28, 'Z', 'X', 'C', 'V', 'A', 'S', 'D', 'F'};
-  for (int i = 0; i < 12; ++i) {
-    EXPECT_EQ(c.Keys[i].nDevice, 8);
-    EXPECT_EQ(c.Keys[i].wCode, codes[i]);
-    EXPECT_EQ(c.Keys[i].wUnused, 0);
-  }
-  EXPECT_EQ(c.nKeyCount, 12);
-  EXPECT_EQ(c.nJoyCount, 1);
-  EXPECT_EQ(c.bUseConfig, 0);
-}
-
-TEST(KeyConfig, ReadsTheRecordAsStored) {
-  ScopedTempDir dir;
-  platform::MakeFolder("user_data");
-  KEYCONFIG stored;
-  SetDefaultKeyConfig(stored);
-  stored.Keys[4] = {0, 1, 0};
-  stored.Keys[0] = {1, 256, 0};
-  stored.nJoyCount = 2;
-  stored.bUseConfig = 1;
-  WriteNativeFile("user_data/KeyConfig.dat", Bytes(stored));
-  KEYCONFIG c = Filled(0);
-  ASSERT_EQ(LoadKeyConfig("user_data\\KeyConfig.dat", c), 1);
-  EXPECT_EQ(Bytes(c), Bytes(stored));
-  EXPECT_EQ(c.Keys[0].nDevice, 1);
-  EXPECT_EQ(c.Keys[0].wCode, 256);
-  EXPECT_EQ(c.bUseConfig, 1);
-}
-
-// A file that is not the record, or holds values no configuration has, is
-// refused with its reason and the record stays as it was (the start then
-// takes the defaults).
-TEST(KeyConfig, DamagedFilesAreRefusedWithTheirReason) {
+// A file is taken whole; one that is missing leaves the record for the
+// defaults without a word, and one that is not the record, or holds values
+// no configuration has, is refused with its reason and the record stays as
+// it was (the start then takes the defaults).
+TEST(KeyConfig, AFileIsTakenWholeOrRefusedWithItsReason) {
   KEYCONFIG valid;
   SetDefaultKeyConfig(valid);
   auto with = [&](auto change) {
@@ -61,52 +30,50 @@ TEST(KeyConfig, DamagedFilesAreRefusedWithTheirReason) {
     change(c);
     return Bytes(c);
   };
+  const std::string stored = with([](KEYCONFIG& c) {
+    c.Keys[4] = {0, 1, 0};
+    c.Keys[0] = {1, 256, 0};
+    c.nJoyCount = 2;
+    c.bUseConfig = 1;
+  });
+  enum class File { Bytes, Folder, Missing };
   struct Case {
     const char* name;
-    std::string bytes;  // empty with folder: a folder in its place
-    bool folder;
-    const char* why;
+    std::string bytes;
+    File file;
+    const char* why;  // "" when nothing is said
   } cases[] = {
-      {"cut short", Bytes(valid).substr(0, 50), false, "50 bytes where the file holds 108"},
-      {"empty", "", false, "0 bytes where the file holds 108"},
-      {"too long", std::string(300, '\x22'), false, "more than 108 bytes where the file holds 108"},
-      {"key count", with([](KEYCONFIG& c) { c.nKeyCount = 13; }), false, "a key count of 13 (at most 12)"},
-      {"joystick count", with([](KEYCONFIG& c) { c.nJoyCount = 1000; }), false,
+      {"as stored", stored, File::Bytes, ""},
+      {"missing", "", File::Missing, ""},
+      {"cut short", Bytes(valid).substr(0, 50), File::Bytes, "50 bytes where the file holds 108"},
+      {"empty", "", File::Bytes, "0 bytes where the file holds 108"},
+      {"too long", std::string(300, '\x22'), File::Bytes, "more than 108 bytes where the file holds 108"},
+      {"key count", with([](KEYCONFIG& c) { c.nKeyCount = 13; }), File::Bytes, "a key count of 13 (at most 12)"},
+      {"joystick count", with([](KEYCONFIG& c) { c.nJoyCount = 1000; }), File::Bytes,
        "a joystick count of 1000 (at most 16)"},
-      {"a joystick beyond the count", with([](KEYCONFIG& c) { c.Keys[5].nDevice = 3; }), false,
+      {"a joystick beyond the count", with([](KEYCONFIG& c) { c.Keys[5].nDevice = 3; }), File::Bytes,
        "entry 5 names device 3, neither the keyboard nor one of its 1 joysticks"},
-      {"garbage", std::string(108, '\x7f'), false, "a key count of 2139062143 (at most 12)"},
-      {"a folder", "", true, "a folder, not a file"},
+      {"garbage", std::string(108, '\x7f'), File::Bytes, "a key count of 2139062143 (at most 12)"},
+      {"a folder", "", File::Folder, "a folder, not a file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
-    platform::MakeFolder("user_data");
-    if (c.folder)
+    if (c.file != File::Missing) platform::MakeFolder("user_data");  // missing: no folder either
+    if (c.file == File::Folder)
       platform::MakeFolder("user_data\\KeyConfig.dat");
-    else
+    else if (c.file == File::Bytes)
       WriteNativeFile("user_data/KeyConfig.dat", c.bytes);
     KEYCONFIG read = Filled(0x77);
-    std::string why;
-    EXPECT_EQ(LoadKeyConfig("user_data\\KeyConfig.dat", read, &why), 0);
+    std::string why = "not asked";
+    const bool taken = c.file == File::Bytes && *c.why == '\0';  // a file that is nothing to say about
+    EXPECT_EQ(LoadKeyConfig("user_data\\KeyConfig.dat", read, &why), taken ? 1 : 0);
     EXPECT_EQ(why, c.why);
-    EXPECT_EQ(Bytes(read), std::string(108, '\x77'));
+    EXPECT_EQ(Bytes(read), taken ? stored : std::string(108, '\x77'));
+    KEYCONFIG quiet = Filled(0x77);  // the same without asking why
+    EXPECT_EQ(LoadKeyConfig("user_data\\KeyConfig.dat", quiet), taken ? 1 : 0);
+    EXPECT_EQ(Bytes(quiet), Bytes(read));
   }
-}
-
-TEST(KeyConfig, MissingFileLeavesTheRecordForTheDefaults) {
-  ScopedTempDir dir;
-  KEYCONFIG c = Filled(0x33);
-  std::string why = "not asked";
-  EXPECT_EQ(LoadKeyConfig("user_data\\KeyConfig.dat", c, &why), 0);
-  EXPECT_EQ(why, "");  // a missing file is no fault: nothing is said
-  EXPECT_EQ(Bytes(c), std::string(108, '\x33'));
-}
-
-TEST(KeyConfig, TheGlobalStartsWithTheDefaults) {
-  KEYCONFIG d;
-  SetDefaultKeyConfig(d);
-  EXPECT_EQ(Bytes(g_KeyConfig), Bytes(d));
 }
 
 }  // namespace

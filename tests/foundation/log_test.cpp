@@ -10,8 +10,6 @@
 
 #include "foundation/globals.h"
 #include "foundation/log.h"
-#include "foundation/sjis_literal.h"
-#include "platform/msgbox.h"
 #include "support/test_support.h"
 
 namespace {
@@ -61,21 +59,6 @@ TEST(ReportLog, InitLogTruncatesAnOldLog) {
   WriteNativeFile("Report_Game.txt", "old run\n");
   ASSERT_EQ(InitLog("Report_Game.txt"), 1);
   EXPECT_EQ(ReadNativeFile("Report_Game.txt"), "");
-}
-
-TEST(ReportLog, LogErrorWritesTheLineThenShowsTheBoxAndNothingWithoutALog) {
-  ScopedTempDir dir;
-  ASSERT_EQ(InitLog("Report_Game.txt"), 1);
-  platform::TakeShownBoxes();
-  EXPECT_EQ(LogError("%s の読み込みに失敗しました！"_sj, "x.wav"), 1);
-  auto boxes = platform::TakeShownBoxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].caption, "エラー"_sj);
-  EXPECT_EQ(boxes[0].text, "x.wav の読み込みに失敗しました！"_sj);
-  EXPECT_EQ(ReadNativeFile("Report_Game.txt"), boxes[0].text + "\n");
-  std::remove("Report_Game.txt");
-  EXPECT_EQ(LogError("gone"), 0);
-  EXPECT_TRUE(platform::TakeShownBoxes().empty());
 }
 
 TEST(DebugLog, OffWritesNothingOnTruncatesFirstThenAppends) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "foundation/globals.h"
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
@@ -47,4 +49,19 @@ TEST(MessageBoxes, DebugBoxOnlyWithTheDebugLogAndOutOfMemoryClosesTheWindow) {
   EXPECT_EQ(m.message, platform::WM_CLOSE);
   g_hWnd = platform::WindowHandle{};
   platform::DestroyWindowObject(w);
+}
+
+TEST(ReportLog, LogErrorWritesTheLineThenShowsTheBoxAndNothingWithoutALog) {
+  ScopedTempDir dir;
+  ASSERT_EQ(InitLog("Report_Game.txt"), 1);
+  platform::TakeShownBoxes();
+  EXPECT_EQ(LogError("%s の読み込みに失敗しました！"_sj, "x.wav"), 1);
+  auto boxes = platform::TakeShownBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "エラー"_sj);
+  EXPECT_EQ(boxes[0].text, "x.wav の読み込みに失敗しました！"_sj);
+  EXPECT_EQ(ReadNativeFile("Report_Game.txt"), boxes[0].text + "\n");
+  std::remove("Report_Game.txt");
+  EXPECT_EQ(LogError("gone"), 0);
+  EXPECT_TRUE(platform::TakeShownBoxes().empty());
 }

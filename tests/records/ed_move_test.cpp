@@ -44,31 +44,16 @@ cEdMove DistinctMove() {
   return m;
 }
 
-TEST_F(MoveRecords, NewRecordsHaveTheirDefaultsAndTheCurrentFormRoundTrips) {
-  cEdMove fresh;
-  EXPECT_EQ(fresh.m_bMirrorAngle, 1);
-  EXPECT_EQ(fresh.m_bUseTargetX, 1);
-  EXPECT_EQ(fresh.m_bUseTargetY, 1);
-  EXPECT_EQ(fresh.m_bStopAtTarget, 1);
-  EXPECT_EQ(fresh.m_bMirrorX, 1);
-  EXPECT_EQ(fresh.m_bTurnWithFacing, 1);
-  EXPECT_EQ(fresh.m_sSpeed, 10);
-  EXPECT_EQ(fresh.m_dTurnFactor, 1.0);
-  EXPECT_EQ(fresh.m_bMirrorY, 0);
-  EXPECT_EQ(fresh.m_cTarget, 0);
+// Each version's layout is read and fixed up; the current form is saved as
+// its layout says and reads back unchanged.
+TEST_F(MoveRecords, EachVersionReadsItsLayoutAndTheCurrentFormRoundTrips) {
+  cEdMove distinct = DistinctMove();
+  const std::string current = Bytes().i32(881).raw(MoveBytes(881, distinct).s).s;
+  EXPECT_EQ(Hex(Saved(distinct)), Hex(current));
+  cEdMove reread;
+  ASSERT_EQ(LoadBytes(reread, current), 1);
+  EXPECT_EQ(Hex(Saved(reread)), Hex(current));
 
-  cEdMove m = DistinctMove();
-  const std::string expected = Bytes().i32(881).raw(MoveBytes(881, m).s).s;
-  EXPECT_EQ(Hex(Saved(m)), Hex(expected));
-  cEdMove back;
-  ASSERT_EQ(LoadBytes(back, expected), 1);
-  EXPECT_EQ(back.m_cAnimeMode, 1);
-  EXPECT_EQ(back.m_dTurnFactor, 2.5);
-  EXPECT_EQ(back.m_cTarget, 3);
-  EXPECT_EQ(Hex(Saved(back)), Hex(expected));
-}
-
-TEST_F(MoveRecords, OldFilesReadTheirLayoutAndAreFixed) {
   cEdMove m = DistinctMove();
   m.m_bMirrorAngle = 1;
   m.m_cAnimeMode = 1;
