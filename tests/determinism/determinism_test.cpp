@@ -165,16 +165,14 @@ PlaySummary Summarise(const std::vector<PlayFacts>& facts) {
 // banner). A miss would end the attempt (the next one is recorded anew), so
 // each is played without one; misses are played by the scripted runs. Each
 // play is its own: it crosses a good part of its stage, jumps (the sky's
-// hero flies instead), fires and swings the sword; where it fights, it
-// takes a hit and beats a chara, and some meet a chara's shots. The mine's
-// play stays on the near side of its lava, where nothing comes to fight.
+// hero flies instead), fires and swings the sword, takes a hit and beats a
+// chara, and some meet a chara's shots.
 struct DemoStage {
   const char* name;
   const char* keys;
   int savedAt;
   int crossed;    // pixels the hero ranges over at least
   bool jumps;     // the stage's hero has a jump
-  bool fights;    // the hero takes a hit and beats a chara
   bool foeShots;  // a chara fires
 };
 void PrintTo(const DemoStage& stage, std::ostream* out) { *out << stage.name; }
@@ -186,17 +184,21 @@ const DemoStage kStages[] = {
      "100 RIGHT X\n290 RIGHT X Z\n310 RIGHT X\n380 C\n381\n395 C\n396\n420 LEFT C\n421\n440 RIGHT C\n441\n"
      "460 RIGHT X\n515 RIGHT X Z\n535 RIGHT X\n615 X\n700 LEFT X\n730 Z\n745 RIGHT C\n746\n800 RIGHT X\n"
      "840 C\n841\n880 X\n950\n",
-     1000, 1000, true, true, true},
+     1000, 1000, true, true},
     // The ink drop met with the sword, over the pit by both bridges, the
     // beetle let in (a hit) and beaten, back and forth on the far side.
     {"c01-2",
      "175 RIGHT\n190 C\n191\n205 C\n206\n225 C\n226\n240 RIGHT X\n300 RIGHT X Z\n325 RIGHT X\n"
      "350 RIGHT X Z\n375 RIGHT X\n400 RIGHT X Z\n425 RIGHT X\n435 X\n500 LEFT X\n506 X\n530 C\n531\n560\n"
      "600 RIGHT Z\n620\n700 LEFT X\n710 C\n711\n760 X\n950\n",
-     1000, 650, true, true, false},
-    // To the lava's edge under the crusher, jumps and swings there.
-    {"c02-1", "100 RIGHT X\n285 Z\n300\n320 C\n321\n360 C\n361\n400 X\n500 Z\n520\n600 C\n601\n990\n", 1000, 300, true,
-     false, false},
+     1000, 650, true, false},
+    // Under the crusher with a jump, fire and a swing at the lava's edge,
+    // over the lava on the lift when it comes back, along the far side
+    // for its coins, and the moth met there (a hit) and shot down.
+    {"c02-1",
+     "170 RIGHT\n180 RIGHT Z\n195 RIGHT\n288\n300 X\n320 C\n321\n495 RIGHT\n503\n640 RIGHT\n700\n928 X\n940 C\n"
+     "941\n950 C X\n951 X\n960 C\n961 X\n990\n",
+     1000, 800, true, false},
     // Flying up and down with the scroll among the wisps, on to the
     // thunderclouds' shots.
     {"c03-1",
@@ -204,7 +206,7 @@ const DemoStage kStages[] = {
      "540 DOWN X\n580 RIGHT X\n620 UP X\n660 RIGHT C\n661\n700 RIGHT X\n760 UP X\n800 X\n840 C\n"
      "841 DOWN X\n880 RIGHT X\n940 X\n1000 UP X\n1060 RIGHT X\n1120 DOWN X\n1180 X\n1240 C\n1241 UP X\n"
      "1300 X\n1390\n",
-     1400, 1500, false, true, true},
+     1400, 1500, false, true},
     // Hit by the thorn bulb's balls before it is shot, left over the bog,
     // the tar and the belts, and back to shoot the ink drop short of the
     // goal.
@@ -212,7 +214,7 @@ const DemoStage kStages[] = {
      "300 RIGHT X\n330 X\n360 C\n361\n380 RIGHT\n400 X\n440 LEFT X\n470 LEFT Z\n490 LEFT\n520 LEFT Z\n"
      "540 LEFT\n560 LEFT Z\n580 LEFT\n640 C\n641\n660 RIGHT Z\n680 RIGHT\n700\n720 RIGHT X\n"
      "745 RIGHT X Z\n765 RIGHT X\n880 X\n990\n",
-     1000, 550, true, true, true},
+     1000, 550, true, true},
 };
 
 class Determinism : public testing::Test {
@@ -320,10 +322,8 @@ TEST_P(DeterminismReplay, ReplayGivesTheStoredHashes) {
   ExpectStoredHashes("replay_" + stage, "replay.txt");
   const PlaySummary play = Summarise(ReadPlayFacts("facts.txt"));
   EXPECT_GE(play.xRange, demo.crossed) << stage << ": the hero ranged over too little of the stage";
-  if (demo.fights) {
-    EXPECT_TRUE(play.hit) << stage << ": the hero never lost life";
-    EXPECT_TRUE(play.defeated) << stage << ": no chara was beaten";
-  }
+  EXPECT_TRUE(play.hit) << stage << ": the hero never lost life";
+  EXPECT_TRUE(play.defeated) << stage << ": no chara was beaten";
   EXPECT_TRUE(play.fired) << stage << ": the hero never fired";
   EXPECT_TRUE(play.swung) << stage << ": the hero never swung the sword";
   EXPECT_EQ(play.jumped, demo.jumps) << stage << ": the hero jumped (or did not)";
