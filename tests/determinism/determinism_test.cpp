@@ -136,7 +136,8 @@ std::vector<PlayFacts> ReadPlayFacts(const std::string& path) {
 // points came) and whether a chara fired.
 struct PlaySummary {
   int xRange = 0;
-  bool hit = false, jumped = false, fired = false, swung = false, defeated = false, foeFired = false;
+  bool hit = false, jumped = false, fired = false, swung = false, defeated = false;
+  int foeShotFrames = 0;  // frames with a chara's shot in flight
 };
 PlaySummary Summarise(const std::vector<PlayFacts>& facts) {
   PlaySummary s;
@@ -153,7 +154,7 @@ PlaySummary Summarise(const std::vector<PlayFacts>& facts) {
     s.jumped |= f.air != 0;
     s.fired |= f.shots > 0;
     s.swung |= f.swords > 0;
-    s.foeFired |= f.foeShots > 0;
+    s.foeShotFrames += f.foeShots > 0;
   }
   s.xRange = right - left;
   return s;
@@ -328,7 +329,7 @@ TEST_P(DeterminismReplay, ReplayGivesTheStoredHashes) {
   EXPECT_TRUE(play.swung) << stage << ": the hero never swung the sword";
   EXPECT_EQ(play.jumped, demo.jumps) << stage << ": the hero jumped (or did not)";
   if (demo.foeShots) {
-    EXPECT_TRUE(play.foeFired) << stage << ": no chara fired";
+    EXPECT_GT(play.foeShotFrames, 0) << stage << ": no chara fired";
   }
 }
 
@@ -340,7 +341,8 @@ INSTANTIATE_TEST_SUITE_P(DemoStages, DeterminismReplay, testing::ValuesIn(kStage
                          });
 
 // The training stage made into a shooting gallery: six flying turrets that
-// cannot be beaten fire harmless volleys of every formation (lines, the
+// cannot be beaten, over the ground the hero plays on (so that they are in
+// play and in reach of him), fire harmless volleys of every formation (lines, the
 // fan, lightning, bursts, rings), aimed, homing on the hero, homing on the
 // nearest, waving, falling and straight, some with a random spread, while
 // the hero runs, jumps, fires and swings for 3,000 frames; the goal is
@@ -357,17 +359,20 @@ TEST_F(Determinism, AGeneratedStageOfVolleysHomingAndWavesGivesTheStoredHashes) 
   {
     cStageData stage;
     ASSERT_EQ(stage.LoadFile("default\\stg4\\Training.stg4_000"), 1);
-    // The turret is the placed chara with a shot command; the goal, the item
+    // The turret is the placed chara with a shot command that the computer
+    // plays (the hero's blaster is a shot command too); the goal, the item
     // that clears the stage.
     cCharaDef turret;
     bool found = false;
-    for (const cCharaDef& def : stage.m_PlacedCharas)
+    for (const cCharaDef& def : stage.m_PlacedCharas) {
+      if (def.m_Operator != 1) continue;
       for (const cFlow& flow : def.m_Flows)
         for (const cFlowItem& item : flow.m_vItem)
           if (!found && item.m_cKind == FLOWCMD_SHOT && item.m_spShot) {
             turret = def;
             found = true;
           }
+    }
     ASSERT_TRUE(found) << "the training stage has no shooting chara";
     std::erase_if(stage.m_PlacedItems, [](const cItemDef& def) {
       return std::any_of(def.m_Commands.begin(), def.m_Commands.end(),
@@ -376,7 +381,7 @@ TEST_F(Determinism, AGeneratedStageOfVolleysHomingAndWavesGivesTheStoredHashes) 
     const int moveTypes[] = {1, 4, 8, 9, 5, 0};
     for (int f = 0; f < 6; ++f) {
       cCharaDef gunner = turret;
-      gunner.m_X = static_cast<int16_t>(2 + 3 * f);
+      gunner.m_X = static_cast<int16_t>(21 + 3 * f);
       gunner.m_Y = static_cast<int16_t>(2 + f % 3);
       gunner.m_MoveMode = 1;
       gunner.m_MaxHP = 1000000;
@@ -414,10 +419,14 @@ TEST_F(Determinism, AGeneratedStageOfVolleysHomingAndWavesGivesTheStoredHashes) 
   }
   Run(KeyPattern(100, 3000, 8, kFight), 3000, "volleys.txt", "data\\stg4\\Volleys.stg4_000", "", "", "facts.txt");
   ExpectStoredHashes("volleys", "volleys.txt");
+  const std::vector<PlayFacts> facts = ReadPlayFacts("facts.txt");
+  const PlaySummary play = Summarise(facts);
+  // The turrets fire all through the run: a chara's shot is in flight in
+  // most frames of play (the training stage's own thorn bulb alone, soon
+  // shot, would give a few dozen).
+  EXPECT_GE(play.foeShotFrames, static_cast<int>(facts.size()) / 2) << "of " << facts.size() << " frames of play";
   // The hero ran, jumped, fired and swung among the shots.
-  const PlaySummary play = Summarise(ReadPlayFacts("facts.txt"));
   EXPECT_GE(play.xRange, 200);
-  EXPECT_TRUE(play.foeFired);
   EXPECT_TRUE(play.jumped && play.fired && play.swung);
 }
 
