@@ -187,12 +187,14 @@ const DemoStage kStages[] = {
      "840 C\n841\n880 X\n950\n",
      1000, 1000, true, true},
     // The ink drop met with the sword, over the pit by both bridges, the
-    // beetle let in (a hit) and beaten, back and forth on the far side.
+    // beetle let in (a hit) and beaten, back and forth on the far side,
+    // then over the spikes for their coins on to the second pit's edge.
     {"c01-2",
      "175 RIGHT\n190 C\n191\n205 C\n206\n225 C\n226\n240 RIGHT X\n300 RIGHT X Z\n325 RIGHT X\n"
      "350 RIGHT X Z\n375 RIGHT X\n400 RIGHT X Z\n425 RIGHT X\n435 X\n500 LEFT X\n506 X\n530 C\n531\n560\n"
-     "600 RIGHT Z\n620\n700 LEFT X\n710 C\n711\n760 X\n950\n",
-     1000, 650, true, false},
+     "600 RIGHT Z\n620\n700 LEFT X\n710 C\n711\n760 X\n900 RIGHT X\n924 RIGHT X Z\n945 RIGHT X\n1010\n1030 C\n"
+     "1031\n1050\n",
+     1060, 950, true, false},
     // Under the crusher with a jump, fire and a swing at the lava's edge,
     // over the lava on the lift when it comes back, along the far side
     // for its coins, and the moth met there (a hit) and shot down.
