@@ -136,7 +136,8 @@ std::vector<PlayFacts> ReadPlayFacts(const std::string& path) {
 // points came) and whether a chara fired.
 struct PlaySummary {
   int xRange = 0;
-  bool hit = false, jumped = false, fired = false, swung = false, defeated = false, foeFired = false;
+  bool hit = false, jumped = false, fired = false, swung = false, defeated = false;
+  int foeShotFrames = 0;  // frames with a chara's shot in flight
 };
 PlaySummary Summarise(const std::vector<PlayFacts>& facts) {
   PlaySummary s;
@@ -153,7 +154,7 @@ PlaySummary Summarise(const std::vector<PlayFacts>& facts) {
     s.jumped |= f.air != 0;
     s.fired |= f.shots > 0;
     s.swung |= f.swords > 0;
-    s.foeFired |= f.foeShots > 0;
+    s.foeShotFrames += f.foeShots > 0;
   }
   s.xRange = right - left;
   return s;
@@ -165,16 +166,14 @@ PlaySummary Summarise(const std::vector<PlayFacts>& facts) {
 // banner). A miss would end the attempt (the next one is recorded anew), so
 // each is played without one; misses are played by the scripted runs. Each
 // play is its own: it crosses a good part of its stage, jumps (the sky's
-// hero flies instead), fires and swings the sword; where it fights, it
-// takes a hit and beats a chara, and some meet a chara's shots. The mine's
-// play stays on the near side of its lava, where nothing comes to fight.
+// hero flies instead), fires and swings the sword, takes a hit and beats a
+// chara, and some meet a chara's shots.
 struct DemoStage {
   const char* name;
   const char* keys;
   int savedAt;
   int crossed;    // pixels the hero ranges over at least
   bool jumps;     // the stage's hero has a jump
-  bool fights;    // the hero takes a hit and beats a chara
   bool foeShots;  // a chara fires
 };
 void PrintTo(const DemoStage& stage, std::ostream* out) { *out << stage.name; }
@@ -186,17 +185,23 @@ const DemoStage kStages[] = {
      "100 RIGHT X\n290 RIGHT X Z\n310 RIGHT X\n380 C\n381\n395 C\n396\n420 LEFT C\n421\n440 RIGHT C\n441\n"
      "460 RIGHT X\n515 RIGHT X Z\n535 RIGHT X\n615 X\n700 LEFT X\n730 Z\n745 RIGHT C\n746\n800 RIGHT X\n"
      "840 C\n841\n880 X\n950\n",
-     1000, 1000, true, true, true},
+     1000, 1000, true, true},
     // The ink drop met with the sword, over the pit by both bridges, the
-    // beetle let in (a hit) and beaten, back and forth on the far side.
+    // beetle let in (a hit) and beaten, back and forth on the far side,
+    // then over the spikes for their coins on to the second pit's edge.
     {"c01-2",
      "175 RIGHT\n190 C\n191\n205 C\n206\n225 C\n226\n240 RIGHT X\n300 RIGHT X Z\n325 RIGHT X\n"
      "350 RIGHT X Z\n375 RIGHT X\n400 RIGHT X Z\n425 RIGHT X\n435 X\n500 LEFT X\n506 X\n530 C\n531\n560\n"
-     "600 RIGHT Z\n620\n700 LEFT X\n710 C\n711\n760 X\n950\n",
-     1000, 650, true, true, false},
-    // To the lava's edge under the crusher, jumps and swings there.
-    {"c02-1", "100 RIGHT X\n285 Z\n300\n320 C\n321\n360 C\n361\n400 X\n500 Z\n520\n600 C\n601\n990\n", 1000, 300, true,
-     false, false},
+     "600 RIGHT Z\n620\n700 LEFT X\n710 C\n711\n760 X\n900 RIGHT X\n924 RIGHT X Z\n945 RIGHT X\n1010\n1030 C\n"
+     "1031\n1050\n",
+     1060, 950, true, false},
+    // Under the crusher with a jump, fire and a swing at the lava's edge,
+    // over the lava on the lift when it comes back, along the far side
+    // for its coins, and the moth met there (a hit) and shot down.
+    {"c02-1",
+     "170 RIGHT\n180 RIGHT Z\n195 RIGHT\n288\n300 X\n320 C\n321\n495 RIGHT\n503\n640 RIGHT\n700\n928 X\n940 C\n"
+     "941\n950 C X\n951 X\n960 C\n961 X\n990\n",
+     1000, 800, true, false},
     // Flying up and down with the scroll among the wisps, on to the
     // thunderclouds' shots.
     {"c03-1",
@@ -204,7 +209,7 @@ const DemoStage kStages[] = {
      "540 DOWN X\n580 RIGHT X\n620 UP X\n660 RIGHT C\n661\n700 RIGHT X\n760 UP X\n800 X\n840 C\n"
      "841 DOWN X\n880 RIGHT X\n940 X\n1000 UP X\n1060 RIGHT X\n1120 DOWN X\n1180 X\n1240 C\n1241 UP X\n"
      "1300 X\n1390\n",
-     1400, 1500, false, true, true},
+     1400, 1500, false, true},
     // Hit by the thorn bulb's balls before it is shot, left over the bog,
     // the tar and the belts, and back to shoot the ink drop short of the
     // goal.
@@ -212,7 +217,7 @@ const DemoStage kStages[] = {
      "300 RIGHT X\n330 X\n360 C\n361\n380 RIGHT\n400 X\n440 LEFT X\n470 LEFT Z\n490 LEFT\n520 LEFT Z\n"
      "540 LEFT\n560 LEFT Z\n580 LEFT\n640 C\n641\n660 RIGHT Z\n680 RIGHT\n700\n720 RIGHT X\n"
      "745 RIGHT X Z\n765 RIGHT X\n880 X\n990\n",
-     1000, 550, true, true, true},
+     1000, 550, true, true},
 };
 
 class Determinism : public testing::Test {
@@ -320,15 +325,13 @@ TEST_P(DeterminismReplay, ReplayGivesTheStoredHashes) {
   ExpectStoredHashes("replay_" + stage, "replay.txt");
   const PlaySummary play = Summarise(ReadPlayFacts("facts.txt"));
   EXPECT_GE(play.xRange, demo.crossed) << stage << ": the hero ranged over too little of the stage";
-  if (demo.fights) {
-    EXPECT_TRUE(play.hit) << stage << ": the hero never lost life";
-    EXPECT_TRUE(play.defeated) << stage << ": no chara was beaten";
-  }
+  EXPECT_TRUE(play.hit) << stage << ": the hero never lost life";
+  EXPECT_TRUE(play.defeated) << stage << ": no chara was beaten";
   EXPECT_TRUE(play.fired) << stage << ": the hero never fired";
   EXPECT_TRUE(play.swung) << stage << ": the hero never swung the sword";
   EXPECT_EQ(play.jumped, demo.jumps) << stage << ": the hero jumped (or did not)";
   if (demo.foeShots) {
-    EXPECT_TRUE(play.foeFired) << stage << ": no chara fired";
+    EXPECT_GT(play.foeShotFrames, 0) << stage << ": no chara fired";
   }
 }
 
@@ -340,7 +343,8 @@ INSTANTIATE_TEST_SUITE_P(DemoStages, DeterminismReplay, testing::ValuesIn(kStage
                          });
 
 // The training stage made into a shooting gallery: six flying turrets that
-// cannot be beaten fire harmless volleys of every formation (lines, the
+// cannot be beaten, over the ground the hero plays on (so that they are in
+// play and in reach of him), fire harmless volleys of every formation (lines, the
 // fan, lightning, bursts, rings), aimed, homing on the hero, homing on the
 // nearest, waving, falling and straight, some with a random spread, while
 // the hero runs, jumps, fires and swings for 3,000 frames; the goal is
@@ -357,17 +361,20 @@ TEST_F(Determinism, AGeneratedStageOfVolleysHomingAndWavesGivesTheStoredHashes) 
   {
     cStageData stage;
     ASSERT_EQ(stage.LoadFile("default\\stg4\\Training.stg4_000"), 1);
-    // The turret is the placed chara with a shot command; the goal, the item
+    // The turret is the placed chara with a shot command that the computer
+    // plays (the hero's blaster is a shot command too); the goal, the item
     // that clears the stage.
     cCharaDef turret;
     bool found = false;
-    for (const cCharaDef& def : stage.m_PlacedCharas)
+    for (const cCharaDef& def : stage.m_PlacedCharas) {
+      if (def.m_Operator != 1) continue;
       for (const cFlow& flow : def.m_Flows)
         for (const cFlowItem& item : flow.m_vItem)
           if (!found && item.m_cKind == FLOWCMD_SHOT && item.m_spShot) {
             turret = def;
             found = true;
           }
+    }
     ASSERT_TRUE(found) << "the training stage has no shooting chara";
     std::erase_if(stage.m_PlacedItems, [](const cItemDef& def) {
       return std::any_of(def.m_Commands.begin(), def.m_Commands.end(),
@@ -376,7 +383,7 @@ TEST_F(Determinism, AGeneratedStageOfVolleysHomingAndWavesGivesTheStoredHashes) 
     const int moveTypes[] = {1, 4, 8, 9, 5, 0};
     for (int f = 0; f < 6; ++f) {
       cCharaDef gunner = turret;
-      gunner.m_X = static_cast<int16_t>(2 + 3 * f);
+      gunner.m_X = static_cast<int16_t>(21 + 3 * f);
       gunner.m_Y = static_cast<int16_t>(2 + f % 3);
       gunner.m_MoveMode = 1;
       gunner.m_MaxHP = 1000000;
@@ -414,10 +421,14 @@ TEST_F(Determinism, AGeneratedStageOfVolleysHomingAndWavesGivesTheStoredHashes) 
   }
   Run(KeyPattern(100, 3000, 8, kFight), 3000, "volleys.txt", "data\\stg4\\Volleys.stg4_000", "", "", "facts.txt");
   ExpectStoredHashes("volleys", "volleys.txt");
+  const std::vector<PlayFacts> facts = ReadPlayFacts("facts.txt");
+  const PlaySummary play = Summarise(facts);
+  // The turrets fire all through the run: a chara's shot is in flight in
+  // most frames of play (the training stage's own thorn bulb alone, soon
+  // shot, would give a few dozen).
+  EXPECT_GE(play.foeShotFrames, static_cast<int>(facts.size()) / 2) << "of " << facts.size() << " frames of play";
   // The hero ran, jumped, fired and swung among the shots.
-  const PlaySummary play = Summarise(ReadPlayFacts("facts.txt"));
   EXPECT_GE(play.xRange, 200);
-  EXPECT_TRUE(play.foeFired);
   EXPECT_TRUE(play.jumped && play.fired && play.swung);
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -166,7 +167,9 @@ struct CompiledMember {
 std::map<std::string, std::vector<CompiledMember>> CompiledMembers(const std::vector<std::string>& types) {
   std::string names;
   for (const std::string& type : types) names += " " + type;
-  const std::string out = testing::TempDir() + "member_offsets.txt";
+  // A file of this process's own: the tests that ask run side by side, and
+  // the same tests of other builds share the temporary folder.
+  const std::string out = testing::TempDir() + "member_offsets-" + std::to_string(getpid()) + ".txt";
   const std::string command = "gdb -batch -nx -iex 'set debuginfod enabled off' -ex 'python TYPES = \"" + names +
                               "\"' -x '" MEMBER_OFFSETS_SCRIPT "' /proc/" + std::to_string(getpid()) + "/exe >'" + out +
                               "' 2>&1";
@@ -179,6 +182,7 @@ std::map<std::string, std::vector<CompiledMember>> CompiledMembers(const std::ve
     CompiledMember m;
     if (words >> type >> m.offset >> m.size >> m.name) members[type].push_back(m);
   }
+  std::remove(out.c_str());
   return members;
 }
 
