@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "app/scene.h"
@@ -31,7 +33,7 @@
 //   display_objects.cpp  cText, cEffect, cPicture, effect run states, cScreenColor::Start
 //   play_world.cpp     cPlayWorld: construction, removal and the sweep
 //   play_scene.cpp     cPlayScene class, phases, the frame and the sub-step,
-//                      nested wait loops
+//                      the replay keys, nested wait loops
 //   stage_setup.cpp    SetStage, creation of charas and items, summons, PutBlock
 //   appearance.cpp     appearance conditions, floor effects, block items
 //   stage_clear.cpp    ApplyItemTouch, stage clear, rankings, next stage
@@ -259,3 +261,15 @@ int ExtraLives(int oldScore, int newScore, int interval);
 int AddLife(int lives);
 // Releases the overlay of the hero's limited vision (made by SetStage).
 void ReleaseVisionSurfaces();
+// The replay keys, once per frame of play (also once per frame in the
+// pause, game-over and stage-clear phases and in the nested wait loops on
+// thPause: it may run on any one thread at a time, and the key state it
+// reads is safe to read from any thread): outside replay play-back and with
+// the project's replay switch on, F1 saves the current attempt and F2 the
+// previous one through the window thread's save dialog. 1 when a save was
+// asked for this frame (the frame ends there); 0 otherwise, also when the
+// chosen recording is empty (refusal sound).
+int CheckReplayKeys();
+// Frames left during which F1/F2 on an empty recording stay silent (the
+// refusal sound plays at most once a second while the key is held).
+extern std::atomic<int32_t> g_nReplayKeyLock;
