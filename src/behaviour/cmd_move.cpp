@@ -18,7 +18,7 @@
 #include "records/system_data.h"
 #include "world/aiming.h"
 #include "world/chara.h"
-#include "world/play_scene.h"
+#include "world/play_world.h"
 
 // The movement commands. A movement command never
 // moves its chara by itself: every sub-step it adds a velocity (or a carried

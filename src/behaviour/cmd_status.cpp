@@ -9,7 +9,7 @@
 #include "records/stage/stage.h"
 #include "records/system_data.h"
 #include "world/hero.h"
-#include "world/play_scene.h"
+#include "world/play_world.h"
 #include "world/shot.h"
 
 // The status operation, the state-flag operation, the vanish command and

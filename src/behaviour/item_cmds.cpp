@@ -6,7 +6,7 @@
 #include "world/flow_state.h"
 #include "world/status_ops.h"
 #include "world/hero.h"
-#include "world/play_scene.h"
+#include "world/play_world.h"
 
 // The item commands: what an item does to the hero when collected. Item
 // kind n >= 2 runs the implementation of flow kind n + 15 at once on the

@@ -4,10 +4,7 @@
 #include <memory>
 
 #include "app/hooks.h"
-#include "app/main_window.h"
-#include "app/scene.h"
 #include "app/settings.h"
-#include "foundation/cursor.h"
 #include "foundation/globals.h"
 #include "foundation/input.h"
 #include "foundation/log.h"
@@ -18,7 +15,6 @@
 #include "playerdata/save_data.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/keyboard.h"
 #include "platform/local_time.h"
 #include "records/stage/stage.h"
 #include "records/stage/stage_load.h"
@@ -26,19 +22,14 @@
 
 cReplay g_Replay;
 cReplay g_PrevReplay;
-std::atomic<int32_t> g_nReplayKeyLock{0};
 
 namespace {
 
 // Replay files before this version hold no progress, and their stage record
 // no trailer.
 constexpr int32_t kLastVersionWithoutProgress = 172;
-// Frames the refusal sound of an empty recording stays silent.
-constexpr int32_t kRefusalFrames = 60;
 // Highest number tried for a name that is taken: "name (999).rpl4_881".
 constexpr int kMaxReplayNameNumber = 999;
-constexpr int kSoundDecide = 1;
-constexpr int kSoundRefuse = 3;
 
 // Extends the last run when the word is the same, else starts a run of 1.
 // A run that has reached the largest count a file can hold is followed by a
@@ -112,10 +103,9 @@ class cReplayFileForm : public cRecord {
   int32_t m_bProgressRead = 0;
 };
 
-bool ReplaySwitchOn() { return g_SystemData.m_bReplayKeys != 0; }
-bool InReplayPlayback() { return g_SceneManager.m_nTitleCmd == TITLECMD_REPLAY; }
-
 }  // namespace
+
+bool ReplaySwitchOn() { return g_SystemData.m_bReplayKeys != 0; }
 
 // ---- cReplay -------------------------------------------------------------------
 
@@ -252,30 +242,6 @@ int MakeReplayFileName(std::string& out, const char* stageName) {
 }
 
 // ---- The play scene's side -----------------------------------------------------
-
-int CheckReplayKeys() {
-  if (InReplayPlayback() || !ReplaySwitchOn()) return 0;
-  int32_t lock = g_nReplayKeyLock.load();
-  if (lock > 0) g_nReplayKeyLock.store(--lock);
-  int previous = 0;
-  if (platform::IsKeyDownThisFrame(platform::VK_F1))
-    previous = 0;
-  else if (platform::IsKeyDownThisFrame(platform::VK_F1 + 1))
-    previous = 1;
-  else
-    return 0;
-  const cReplay& chosen = previous ? g_PrevReplay : g_Replay;
-  if (chosen.m_DirValues.empty()) {
-    if (lock <= 0) {
-      RequestSE(kSoundRefuse);
-      g_nReplayKeyLock.store(kRefusalFrames);
-    }
-    return 0;
-  }
-  RequestSE(kSoundDecide);
-  RequestFromWindow(UM_SAVEREPLAY, static_cast<uintptr_t>(previous));
-  return 1;
-}
 
 int ReloadReplayForAttempt() {
   cStageData readSnapshot;

@@ -1,5 +1,4 @@
 #pragma once
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -39,11 +38,10 @@ class cStageData;
 //       m_nSeed = StartReplayAttempt(bReplayPlay);  // seeds the random numbers
 //   On the first entry of a game outside replay play-back, and when a story
 //   or free play goes on to a following stage file: ClearReplays().
-//   Every frame of play, before the input is used:
-//     if (CheckReplayKeys()) end this frame;   // F1/F2 saved a replay
-//     (also once per frame in the pause, game-over and stage-clear phases and
-//     in the nested wait loops on thPause: it may run on any one thread at a
-//     time, and the key state it reads is safe to read from any thread)
+//   Every frame of play, before the input is used, the scene's replay keys
+//     (F1/F2, CheckReplayKeys of world/play_scene.h) may ask the main
+//     window to save g_Replay or g_PrevReplay (the hooks of
+//     InstallReplayHooks); the frame then ends there.
 //   Then, in replay play-back:
 //       if (PlayReplayFrame(g_Input[0])) { the replay has ended: RestoreVars(1),
 //         SetStage(1, 1), phase 1 (it starts again) }
@@ -102,9 +100,8 @@ class cReplay : public cRecord {
 // The recording of the current attempt and of the one before it.
 extern cReplay g_Replay;
 extern cReplay g_PrevReplay;
-// Frames left during which F1/F2 on an empty recording stay silent (the
-// refusal sound plays at most once a second while the key is held).
-extern std::atomic<int32_t> g_nReplayKeyLock;
+// The project's replay switch: attempts are recorded and F1/F2 save them.
+bool ReplaySwitchOn();
 
 // The extension of the replay files this program writes: "rpl4_881".
 std::string ReplayFileExtension();
@@ -130,13 +127,6 @@ int LoadReplayFile(cReplay& replay, const char* path, cStageData& stage, cStageD
 // extension; made absolute. An empty stage name gives an empty name. 1 with
 // the name in out; 0 with out empty when every one of those names is taken.
 int MakeReplayFileName(std::string& out, const char* stageName);
-
-// The replay keys, once per frame of play (see above): outside replay
-// play-back and with the project's replay switch on, F1 saves the current
-// attempt and F2 the previous one through the window thread's save dialog.
-// 1 when a save was asked for this frame (the frame ends there); 0
-// otherwise, also when the chosen recording is empty (refusal sound).
-int CheckReplayKeys();
 
 // The set-up of an attempt in replay play-back: the replay file named by
 // g_Stage.m_strPath is read again into g_Replay, g_Stage and g_SaveData (the

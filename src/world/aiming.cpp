@@ -9,7 +9,7 @@
 #include "world/status_ops.h"
 #include "records/stage/stage.h"
 #include "records/system_data.h"
-#include "world/play_scene.h"
+#include "world/play_world.h"
 #include "world/world_options.h"
 
 // Aiming, waves, judging ranges and the chara searches. Speeds are in

@@ -6,7 +6,7 @@
 
 #include "foundation/cursor.h"
 #include "records/stage/item_def.h"
-#include "world/play_scene.h"
+#include "world/play_world.h"
 #include "world/world_hash.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "playerdata/save_data.h"
 #include "records/database.h"
 #include "world/hero.h"
-#include "world/play_scene.h"
+#include "world/play_world.h"
 
 // Arrangements: an arrange command queues a request (target kind, parameter
 // index, operation, operand source, variable number); the next command of

@@ -9,7 +9,7 @@
 #include "records/flow_vocab.h"
 #include "records/stage/stage.h"
 #include "world/hero.h"
-#include "world/play_scene.h"
+#include "world/play_world.h"
 #include "world/world_hash.h"
 #include "world/world_options.h"
 

@@ -7,7 +7,7 @@
 #include "records/stage/stage.h"
 #include "records/system_data.h"
 #include "world/chara.h"
-#include "world/play_scene.h"
+#include "world/play_world.h"
 #include "world/shot.h"
 
 // The fighting side of a chara: invincibility after a hit and the

@@ -14,7 +14,7 @@
 #include "records/database.h"
 #include "records/stage/stage.h"
 #include "records/system_data.h"
-#include "world/play_scene.h"
+#include "world/play_world.h"
 #include "world/world_options.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "records/database.h"
 #include "records/stage/stage.h"
 #include "world/chara.h"
-#include "world/play_scene.h"
+#include "world/play_world.h"
 #include "world/shot.h"
 #include "world/world_options.h"
 

@@ -3,7 +3,7 @@
 #include "world/flow_state.h"
 #include "foundation/cursor.h"
 #include "records/stage/stage.h"
-#include "world/play_scene.h"
+#include "world/play_world.h"
 #include "world/world_options.h"
 
 // Every chara of the stage that the player does not steer: placed and

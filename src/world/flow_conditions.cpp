@@ -9,7 +9,7 @@
 #include "records/stage/stage.h"
 #include "records/system_data.h"
 #include "world/chara.h"
-#include "world/play_scene.h"
+#include "world/play_world.h"
 
 // The conditions of flows and commands, always evaluated for one chara
 // (self): variables, statuses, state flags, states and distances, combined

@@ -12,7 +12,7 @@
 #include "records/stage/stage.h"
 #include "records/system_data.h"
 #include "world/chara.h"
-#include "world/play_scene.h"
+#include "world/play_world.h"
 
 // The flow engine: installing a chara's flows with their run states,
 // raising triggers on charas, matching key sequences against the player's

@@ -9,7 +9,7 @@
 #include "records/stage/stage.h"
 #include "records/system_data.h"
 #include "world/aiming.h"
-#include "world/play_scene.h"
+#include "world/play_world.h"
 #include "world/shot.h"
 
 // The volley engine of the shot command and of the block, chara and item

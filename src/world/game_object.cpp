@@ -4,7 +4,7 @@
 
 #include "records/stage/stage.h"
 #include "records/stage_records.h"
-#include "world/play_scene.h"
+#include "world/play_world.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "playerdata/save_data.h"
 #include "records/stage/stage.h"
-#include "world/play_scene.h"
+#include "world/play_world.h"
 
 namespace {
 

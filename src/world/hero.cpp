@@ -10,7 +10,7 @@
 #include "foundation/cursor.h"
 #include "records/stage/stage.h"
 #include "world/aiming.h"
-#include "world/play_scene.h"
+#include "world/play_world.h"
 #include "world/world_options.h"
 
 // The player's hero. Like every chara it acts through its flows; what it

@@ -6,7 +6,7 @@
 #include "records/stage/block_def.h"
 #include "records/stage/stage.h"
 #include "world/chara.h"
-#include "world/play_scene.h"
+#include "world/play_world.h"
 
 // The item object: set-up from its definition, placement on a stage cell,
 // the giant-size position and the drawing of its picture and mark.

@@ -4,6 +4,8 @@
 // clocks, and the nested wait loops that run on thPause and thRanking while
 // the game thread waits.
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
@@ -56,6 +58,11 @@ constexpr int kFrameEnds = -1;
 constexpr int kBannerFrames = 80;
 
 bool ReplayPlayback() { return g_SceneManager.m_nTitleCmd == TITLECMD_REPLAY; }
+
+// Frames the refusal sound of an empty recording stays silent.
+constexpr int32_t kRefusalFrames = 60;
+constexpr int kSoundDecide = 1;
+constexpr int kSoundRefuse = 3;
 
 // The pushed-from-both-sides test of the sub-step.
 bool Squeezed(const cChara& c) { return (c.m_bHitLeft && c.m_bHitRight) || (c.m_bHitTop && c.m_bHitBottom); }
@@ -312,6 +319,32 @@ void cPlayScene::StartFrame() {
 // ---- play -------------------------------------------------------------------------
 
 void cPlayScene::PhasePlay(cScene* scene) { static_cast<cPlayScene*>(scene)->PlayFrame(); }
+
+std::atomic<int32_t> g_nReplayKeyLock{0};
+
+int CheckReplayKeys() {
+  if (ReplayPlayback() || !ReplaySwitchOn()) return 0;
+  int32_t lock = g_nReplayKeyLock.load();
+  if (lock > 0) g_nReplayKeyLock.store(--lock);
+  int previous = 0;
+  if (platform::IsKeyDownThisFrame(platform::VK_F1))
+    previous = 0;
+  else if (platform::IsKeyDownThisFrame(platform::VK_F1 + 1))
+    previous = 1;
+  else
+    return 0;
+  const cReplay& chosen = previous ? g_PrevReplay : g_Replay;
+  if (chosen.m_DirValues.empty()) {
+    if (lock <= 0) {
+      RequestSE(kSoundRefuse);
+      g_nReplayKeyLock.store(kRefusalFrames);
+    }
+    return 0;
+  }
+  RequestSE(kSoundDecide);
+  RequestFromWindow(UM_SAVEREPLAY, static_cast<uintptr_t>(previous));
+  return 1;
+}
 
 int cPlayScene::ReadPlayInput() {
   if (g_Input.empty()) return 1;

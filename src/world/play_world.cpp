@@ -1,4 +1,4 @@
-#include "world/play_scene.h"
+#include "world/play_world.h"
 
 cPlayWorld::cPlayWorld() {
   m_ScrollX.m_nAxis = 0;

@@ -12,7 +12,7 @@
 #include "records/stage/stage.h"
 #include "records/system_data.h"
 #include "world/aiming.h"
-#include "world/play_scene.h"
+#include "world/play_world.h"
 
 // Shots and swords. A shot flies on its own velocity along one of ten
 // trajectories; a sword stands beside its owner and plays the frames of its

@@ -8,6 +8,7 @@
 #include "foundation/random.h"
 #include "playerdata/save_data.h"
 #include "records/record.h"
+#include "world/play_scene.h"
 #include "world/world_members.h"
 
 FrontEndHashFn g_HashFrontEnd = nullptr;

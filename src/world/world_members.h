@@ -18,7 +18,7 @@
 #include "world/computer_chara.h"
 #include "world/hero.h"
 #include "world/item.h"
-#include "world/play_scene.h"
+#include "world/play_world.h"
 #include "world/shot.h"
 #include "playerdata/save_data.h"
 #include "records/stage/progress.h"

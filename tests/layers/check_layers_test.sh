@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The layer check on a tree of three small libraries: includes downwards,
 # within a library and of folders that are no library pass; one include of
-# a library above fails the check, which names the file and line.
+# a library above fails the check, which names the file and line. Then a
+# world library with a play scene: its scene files may include the scene's
+# header, a file below the scene may not, and the list of scene files names
+# only files that are there.
 #   check_layers_test.sh <path of scripts/check_layers>
 set -uo pipefail
 check=$1
@@ -24,4 +27,26 @@ out=$("$check" "$tree" 2>&1) && fail "an include of a higher library passed"
 printf '#include "low/a.h"\n  # include  "mid/sub/b.h"\n' > "$tree/src/low/e.cpp"
 out=$("$check" "$tree" 2>&1) && fail "a spaced include of a higher library passed"
 [[ "$out" == *"src/low/e.cpp:2: low includes a header of mid"* ]] || fail "the spaced include is not named: $out"
+
+mkdir -p "$tree/src/world"
+printf '#pragma once\n#include "world/play_world.h"\n' > "$tree/src/world/play_scene.h"
+printf '#pragma once\n' > "$tree/src/world/play_world.h"
+printf '#include "world/play_scene.h"\n' > "$tree/src/world/scene.cpp"
+printf '#include "world/play_world.h"\n' > "$tree/src/world/hero.cpp"
+rm "$tree/src/mid/d.cpp" "$tree/src/low/e.cpp"
+out=$("$check" "$tree" 2>&1)
+[[ $? -eq 2 && "$out" == *"no 'set(PLAYER_SCENE_FILES ...)' list"* ]] || fail "a world without its list of scene files passed: $out"
+echo 'set(PLAYER_SCENE_FILES scene.cpp)' > "$tree/src/world/CMakeLists.txt"
+out=$("$check" "$tree" 2>&1) || fail "a scene file that includes the scene's header was refused: $out"
+
+printf '#include "world/play_world.h"\n #include "world/play_scene.h"\n' > "$tree/src/world/hero.cpp"
+out=$("$check" "$tree" 2>&1) && fail "a file below the play scene that includes its header passed"
+[[ "$out" == *"src/world/hero.cpp:2: a file below the play scene includes its header"* ]] ||
+  fail "the report does not name the include: $out"
+[[ $(grep -c . <<<"$out") -eq 1 ]] || fail "more than the one wrong include reported: $out"
+
+printf '#include "world/play_world.h"\n' > "$tree/src/world/hero.cpp"
+echo 'set(PLAYER_SCENE_FILES scene.cpp gone.cpp)' > "$tree/src/world/CMakeLists.txt"
+out=$("$check" "$tree" 2>&1) && fail "a list of scene files naming a file that is not there passed"
+[[ "$out" == *"PLAYER_SCENE_FILES names gone.cpp"* ]] || fail "the missing scene file is not named: $out"
 echo "passed"

@@ -1,6 +1,5 @@
 // Replays: the run-length recording and its play-back, the replay file, the
-// proposed names, the F1/F2 keys and the play scene's calls around an
-// attempt.
+// proposed names and the play scene's calls around an attempt.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,7 +13,6 @@
 #include <vector>
 
 #include "app/hooks.h"
-#include "app/main_window.h"
 #include "app/scene.h"
 #include "foundation/cursor.h"
 #include "app/settings.h"
@@ -25,10 +23,8 @@
 #include "foundation/text.h"
 #include "playerdata/replay.h"
 #include "platform/clock.h"
-#include "platform/keyboard.h"
 #include "platform/messages.h"
 #include "platform/msgbox.h"
-#include "platform/window.h"
 #include "playerdata/player_data_fixture.h"
 #include "records/stage/stage_load.h"
 #include "playerdata/save_data_bytes.h"
@@ -66,7 +62,6 @@ class ReplayTest : public PlayerDataTest {
     ClearReplays();
     g_ReplaySaveData.ResetProgress(0);
     g_PrevReplaySaveData.ResetProgress(0);
-    g_nReplayKeyLock = 0;
     g_SceneManager.m_nTitleCmd = TITLECMD_FREE;
     platform::TakeShownBoxes();
   }
@@ -74,7 +69,6 @@ class ReplayTest : public PlayerDataTest {
     ClearReplays();
     g_SceneManager.m_nTitleCmd = 0;
     g_ShellHooks = ShellHooks{};
-    platform::ReleaseAllKeys();
     PlayerDataTest::TearDown();
   }
 
@@ -437,80 +431,9 @@ TEST_F(ReplayTest, ATakenNameGetsANumberUntilNoneIsLeft) {
   EXPECT_EQ(out, "");
 }
 
-// ---- Keys and the play scene's calls -------------------------------------------
+// ---- The play scene's calls -----------------------------------------------------
 
-// The main window on the test's thread, as the game thread sees it: the
-// sounds asked for and the save requests are noted and served.
-class ReplayWindowTest : public ReplayTest {
- protected:
-  void SetUp() override {
-    ReplayTest::SetUp();
-    window_ = platform::CreateWindowObject([this](platform::WindowHandle, uint32_t msg, uintptr_t wp, intptr_t) {
-      if (msg == UM_SE) sounds_.push_back(static_cast<int>(wp));
-      if (msg == UM_SAVEREPLAY) {
-        saves_.push_back(static_cast<int>(wp));
-        g_bRequestResult = 1;
-        g_bRequestDone = 1;
-      }
-      return intptr_t{0};
-    });
-    g_hWnd = window_;
-  }
-  void TearDown() override {
-    g_hWnd = platform::WindowHandle{};
-    platform::DestroyWindowObject(window_);
-    ReplayTest::TearDown();
-  }
-  platform::WindowHandle window_;
-  std::vector<int> sounds_, saves_;
-};
-
-TEST_F(ReplayWindowTest, AnEmptyRecordingIsRefusedOnceASecondWhileTheKeyIsHeld) {
-  platform::SetKeyDown(platform::VK_F1, true);
-  std::vector<int> refusedAt;
-  for (int frame = 1; frame <= 130; ++frame) {
-    const size_t before = sounds_.size();
-    EXPECT_EQ(CheckReplayKeys(), 0);
-    if (sounds_.size() != before) refusedAt.push_back(frame);
-  }
-  EXPECT_EQ(refusedAt, (std::vector<int>{1, 61, 121}));
-  EXPECT_EQ(sounds_, (std::vector<int>{3, 3, 3}));
-  EXPECT_TRUE(saves_.empty());
-}
-
-TEST_F(ReplayWindowTest, F1SavesTheCurrentAttemptAndF2ThePreviousOne) {
-  g_Replay.Record(1, 0);
-  g_PrevReplay.Record(2, 0);
-  struct Case {
-    bool f1, f2;
-    int result;
-    std::vector<int> saves;
-  };
-  const Case cases[] = {{false, false, 0, {}}, {true, false, 1, {0}}, {false, true, 1, {1}}, {true, true, 1, {0}}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.f1) + std::to_string(c.f2));
-    saves_.clear();
-    sounds_.clear();
-    platform::SetKeyDown(platform::VK_F1, c.f1);
-    platform::SetKeyDown(platform::VK_F1 + 1, c.f2);
-    EXPECT_EQ(CheckReplayKeys(), c.result);
-    EXPECT_EQ(saves_, c.saves);
-    EXPECT_EQ(sounds_, c.result ? std::vector<int>{1} : std::vector<int>{});
-  }
-  // Nothing in replay play-back, nothing with the project's switch off.
-  sounds_.clear();
-  saves_.clear();
-  g_SceneManager.m_nTitleCmd = TITLECMD_REPLAY;
-  EXPECT_EQ(CheckReplayKeys(), 0);
-  g_SceneManager.m_nTitleCmd = TITLECMD_FREE;
-  g_SystemData.m_bReplayKeys = 0;
-  EXPECT_EQ(CheckReplayKeys(), 0);
-  g_PrevReplay.Clear();
-  EXPECT_EQ(CheckReplayKeys(), 0);
-  EXPECT_TRUE(sounds_.empty() && saves_.size() == 0) << "F2 on an empty recording with the switch off";
-}
-
-TEST_F(ReplayWindowTest, AReplayFileOpensAsAStageOfFreePlay) {
+TEST_F(ReplayTest, AReplayFileOpensAsAStageOfFreePlay) {
   MakeCurrentStage();
   cReplay replay = Recorded(Repeat(3, 1, 0), 1);
   cSaveData progress = PopulatedProgress();

@@ -20,7 +20,7 @@
 #include "records/database.h"
 #include "records/sequences.h"
 #include "support/test_support.h"
-#include "world/play_scene.h"
+#include "world/play_world.h"
 #include "world/world_options.h"
 #include "draw_fixture.h"
 #include "world_fixture.h"

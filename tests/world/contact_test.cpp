@@ -15,6 +15,7 @@
 #include "foundation/timer.h"
 #include "playerdata/player_data_fixture.h"
 #include "platform/messages.h"
+#include "world/play_scene.h"
 #include "world/shot.h"
 #include "world_fixture.h"
 

@@ -6,7 +6,7 @@
 
 #include "world/flow_state.h"
 #include "records/stage/stage.h"
-#include "world/play_scene.h"
+#include "world/play_world.h"
 #include "world/world_options.h"
 
 // A chara that clamps like a computer chara (the block map's outer limit),

@@ -19,6 +19,7 @@
 #include "frontend/scene_members.h"
 #include "platform/clock.h"
 #include "playerdata/save_data.h"
+#include "world/play_scene.h"
 #include "world/world_hash.h"
 #include "world/world_members.h"
 #include "world_fixture.h"
