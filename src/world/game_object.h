@@ -35,7 +35,7 @@ class cIntRecord8;
 //
 // Objects are created in place inside their world list and given Setup
 // there, so that links to them are made on the object that stays; they are
-// never copied into the lists (see play_scene.h for ownership).
+// never copied into the lists (see play_world.h for ownership).
 class cGameObject {
  public:
   // Clears the animation and sets to 0 the screen rectangle, both graphic
@@ -156,7 +156,7 @@ class cGameObject {
   int32_t m_rcScreen[4] = {};  // left, top, right, bottom of the graphic on screen
   // Our own: the removal mark. A removed object is unlinked at once and
   // skipped by every walk of the world lists; cPlayScene::SweepRemoved
-  // erases it (play_scene.h).
+  // erases it (play_world.h).
   int32_t m_bRemoved = 0;
   int32_t m_bPresent = 0;                       // appearance conditions hold this frame
   int32_t m_bOnScreen = 0;                      // overlapped the screen at the last evaluation
