@@ -299,18 +299,29 @@ HRESULT PageDevice::CreatePalette(const PALETTEENTRY* entries, PagePalette** out
 
 // ---- scene device -----------------------------------------------------------------
 
-SceneSurface::SceneSurface(int width, int height, Format format, Pool pool, DWORD usage)
-    : pixels_(width, height, format), pool_(pool), usage_(usage) {}
+SceneSurface::SceneSurface(int width, int height, Format format, Pool pool, DWORD usage, Fill later)
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      pixels_(later ? 0 : width, later ? 0 : height, format),
+      pool_(pool),
+      usage_(usage),
+      later_(std::move(later)) {}
 
-SurfaceDesc SceneSurface::GetDesc() const {
-  return SurfaceDesc{pixels_.GetFormat(), usage_, pool_, pixels_.Width(), pixels_.Height()};
+void SceneSurface::MakePixels() {
+  const Fill fill = std::move(later_);
+  later_ = nullptr;
+  pixels_ = PixelSurface(width_, height_, pixels_.GetFormat());
+  fill(pixels_);
 }
+
+SurfaceDesc SceneSurface::GetDesc() const { return SurfaceDesc{pixels_.GetFormat(), usage_, pool_, width_, height_}; }
 
 HRESULT SceneSurface::LockRect(uint8_t** bits, int* pitch) {
   if (locked_ || TakeFault(GetFaults().lock)) return ERR_INVALIDCALL;
   locked_ = true;
-  if (bits) *bits = pixels_.Bits();
-  if (pitch) *pitch = pixels_.Pitch();
+  PixelSurface& px = Pixels();
+  if (bits) *bits = px.Bits();
+  if (pitch) *pitch = px.Pitch();
   return OK;
 }
 
@@ -321,8 +332,8 @@ HRESULT SceneSurface::UnlockRect() {
   return OK;
 }
 
-SceneTexture::SceneTexture(int width, int height, Format format, Pool pool, DWORD usage)
-    : level0_(width, height, format, pool, usage) {}
+SceneTexture::SceneTexture(int width, int height, Format format, Pool pool, DWORD usage, SceneSurface::Fill later)
+    : level0_(width, height, format, pool, usage, std::move(later)) {}
 
 HRESULT VertexBuffer::Lock(int offset, int bytes, uint8_t** out) {
   if (offset < 0 || bytes < 0 || offset + bytes > Size() || TakeFault(GetFaults().vertexBufferLock))
@@ -338,7 +349,8 @@ SceneDevice::SceneDevice(const PresentParams& pp, bool)
       backBuffer_(pp.backBufferWidth, pp.backBufferHeight, pp.backBufferFormat, POOL_DEFAULT, USAGE_RENDERTARGET),
       target_(&backBuffer_) {}
 
-HRESULT SceneDevice::CreateTexture(int width, int height, DWORD usage, Format format, Pool pool, SceneTexture** out) {
+HRESULT SceneDevice::CreateTexture(int width, int height, DWORD usage, Format format, Pool pool, SceneTexture** out,
+                                   SceneSurface::Fill later) {
   *out = nullptr;
   const Faults& f = GetFaults();
   if (width <= 0 || height <= 0 || width > f.maxTextureWidth || height > f.maxTextureHeight ||
@@ -346,7 +358,7 @@ HRESULT SceneDevice::CreateTexture(int width, int height, DWORD usage, Format fo
     return ERR_INVALIDCALL;
   if (TakeFault(GetFaults().textureCreate)) return ERR_INVALIDCALL;
   if (pool != POOL_SYSTEMMEM && f.outOfVideoMemory) return ERR_OUTOFVIDEOMEMORY;
-  *out = new SceneTexture(width, height, format, pool, usage);
+  *out = new SceneTexture(width, height, format, pool, usage, std::move(later));
   return OK;
 }
 
@@ -457,23 +469,35 @@ HRESULT SceneSystem::CreateDevice(const PresentParams& pp, bool, int clientWidth
   return OK;
 }
 
-HRESULT CreateTextureFromBitmap(SceneDevice* device, const char* gamePath, int w, int h, DWORD usage, Format format,
-                                Pool pool, uint32_t key, SceneTexture** out) {
+HRESULT CreateTextureFromBitmap(SceneDevice* device, std::shared_ptr<const platform::BitmapImage> bmp, int w, int h,
+                                DWORD usage, Format format, Pool pool, uint32_t key, SceneTexture** out) {
   *out = nullptr;
-  platform::BitmapImage bmp;
-  if (!gamePath || !platform::LoadBitmapFile(gamePath, bmp)) return ERR_INVALIDDATA;
-  SceneTexture* t = nullptr;
-  HRESULT hr = device->CreateTexture(w, h, usage, format, pool, &t);
-  if (hr != OK) return hr;
-  PixelSurface& px = t->Level0()->Pixels();
-  for (int y = 0; y < bmp.height && y < px.Height(); ++y)
-    for (int x = 0; x < bmp.width && x < px.Width(); ++x) {
-      uint32_t argb = 0xFF000000u | bmp.rgb[size_t(y) * bmp.width + x];
-      if (key && argb == key) argb = 0;
-      px.Set(x, y, FromArgb(format, argb));
+  auto convert = [bmp, key, format](PixelSurface& px) {
+    auto texel = [&](uint32_t rgb) {
+      const uint32_t argb = 0xFF000000u | rgb;
+      return FromArgb(format, key && argb == key ? 0 : argb);
+    };
+    // An indexed bitmap converts its colour table once.
+    const bool indexed = bmp->indices.size() == bmp->rgb.size();
+    std::array<uint32_t, 256> table{};
+    if (indexed)
+      for (size_t i = 0; i < table.size(); ++i) table[i] = texel(bmp->colors[i]);
+    const int bpp = BytesPerPixel(format);
+    const int rows = std::min(bmp->height, px.Height()), columns = std::min(bmp->width, px.Width());
+    for (int y = 0; y < rows; ++y) {
+      const size_t from = size_t(y) * size_t(bmp->width);
+      uint8_t* to = px.Bits() + size_t(y) * size_t(px.Pitch());
+      for (int x = 0; x < columns; ++x, to += bpp) {
+        const uint32_t value = indexed ? table[bmp->indices[from + x]] : texel(bmp->rgb[from + x]);
+        if (bpp == 4) {
+          std::memcpy(to, &value, 4);
+        } else {
+          for (int b = 0; b < bpp; ++b) to[b] = uint8_t(value >> (8 * b));
+        }
+      }
     }
-  *out = t;
-  return OK;
+  };
+  return device->CreateTexture(w, h, usage, format, pool, out, std::move(convert));
 }
 
 }  // namespace softdev

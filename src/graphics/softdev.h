@@ -1,10 +1,12 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "graphics/wintypes.h"
+#include "platform/image.h"
 
 // The two display devices the drawing interface runs on. Both are software
 // objects of this program: every surface is a block of our own memory and
@@ -284,25 +286,36 @@ struct SurfaceDesc {
   int height = 0;
 };
 
+// The pixels of a surface that makes them later (fill) are made by fill
+// the first time they are asked for, through Pixels() or a lock; until
+// then the surface holds no pixel memory.
 class SceneSurface {
  public:
-  SceneSurface(int width, int height, Format format, Pool pool, DWORD usage);
-  PixelSurface& Pixels() { return pixels_; }
+  using Fill = std::function<void(PixelSurface&)>;
+  SceneSurface(int width, int height, Format format, Pool pool, DWORD usage, Fill later = {});
+  PixelSurface& Pixels() {
+    if (later_) MakePixels();
+    return pixels_;
+  }
+  bool PixelsMade() const { return !later_; }
   SurfaceDesc GetDesc() const;
   HRESULT LockRect(uint8_t** bits, int* pitch);
   HRESULT UnlockRect();
   bool IsLocked() const { return locked_; }
 
  private:
+  void MakePixels();
+  int width_, height_;
   PixelSurface pixels_;
   Pool pool_;
   DWORD usage_;
+  Fill later_;
   bool locked_ = false;
 };
 
 class SceneTexture {
  public:
-  SceneTexture(int width, int height, Format format, Pool pool, DWORD usage);
+  SceneTexture(int width, int height, Format format, Pool pool, DWORD usage, SceneSurface::Fill later = {});
   SceneSurface* Level0() { return &level0_; }
   SurfaceDesc GetLevelDesc() const { return level0_.GetDesc(); }
 
@@ -397,7 +410,10 @@ class SceneDevice {
  public:
   SceneDevice(const PresentParams& pp, bool windowed);
   SceneSurface* BackBuffer() { return &backBuffer_; }
-  HRESULT CreateTexture(int width, int height, DWORD usage, Format format, Pool pool, SceneTexture** out);
+  // A texture whose pixels are made by later the first time they are asked
+  // for (all zero when later is empty).
+  HRESULT CreateTexture(int width, int height, DWORD usage, Format format, Pool pool, SceneTexture** out,
+                        SceneSurface::Fill later = {});
   HRESULT CreateOffscreenPlainSurface(int width, int height, Format format, Pool pool, SceneSurface** out);
   HRESULT CreateVertexBuffer(int bytes, VertexBuffer** out);
   HRESULT BeginScene();
@@ -490,9 +506,10 @@ class SceneSystem {
                        SceneDevice** out);
 };
 
-// A bitmap file made into a texture (the rules above): w, h the texture
-// size, key the ARGB colour key (0 = none).
-HRESULT CreateTextureFromBitmap(SceneDevice* device, const char* gamePath, int w, int h, DWORD usage, Format format,
-                                Pool pool, uint32_t key, SceneTexture** out);
+// A bitmap made into a texture (the rules above): w, h the texture size,
+// key the ARGB colour key (0 = none). The texture is made at once; its
+// pixels are converted from the bitmap when they are first drawn or read.
+HRESULT CreateTextureFromBitmap(SceneDevice* device, std::shared_ptr<const platform::BitmapImage> bmp, int w, int h,
+                                DWORD usage, Format format, Pool pool, uint32_t key, SceneTexture** out);
 
 }  // namespace softdev

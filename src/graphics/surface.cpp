@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "foundation/globals.h"
 #include "foundation/log.h"
@@ -182,11 +183,15 @@ int CreateSceneSurfaceFromFile(DDSURFACEDATA* sd, const char* file, BOOL colorKe
   const HRESULT begun = BeginSceneSurface(sd, "OffScreenFromFile", file, colorKey, d3dMemoryType, alias, restore);
   if (begun != softdev::OK) return begun;  // a failure, never the success code
   DTDATA* dt = sd->lpDT;
-  platform::BitmapImage bmp;
-  if (!file || !platform::LoadBitmapFile(file, bmp)) {
+  // Read whole here, so that a file that cannot be read fails now; the
+  // texture's pixels are made from it when first drawn.
+  auto read = std::make_shared<platform::BitmapImage>();
+  if (!file || !platform::LoadBitmapFile(file, *read)) {
     if (file && *file) LogAndDebug("LoadImage Err %s", file);
     return 8;
   }
+  const std::shared_ptr<const platform::BitmapImage> image = std::move(read);
+  const platform::BitmapImage& bmp = *image;
   if (alias) {
     sd->lpAlias = alias;
     sd->nWidth = sd->nTexWidth = bmp.width;
@@ -205,8 +210,8 @@ int CreateSceneSurfaceFromFile(DDSURFACEDATA* sd, const char* file, BOOL colorKe
     if (dt->nMemoryType == DTMEMORYTYPE_VIDEO_RT) {
       dt->bRenderTarget = 0;
       softdev::SceneTexture* t = nullptr;
-      HRESULT hr = softdev::CreateTextureFromBitmap(lpDevice, file, w, h, 0, lpDTCon->fmtTexture, softdev::POOL_MANAGED,
-                                                    key, &t);
+      HRESULT hr = softdev::CreateTextureFromBitmap(lpDevice, image, w, h, 0, lpDTCon->fmtTexture,
+                                                    softdev::POOL_MANAGED, key, &t);
       if (hr == softdev::ERR_OUTOFVIDEOMEMORY) {
         LogAndDebug("VRAM不足のためシステムメモリにテクスチャを作成します。(%s)"_sj, file);
         dt->nMemoryType = DTMEMORYTYPE_SYSTEM;
@@ -220,7 +225,7 @@ int CreateSceneSurfaceFromFile(DDSURFACEDATA* sd, const char* file, BOOL colorKe
     }
     if (dt->nMemoryType == DTMEMORYTYPE_SYSTEM && !restore) {
       softdev::SceneTexture* t = nullptr;
-      HRESULT hr = softdev::CreateTextureFromBitmap(lpDevice, file, w, h, softdev::USAGE_DYNAMIC, lpDTCon->fmtTexture,
+      HRESULT hr = softdev::CreateTextureFromBitmap(lpDevice, image, w, h, softdev::USAGE_DYNAMIC, lpDTCon->fmtTexture,
                                                     softdev::POOL_SYSTEMMEM, key, &t);
       if (hr != softdev::OK) {
         LogAndDebug("D3DXCreateTextureFromFileEx Err %x %s", unsigned(hr), file);

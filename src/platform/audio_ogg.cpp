@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/mixer.h"
 #include "platform/resampler.h"
+#include "platform/thread.h"
 
 namespace platform {
 namespace {
@@ -322,6 +323,7 @@ class VorbisVoice final : public OggVoice, public MixerSource {
   }
 
   void DecodeLoop() {
+    RunBehindOtherThreads();
     for (;;) {
       {
         std::unique_lock lk(lock_);

@@ -217,6 +217,85 @@ TEST_F(Surfaces, EmptySceneSurfacesAndTheirFailures) {
   EXPECT_EQ(g_D3DSurfaceList.size(), 2u);
 }
 
+// Under the scene renderer a picture of the table is read when its slot is
+// loaded but its texture's pixels are made only when it is first drawn or
+// read: the pictures a screen never draws cost no conversion. What is drawn
+// is the picture, colour key and all.
+TEST_F(Surfaces, TablePicturesAreMadeWhenFirstDrawn) {
+  WriteSlotFiles();
+  for (int m : {3, 4}) {
+    SCOPED_TRACE(fx::kModes[m].name);
+    DDSURFACEDATA table[3] = {};
+    DDFILEDATA files[3];
+    SetRecord(files[0], "bmp\\Pic24.bmp");
+    SetRecord(files[1], "bmp\\Pic8.bmp");
+    SetRecord(files[2], "bmp\\Pic32.bmp");
+    ASSERT_TRUE(fx::Start(fx::kModes[m], table, files, 3));
+    ASSERT_TRUE(fx::UsePaletteBmp());
+    lpDTCon->rgbTransmitKey = RGBTRIPLE{0xFF, 0, 0xFF};
+    const int list[3] = {0, 1, 2};
+    ASSERT_TRUE(DDLoadSurfaceTable(table, list, 3));
+    for (const DDSURFACEDATA& t : table) {
+      ASSERT_TRUE(t.lpDT && t.lpDT->lpSurface);
+      EXPECT_EQ(t.nWidth, 24);  // its size is known before its pixels
+      EXPECT_EQ(t.nHeight, 16);
+      EXPECT_FALSE(t.lpDT->lpSurface->PixelsMade());
+    }
+    const std::vector<uint32_t> before = fx::ReadSurface(&g_BackBuffer);
+    DDBlt(&g_BackBuffer, 4, 8, 24, 16, &table[1], 0, 0, 1);
+    EXPECT_TRUE(table[1].lpDT->lpSurface->PixelsMade());
+    EXPECT_FALSE(table[0].lpDT->lpSurface->PixelsMade());
+    EXPECT_FALSE(table[2].lpDT->lpSurface->PixelsMade());
+    const std::vector<uint32_t> screen = fx::ReadSurface(&g_BackBuffer);
+    for (int y = 0; y < 16 && m == 4; ++y)
+      for (int x = 0; x < 24; ++x) {
+        const size_t at = size_t(y + 8) * 640 + x + 4;
+        const int index = PictureIndex(x, y);
+        // The transparent colour leaves what was there.
+        EXPECT_EQ(screen[at], index == 0 ? before[at] : fx::PaletteColor(index)) << x << "," << y;
+      }
+    // A lock asks for the pixels too.
+    const uint32_t read = fx::ReadSurface(&table[2])[size_t(10) * 24 + 10];
+    EXPECT_EQ(read, m == 4 ? 0x20C040u : 0x20BD41u);  // 5 bits a channel at 16
+    EXPECT_TRUE(table[2].lpDT->lpSurface->PixelsMade());
+    DDRelease();
+  }
+}
+
+// A picture that cannot be read is still refused when its slot is loaded,
+// not when it is first drawn: missing, cut short, or not a bitmap at all.
+TEST_F(Surfaces, AnUnreadableTablePictureStopsTheLoadAtOnce) {
+  WriteSlotFiles();
+  std::string whole;
+  {
+    fx::BmpPlan sp;
+    sp.width = 24;
+    sp.height = 16;
+    sp.pixel = Picture;
+    whole = fx::MakeBmp(sp);
+  }
+  fx::WriteFile("bmp/Short.bmp", whole.substr(0, whole.size() / 2));
+  fx::WriteFile("bmp/Text.bmp", "not a picture");
+  for (const char* file : {"bmp\\Gone.bmp", "bmp\\Short.bmp", "bmp\\Text.bmp"}) {
+    for (int m : {3, 4}) {
+      SCOPED_TRACE(std::string(file) + " " + fx::kModes[m].name);
+      platform::TakeShownBoxes();
+      DDSURFACEDATA table[2] = {};
+      DDFILEDATA files[2];
+      SetRecord(files[0], "bmp\\Pic24.bmp");
+      SetRecord(files[1], file);
+      ASSERT_TRUE(fx::Start(fx::kModes[m], table, files, 2));
+      const int list[2] = {0, 1};
+      EXPECT_FALSE(DDLoadSurfaceTable(table, list, 2));
+      const auto shown = platform::TakeShownBoxes();
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0].text, std::string(file) + " の読み込みに失敗！"_sj);
+      EXPECT_TRUE(fx::Contains(fx::ReadLines("Report_Game.txt"), std::string("LoadImage Err ") + file));
+      DDRelease();
+    }
+  }
+}
+
 TEST_F(Surfaces, FileSurfacesUnderTheSceneRenderer) {
   WriteSlotFiles();
   ASSERT_TRUE(fx::Start(fx::kModes[4]));
