@@ -482,8 +482,8 @@ constexpr StartCase kStarts[] = {
     {"BM_StartToFirstFrame/window", "first-frame-window", false, 0.5},
 };
 
-void BM_StartToFirstFrame(benchmark::State& state) {
-  const StartCase& start = kStarts[state.range(0)];
+void BM_StartToFirstFrame(benchmark::State& state, int which) {
+  const StartCase& start = kStarts[which];
   JobSetting setting;
   setting.oneCore = start.oneCore;
   if (std::strcmp(start.job, "first-frame-window") == 0) {
@@ -513,12 +513,12 @@ void BM_StartToFirstFrame(benchmark::State& state) {
   state.counters["cpu_s_median"] = Median(cpu);
   bench_goals::LabelAtMost(state, start.name, "", "s_median", Median(took), start.goal);
 }
-BENCHMARK(BM_StartToFirstFrame)
-    ->ArgName("headless_all_cores_one_core_window")
-    ->DenseRange(0, 2)
+BENCHMARK_CAPTURE(BM_StartToFirstFrame, headless, 0)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartToFirstFrame, headless_one_core, 1)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartToFirstFrame, window, 2)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The title of the demo with a MIDI song, headless on the real clock, with
 // the sound font's load slowed to 1.5 s (a cold disk): the longest time
