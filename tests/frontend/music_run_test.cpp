@@ -85,9 +85,20 @@ TEST_F(MusicRun, TheTitleSoundsItsOggSongAndTheStageItsMidiSong) {
   platform::PushDialogAnswer(choice);
   Listener heard;
   platform::SetMixerTap([&](uint64_t frame, const char* source, float peak) { heard.Hear(frame, source, peak); });
-  ASSERT_EQ(player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", "300", "--input", "keys.txt"}), 0);
+  // The sound font loads behind everything else, so on a busy machine it
+  // may come in long after the stage asked for its song: once the stage
+  // has begun, the run waits for the font, and the frames after it give
+  // the song its time whatever the load took.
+  bool fontIn = false;
+  WatchWorld([&](int frame) {
+    if (!fontIn && frame >= 90) fontIn = platform::SynthHasSoundFont();
+  });
+  ASSERT_EQ(player_run::RunPlayer(
+                {"--headless", "--fixed-clock", "--frames", "300", "--input", "keys.txt", "--world-hash", "world.txt"}),
+            0);
   platform::SetMixerTap(nullptr);
 
+  ASSERT_TRUE(fontIn) << "the sound font never came in";
   std::lock_guard lk(heard.lock);
   ASSERT_FALSE(heard.ogg.empty()) << "the title's Ogg song was not heard";
   ASSERT_FALSE(heard.midi.empty()) << "the stage's MIDI song was not heard";
