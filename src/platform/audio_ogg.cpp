@@ -17,7 +17,6 @@
 #include "platform/files.h"
 #include "platform/mixer.h"
 #include "platform/resampler.h"
-#include "platform/thread.h"
 
 namespace platform {
 namespace {
@@ -323,7 +322,6 @@ class VorbisVoice final : public OggVoice, public MixerSource {
   }
 
   void DecodeLoop() {
-    RunBehindOtherThreads();
     for (;;) {
       {
         std::unique_lock lk(lock_);

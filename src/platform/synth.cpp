@@ -14,7 +14,6 @@
 
 #include "platform/audio.h"
 #include "platform/mixer.h"
-#include "platform/thread.h"
 
 namespace platform {
 namespace {
@@ -58,7 +57,6 @@ class Synth : public MixerSource {
     // the synthesizer renders nothing and its sources stand still, so a
     // song asked for early starts from its beginning once the font is in.
     loader_ = std::thread([this, font] {
-      RunBehindOtherThreads();
       WaitWhileFontLoadHeld();
       fontId_ = fluid_synth_sfload(synth_, font.c_str(), 1);
       hasFont_ = fontId_ != FLUID_FAILED;

@@ -1,20 +1,9 @@
 #include "platform/thread.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <future>
 #include <system_error>
 
 namespace platform {
-
-void RunBehindOtherThreads() {
-  // The niceness of one thread (Linux keeps it per thread); a failure only
-  // leaves the thread where it was.
-  constexpr int kBehind = 10;
-  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kBehind);
-}
 
 void detail::SuspendGate::Hold() {
   std::unique_lock lk(m);

@@ -52,10 +52,4 @@ class Thread {
   std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
-// The calling thread runs at a lower priority than the program's other
-// threads from now on: for work that fills ahead of its use (a decoder, a
-// loader), so that on a small or busy machine it yields the processor to
-// the frames. Its results do not change, only when it runs.
-void RunBehindOtherThreads();
-
 }  // namespace platform

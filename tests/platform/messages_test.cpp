@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -183,22 +180,4 @@ TEST(Clock, FixedClockMovesOnlyWhenTold) {
   uint64_t a = NowMs();
   SleepMs(5);
   EXPECT_GE(NowMs(), a + 4);
-}
-
-// A thread that fills ahead runs behind the others: its own priority is
-// lowered, the rest of the program's stays where it was.
-TEST(Threads, OnlyTheThreadThatAsksRunsBehind) {
-  auto niceness = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))); };
-  const int before = niceness();
-  int behind = before;
-  std::thread worker([&] {
-    RunBehindOtherThreads();
-    behind = niceness();
-  });
-  worker.join();
-  EXPECT_GT(behind, before);
-  EXPECT_EQ(niceness(), before);
-  int fresh = -100;
-  std::thread([&] { fresh = niceness(); }).join();
-  EXPECT_EQ(fresh, before);  // new threads start where the program stands
 }
