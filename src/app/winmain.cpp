@@ -32,6 +32,7 @@
 #include "platform/display.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
+#include "platform/first_frame.h"
 #include "platform/image.h"
 #include "platform/instance.h"
 #include "platform/keyboard.h"
@@ -230,6 +231,8 @@ void WritePlayFacts(int frame) {
 }
 
 void FrameShown() {
+  // The game is on the screen: what its start held back goes on.
+  if (g_nShownFrames == 0) platform::EndFirstFrameHold();
   ++g_nShownFrames;
   WriteShot(g_nShownFrames);
   WriteWorldHash(g_nShownFrames);
@@ -641,7 +644,11 @@ int PlayTheGame(const PlayerOptions& options) {
   g_RunLimits.frames = options.frames;
   g_RunLimits.shotsDir = options.shotsDir;
   g_RunLimits.shotEvery = options.shotEvery;
+  // Work that can wait (the sound font, music decoded far ahead) leaves the
+  // processor to the start until its first frame is shown.
+  platform::HoldWorkUntilFirstFrame();
   int code = WinMain(options.stageFile.c_str(), options.testPlay ? 5 : 1);
+  platform::EndFirstFrameHold();
   CloseRunLists();
   if (!g_worldHashFault.empty()) {
     std::fprintf(stderr, "%s: the world hash is not the world's: %s\n", platform::kProgramName,

@@ -217,8 +217,8 @@ BOOL DDSetTransmit(const char* file) {
         // pixel's own, as every other depth and renderer keys on it; the
         // 16-bit word cannot give it back exactly.
         platform::BitmapImage bmp;
-        if (lpDDCon && platform::LoadBitmapFile(file, bmp) && !bmp.rgb.empty()) {
-          const uint32_t c = bmp.rgb[0];
+        if (lpDDCon && platform::LoadBitmapFile(file, bmp) && bmp.width > 0 && bmp.height > 0) {
+          const uint32_t c = bmp.Rgb(0);
           lpDDCon->rgbTransmitKey = RGBTRIPLE{BYTE(c), BYTE(c >> 8), BYTE(c >> 16)};
         }
       } else if (g_nBpp == 32) {
@@ -273,7 +273,7 @@ BOOL CopyBitmap(DDSURFACEDATA* sd, const char* file, int bpp, BOOL palMap, int m
     const DDPIXELMASK& m = g_SurfaceMask;
     const RGBTRIPLE key = lpDDCon ? lpDDCon->rgbTransmitKey : RGBTRIPLE{};
     each([&](int x, int y, size_t s) {
-      const uint32_t c = bmp.rgb[s];
+      const uint32_t c = bmp.Rgb(s);
       const BYTE r = BYTE(c >> 16), g = BYTE(c >> 8), b = BYTE(c);
       DWORD out;
       if (b == key.rgbtBlue && g == key.rgbtGreen && r == key.rgbtRed) {
@@ -294,7 +294,7 @@ BOOL CopyBitmap(DDSURFACEDATA* sd, const char* file, int bpp, BOOL palMap, int m
       return v >> (8 - bits);
     };
     each([&](int x, int y, size_t s) {
-      const uint32_t c = bmp.rgb[s];
+      const uint32_t c = bmp.Rgb(s);
       if (fmt == softdev::FMT_X8R8G8B8) {
         px.Set(x, y, c & 0xFFFFFF);
       } else {

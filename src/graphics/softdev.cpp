@@ -46,7 +46,7 @@ PixelSurface::PixelSurface(int width, int height, Format format)
     : width_(std::max(width, 0)), height_(std::max(height, 0)), format_(format) {
   const int bpp = std::max(BytesPerPixel(format), 1);
   pitch_ = (width_ * bpp + 3) & ~3;
-  bits_.assign(size_t(pitch_) * size_t(height_), 0);
+  bits_.resize(size_t(pitch_) * size_t(height_));
 }
 
 uint32_t PixelSurface::Get(int x, int y) const {
@@ -478,7 +478,7 @@ HRESULT CreateTextureFromBitmap(SceneDevice* device, std::shared_ptr<const platf
       return FromArgb(format, key && argb == key ? 0 : argb);
     };
     // An indexed bitmap converts its colour table once.
-    const bool indexed = bmp->indices.size() == bmp->rgb.size();
+    const bool indexed = !bmp->indices.empty();
     std::array<uint32_t, 256> table{};
     if (indexed)
       for (size_t i = 0; i < table.size(); ++i) table[i] = texel(bmp->colors[i]);

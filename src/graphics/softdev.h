@@ -1,8 +1,11 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "graphics/wintypes.h"
@@ -108,6 +111,30 @@ inline uint32_t ToArgb(Format f, uint32_t p) {
 }
 
 // A block of pixels in one format.
+// Storage that starts as zeros without writing them: the system hands out
+// fresh memory zeroed, and a page of it is only made when first used, so a
+// large surface costs nothing until it is drawn on.
+template <class T>
+struct ZeroedAllocator {
+  using value_type = T;
+  ZeroedAllocator() = default;
+  template <class U>
+  ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+    throw std::bad_alloc();
+  }
+  void deallocate(T* p, size_t) noexcept { std::free(p); }
+  // A new element is left as allocated (zero); others are made as usual.
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  friend bool operator==(const ZeroedAllocator&, const ZeroedAllocator&) { return true; }
+};
+
 class PixelSurface {
  public:
   PixelSurface(int width, int height, Format format);
@@ -128,7 +155,7 @@ class PixelSurface {
   int width_, height_;
   Format format_;
   int pitch_;
-  std::vector<uint8_t> bits_;
+  std::vector<uint8_t, ZeroedAllocator<uint8_t>> bits_;
 };
 
 // Failure hooks and the properties a real card would report. Tests set

@@ -15,6 +15,7 @@
 
 #include "platform/audio.h"
 #include "platform/files.h"
+#include "platform/first_frame.h"
 #include "platform/mixer.h"
 #include "platform/resampler.h"
 
@@ -77,7 +78,8 @@ void DownmixToStereo(float* const* data, int channels, long k, float& left, floa
 }
 
 // Output frames kept decoded ahead of the mixer, and decoded before Load
-// returns so that a song starts at once.
+// returns so that a song starts at once. While a start waits for its first
+// frame the decoder keeps only the first amount ahead.
 constexpr size_t kAhead = 32768;
 constexpr size_t kPrefill = 8192;
 
@@ -95,7 +97,13 @@ constexpr size_t kPrefill = 8192;
 // everything else and is held only briefly. fileLock_ comes first.
 class VorbisVoice final : public OggVoice, public MixerSource {
  public:
-  VorbisVoice() : decoder_([this] { DecodeLoop(); }) { AddMixerSource(this); }
+  VorbisVoice() : decoder_([this] { DecodeLoop(); }) {
+    AddMixerSource(this);
+    holdWatch_ = WatchFirstFrameHold([this] {
+      { std::lock_guard lk(lock_); }
+      cv_.notify_all();
+    });
+  }
 
   bool Load(const char* path) override {
     std::lock_guard fl(fileLock_);
@@ -170,6 +178,7 @@ class VorbisVoice final : public OggVoice, public MixerSource {
   }
   void Delete() override {
     RemoveMixerSource(this);
+    UnwatchFirstFrameHold(holdWatch_);
     {
       std::lock_guard lk(lock_);
       quit_ = true;
@@ -181,7 +190,9 @@ class VorbisVoice final : public OggVoice, public MixerSource {
   }
   OggVoiceState State() override {
     std::lock_guard lk(lock_);
-    return state_;
+    OggVoiceState state = state_;
+    state.framesDecoded = written_;
+    return state;
   }
 
   const char* Name() const override { return "ogg"; }
@@ -326,8 +337,9 @@ class VorbisVoice final : public OggVoice, public MixerSource {
       {
         std::unique_lock lk(lock_);
         cv_.wait(lk, [&] {
+          const size_t lead = IsFirstFrameHoldOn() ? kPrefill : kAhead;
           return quit_ ||
-                 (fileOpen_ && !decodeEnded_ && !(heldAtEnd_ && !started_) && (fifo_.size() - fifoRead_) / 2 < kAhead);
+                 (fileOpen_ && !decodeEnded_ && !(heldAtEnd_ && !started_) && (fifo_.size() - fifoRead_) / 2 < lead);
         });
         if (quit_) return;
       }
@@ -347,6 +359,7 @@ class VorbisVoice final : public OggVoice, public MixerSource {
 
   std::mutex lock_;
   std::condition_variable cv_;
+  int holdWatch_ = 0;
   bool quit_ = false;
   bool fileOpen_ = false;     // written with both locks held
   bool decodeEnded_ = false;  // written with both locks held (or by the decoder with lock_)

@@ -12,8 +12,9 @@ struct OggVoiceState {
   bool playing = false;
   float volume = 1.0f;
   int32_t loopCount = 0;
-  uint64_t framesPlayed = 0;  // output frames of the song mixed since it was loaded
-  uint32_t loops = 0;         // times the song started again from its beginning
+  uint64_t framesPlayed = 0;   // output frames of the song mixed since it was loaded
+  uint64_t framesDecoded = 0;  // output frames decoded since it was loaded, mixed or waiting
+  uint32_t loops = 0;          // times the song started again from its beginning
 };
 
 class OggVoice {

@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -105,14 +108,11 @@ bool ReadColorsAndCheckPixels(const uint8_t* b, size_t size, const BitmapHeader&
 // keep it indexed.
 bool TakeIndexedPixels(SDL_Surface* s, BitmapImage& out) {
   if (s->format->BytesPerPixel != 1) return false;
-  const size_t n = size_t(out.width) * size_t(out.height);
-  out.indices.resize(n);
-  out.rgb.resize(n);
+  out.indices.resize(size_t(out.width) * size_t(out.height));
   SDL_LockSurface(s);
   for (int y = 0; y < out.height; ++y) {
     const uint8_t* src = static_cast<const uint8_t*>(s->pixels) + size_t(y) * s->pitch;
     std::memcpy(&out.indices[size_t(y) * out.width], src, size_t(out.width));
-    for (int x = 0; x < out.width; ++x) out.rgb[size_t(y) * out.width + x] = out.colors[src[x]];
   }
   SDL_UnlockSurface(s);
   return true;
@@ -205,12 +205,17 @@ bool LoadBitmapFile(std::string_view gamePath, BitmapImage& out, std::string* er
   out = BitmapImage{};
   std::FILE* f = OpenFile(gamePath, "rb");
   if (!f) return Fail(error, "cannot open the file");
+  // Read whole in one piece where the file tells its length; no more than
+  // any image we accept could need.
+  constexpr size_t kMost = size_t(kMaxPixels) * 4 + 65536;
   std::vector<uint8_t> bytes;
+  struct stat st {};
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) bytes.reserve(std::min(size_t(st.st_size) + 1, kMost + 1));
   uint8_t buf[65536];
   size_t got;
   while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
     bytes.insert(bytes.end(), buf, buf + got);
-    if (bytes.size() > size_t(kMaxPixels) * 4 + 65536) break;  // larger than any image we accept
+    if (bytes.size() > kMost) break;
   }
   const bool readError = std::ferror(f) != 0;
   std::fclose(f);

@@ -23,8 +23,12 @@ struct BitmapImage {
   // One colour-table index per pixel for files of 1 to 8 bits (width bytes a
   // row), empty otherwise.
   std::vector<uint8_t> indices;
-  // Every pixel as 0x00RRGGBB, width values a row.
+  // Every pixel as 0x00RRGGBB, width values a row, for files of more than
+  // 8 bits; empty for indexed files, whose colours the table gives.
   std::vector<uint32_t> rgb;
+
+  // Pixel i (row by row) as 0x00RRGGBB, whichever way the file holds it.
+  uint32_t Rgb(size_t i) const { return indices.empty() ? rgb[i] : colors[indices[i]]; }
 };
 
 // Reads a bitmap file named by a game path. False (with a reason) when the

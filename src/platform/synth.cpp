@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/close_signal.h"
+#include "platform/first_frame.h"
 #include "platform/mixer.h"
 
 namespace platform {
@@ -49,16 +51,24 @@ class Synth : public MixerSource {
     fluid_settings_setnum(settings_, "synth.gain", 0.5);
     fluid_settings_setint(settings_, "synth.cpu-cores", 1);
     fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
-    synth_ = new_fluid_synth(settings_);
-    if (!synth_) return false;
-    // A General MIDI sound font is large: it loads beside the start-up and
-    // nothing waits for it but a question about the font. Songs attach at
-    // once; until the font and the programs asked for meanwhile are in,
-    // the synthesizer renders nothing and its sources stand still, so a
-    // song asked for early starts from its beginning once the font is in.
+    // The synthesizer and its General MIDI sound font are large: they are
+    // made beside the start-up, once its first frame is shown, and nothing
+    // waits for them but a question about the font. Songs attach at once;
+    // until the font and the programs asked for meanwhile are in, the
+    // synthesizer renders nothing and its sources stand still, so a song
+    // asked for early starts from its beginning once the font is in.
     loader_ = std::thread([this, font] {
+      WaitOutFirstFrameHold();
       WaitWhileFontLoadHeld();
-      fontId_ = fluid_synth_sfload(synth_, font.c_str(), 1);
+      // A device closed before its turn came, or in a program asked to
+      // end, makes nothing: the close does not wait for a load.
+      if (closing_.load(std::memory_order_acquire) || CloseSignalled()) {
+        std::lock_guard lk(waitingLock_);
+        loaded_ = true;
+        return;
+      }
+      synth_ = new_fluid_synth(settings_);
+      if (synth_) fontId_ = fluid_synth_sfload(synth_, font.c_str(), 1);
       hasFont_ = fontId_ != FLUID_FAILED;
       if (!hasFont_) NotifyAudio(AudioNotice::NoSoundFont, font);
       // The programs every channel starts with (and returns to on a reset),
@@ -77,7 +87,7 @@ class Synth : public MixerSource {
         }
         for (int p : asked) Prepare(p >> 8, p & 0xFF);
       }
-      ready_.store(true, std::memory_order_release);
+      ready_.store(synth_ != nullptr, std::memory_order_release);
     });
     return true;
   }
@@ -94,13 +104,15 @@ class Synth : public MixerSource {
     Prepare(bank, program);
   }
   // Waits until the sound font has loaded and the first programs are
-  // prepared.
+  // prepared; a start's hold on it ends, as it is needed now.
   void WaitLoaded() {
+    EndFirstFrameHold();
     std::call_once(joined_, [this] {
       if (loader_.joinable()) loader_.join();
     });
   }
   void Close() {
+    closing_.store(true, std::memory_order_release);
     WaitLoaded();
     if (synth_) delete_fluid_synth(synth_);
     if (settings_) delete_fluid_settings(settings_);
@@ -232,6 +244,7 @@ class Synth : public MixerSource {
   bool loaded_ = false;       // the font and the programs asked for are in
   std::vector<int> waiting_;  // bank << 8 | program, asked for before that
   std::atomic<bool> ready_{false};
+  std::atomic<bool> closing_{false};
   std::mutex preparing_;
   std::set<int> prepared_;  // bank << 8 | program
   // The output's thread holds sourcesLock_ while it renders; the event
@@ -310,6 +323,11 @@ void CloseSynth() {
 bool IsSynthOpen() {
   std::lock_guard lk(g_openLock);
   return g_synth != nullptr;
+}
+
+bool IsSynthReady() {
+  std::lock_guard lk(g_openLock);
+  return g_synth && g_synth->ready_.load(std::memory_order_acquire);
 }
 
 bool SynthHasSoundFont() {

@@ -32,9 +32,10 @@ class MidiEventSource {
 };
 
 // Opens the device with its first user (and the audio output with it);
-// false when the audio output cannot start. The sound font loads beside
-// whatever the caller does next; sources attached before it is in stand
-// still until it is (SynthHasSoundFont waits for it). A missing sound font
+// false when the audio output cannot start. The synthesizer is made and its
+// sound font loads beside whatever the caller does next, once a start's
+// first frame is shown (first_frame.h); sources attached before it is in
+// stand still until it is (SynthHasSoundFont waits for it). A missing sound font
 // leaves a device that takes every event and sounds nothing; that is told
 // once (AudioNotice::NoSoundFont, audio.h). The environment variable
 // PLAYER_SOUND_FONT_DELAY_MS delays every load by that many milliseconds
@@ -43,6 +44,8 @@ bool OpenSynth();
 void CloseSynth();
 bool IsSynthOpen();
 bool SynthHasSoundFont();
+// Whether the synthesizer and its sound font are in; never waits.
+bool IsSynthReady();
 
 // Loads the instrument of a program (bank 128: the drum kits) from the
 // sound font ahead of its program change and keeps it loaded while the

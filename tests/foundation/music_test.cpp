@@ -6,6 +6,7 @@
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/log.h"
@@ -21,6 +23,7 @@
 #include "foundation/sound.h"
 #include "platform/audio.h"
 #include "platform/audio_library.h"
+#include "platform/first_frame.h"
 #include "platform/messages.h"
 #include "platform/mixer.h"
 #include "platform/msgbox.h"
@@ -405,6 +408,42 @@ TEST_F(MusicTest, OggSongsAtOtherRatesKeepTheirToneAndLength) {
         EXPECT_GT(snr, 40.0) << "window " << start - join << " from the join";
       }
     }
+  }
+}
+
+// A start holds back what it can do without until its first frame is
+// shown: the synthesizer and its sound font are not made, and a song's
+// decoder keeps only the song's first moments ahead (well under the half
+// second it keeps once the start is over). The hold ends with the first
+// frame, with a question that needs the font now, or at its time limit.
+TEST_F(MusicTest, WhatAStartHoldsBackWaitsForItsFirstFrame) {
+  struct Case {
+    const char* endedBy;
+    void (*end)();
+  } cases[] = {
+      {"the first frame", [] { platform::EndFirstFrameHold(); }},
+      {"a question about the font", [] { platform::SynthHasSoundFont(); }},
+      {"the time limit", [] {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.endedBy);
+    platform::HoldWorkUntilFirstFrame();
+    ASSERT_EQ(Init(), 1);
+    music_.SetSong(0, "loop.ogg", 100);
+    ASSERT_EQ(music_.Play(0, 0, 1, 0, 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(platform::IsSynthReady());
+    EXPECT_LT(Ogg().framesDecoded, uint64_t(platform::kMixRate / 3));
+    c.end();
+    // The held work then goes on by itself.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((!platform::IsSynthReady() || Ogg().framesDecoded < uint64_t(platform::kMixRate * 7 / 10)) &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(platform::IsSynthReady());
+    EXPECT_GE(Ogg().framesDecoded, uint64_t(platform::kMixRate * 7 / 10));
+    EXPECT_FALSE(platform::IsFirstFrameHoldOn());
+    music_.Release();
   }
 }
 

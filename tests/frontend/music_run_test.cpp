@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "foundation/smf.h"
+#include "platform/display.h"
+#include "platform/first_frame.h"
 #include "platform/mixer.h"
 #include "platform/msgbox.h"
 #include "platform/synth.h"
@@ -103,6 +105,30 @@ TEST_F(MusicRun, TheTitleSoundsItsOggSongAndTheStageItsMidiSong) {
   ASSERT_FALSE(heard.ogg.empty()) << "the title's Ogg song was not heard";
   ASSERT_FALSE(heard.midi.empty()) << "the stage's MIDI song was not heard";
   EXPECT_LT(heard.ogg.back(), heard.midi.front());
+}
+
+// The start leaves the processor to itself until the title's first frame
+// is shown: the hold on what can wait (the sound font, the song decoded far
+// ahead) ends once, by that frame; not at the loading picture before it,
+// nor at the hold's time limit or the program's close after it.
+TEST_F(MusicRun, TheStartHoldsItsBackgroundWorkUntilTheTitlesFirstFrame) {
+  std::atomic<int> frames{0}, holdsEnded{0}, framesAtEnd{-1}, presentsAtEnd{-1}, presentsAtFirst{-2};
+  // Called on the thread that ends the hold: it only takes note.
+  const int watch = platform::WatchFirstFrameHold([&] {
+    ++holdsEnded;
+    framesAtEnd = frames.load();
+    presentsAtEnd = platform::PresentedFrameCount();
+  });
+  WatchWorld([&](int frame) {
+    frames = frame;
+    if (frame == 1) presentsAtFirst = platform::PresentedFrameCount();
+  });
+  ASSERT_EQ(player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", "30", "--world-hash", "world.txt"}), 0);
+  platform::UnwatchFirstFrameHold(watch);
+  EXPECT_EQ(holdsEnded, 1);
+  // The title's first frame had been presented and not yet counted as shown.
+  EXPECT_EQ(framesAtEnd, 0);
+  EXPECT_EQ(presentsAtEnd, presentsAtFirst);
 }
 
 // The title of a game whose title song is a MIDI song goes on showing its

@@ -107,8 +107,7 @@ void CheckImage(const platform::BitmapImage& bmp, bool ok) {
   }
   Check(bmp.width > 0 && bmp.height > 0);
   const size_t n = static_cast<size_t>(bmp.width) * static_cast<size_t>(bmp.height);
-  Check(bmp.rgb.size() == n);
-  Check(bmp.bitCount <= 8 ? bmp.indices.size() == n : bmp.indices.empty());
+  Check(bmp.bitCount <= 8 ? bmp.indices.size() == n && bmp.rgb.empty() : bmp.rgb.size() == n && bmp.indices.empty());
   Check(bmp.colorCount >= 0 && bmp.colorCount <= 256);
 }
 

@@ -70,7 +70,7 @@ TEST(BitmapReader, EveryDepthAndRowOrderGivesTheSamePixels) {
           const uint32_t g = r.desc.bitfields565 ? (G | G >> 6) : ((G & 0xF8) | G >> 5);
           want = ((R | R >> 5) << 16) | (g << 8) | (B | B >> 5);
         }
-        ASSERT_EQ(img.rgb[size_t(y) * 13 + x], want) << x << "," << y;
+        ASSERT_EQ(img.Rgb(size_t(y) * 13 + x), want) << x << "," << y;
         if (r.desc.bitCount <= 8) {
           ASSERT_EQ(img.indices[size_t(y) * 13 + x], band);
         }
@@ -124,7 +124,7 @@ TEST(BitmapReader, RandomDamageNeverCrashes) {
       platform::BitmapImage img;
       if (platform::LoadBitmapMemory(b.data(), b.size(), img)) {
         ++accepted;
-        ASSERT_EQ(img.rgb.size(), size_t(img.width) * img.height);
+        ASSERT_EQ(img.bitCount <= 8 ? img.indices.size() : img.rgb.size(), size_t(img.width) * img.height);
       }
     }
   EXPECT_GT(accepted, 0);  // damage in the pixels alone still reads

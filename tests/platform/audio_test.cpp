@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "platform/audio.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/first_frame.h"
 #include "platform/messages.h"
 #include "platform/mixer.h"
 #include "platform/synth.h"
@@ -125,6 +127,42 @@ TEST(AudioOutput, TheNullSinkMixesAsFarAsTheClockHasMoved) {
   platform::ReleaseAudio();
   platform::UseRealClock();
   EXPECT_FALSE(platform::IsAudioOpen());
+}
+
+// The sound font waits for the start's first frame; a device closed before
+// that (a start given up, a program closed at once) loads nothing, so its
+// close does not wait for a load. The font here is missing: a load that is
+// tried says so.
+TEST(SoundFontLoad, ADeviceClosedBeforeTheStartsFirstFrameLoadsNothing) {
+  platform::SetManualAudio(true);
+  platform::SetSoundFontPath("/nonexistent/none.sf2");
+  platform::SetAudioNoticeHandler(RecordNotice);
+  struct Case {
+    const char* what;
+    bool frameShownFirst;
+    long loadsTried;
+  } cases[] = {{"closed while the start is held", false, 0}, {"the first frame shown, then closed", true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ForgetAudioNotices();
+    {
+      std::lock_guard lk(g_noticeLock);
+      g_notices.clear();
+    }
+    platform::HoldWorkUntilFirstFrame();
+    ASSERT_TRUE(platform::OpenSynth());
+    if (c.frameShownFirst) {
+      platform::EndFirstFrameHold();
+      EXPECT_FALSE(platform::SynthHasSoundFont());
+    }
+    platform::CloseSynth();
+    const std::vector<platform::AudioNotice> notices = Notices();
+    EXPECT_EQ(std::count(notices.begin(), notices.end(), platform::AudioNotice::NoSoundFont), c.loadsTried);
+    EXPECT_FALSE(platform::IsFirstFrameHoldOn());
+  }
+  platform::SetAudioNoticeHandler(nullptr);
+  platform::SetSoundFontPath("");
+  platform::SetManualAudio(false);
 }
 
 TEST(AudioOutput, SharedByItsUsersAndFailingOnlyWhenItCannotStart) {
