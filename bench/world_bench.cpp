@@ -468,8 +468,9 @@ BENCHMARK(BM_DemoFirstStage)->UseManualTime()->Iterations(1)->Unit(benchmark::kM
 // Wall time from the program's start on the demo game to its first frame
 // shown; seven starts, the median beside the goal, and the CPU time the
 // start took (what a busy machine changes less). Headless on every core,
-// headless on one core (the work beside the start competing with it) and
-// in a window (which needs a display: scripts/bench gives it one).
+// and on one core (the work beside the start competing with it) both
+// headless and in a window (which needs a display: scripts/bench gives it
+// one; the display's own server runs where it likes).
 struct StartCase {
   const char* name;
   const char* job;
@@ -479,7 +480,7 @@ struct StartCase {
 constexpr StartCase kStarts[] = {
     {"BM_StartToFirstFrame/headless", "first-frame", false, 0.2},
     {"BM_StartToFirstFrame/headless_one_core", "first-frame", true, 0.25},
-    {"BM_StartToFirstFrame/window", "first-frame-window", false, 0.5},
+    {"BM_StartToFirstFrame/window_one_core", "first-frame-window", true, 0.5},
 };
 
 void BM_StartToFirstFrame(benchmark::State& state, int which) {
@@ -518,7 +519,10 @@ BENCHMARK_CAPTURE(BM_StartToFirstFrame, headless_one_core, 1)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StartToFirstFrame, window, 2)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartToFirstFrame, window_one_core, 2)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The title of the demo with a MIDI song, headless on the real clock, with
 // the sound font's load slowed to 1.5 s (a cold disk): the longest time
