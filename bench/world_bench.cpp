@@ -302,8 +302,10 @@ int StageLoadJob(const char* path) {
 
 // The player program's start in the game folder dir with args after the
 // given start options (headless on the fixed clock unless others are
-// given); each shown frame calls frame(number). The world-hash hook is the
-// one place every shown frame passes (its file is /dev/null).
+// given); each shown frame calls frame(number). The play-facts hook is the
+// one place every shown frame passes that computes nothing of its own (its
+// file is /dev/null); the world-hash list would hash every picture and
+// check the world's hash from scratch, a test's work, in the frames timed.
 int PlayJob(const char* dir, std::vector<std::string> args, const std::function<void(int)>& frame,
             std::vector<std::string> start = {"--headless", "--fixed-clock"}) {
   if (chdir(dir) != 0) return 2;
@@ -313,11 +315,11 @@ int PlayJob(const char* dir, std::vector<std::string> args, const std::function<
   static int shown;
   onFrame = frame;
   shown = 0;
-  g_ShellHooks.worldHash = [] {
+  g_ShellHooks.playFacts = [] {
     onFrame(++shown);
-    return uint64_t{0};
+    return std::string();
   };
-  g_WorldHashFile = std::fopen("/dev/null", "w");
+  g_PlayFactsFile = std::fopen("/dev/null", "w");
   args.insert(args.begin(), start.begin(), start.end());
   args.insert(args.begin(), "player");
   std::vector<const char*> argv;
