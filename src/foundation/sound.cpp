@@ -1,7 +1,6 @@
 #include "foundation/sound.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -356,23 +355,13 @@ size_t UnknownDataSize(const std::vector<uint8_t>& file, size_t from, size_t rif
   return size;
 }
 
-// Why a sound file could not be opened, in the person's words.
-const char* WhyNotOpened(const char* path) {
-  const int error = errno;
-  if (platform::IsFolder(path)) return "ファイルではなくフォルダです"_sj;
-  if (error == ENOENT || error == ENOTDIR) return "ファイルが見つかりません"_sj;
-  if (error == EACCES || error == EPERM) return "ファイルを読む権限がありません"_sj;
-  if (error == EINVAL) return "普通のファイルではありません（パイプ、ソケットまたはデバイス）"_sj;
-  return "ファイルを読み込めません"_sj;
-}
-
 // DSReadWave, with the reason of a refusal for the line that names the file.
 bool ReadWave(const char* path, WAVEREAD* out, const char** why) {
   std::memset(out, 0, sizeof *out);
   *why = "";
   std::vector<uint8_t> file;
   if (!ReadWholeFile(path, file)) {
-    *why = WhyNotOpened(path);
+    *why = WhyFileNotOpened(path);
     return false;
   }
   if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 || std::memcmp(&file[8], "WAVE", 4) != 0) {

@@ -300,8 +300,9 @@ TEST_F(MusicTest, AShortOggSongLoopsAsAskedWhateverTheSongBeforeIt) {
 }
 
 // A chained file is streams one after another, each with its own channel
-// count. Every stream plays with its own layout, folded into stereo: a
-// centre to both sides, left and right kept apart.
+// count. Every stream plays with its own layout (1 to 8 channels, in
+// Vorbis's order), folded into stereo: a centre and a rear centre to both
+// sides, each left and right kept apart, the low-frequency channel left out.
 TEST_F(MusicTest, ChainedAndMultiChannelOggSongsPlayEveryStreamWithItsChannels) {
   struct Stream {
     std::vector<double> tones;        // one tone per channel, Vorbis order
@@ -315,6 +316,10 @@ TEST_F(MusicTest, ChainedAndMultiChannelOggSongsPlayEveryStreamWithItsChannels) 
       {"mono then three", {{{660}, {660}, {660}}, {{440, 660, 880}, {440, 660}, {880, 660}}}},
       {"three channels", {{{440, 660, 880}, {440, 660}, {880, 660}}}},
       {"five then stereo", {{{440, 660, 880, 550, 990}, {440, 660, 550}, {880, 660, 990}}, {{440, 880}, {440}, {880}}}},
+      {"four", {{{440, 880, 550, 990}, {440, 550}, {880, 990}}}},
+      {"six, the last one low frequency", {{{440, 660, 880, 550, 990, 80}, {440, 660, 550}, {880, 660, 990}}}},
+      {"seven", {{{440, 660, 880, 550, 990, 770, 80}, {440, 660, 550, 770}, {880, 660, 990, 770}}}},
+      {"eight", {{{440, 660, 880, 550, 990, 1100, 1210, 80}, {440, 660, 550, 1100}, {880, 660, 990, 1210}}}},
   };
   ASSERT_EQ(Init(), 1);
   constexpr int kStreamFrames = platform::kMixRate;
@@ -613,7 +618,14 @@ std::string OggFirstPage(const std::string& packet) {
   page.append(20, '\0');  // granule, serial, sequence, checksum
   page += '\x01';
   page += static_cast<char>(packet.size());
-  return page + packet;
+  page += packet;
+  ogg_page og{};
+  og.header = reinterpret_cast<unsigned char*>(page.data());
+  og.header_len = 28;
+  og.body = og.header + 28;
+  og.body_len = static_cast<long>(packet.size());
+  ogg_page_checksum_set(&og);
+  return page;
 }
 
 // A WAV file of PCM samples of bits bits (little-endian), mono.
@@ -675,6 +687,8 @@ TEST_F(MusicTest, UnusableSoundsAndSongsAreNamedOnceAndReadableOnesPlay) {
       {"gone.ogg", "", "ファイルが見つかりません"_sj},
       {"folder.ogg", "", "ファイルではなくフォルダです"_sj},
       {"text.ogg", "not a song", "Oggファイルではありません"_sj},
+      {"zeros.ogg", "OggS" + std::string(60, '\0'), "壊れています（Oggの最初のページが正しくありません）"_sj},
+      {"cut.ogg", whole.substr(0, 40), "壊れています（Oggの最初のページが正しくありません）"_sj},
       {"whole.ogg", whole, nullptr},
       {"half.ogg", half, nullptr, "途中で切れています。切れたところまで再生します"_sj},
   };
