@@ -27,6 +27,7 @@
 #include "platform/messages.h"
 #include "platform/mixer.h"
 #include "platform/msgbox.h"
+#include "platform/resampler.h"
 #include "platform/synth.h"
 #include "support/permissions.h"
 #include "support/test_support.h"
@@ -370,9 +371,10 @@ TEST_F(MusicTest, OggSongsAtOtherRatesKeepTheirToneAndLength) {
   struct Stream {
     int rate;
     int channels;
+    int frames = 0;  // 0: a second
   };
   struct Case {
-    std::vector<Stream> streams;  // a second each, the tone in every channel
+    std::vector<Stream> streams;  // the tone in every channel
     double hz;
   } cases[] = {{{{22050, 1}}, 5000},
                {{{32000, 1}}, 9000},
@@ -381,32 +383,39 @@ TEST_F(MusicTest, OggSongsAtOtherRatesKeepTheirToneAndLength) {
                {{{48000, 1}, {22050, 1}}, 5000},
                {{{11025, 1}, {44100, 1}}, 3000},
                {{{44100, 2}, {48000, 2}}, 5000},
-               {{{48000, 6}, {48000, 2}}, 5000}};
+               {{{48000, 6}, {48000, 2}}, 5000},
+               // A last stream shorter than the stretch a join is drawn from.
+               {{{22050, 1}, {48000, 1, 100}}, 5000},
+               {{{48000, 1}, {22050, 1, 30}}, 5000}};
   ASSERT_EQ(Init(), 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.streams[0].rate << " Hz " << c.streams[0].channels << " ch first, tone "
-                                    << c.hz);
+                                    << c.hz << ", " << c.streams.size() << " streams");
     std::string file;
     int serial = 1;
+    size_t total = 0;
     for (const Stream& st : c.streams) {
-      file += EncodeOgg(std::vector<std::vector<float>>(st.channels, Tone(c.hz, st.rate, st.rate)), st.rate, serial++,
-                        1.0f);
+      const int frames = st.frames ? st.frames : st.rate;
+      file +=
+          EncodeOgg(std::vector<std::vector<float>>(st.channels, Tone(c.hz, frames, st.rate)), st.rate, serial++, 1.0f);
+      total += platform::MixFramesOf(static_cast<size_t>(frames), st.rate);
     }
     WriteNativeFile(dir_.path() + "/rate.ogg", file);
     music_.SetSong(0, "rate.ogg", 100);
     ASSERT_EQ(music_.Play(0, 0, 0, 0, 1), 1);
-    const int total = platform::kMixRate * static_cast<int>(c.streams.size());
-    const std::vector<float> out = Render(total + 4096);
+    const std::vector<float> out = Render(static_cast<int>(total) + 4096);
     EXPECT_FALSE(Ogg().playing);
     // Each stream keeps its exact length at the mixing rate.
-    EXPECT_NEAR(static_cast<double>(Ogg().framesPlayed), total, 1);
+    EXPECT_EQ(Ogg().framesPlayed, total);
     for (size_t k = 0; k < c.streams.size(); ++k) {
+      if (c.streams[k].frames) continue;  // too short to measure a tone in
       const int from = static_cast<int>(k) * platform::kMixRate + 4000;
       const double snr = ToneSnrDb(out, 0, c.hz, from, from + platform::kMixRate - 8000);
       EXPECT_GT(snr, 32.0) << "stream " << k;  // the codec's own noise is the bound here
     }
     const int window = platform::kMixRate / 400;
     for (size_t k = 1; k < c.streams.size(); ++k) {
+      if (c.streams[k].frames) continue;
       const int join = static_cast<int>(k) * platform::kMixRate;
       for (int start = join - 4 * window; start < join + 4 * window; start += window / 2) {
         const double snr = ToneSnrDb(out, 0, c.hz, start, start + window);
