@@ -321,35 +321,29 @@ std::string SubFormatName(const uint8_t* guid) {
   return name;
 }
 
-// Whether the chunks from at run one after another to end exactly (the last
-// one's pad byte may be left out): where a data chunk of unknown size ends.
-bool ChunksRunTo(const std::vector<uint8_t>& file, size_t at, size_t end) {
-  while (at + 8 <= end) {
-    for (size_t k = 0; k < 4; ++k) {
-      if (file[at + k] < 0x20 || file[at + k] > 0x7E) return false;
-    }
-    const size_t next = at + 8 + static_cast<size_t>(Le32(&file[at + 4]));
-    if (next > end) return false;
-    if (next == end || next + 1 == end) return true;
-    at = next + (next & 1);
-  }
-  return false;
-}
-
-// The bytes of a data chunk whose size was left 0: up to the next chunk
-// after it, or to the end of the RIFF. Chunks start at even offsets, so a
+// The bytes of a data chunk whose size was left 0: up to the chunk after
+// it, or to the end of the RIFF. The chunk after it is the first place
+// from which whole chunks run one after another to the end exactly (the
+// last one's pad byte may be left out). Chunks start at even offsets, so a
 // chunk of odd length is followed by a pad byte (written as 0): a zero that
 // ends the samples after a whole number of frames of an odd size is that
 // pad, not a sample.
-size_t UnknownDataSize(const std::vector<uint8_t>& file, size_t from, size_t riffEnd, unsigned blockAlign) {
-  size_t end = riffEnd;
-  for (size_t at = from; at + 8 <= riffEnd; at += 2) {
-    if (ChunksRunTo(file, at, riffEnd)) {
-      end = at;
-      break;
-    }
+size_t UnknownDataSize(const std::vector<uint8_t>& file, size_t from, size_t end, unsigned blockAlign) {
+  // runs[i]: whole chunks run from from + i to the end; found from the end
+  // back, each place from the place its chunk leads to.
+  std::vector<uint8_t> runs(end - std::min(end, from) + 1, 0);
+  size_t next = end;
+  for (size_t at = end >= 8 ? end - 8 + 1 : 0; at-- > from;) {
+    bool named = true;
+    for (size_t k = 0; k < 4; ++k) named = named && file[at + k] >= 0x20 && file[at + k] <= 0x7E;
+    if (!named) continue;
+    const uint64_t after = at + 8 + static_cast<uint64_t>(Le32(&file[at + 4]));
+    const uint64_t aligned = after + (after & 1);
+    const bool runsOn = after == end || after + 1 == end || (aligned < end && runs[aligned - from]);
+    runs[at - from] = runsOn ? 1 : 0;
+    if (runsOn && (at - from) % 2 == 0) next = at;
   }
-  size_t size = end - std::min(end, from);
+  size_t size = next - std::min(next, from);
   if (blockAlign % 2 == 1 && size % 2 == 0 && size > 0 && file[from + size - 1] == 0 && (size - 1) % blockAlign == 0)
     --size;
   return size;
