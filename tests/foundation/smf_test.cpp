@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -159,8 +160,12 @@ TEST(SmfFile, RefusedFilesLeaveNoImageAndLogWhy) {
   ASSERT_EQ(InitLog("Report_Game.txt"), 1);
   cSmfFile missing("none.mid");
   EXPECT_EQ(missing.m_lpImage, nullptr);
+  std::filesystem::create_directory(dir.path() + "/folder.mid");
+  cSmfFile folder("folder.mid");
+  EXPECT_EQ(folder.m_lpImage, nullptr);
   EXPECT_EQ(ReadNativeFile("Report_Game.txt"),
-            "Midi none.mid Create ファイルが開けません（ファイルが見つかりません）\n"_sj);
+            "Midi none.mid Create ファイルが開けません（ファイルが見つかりません）\n"
+            "Midi folder.mid Create ファイルが開けません（ファイルではなくフォルダです）\n"_sj);
 }
 
 TEST(SmfFile, ATrackCutByTheFileEndEndsThere) {
