@@ -164,7 +164,7 @@ TEST(SmfFile, RefusedFilesLeaveNoImageAndLogWhy) {
   cSmfFile folder("folder.mid");
   EXPECT_EQ(folder.m_lpImage, nullptr);
   EXPECT_EQ(ReadNativeFile("Report_Game.txt"),
-            "Midi none.mid Create ファイルが開けません（ファイルが見つかりません）\n"
+            "Midi none.mid Create ファイルが開けません（ファイルが見つかりません）\n"_sj
             "Midi folder.mid Create ファイルが開けません（ファイルではなくフォルダです）\n"_sj);
 }
 
