@@ -1,6 +1,7 @@
 #include "foundation/log.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <functional>
@@ -163,6 +164,15 @@ bool ReportUnusableFile(const char* path, const char* why) {
   if (!FirstReportOf("unusable", name)) return false;
   LogAndDebug("%s は使えません：%s"_sj, name.c_str(), why);
   return true;
+}
+
+const char* WhyFileNotOpened(const char* path) {
+  const int error = errno;
+  if (platform::IsFolder(path ? path : "")) return "ファイルではなくフォルダです"_sj;
+  if (error == ENOENT || error == ENOTDIR) return "ファイルが見つかりません"_sj;
+  if (error == EACCES || error == EPERM) return "ファイルを読む権限がありません"_sj;
+  if (error == EINVAL) return "普通のファイルではありません（パイプ、ソケットまたはデバイス）"_sj;
+  return "ファイルを読み込めません"_sj;
 }
 
 bool ReportDamagedFile(const char* path, const char* what) {

@@ -172,6 +172,7 @@ void cMusic::ReportUnplayableSong(int slot, int kind) {
     case platform::OggContent::NotOgg:
       if (kind == MUSICKIND_OGG) why = "Oggファイルではありません"_sj;
       break;
+    case platform::OggContent::Damaged: why = "壊れています（Oggの最初のページが正しくありません）"_sj; break;
     case platform::OggContent::Vorbis: why = "壊れているか、対応していない形式のOgg Vorbisです"_sj; break;
     case platform::OggContent::Opus: why = "Ogg Opusには対応していません（Ogg Vorbisのみ再生できます）"_sj; break;
     case platform::OggContent::Flac: why = "Ogg FLACには対応していません（Ogg Vorbisのみ再生できます）"_sj; break;

@@ -148,8 +148,12 @@ cSmfFile::~cSmfFile() { std::free(m_lpImage); }
 
 void cSmfFile::Load(const char* path) {
   std::FILE* f = platform::OpenFile(path, "rb");
+  if (f && platform::IsFolder(path)) {
+    std::fclose(f);
+    f = nullptr;
+  }
   if (!f) {
-    LogAndDebug("Midi %s Create ファイルが開けません"_sj, m_strName.c_str());
+    LogAndDebug("Midi %s Create ファイルが開けません（%s）"_sj, m_strName.c_str(), WhyFileNotOpened(path));
     return;
   }
   std::vector<uint8_t> bytes;

@@ -97,6 +97,8 @@ std::string WhyUnplayable(const platform::PcmFormat& f) {
   return why;
 }
 
+bool ReadWave(const char* path, WAVEREAD* out, const char** why);
+
 void LogAudioNotice(platform::AudioNotice notice, const std::string& detail) {
   std::string text;
   if (!platform::Utf8ToCp932(detail, text)) text = detail;
@@ -219,8 +221,9 @@ bool DSLoadSound(DSSOUNDDATA& entry, const char* path, int copies, int volume) {
 bool DSCreateBuffer(platform::SoundBuffer** out, const char* path) {
   *out = nullptr;
   WAVEREAD wave{};
-  if (!DSReadWave(path, &wave)) {
-    LogAndDebug("%s の読み込みに失敗しました！"_sj, path);
+  const char* why;
+  if (!ReadWave(path, &wave, &why)) {
+    LogAndDebug("%s の読み込みに失敗しました！（%s）"_sj, path, why);
     return false;
   }
   platform::PcmFormat format;
@@ -318,14 +321,46 @@ std::string SubFormatName(const uint8_t* guid) {
   return name;
 }
 
-}  // namespace
+// The bytes of a data chunk whose size was left 0: up to the chunk after
+// it, or to the end of the RIFF. The chunk after it is the first place
+// from which whole chunks run one after another to the end exactly (the
+// last one's pad byte may be left out). Chunks start at even offsets, so a
+// chunk of odd length is followed by a pad byte (written as 0): a zero that
+// ends the samples after a whole number of frames of an odd size is that
+// pad, not a sample.
+size_t UnknownDataSize(const std::vector<uint8_t>& file, size_t from, size_t end, unsigned blockAlign) {
+  // runs[i]: whole chunks run from from + i to the end; found from the end
+  // back, each place from the place its chunk leads to.
+  std::vector<uint8_t> runs(end - std::min(end, from) + 1, 0);
+  size_t next = end;
+  for (size_t at = end >= 8 ? end - 8 + 1 : 0; at-- > from;) {
+    bool named = true;
+    for (size_t k = 0; k < 4; ++k) named = named && file[at + k] >= 0x20 && file[at + k] <= 0x7E;
+    if (!named) continue;
+    const uint64_t after = at + 8 + static_cast<uint64_t>(Le32(&file[at + 4]));
+    const uint64_t aligned = after + (after & 1);
+    const bool runsOn = after == end || after + 1 == end || (aligned < end && runs[aligned - from]);
+    runs[at - from] = runsOn ? 1 : 0;
+    if (runsOn && (at - from) % 2 == 0) next = at;
+  }
+  size_t size = next - std::min(next, from);
+  if (blockAlign % 2 == 1 && size % 2 == 0 && size > 0 && file[from + size - 1] == 0 && (size - 1) % blockAlign == 0)
+    --size;
+  return size;
+}
 
-bool DSReadWave(const char* path, WAVEREAD* out) {
+// DSReadWave, with the reason of a refusal for the line that names the file.
+bool ReadWave(const char* path, WAVEREAD* out, const char** why) {
   std::memset(out, 0, sizeof *out);
+  *why = "";
   std::vector<uint8_t> file;
-  if (!ReadWholeFile(path, file)) return false;
+  if (!ReadWholeFile(path, file)) {
+    *why = WhyFileNotOpened(path);
+    return false;
+  }
   if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 || std::memcmp(&file[8], "WAVE", 4) != 0) {
     LogAndDebug("%s の読み込みに失敗しました…\n不正なファイルです。"_sj, path);
+    *why = "RIFF WAVEのファイルではありません"_sj;
     return false;
   }
   // A recorder that streams leaves the sizes it could not know as 0: such
@@ -333,7 +368,10 @@ bool DSReadWave(const char* path, WAVEREAD* out) {
   const uint32_t riffSize = Le32(&file[4]);
   const size_t riffEnd = riffSize == 0 ? file.size() : std::min<size_t>(file.size(), 8 + static_cast<size_t>(riffSize));
   RiffChunk fmt;
-  if (!FindChunk(file, 12, riffEnd, "fmt ", fmt)) return false;
+  if (!FindChunk(file, 12, riffEnd, "fmt ", fmt)) {
+    *why = "fmt チャンク（音の形式）がありません"_sj;
+    return false;
+  }
   const bool inFile = fmt.data + fmt.size <= file.size();
   const bool extensible =
       inFile && fmt.size >= 2 && (file[fmt.data] | (file[fmt.data + 1] << 8)) == kWaveFormatExtensible;
@@ -341,6 +379,7 @@ bool DSReadWave(const char* path, WAVEREAD* out) {
     LogAndDebug(
         "%s の読み込みに失敗しました…\n対応していない形式か、不正なwavファイルです。\n本ソフトではPCM形式のみ再生できます。"_sj,
         path);
+    *why = "fmt チャンクが対応していない形式か、壊れています"_sj;
     return false;
   }
   if (extensible) {
@@ -351,6 +390,7 @@ bool DSReadWave(const char* path, WAVEREAD* out) {
       LogAndDebug(
           "%s の読み込みに失敗しました…\nPCM形式以外の形式です（拡張形式のサブフォーマット %s）。\n本ソフトではPCM形式のみ再生できます。"_sj,
           path, SubFormatName(guid).c_str());
+      *why = "PCM形式以外の形式です"_sj;
       return false;
     }
     std::memcpy(&out->wfx, &file[fmt.data], 16);
@@ -363,22 +403,42 @@ bool DSReadWave(const char* path, WAVEREAD* out) {
     std::memset(out, 0, sizeof *out);
     LogAndDebug("%s の読み込みに失敗しました…\nPCM形式以外の形式です。\n本ソフトではPCM形式のみ再生できます。"_sj,
                 path);
+    *why = "PCM形式以外の形式です"_sj;
     return false;
   }
   RiffChunk data;
   const size_t afterFmt = fmt.data + fmt.size + (fmt.size & 1);
-  if (!FindChunk(file, afterFmt, riffEnd, "data", data)) return false;
+  if (!FindChunk(file, afterFmt, riffEnd, "data", data)) {
+    *why = "data チャンク（音のデータ）がありません"_sj;
+    return false;
+  }
   // A data chunk that claims more than the file holds keeps what is there;
-  // one whose size was left 0 runs to the end of the RIFF.
-  const size_t left = riffEnd - std::min(riffEnd, data.data);
-  const size_t size =
-      data.size == 0 ? left : std::min<size_t>(data.size, file.size() - std::min(file.size(), data.data));
-  if (size == 0 || size > 0x7FFFFFFF) return false;
+  // one whose size was left 0 runs to the chunk after it or the RIFF's end.
+  const size_t size = data.size == 0 ? UnknownDataSize(file, data.data, riffEnd, out->wfx.nBlockAlign)
+                                     : std::min<size_t>(data.size, file.size() - std::min(file.size(), data.data));
+  if (size == 0) {
+    *why = "data チャンクが空です（音のデータがありません）"_sj;
+    return false;
+  }
+  if (size > 0x7FFFFFFF) {
+    *why = "音のデータが大きすぎます"_sj;
+    return false;
+  }
   out->lpData = static_cast<uint8_t*>(std::malloc(size));
-  if (!out->lpData) return false;
+  if (!out->lpData) {
+    *why = "メモリが足りません"_sj;
+    return false;
+  }
   std::memcpy(out->lpData, &file[data.data], size);
   out->nSize = static_cast<int32_t>(size);
   return true;
+}
+
+}  // namespace
+
+bool DSReadWave(const char* path, WAVEREAD* out) {
+  const char* why;
+  return ReadWave(path, out, &why);
 }
 
 void DSFreeWave(WAVEREAD* wave) {

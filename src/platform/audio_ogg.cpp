@@ -378,6 +378,20 @@ class VorbisVoice final : public OggVoice, public MixerSource {
 
 OggVoice* CreateVorbisVoice() { return new VorbisVoice; }
 
+uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+
+// The checksum of an Ogg page of size bytes: CRC-32 with the polynomial
+// 0x04C11DB7, MSB first, from 0, over the page with its checksum field as 0.
+uint32_t PageChecksum(const uint8_t* page, size_t size) {
+  uint32_t crc = 0;
+  for (size_t i = 0; i < size; ++i) {
+    const uint8_t byte = i >= 22 && i < 26 ? 0 : page[i];
+    crc ^= static_cast<uint32_t>(byte) << 24;
+    for (int b = 0; b < 8; ++b) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  }
+  return crc;
+}
+
 }  // namespace
 
 OggContent ExamineOggFile(const char* path) {
@@ -387,14 +401,22 @@ OggContent ExamineOggFile(const char* path) {
     if (errno == EACCES || errno == EPERM) return OggContent::Denied;
     return errno == ENOENT || errno == ENOTDIR ? OggContent::Missing : OggContent::Unreadable;
   }
-  uint8_t page[27 + 255 + 16] = {};
-  const size_t got = std::fread(page, 1, sizeof page, f);
+  // The first page whole: its header, its segment table and its body.
+  std::vector<uint8_t> page(27 + 255 + 255 * 255);
+  const size_t got = std::fread(page.data(), 1, page.size(), f);
   std::fclose(f);
-  if (got < 28 || std::memcmp(page, "OggS", 4) != 0) return OggContent::NotOgg;
-  // The first packet of the first page names the codec.
+  if (got < 4 || std::memcmp(page.data(), "OggS", 4) != 0) return OggContent::NotOgg;
+  // A first page that is cut, of another version, not the start of its
+  // stream or whose checksum does not hold is damaged.
+  if (got < 27 || page[4] != 0 || (page[5] & 0x02) == 0 || got < 27 + static_cast<size_t>(page[26]))
+    return OggContent::Damaged;
   const size_t at = 27 + page[26];
-  if (got < at + 8) return OggContent::OtherCodec;
-  const uint8_t* p = page + at;
+  size_t body = 0;
+  for (size_t k = 0; k < page[26]; ++k) body += page[27 + k];
+  if (got < at + body || PageChecksum(page.data(), at + body) != Le32(page.data() + 22)) return OggContent::Damaged;
+  // The first packet of the first page names the codec.
+  if (body < 8) return OggContent::OtherCodec;
+  const uint8_t* p = page.data() + at;
   if (std::memcmp(p, "\x01vorbis", 7) == 0) return OggContent::Vorbis;
   if (std::memcmp(p, "OpusHead", 8) == 0) return OggContent::Opus;
   if (std::memcmp(p,

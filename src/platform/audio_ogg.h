@@ -40,8 +40,9 @@ using OggVoiceFactory = OggVoice* (*)();
 // program's log: a file that cannot be read (not there, no permission to
 // read it, a folder, another failure of the system), or what is in it (the
 // Ogg container carries other codecs under the same name). Vorbis is a
-// Vorbis stream that is damaged or of a layout the player does not take.
-enum class OggContent { Missing, Denied, Folder, Unreadable, NotOgg, Vorbis, Opus, Flac, Speex, OtherCodec };
+// Vorbis stream that is damaged or of a layout the player does not take;
+// Damaged is an Ogg file whose first page is cut or does not hold together.
+enum class OggContent { Missing, Denied, Folder, Unreadable, NotOgg, Damaged, Vorbis, Opus, Flac, Speex, OtherCodec };
 OggContent ExamineOggFile(const char* path);
 // Whether an Ogg file was cut short: its last page is not whole, or is not
 // the last of its stream. Such a song plays up to the cut.

@@ -111,28 +111,35 @@ namespace {
 // where it keeps the rate or raises it; where it lowers the rate the filter
 // is that much longer in frames by the ratio.
 constexpr double kFilterReach = 48;
-// Points of the sound on either side of a join that a point on the other
-// stream's grid is drawn through.
-constexpr size_t kStencil = 8;
-// The most frames (of a stream at kLowestStreamRate) the next stream's
-// filter is lent from the one before: its reach, the points that align it
-// with the mixing rate's grid, and the stencil.
-constexpr double kLongestLentSeconds = (kFilterReach + 2 * kStencil + 16.0) / kLowestStreamRate;
+// Frames beyond the filter's reach that a join also gives it.
+constexpr size_t kMargin = 8;
+// The sound around a join is drawn as a sum of windowed sincs on the grid
+// of the lower rate, each reaching this many of its points either side.
+constexpr int kJoinHalfWidth = 24;
+constexpr double kJoinWindowBeta = 9.5;  // Kaiser: about 90 dB down outside the band
+// The longest stretch (of a stream at kLowestStreamRate) on either side of
+// a join that its sound is drawn from: the filter's reach, the frames that
+// align the next stream's filter with the mixing rate's grid, the margin
+// and the sincs' reach twice over.
+constexpr double kLongestJoinSeconds = (kFilterReach + kMargin + 16.0 + 2 * kJoinHalfWidth + 4) / kLowestStreamRate;
 
 // Frames of a stream at rate that its filter reaches beyond its first or
 // last frame; none where it passes as it is.
 size_t Reach(int rate) {
   if (rate == kMixRate) return 0;
   const double ratio = static_cast<double>(kMixRate) / rate;
-  return static_cast<size_t>(std::ceil(kFilterReach / std::min(1.0, ratio))) + kStencil;
+  return static_cast<size_t>(std::ceil(kFilterReach / std::min(1.0, ratio))) + kMargin;
 }
 
 // Frames before a stream at rate lent to its filter from the stream before:
 // at least its reach, and as many as make a whole number of frames at the
 // mixing rate (or come nearest to one among the next few), so that the
 // converter's output lies on the grid of the stream's own frames. lent:
-// the frames at the mixing rate they make.
+// the frames at the mixing rate they make. None for a stream at the mixing
+// rate, which passes as it is.
 size_t HistoryFrames(int rate, size_t& lent) {
+  lent = 0;
+  if (rate == kMixRate) return 0;
   const size_t need = Reach(rate);
   const uint64_t q = static_cast<uint64_t>(rate) / std::gcd(kMixRate, rate);
   const uint64_t span = std::min<uint64_t>(q, std::max(16, rate / 40));
@@ -150,47 +157,159 @@ size_t HistoryFrames(int rate, size_t& lent) {
   return static_cast<size_t>(best);
 }
 
-// The sound around a join: frames of both streams (stereo), each at its
-// time in seconds from the join.
-struct JoinPoints {
-  std::vector<double> time;
-  std::vector<float> frames;
+// Points of the lower rate's grid on either side of a join between streams
+// at before and after that the sound there is drawn through: as far as the
+// filters of both streams reach across it, and the sincs' reach twice over.
+int JoinPoints(int before, int after) {
+  size_t lent = 0;
+  const double reach =
+      std::max(static_cast<double>(Reach(before)) / before, static_cast<double>(HistoryFrames(after, lent)) / after);
+  return static_cast<int>(std::ceil(reach * std::min(before, after))) + 2 * kJoinHalfWidth;
+}
 
-  void Add(const float* f, size_t n, double first, int rate) {
-    for (size_t i = 0; i < n; ++i) {
-      time.push_back(first + static_cast<double>(i) / rate);
-      frames.push_back(f[i * 2]);
-      frames.push_back(f[i * 2 + 1]);
-    }
+// Frames of a stream at rate that cover points of the grid of low.
+size_t FramesOver(int points, int low, int rate) {
+  return static_cast<size_t>(std::ceil(static_cast<double>(points) * rate / low)) + 1;
+}
+
+double Bessel0(double x) {
+  double sum = 1, term = 1;
+  for (int k = 1; k < 40; ++k) {
+    term *= (x / (2 * k)) * (x / (2 * k));
+    sum += term;
   }
-  // The sound at time t: the polynomial through the kStencil points nearest
-  // to it (fewer where there are fewer).
-  void At(double t, float* lr) const {
-    const size_t n = time.size();
-    lr[0] = lr[1] = 0;
-    size_t lo = static_cast<size_t>(std::lower_bound(time.begin(), time.end(), t) - time.begin()), hi = lo;
-    while (hi - lo < kStencil && (lo > 0 || hi < n)) {
-      if (lo > 0 && (hi == n || t - time[lo - 1] <= time[hi] - t)) {
-        --lo;
-      } else {
-        ++hi;
+  return sum;
+}
+
+// The sound around a join, band-limited to the lower rate: a windowed sinc
+// at every point of that rate's grid, weighted by the sound there. On the
+// side of the lower rate the weights are its frames; on the other side
+// they are what fits that stream's frames best (least squares), so the
+// sound is drawn through the frames of both streams, each on its own grid,
+// and holds up to near the lower rate's band edge.
+class JoinSignal {
+ public:
+  // tail: the last frames (stereo) of the stream at before that ends at
+  // the join; head: the first frames of the stream at after.
+  JoinSignal(const std::vector<float>& tail, int before, const std::vector<float>& head, int after)
+      : low_(std::min(before, after)), points_(JoinPoints(before, after)) {
+    const bool lowFirst = before < after;
+    const std::vector<float>& lowFrames = lowFirst ? tail : head;
+    const std::vector<float>& highFrames = lowFirst ? head : tail;
+    const int high = lowFirst ? after : before;
+    const long lowCount = static_cast<long>(lowFrames.size() / 2), highCount = static_cast<long>(highFrames.size() / 2);
+    // The weights of points -points_ .. points_ - 1: the lower rate's frames
+    // where they are (the sound ends where they end), the rest to be found.
+    weights_.assign(static_cast<size_t>(points_) * 4, 0.0);
+    for (int k = -points_; k < points_; ++k) {
+      if ((k < 0) != lowFirst) continue;
+      const long frame = lowFirst ? lowCount + k : k;
+      if (frame < 0 || frame >= lowCount) continue;
+      for (int c = 0; c < 2; ++c) Weight(k, c) = lowFrames[static_cast<size_t>(frame) * 2 + c];
+    }
+    // The other stream's frames within reach of the found weights, about
+    // four to a point of the lower grid.
+    const int unknown = points_;
+    const int firstUnknown = lowFirst ? 0 : -points_;
+    const long stride = std::max<long>(1, high / (4L * low_));
+    std::vector<double> gram(static_cast<size_t>(unknown) * unknown, 0.0);
+    std::vector<double> rhs[2] = {std::vector<double>(unknown, 0.0), std::vector<double>(unknown, 0.0)};
+    std::vector<double> row(unknown);
+    for (long j = 0; j < highCount; j += stride) {
+      const long frame = lowFirst ? j : highCount - 1 - j;
+      const double t = lowFirst ? static_cast<double>(frame) / high : static_cast<double>(frame - highCount) / high;
+      const double x = t * low_;
+      if (std::fabs(x) > points_ - kJoinHalfWidth) break;
+      double known[2] = {0, 0};
+      std::fill(row.begin(), row.end(), 0.0);
+      for (int k = static_cast<int>(std::floor(x)) - kJoinHalfWidth + 1;
+           k <= static_cast<int>(std::floor(x)) + kJoinHalfWidth; ++k) {
+        if (k < -points_ || k >= points_) continue;
+        const double h = Kernel(x - k);
+        const int u = k - firstUnknown;
+        if (u >= 0 && u < unknown) {
+          row[u] = h;
+        } else {
+          for (int c = 0; c < 2; ++c) known[c] += h * Weight(k, c);
+        }
+      }
+      for (int a = 0; a < unknown; ++a) {
+        if (row[a] == 0) continue;
+        for (int b = 0; b < unknown; ++b) gram[static_cast<size_t>(a) * unknown + b] += row[a] * row[b];
+        for (int c = 0; c < 2; ++c) rhs[c][a] += row[a] * (highFrames[static_cast<size_t>(frame) * 2 + c] - known[c]);
       }
     }
-    for (size_t i = lo; i < hi; ++i) {
-      double w = 1;
-      for (size_t j = lo; j < hi; ++j) {
-        if (j != i) w *= (t - time[j]) / (time[i] - time[j]);
-      }
-      lr[0] += static_cast<float>(w * frames[i * 2]);
-      lr[1] += static_cast<float>(w * frames[i * 2 + 1]);
+    // Weights that no frame reaches (the stream is shorter) stay near 0.
+    double trace = 0;
+    for (int a = 0; a < unknown; ++a) trace += gram[static_cast<size_t>(a) * unknown + a];
+    const double ridge = 1e-9 * std::max(trace / unknown, 1e-3);
+    for (int a = 0; a < unknown; ++a) gram[static_cast<size_t>(a) * unknown + a] += ridge;
+    if (!Cholesky(gram, unknown)) return;
+    for (int c = 0; c < 2; ++c) {
+      Solve(gram, unknown, rhs[c]);
+      for (int a = 0; a < unknown; ++a) Weight(firstUnknown + a, c) = rhs[c][a];
     }
   }
-  // n frames on the grid of rate from time first.
+
+  // n frames on the grid of rate from time first (seconds from the join).
   std::vector<float> Grid(double first, size_t n, int rate) const {
     std::vector<float> out(n * 2);
-    for (size_t i = 0; i < n; ++i) At(first + static_cast<double>(i) / rate, &out[i * 2]);
+    for (size_t i = 0; i < n; ++i) {
+      const double x = (first + static_cast<double>(i) / rate) * low_;
+      double v[2] = {0, 0};
+      for (int k = static_cast<int>(std::floor(x)) - kJoinHalfWidth + 1;
+           k <= static_cast<int>(std::floor(x)) + kJoinHalfWidth; ++k) {
+        if (k < -points_ || k >= points_) continue;
+        const double h = Kernel(x - k);
+        for (int c = 0; c < 2; ++c) v[c] += h * Weight(k, c);
+      }
+      out[i * 2] = static_cast<float>(v[0]);
+      out[i * 2 + 1] = static_cast<float>(v[1]);
+    }
     return out;
   }
+
+ private:
+  double& Weight(int k, int c) { return weights_[static_cast<size_t>(k + points_) * 2 + c]; }
+  double Weight(int k, int c) const { return weights_[static_cast<size_t>(k + points_) * 2 + c]; }
+
+  static double Kernel(double x) {
+    const double r = x / kJoinHalfWidth;
+    if (std::fabs(r) >= 1) return 0;
+    const double sinc = std::fabs(x) < 1e-12 ? 1.0 : std::sin(M_PI * x) / (M_PI * x);
+    return sinc * Bessel0(kJoinWindowBeta * std::sqrt(1 - r * r)) / Bessel0(kJoinWindowBeta);
+  }
+  // The lower triangle of the symmetric positive matrix a (n x n) becomes
+  // its Cholesky factor.
+  static bool Cholesky(std::vector<double>& a, int n) {
+    for (int j = 0; j < n; ++j) {
+      double d = a[static_cast<size_t>(j) * n + j];
+      for (int k = 0; k < j; ++k) d -= a[static_cast<size_t>(j) * n + k] * a[static_cast<size_t>(j) * n + k];
+      if (d <= 0) return false;
+      d = std::sqrt(d);
+      a[static_cast<size_t>(j) * n + j] = d;
+      for (int i = j + 1; i < n; ++i) {
+        double v = a[static_cast<size_t>(i) * n + j];
+        for (int k = 0; k < j; ++k) v -= a[static_cast<size_t>(i) * n + k] * a[static_cast<size_t>(j) * n + k];
+        a[static_cast<size_t>(i) * n + j] = v / d;
+      }
+    }
+    return true;
+  }
+  static void Solve(const std::vector<double>& l, int n, std::vector<double>& b) {
+    for (int i = 0; i < n; ++i) {
+      for (int k = 0; k < i; ++k) b[i] -= l[static_cast<size_t>(i) * n + k] * b[k];
+      b[i] /= l[static_cast<size_t>(i) * n + i];
+    }
+    for (int i = n - 1; i >= 0; --i) {
+      for (int k = i + 1; k < n; ++k) b[i] -= l[static_cast<size_t>(k) * n + i] * b[k];
+      b[i] /= l[static_cast<size_t>(i) * n + i];
+    }
+  }
+
+  int low_;
+  int points_;
+  std::vector<double> weights_;  // stereo, points -points_ .. points_ - 1
 };
 
 }  // namespace
@@ -296,20 +415,18 @@ void Resampler::EndStream(const std::vector<float>& future, std::vector<float>& 
 void Resampler::CompleteJoin(std::vector<float>& out) {
   State& s = *state_;
   const int before = s.rate, after = s.nextRate;
-  JoinPoints points;
-  const size_t tailFrames = s.tail.size() / 2, headFrames = s.head.size() / 2;
-  points.Add(s.tail.data(), tailFrames, -static_cast<double>(tailFrames) / before, before);
-  points.Add(s.head.data(), headFrames, 0, after);
+  const JoinSignal sound(s.tail, before, s.head, after);
   // The stream that ends: its filter runs on over the sound after the join.
-  EndStream(points.Grid(0, Reach(before), before), out);
+  EndStream(sound.Grid(0, Reach(before), before), out);
   std::vector<float> head;
   head.swap(s.head);
+  const size_t headFrames = head.size() / 2;
   BeginStream(after);
   if (after != kMixRate) {
     // The stream that begins: its filter starts on the sound before the
     // join, and what that makes is dropped.
     const size_t lent = HistoryFrames(after, s.skip);
-    const std::vector<float> history = points.Grid(-static_cast<double>(lent) / after, lent, after);
+    const std::vector<float> history = sound.Grid(-static_cast<double>(lent) / after, lent, after);
     Run(history.data(), lent, false, false, out);
   }
   if (headFrames > 0 && Run(head.data(), headFrames, false, true, out)) KeepTail(head.data(), headFrames);
@@ -317,7 +434,7 @@ void Resampler::CompleteJoin(std::vector<float>& out) {
 
 void Resampler::KeepTail(const float* in, size_t frames) {
   State& s = *state_;
-  const size_t keep = static_cast<size_t>(std::ceil(kLongestLentSeconds * s.rate)) + kStencil;
+  const size_t keep = static_cast<size_t>(std::ceil(kLongestJoinSeconds * s.rate)) + 1;
   s.tail.insert(s.tail.end(), in, in + frames * 2);
   if (s.tail.size() > keep * 4) s.tail.erase(s.tail.begin(), s.tail.end() - static_cast<std::ptrdiff_t>(keep * 2));
 }
@@ -338,10 +455,9 @@ void Resampler::Process(const float* in, size_t frames, int rate, bool end, std:
   }
   if (s.joining) {
     if (frames > 0) s.head.insert(s.head.end(), in, in + frames * 2);
-    // The join waits until the next stream reaches past the filter of
-    // the one before.
-    const size_t wanted =
-        static_cast<size_t>(std::ceil(static_cast<double>(Reach(s.rate)) * s.nextRate / s.rate)) + kStencil;
+    // The join waits until the next stream covers the stretch its sound is
+    // drawn from.
+    const size_t wanted = FramesOver(JoinPoints(s.rate, s.nextRate), std::min(s.rate, s.nextRate), s.nextRate);
     if (end || s.head.size() / 2 >= wanted) CompleteJoin(out);
   } else if (frames > 0 && Run(in, frames, false, true, out)) {
     KeepTail(in, frames);

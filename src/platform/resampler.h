@@ -28,10 +28,12 @@ constexpr int kLowestStreamRate = 173;
 // song), each with its rate. Where the rate changes, the sound goes on as
 // one: the filter of the stream that ends still sees the sound that follows
 // and the filter of the one that begins the sound before it, each on its
-// own rate's grid, so nothing dips or clicks at the join. Each stream
-// gives exactly MixFramesOf its frames. What a stream at another rate holds
-// of the next is its filter's length: the join is written out once that
-// much of the next stream has come (or the song ends).
+// own rate's grid, so nothing dips or clicks at the join. The sound across
+// the join is drawn through the frames of both streams, band-limited to the
+// lower rate, so it holds up to near that rate's band edge. Each stream
+// gives exactly MixFramesOf its frames, a last one shorter than the join's
+// stretch included. The join is written out once the next stream covers
+// the stretch its sound is drawn from (or the song ends).
 class Resampler {
  public:
   Resampler();

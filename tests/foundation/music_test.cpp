@@ -27,6 +27,7 @@
 #include "platform/messages.h"
 #include "platform/mixer.h"
 #include "platform/msgbox.h"
+#include "platform/resampler.h"
 #include "platform/synth.h"
 #include "support/permissions.h"
 #include "support/test_support.h"
@@ -300,8 +301,9 @@ TEST_F(MusicTest, AShortOggSongLoopsAsAskedWhateverTheSongBeforeIt) {
 }
 
 // A chained file is streams one after another, each with its own channel
-// count. Every stream plays with its own layout, folded into stereo: a
-// centre to both sides, left and right kept apart.
+// count. Every stream plays with its own layout (1 to 8 channels, in
+// Vorbis's order), folded into stereo: a centre and a rear centre to both
+// sides, each left and right kept apart, the low-frequency channel left out.
 TEST_F(MusicTest, ChainedAndMultiChannelOggSongsPlayEveryStreamWithItsChannels) {
   struct Stream {
     std::vector<double> tones;        // one tone per channel, Vorbis order
@@ -315,6 +317,10 @@ TEST_F(MusicTest, ChainedAndMultiChannelOggSongsPlayEveryStreamWithItsChannels) 
       {"mono then three", {{{660}, {660}, {660}}, {{440, 660, 880}, {440, 660}, {880, 660}}}},
       {"three channels", {{{440, 660, 880}, {440, 660}, {880, 660}}}},
       {"five then stereo", {{{440, 660, 880, 550, 990}, {440, 660, 550}, {880, 660, 990}}, {{440, 880}, {440}, {880}}}},
+      {"four", {{{440, 880, 550, 990}, {440, 550}, {880, 990}}}},
+      {"six, the last one low frequency", {{{440, 660, 880, 550, 990, 80}, {440, 660, 550}, {880, 660, 990}}}},
+      {"seven", {{{440, 660, 880, 550, 990, 770, 80}, {440, 660, 550, 770}, {880, 660, 990, 770}}}},
+      {"eight", {{{440, 660, 880, 550, 990, 1100, 1210, 80}, {440, 660, 550, 1100}, {880, 660, 990, 1210}}}},
   };
   ASSERT_EQ(Init(), 1);
   constexpr int kStreamFrames = platform::kMixRate;
@@ -365,9 +371,10 @@ TEST_F(MusicTest, OggSongsAtOtherRatesKeepTheirToneAndLength) {
   struct Stream {
     int rate;
     int channels;
+    int frames = 0;  // 0: a second
   };
   struct Case {
-    std::vector<Stream> streams;  // a second each, the tone in every channel
+    std::vector<Stream> streams;  // the tone in every channel
     double hz;
   } cases[] = {{{{22050, 1}}, 5000},
                {{{32000, 1}}, 9000},
@@ -376,32 +383,39 @@ TEST_F(MusicTest, OggSongsAtOtherRatesKeepTheirToneAndLength) {
                {{{48000, 1}, {22050, 1}}, 5000},
                {{{11025, 1}, {44100, 1}}, 3000},
                {{{44100, 2}, {48000, 2}}, 5000},
-               {{{48000, 6}, {48000, 2}}, 5000}};
+               {{{48000, 6}, {48000, 2}}, 5000},
+               // A last stream shorter than the stretch a join is drawn from.
+               {{{22050, 1}, {48000, 1, 100}}, 5000},
+               {{{48000, 1}, {22050, 1, 30}}, 5000}};
   ASSERT_EQ(Init(), 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.streams[0].rate << " Hz " << c.streams[0].channels << " ch first, tone "
-                                    << c.hz);
+                                    << c.hz << ", " << c.streams.size() << " streams");
     std::string file;
     int serial = 1;
+    size_t total = 0;
     for (const Stream& st : c.streams) {
-      file += EncodeOgg(std::vector<std::vector<float>>(st.channels, Tone(c.hz, st.rate, st.rate)), st.rate, serial++,
-                        1.0f);
+      const int frames = st.frames ? st.frames : st.rate;
+      file +=
+          EncodeOgg(std::vector<std::vector<float>>(st.channels, Tone(c.hz, frames, st.rate)), st.rate, serial++, 1.0f);
+      total += platform::MixFramesOf(static_cast<size_t>(frames), st.rate);
     }
     WriteNativeFile(dir_.path() + "/rate.ogg", file);
     music_.SetSong(0, "rate.ogg", 100);
     ASSERT_EQ(music_.Play(0, 0, 0, 0, 1), 1);
-    const int total = platform::kMixRate * static_cast<int>(c.streams.size());
-    const std::vector<float> out = Render(total + 4096);
+    const std::vector<float> out = Render(static_cast<int>(total) + 4096);
     EXPECT_FALSE(Ogg().playing);
     // Each stream keeps its exact length at the mixing rate.
-    EXPECT_NEAR(static_cast<double>(Ogg().framesPlayed), total, 1);
+    EXPECT_EQ(Ogg().framesPlayed, total);
     for (size_t k = 0; k < c.streams.size(); ++k) {
+      if (c.streams[k].frames) continue;  // too short to measure a tone in
       const int from = static_cast<int>(k) * platform::kMixRate + 4000;
       const double snr = ToneSnrDb(out, 0, c.hz, from, from + platform::kMixRate - 8000);
       EXPECT_GT(snr, 32.0) << "stream " << k;  // the codec's own noise is the bound here
     }
     const int window = platform::kMixRate / 400;
     for (size_t k = 1; k < c.streams.size(); ++k) {
+      if (c.streams[k].frames) continue;
       const int join = static_cast<int>(k) * platform::kMixRate;
       for (int start = join - 4 * window; start < join + 4 * window; start += window / 2) {
         const double snr = ToneSnrDb(out, 0, c.hz, start, start + window);
@@ -613,7 +627,14 @@ std::string OggFirstPage(const std::string& packet) {
   page.append(20, '\0');  // granule, serial, sequence, checksum
   page += '\x01';
   page += static_cast<char>(packet.size());
-  return page + packet;
+  page += packet;
+  ogg_page og{};
+  og.header = reinterpret_cast<unsigned char*>(page.data());
+  og.header_len = 28;
+  og.body = og.header + 28;
+  og.body_len = static_cast<long>(packet.size());
+  ogg_page_checksum_set(&og);
+  return page;
 }
 
 // A WAV file of PCM samples of bits bits (little-endian), mono.
@@ -675,6 +696,8 @@ TEST_F(MusicTest, UnusableSoundsAndSongsAreNamedOnceAndReadableOnesPlay) {
       {"gone.ogg", "", "ファイルが見つかりません"_sj},
       {"folder.ogg", "", "ファイルではなくフォルダです"_sj},
       {"text.ogg", "not a song", "Oggファイルではありません"_sj},
+      {"zeros.ogg", "OggS" + std::string(60, '\0'), "壊れています（Oggの最初のページが正しくありません）"_sj},
+      {"cut.ogg", whole.substr(0, 40), "壊れています（Oggの最初のページが正しくありません）"_sj},
       {"whole.ogg", whole, nullptr},
       {"half.ogg", half, nullptr, "途中で切れています。切れたところまで再生します"_sj},
   };

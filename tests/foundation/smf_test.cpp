@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -159,7 +160,12 @@ TEST(SmfFile, RefusedFilesLeaveNoImageAndLogWhy) {
   ASSERT_EQ(InitLog("Report_Game.txt"), 1);
   cSmfFile missing("none.mid");
   EXPECT_EQ(missing.m_lpImage, nullptr);
-  EXPECT_EQ(ReadNativeFile("Report_Game.txt"), "Midi none.mid Create ファイルが開けません\n"_sj);
+  std::filesystem::create_directory(dir.path() + "/folder.mid");
+  cSmfFile folder("folder.mid");
+  EXPECT_EQ(folder.m_lpImage, nullptr);
+  EXPECT_EQ(ReadNativeFile("Report_Game.txt"),
+            "Midi none.mid Create ファイルが開けません（ファイルが見つかりません）\n"_sj
+            "Midi folder.mid Create ファイルが開けません（ファイルではなくフォルダです）\n"_sj);
 }
 
 TEST(SmfFile, ATrackCutByTheFileEndEndsThere) {
@@ -179,8 +185,10 @@ TEST(SmfFile, ATrackCutByTheFileEndEndsThere) {
 }
 
 // A track is read within its declared length where the next track's header
-// stands there: an event that claims to run past its track (or past the
-// file) ends that track alone, with a line, and the tracks after it play.
+// stands there (or the file ends, or for the last track): an event that
+// claims to run past its track (or past the file) ends that track alone,
+// with a line, and the tracks after it play; bytes after the last track are
+// not its events.
 // A song that holds no note says so.
 TEST(SmfFile, ATrackThatRunsPastItsLengthLeavesTheNextTracksWhole) {
   const Bytes note = {0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00};
@@ -199,8 +207,9 @@ TEST(SmfFile, ATrackThatRunsPastItsLengthLeavesTheNextTracksWhole) {
   struct Case {
     const char* name;
     std::vector<Bytes> tracks;
-    int notes;        // note-ons in the image
-    std::string log;  // the report log
+    int notes;           // note-ons in the image
+    std::string log;     // the report log
+    uint32_t after = 0;  // bytes at the last track's end that its declared length leaves out
   } cases[] = {
       {"whole", {tempoOnly, note, note}, 2, ""},
       {"first runs past", {overrun, note, note}, 2, broken(1)},
@@ -208,12 +217,24 @@ TEST(SmfFile, ATrackThatRunsPastItsLengthLeavesTheNextTracksWhole) {
       {"last runs past the file", {note, note, sysexPastFile}, 2, broken(3)},
       {"no note", {tempoOnly, tempoOnly}, 0, noNote},
       {"no note left", {overrun, tempoOnly}, 0, broken(1) + noNote},
+      // The last track's length ends after its first note-on; another
+      // note-on and an End of Track follow.
+      {"last cut short, bytes after it",
+       {note, note, {0x00, 0x90, 0x3C, 0x64, 0x00, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00}},
+       3,
+       broken(3),
+       8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
     ASSERT_EQ(InitLog("Report_Game.txt"), 1);
-    WriteNativeFile(dir.path() + "/x.mid", ToString(Smf(1, c.tracks)));
+    Bytes file = Smf(1, c.tracks);
+    const size_t lengthAt = file.size() - c.tracks.back().size() - 4;
+    const uint32_t declared = static_cast<uint32_t>(c.tracks.back().size()) - c.after;
+    file[lengthAt] = declared >> 24, file[lengthAt + 1] = declared >> 16, file[lengthAt + 2] = declared >> 8;
+    file[lengthAt + 3] = declared;
+    WriteNativeFile(dir.path() + "/x.mid", ToString(file));
     cSmfFile smf("x.mid");
     ASSERT_NE(smf.m_lpImage, nullptr);
     const Bytes image = ImageOf(smf);

@@ -120,6 +120,72 @@ TEST(ReadWave, AcceptsPcmAndRefusesOtherFilesWithTheirMessages) {
   }
 }
 
+// A data chunk whose size was left 0 holds what lies up to the chunk after
+// it (or the end of the file), without the pad byte that evens an odd
+// length: neither the chunk's bytes nor the pad play as samples.
+TEST(ReadWave, DataOfUnknownSizeEndsWhereItsChunkEnds) {
+  const std::string list = Bytes().raw("LIST").u32(18).raw("INFOISFT").u32(6).raw(std::string("tool\0\0", 6)).s;
+  struct Case {
+    const char* name;
+    uint16_t channels, bits;
+    size_t samples;     // bytes of samples
+    std::string after;  // what follows them: a pad byte, a chunk, both
+  } cases[] = {
+      {"then a chunk", 1, 8, 96, list},
+      {"then a pad byte", 1, 8, 95, std::string(1, '\0')},
+      {"then a pad byte and a chunk", 1, 8, 95, std::string(1, '\0') + list},
+      {"stereo 16 bits then a chunk", 2, 16, 96, list},
+      {"then nothing", 1, 8, 95, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    ASSERT_EQ(InitLog("Report_Game.txt"), 1);
+    const std::string file =
+        WithSize(Wave(1, c.channels, 22050, c.bits, 16, std::string(c.samples, '\x81')), "data", 0);
+    const std::string whole = WithSize(file + c.after, "RIFF", static_cast<uint32_t>(file.size() + c.after.size() - 8));
+    WriteNativeFile(dir.path() + "/x.wav", whole);
+    WAVEREAD wave;
+    ASSERT_TRUE(DSReadWave("x.wav", &wave));
+    EXPECT_EQ(wave.nSize, static_cast<int32_t>(c.samples));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(wave.lpData), wave.nSize), std::string(wave.nSize, '\x81'));
+    DSFreeWave(&wave);
+  }
+}
+
+// A sound that cannot be loaded is named with the reason in its line.
+TEST(ReadWave, ASoundThatCannotBeLoadedIsNamedWithItsCause) {
+  const std::string samples(16, '\x80');
+  const std::string plain = Wave(1, 1, 22050, 8, 16, samples);
+  const std::string noData = Bytes().raw("RIFF").u32(28).raw("WAVEfmt ").u32(16).raw(plain.substr(20, 16)).s;
+  struct Case {
+    const char* name;
+    std::string file;  // empty: no file
+    const char* why;
+  } cases[] = {
+      {"missing", "", "ファイルが見つかりません"_sj},
+      {"empty data", Wave(1, 1, 22050, 8, 16, ""), "data チャンクが空です（音のデータがありません）"_sj},
+      {"empty data then a chunk", WithSize(Wave(1, 1, 22050, 8, 16, "") + "LIST" + std::string(4, '\0'), "RIFF", 44),
+       "data チャンクが空です（音のデータがありません）"_sj},
+      {"no data chunk", noData, "data チャンク（音のデータ）がありません"_sj},
+      {"no fmt chunk", Bytes().raw("RIFF").u32(28).raw("WAVEdata").u32(16).raw(samples).s,
+       "fmt チャンク（音の形式）がありません"_sj},
+      {"not a wave", "RIFX" + plain.substr(4), "RIFF WAVEのファイルではありません"_sj},
+      {"not pcm", Wave(3, 1, 22050, 32, 16, samples), "PCM形式以外の形式です"_sj},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    ASSERT_EQ(InitLog("Report_Game.txt"), 1);
+    if (!c.file.empty()) WriteNativeFile(dir.path() + "/x.wav", c.file);
+    platform::SoundBuffer* buffer = nullptr;
+    EXPECT_FALSE(DSCreateBuffer(&buffer, "x.wav"));
+    const std::string line = std::string("x.wav の読み込みに失敗しました！（"_sj) + c.why + "）\n"_sj;
+    const std::string log = ReadNativeFile("Report_Game.txt");
+    EXPECT_TRUE(log.ends_with(line)) << log;
+  }
+}
+
 TEST(ReadWave, MissingFileIsRefusedWithoutAMessage) {
   ScopedTempDir dir;
   ASSERT_EQ(InitLog("Report_Game.txt"), 1);

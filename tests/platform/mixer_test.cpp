@@ -304,55 +304,62 @@ TEST_F(MixerTest, TheLimiterWatchesBothSidesAndReleasesOverEightyMilliseconds) {
 // A running conversion over streams one after another (a chained song)
 // joins them as one sound: a tone that goes on across a stream that
 // changes rate comes out as the same tone, with no dip or click at the
-// join above the 60 dB bar in any window of 2.5 ms, and each stream keeps
-// its exact length at the mixing rate.
+// join above the 60 dB bar in any window of 2.5 ms, from a low tone up to
+// 0.35 of the lower rate, and each stream keeps its exact length at the
+// mixing rate, a last stream shorter than the filter's reach included.
 TEST(Resampler, StreamsThatChangeRateJoinWithoutADip) {
-  struct Case {
+  struct Pair {
     int from, to;
-  } cases[] = {{11025, 44100}, {48000, 22050}, {22050, 48000}, {44100, 48000},
-               {48000, 44100}, {32000, 22050}, {8000, 96000}};
-  // Well inside the band of every rate here; its phase at the join is not
-  // a whole turn.
-  constexpr double kHz = 3001;
-  constexpr double kSeconds = 0.2;  // each stream: a whole number of frames at every rate here
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
-    // The tone at the times of a stream's frames, both sides alike.
-    auto stream = [&](int rate, double start) {
-      std::vector<float> s;
-      for (int i = 0; i < static_cast<int>(std::lround(rate * kSeconds)); ++i) {
-        const float v = static_cast<float>(0.5 * std::sin(2 * M_PI * kHz * (start + static_cast<double>(i) / rate)));
-        s.push_back(v);
-        s.push_back(v);
-      }
-      return s;
-    };
-    const std::vector<float> a = stream(c.from, 0), b = stream(c.to, kSeconds);
-    platform::Resampler r;
-    std::vector<float> got;
-    // In pieces shorter than the filter, so that the join waits for more.
-    constexpr size_t kPiece = 37;
-    for (size_t at = 0; at < a.size() / 2; at += kPiece)
-      r.Process(a.data() + at * 2, std::min(kPiece, a.size() / 2 - at), c.from, false, got);
-    for (size_t at = 0; at < b.size() / 2; at += kPiece)
-      r.Process(b.data() + at * 2, std::min(kPiece, b.size() / 2 - at), c.to, false, got);
-    r.Process(nullptr, 0, c.to, true, got);
+  } pairs[] = {{11025, 44100}, {48000, 22050}, {22050, 48000}, {44100, 48000}, {48000, 44100},
+               {32000, 22050}, {32000, 96000}, {96000, 32000}, {8000, 96000}};
+  const double tones[] = {0.1, 0.35};                 // of the lower rate
+  const double lastSeconds[] = {0.2, 0.0005, 0.004};  // the second stream: long, or shorter than a join's stretch
+  constexpr double kSeconds = 0.2;                    // the first stream: a whole number of frames at every rate here
+  for (const Pair& c : pairs) {
+    for (double tone : tones) {
+      for (double last : lastSeconds) {
+        const double hz = tone * std::min(c.from, c.to);
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << ", tone " << hz << " Hz, last stream " << last
+                                        << " s");
+        // The tone at the times of a stream's frames, both sides alike.
+        auto stream = [&](int rate, double start, double seconds) {
+          std::vector<float> s;
+          for (int i = 0; i < static_cast<int>(std::lround(rate * seconds)); ++i) {
+            const float v = static_cast<float>(0.5 * std::sin(2 * M_PI * hz * (start + static_cast<double>(i) / rate)));
+            s.push_back(v);
+            s.push_back(v);
+          }
+          return s;
+        };
+        const std::vector<float> a = stream(c.from, 0, kSeconds), b = stream(c.to, kSeconds, last);
+        platform::Resampler r;
+        std::vector<float> got;
+        // In pieces shorter than the filter, so that the join waits for more.
+        constexpr size_t kPiece = 37;
+        for (size_t at = 0; at < a.size() / 2; at += kPiece)
+          r.Process(a.data() + at * 2, std::min(kPiece, a.size() / 2 - at), c.from, false, got);
+        for (size_t at = 0; at < b.size() / 2; at += kPiece)
+          r.Process(b.data() + at * 2, std::min(kPiece, b.size() / 2 - at), c.to, false, got);
+        r.Process(nullptr, 0, c.to, true, got);
 
-    EXPECT_EQ(got.size() / 2, platform::MixFramesOf(a.size() / 2, c.from) + platform::MixFramesOf(b.size() / 2, c.to));
-    const int join = static_cast<int>(std::lround(kSeconds * platform::kMixRate));
-    // Windows of 2.5 ms over the join and around it.
-    const int window = platform::kMixRate / 400;
-    ASSERT_GE(got.size() / 2, static_cast<size_t>(join + 5 * window));
-    double worst = -400;
-    for (int start = join - 4 * window; start < join + 4 * window; start += window / 2) {
-      double error = 0, signal = 0;
-      for (int i = start; i < start + window; ++i) {
-        const double want = 0.5 * std::sin(2 * M_PI * kHz * i / platform::kMixRate);
-        for (int side = 0; side < 2; ++side) error += (got[i * 2 + side] - want) * (got[i * 2 + side] - want);
-        signal += 2 * 0.125;  // the tone's power, both sides
+        ASSERT_EQ(got.size() / 2,
+                  platform::MixFramesOf(a.size() / 2, c.from) + platform::MixFramesOf(b.size() / 2, c.to));
+        if (last < kSeconds) continue;  // the sound ends at the join: only its length counts
+        const int join = static_cast<int>(std::lround(kSeconds * platform::kMixRate));
+        // Windows of 2.5 ms over the join and around it.
+        const int window = platform::kMixRate / 400;
+        double worst = -400;
+        for (int start = join - 4 * window; start < join + 4 * window; start += window / 2) {
+          double error = 0, signal = 0;
+          for (int i = start; i < start + window; ++i) {
+            const double want = 0.5 * std::sin(2 * M_PI * hz * i / platform::kMixRate);
+            for (int side = 0; side < 2; ++side) error += (got[i * 2 + side] - want) * (got[i * 2 + side] - want);
+            signal += 2 * 0.125;  // the tone's power, both sides
+          }
+          worst = std::max(worst, 10 * std::log10(std::max(error, 1e-30) / signal));
+        }
+        EXPECT_LT(worst, -60.0);
       }
-      worst = std::max(worst, 10 * std::log10(std::max(error, 1e-30) / signal));
     }
-    EXPECT_LT(worst, -60.0);
   }
 }
