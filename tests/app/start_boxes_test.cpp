@@ -9,10 +9,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -79,11 +83,12 @@ bool CatchesTerm(pid_t pid) {
   return false;
 }
 
-// A display the program connects to and that never answers: a TCP port
-// the kernel picks, as X display (port - 6000) on the loopback address.
-class SilentDisplay {
+// A display on a TCP port the kernel picks (X display port - 6000 on the
+// loopback address) that holds the program's connections unanswered until
+// it is let through to a real display, or refuses them once it is closed.
+class HeldDisplay {
  public:
-  SilentDisplay() {
+  HeldDisplay() {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -94,30 +99,76 @@ class SilentDisplay {
       return;
     if (ntohs(a.sin_port) > 6000) name_ = "127.0.0.1:" + std::to_string(ntohs(a.sin_port) - 6000);
   }
-  ~SilentDisplay() {
-    for (int fd : {accepted_, fd_})
-      if (fd >= 0) ::close(fd);
+  ~HeldDisplay() {
+    stop_ = true;
+    for (std::thread& t : threads_) t.join();
+    Close();
   }
   const std::string& name() const { return name_; }
-  // Waits (up to a minute) until a program connects.
+  // Waits (up to a minute) until a program connects; the connection is held.
   bool Connected() {
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, 60000) != 1) return false;
-    accepted_ = ::accept(fd_, nullptr, nullptr);
-    return accepted_ >= 0;
+    held_ = ::accept(fd_, nullptr, nullptr);
+    return held_ >= 0;
   }
-  // The display goes away: the connection and any later one fail.
+  // The held connection and every later one go through to the X server of
+  // the display named (":N").
+  void LetThrough(const std::string& display) {
+    const std::string path = "/tmp/.X11-unix/X" + display.substr(display.find(':') + 1);
+    const int first = held_;
+    held_ = -1;
+    threads_.emplace_back([this, path, first] {
+      for (int client = first; !stop_; client = Accept()) {
+        if (client < 0) continue;
+        const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un to{};
+        to.sun_family = AF_UNIX;
+        std::snprintf(to.sun_path, sizeof to.sun_path, "%s", path.c_str());
+        if (::connect(server, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+          ::close(server);
+          ::close(client);
+          continue;
+        }
+        threads_pumps_.emplace_back([this, client, server] { Pump(client, server); });
+      }
+      for (std::thread& t : threads_pumps_) t.join();
+    });
+  }
+  // The display goes away: the held connection and any later one fail.
   void Close() {
-    for (int* fd : {&accepted_, &fd_}) {
+    for (int* fd : {&held_, &fd_}) {
       if (*fd >= 0) ::close(*fd);
       *fd = -1;
     }
   }
 
  private:
+  int Accept() {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 50) == 1 ? ::accept(fd_, nullptr, nullptr) : -1;
+  }
+  // Copies both ways until either side ends.
+  void Pump(int a, int b) {
+    char buffer[65536];
+    for (bool open = true; open && !stop_;) {
+      pollfd p[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+      if (::poll(p, 2, 50) <= 0) continue;
+      for (int side = 0; side < 2 && open; ++side) {
+        if (!(p[side].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        const ssize_t n = ::read(p[side].fd, buffer, sizeof buffer);
+        open = n > 0 && ::write(p[1 - side].fd, buffer, static_cast<size_t>(n)) == n;
+      }
+    }
+    ::close(a);
+    ::close(b);
+  }
+
   int fd_ = -1;
-  int accepted_ = -1;
+  int held_ = -1;
   std::string name_;
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_, threads_pumps_;
 };
 
 class StartBoxes : public testing::Test {
@@ -167,7 +218,8 @@ TEST_F(StartBoxes, ASignalOrABoxThatCannotBeShownEndsTheStartInOrder) {
       {"the second-start question that cannot be shown", [] {}, nullptr, When::AtTheBox, true, true,
        "the running player left running: the box \"二重起動\" could not be shown",
        std::string(second) + "not shown: no window could be opened for it"},
-      {"TERM during the display check", withData, nullptr, When::AtTheDisplayCheck, false, false, "", ""},
+      {"TERM during the display check", withData, nullptr, When::AtTheDisplayCheck, false, false,
+       "the game not started: interrupted by signal 15", ""},
       {"TERM 0.05 s into a start", withData, nullptr, When::EarlyInTheStart, false, false, "signal 15", ""},
   };
   const fs::path home = fs::current_path();
@@ -198,7 +250,13 @@ TEST_F(StartBoxes, ASignalOrABoxThatCannotBeShownEndsTheStartInOrder) {
     }
     std::vector<std::string> args{"--headless", "--fixed-clock", "--frames", "30"};
     if (row.answers) args.insert(args.end(), {"--answers", "answers.txt"});
-    SilentDisplay display;
+    HeldDisplay display;
+    // The display the held one lets through to, for the start to go on.
+    std::unique_ptr<ScopedXDisplay> real;
+    if (row.when == When::AtTheDisplayCheck) {
+      real = std::make_unique<ScopedXDisplay>();
+      ASSERT_TRUE(real->ok()) << "no X server for the display check";
+    }
     if (row.when == When::AtTheDisplayCheck || row.noWindow) {
       ASSERT_FALSE(display.name().empty()) << "no loopback port for the display";
       args.erase(args.begin());
@@ -207,15 +265,16 @@ TEST_F(StartBoxes, ASignalOrABoxThatCannotBeShownEndsTheStartInOrder) {
                                              {"DISPLAY", display.name().c_str()},
                                              {"SDL_VIDEODRIVER", row.noWindow ? "x11" : nullptr}});
     }
-    // A display that is there and never answers holds the display check;
-    // one that is gone refuses every window.
+    // A display that is gone refuses every window.
     if (row.noWindow) display.Close();
     const auto started = Clock::now();
     const pid_t pid = Start(game, args, environment, err);
     if (row.when == When::AtTheDisplayCheck) {
+      // The signal while the program waits for the display to answer; then
+      // the display answers, as a slow one would.
       ASSERT_TRUE(display.Connected());
       ::kill(pid, SIGTERM);
-      display.Close();
+      display.LetThrough(std::getenv("DISPLAY"));
     } else if (row.when == When::EarlyInTheStart) {
       // The program has begun (its first step stands its handlers); the
       // signal comes 0.05 s after the start, or at once if that was later.
