@@ -218,6 +218,13 @@ TEST_F(StartBoxes, ASignalOrABoxThatCannotBeShownEndsTheStartInOrder) {
       {"the second-start question that cannot be shown", [] {}, nullptr, When::AtTheBox, true, true,
        "the running player left running: the box \"二重起動\" could not be shown",
        std::string(second) + "not shown: no window could be opened for it"},
+      {"TERM at the box of the game's chooser",
+       [] {
+         for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path());
+         WriteNativeFile("afile.txt", "no game");
+       },
+       "button 1 1152=afile.txt\nsignal 15\n", When::AtTheBox, false, false, "no game chosen: interrupted by signal 15",
+       "stage files. -> closed by signal 15"},
       {"TERM during the display check", withData, nullptr, When::AtTheDisplayCheck, false, false,
        "the game not started: interrupted by signal 15", ""},
       {"TERM 0.05 s into a start", withData, nullptr, When::EarlyInTheStart, false, false, "signal 15", ""},
