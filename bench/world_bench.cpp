@@ -13,6 +13,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -24,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -31,7 +33,10 @@
 #include "app/hooks.h"
 #include "behaviour/flow_cmds.h"
 #include "frontend/frontend_hooks.h"
+#include "foundation/globals.h"
 #include "platform/backend.h"
+#include "platform/synth.h"
+#include "platform/synth_testing.h"
 #include "records/stage/stage_load.h"
 #include "tests/support/title_song.h"
 #include "tests/world/crowd_stage.h"
@@ -358,26 +363,51 @@ int FirstFrameJob(const char* dir, bool window) {
   return 0;
 }
 
-constexpr double kTitleSeconds = 3;
+// The sound font as a slow disk gives it: so many bytes a second. The load
+// reads about 19 MB of the General MIDI font (its instrument tables and the
+// title song's instruments): about 4 s at this rate.
+constexpr double kSlowDiskBytesPerSecond = 5e6;
+// The frames of the title that must fall inside the load to measure it.
+constexpr int kFramesInLoadAtLeast = 100;
 
-// The longest time between two shown frames in the first kTitleSeconds of
-// the title, headless on the real clock.
+// The title of the demo headless on the real clock while the sound font
+// loads from a slow disk: the frames shown between the font's first read
+// and the moment the device is ready, and the longest time between two of
+// them. The run closes 30 frames after the load.
 int TitleGapsJob(const char* dir) {
-  double first = -1, last = -1, longest = 0;
-  int frames = 0;
-  const int code = PlayJob(dir, {"--frames", std::to_string(int(kTitleSeconds * 60) + 30)},
+  // The font's reads (many of a few bytes) are paced as a whole: each one
+  // waits until the disk would have given every byte read so far.
+  static std::atomic<double> readFrom{-1};
+  static std::atomic<double> bytesRead{0};
+  platform::testing::SetSoundFontReadHook([](size_t bytes) {
+    double none = -1;
+    readFrom.compare_exchange_strong(none, MonotonicSeconds());
+    const double due = readFrom.load() + (bytesRead += double(bytes)) / kSlowDiskBytesPerSecond;
+    if (const double ahead = due - MonotonicSeconds(); ahead > 0.001)
+      std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
+  });
+  double last = -1, longest = 0, loadSeconds = -1;
+  int inLoad = 0, after = 0;
+  const int code = PlayJob(dir, {"--frames", "3600"},
                            [&](int) {
-                             const double now = MonotonicSeconds();
-                             if (first < 0) first = now;
-                             if (now - first <= kTitleSeconds) {
-                               if (last >= 0) longest = std::max(longest, now - last);
-                               ++frames;
+                             const double now = MonotonicSeconds(), from = readFrom.load();
+                             if (loadSeconds >= 0) {
+                               if (++after == 30) PostCloseToMainWindow();
+                               return;
                              }
+                             if (from < 0) return;
+                             if (platform::IsSynthReady()) {
+                               loadSeconds = now - from;
+                               return;
+                             }
+                             if (last >= 0) longest = std::max(longest, now - last);
                              last = now;
+                             ++inLoad;
                            },
                            {"--headless"});
-  if (code != 0 || frames < 2) return 2;
-  dprintf(3, "%f %d\n", longest, frames);
+  platform::testing::SetSoundFontReadHook(nullptr);
+  if (code != 0 || loadSeconds < 0) return 2;
+  dprintf(3, "%f %d %f\n", longest, inLoad, loadSeconds);
   return 0;
 }
 
@@ -526,32 +556,36 @@ BENCHMARK_CAPTURE(BM_StartToFirstFrame, window_one_core, 2)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// The title of the demo with a MIDI song, headless on the real clock, with
-// the sound font's load slowed to 1.5 s (a cold disk): the longest time
-// between two shown frames in its first seconds. Three starts; the median
-// of their longest gaps beside the goal, and the longest of all.
+// The title of the demo with a MIDI song, headless on the real clock, while
+// its sound font loads from a slow disk: the longest time between two
+// frames shown during the load, and how many frames fell inside it. Three
+// starts; the median of their longest gaps beside the goal.
 void BM_TitleFramesWhileTheSoundFontLoads(benchmark::State& state) {
   DemoCopy demo;
   if (!demo.ok) return state.SkipWithError("the demo game has not been written");
   if (!title_song::GiveTitleMidiSong(demo.dir.string())) return state.SkipWithError("the title's song was not changed");
-  JobSetting setting;
-  setting.environment = {{"PLAYER_SOUND_FONT_DELAY_MS", "1500"}};
-  std::vector<double> gaps;
-  int frames = 0;
+  std::vector<double> gaps, loads, inLoad;
   for (auto _ : state) {
     for (int run = 0; run < 3; ++run) {
-      double gap = 0;
-      if (std::sscanf(StartJob("title-gaps", demo.dir.string(), nullptr, setting).c_str(), "%lf %d", &gap, &frames) !=
-          2)
-        return state.SkipWithError("the player failed");
+      double gap = 0, load = 0;
+      int frames = 0;
+      if (std::sscanf(StartJob("title-gaps", demo.dir.string()).c_str(), "%lf %d %lf", &gap, &frames, &load) != 3)
+        return state.SkipWithError("the player failed, or the font never loaded");
       gaps.push_back(gap);
+      loads.push_back(load);
+      inLoad.push_back(frames);
     }
     state.SetIterationTime(Median(gaps));
   }
+  // Its case is the title while the font loads: a load that few frames
+  // fell inside measured nothing.
+  if (*std::min_element(inLoad.begin(), inLoad.end()) <= kFramesInLoadAtLeast)
+    return state.SkipWithError("too few frames fell inside the font load to measure it");
   state.counters["longest_gap_ms_median"] = Median(gaps) * 1000;
   state.counters["longest_gap_ms_max"] = *std::max_element(gaps.begin(), gaps.end()) * 1000;
-  state.counters["frames_in_3s"] = frames;
-  bench_goals::LabelAtMost(state, "BM_TitleFramesWhileTheSoundFontLoads", "font load slowed by 1.5 s",
+  state.counters["frames_in_font_load_min"] = *std::min_element(inLoad.begin(), inLoad.end());
+  state.counters["font_load_s_median"] = Median(loads);
+  bench_goals::LabelAtMost(state, "BM_TitleFramesWhileTheSoundFontLoads", "font read from a slow disk",
                            "longest_gap_ms_median", Median(gaps) * 1000, 50);
 }
 BENCHMARK(BM_TitleFramesWhileTheSoundFontLoads)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

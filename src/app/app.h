@@ -75,6 +75,10 @@ void SetStartFailure(const std::string& utf8Line);
 // What a start that a signal stopped says of its cause ("interrupted by
 // signal 15").
 std::string InterruptedBy(int signal);
+// Why a box or dialog of this start went unanswered: a signal closed it
+// ("interrupted by signal 15") or its window could not be opened (the box
+// named); "" when every one was answered.
+std::string WhyNobodyAnswered();
 
 // Whether the display paces the frames: presents are measured (at the start
 // and when the window goes to another display) and v-sync is trusted only

@@ -25,7 +25,6 @@
 #include "foundation/text.h"
 #include "graphics/dd.h"
 #include "platform/clock.h"
-#include "platform/close_signal.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/folder_tree.h"
@@ -240,8 +239,8 @@ bool MakeFolders() {
   if (!EnsureDataFolder(g_MainWindow.m_hWnd)) {
     // Not made because nobody said yes: nothing is wrong with default/.
     if (DataFolderRefused()) {
-      const int signal = platform::CloseSignalNumber();
-      const std::string why = signal ? InterruptedBy(signal) : "answered no";
+      std::string why = WhyNobodyAnswered();
+      if (why.empty()) why = "answered no";
       SetStartFailure(Shown(g_PathTable[PATH_DATA]) + " not made: " + why);
       Log("%s not made: %s", platform::ShownGamePath(g_PathTable[PATH_DATA]).c_str(), why.c_str());
       return false;

@@ -53,6 +53,8 @@ platform::InstanceLock g_instance;
 // Why this start failed (UTF-8), and whether the person stopped it.
 std::string g_startFailure;
 bool g_bStartCancelled = false;
+// The dialogs that could not be shown before this start began.
+int g_unshownBeforeStart = 0;
 // The first fault the world's check of its kept hashes found, with its
 // frame: the run ends with a failure.
 std::string g_worldHashFault;
@@ -63,13 +65,15 @@ std::string g_worldHashFault;
 // person's: the start ends as failed, naming the signal, unless it had
 // failed already (its box was open), which keeps its own line.
 int EndFailedStart(const std::string& reportPath) {
-  const int signal = platform::SignalLeftUnanswered() ? platform::CloseSignalNumber() : 0;
-  if (g_bStartCancelled && signal == 0) return 0;
+  const std::string unanswered = WhyNobodyAnswered();
+  if (g_bStartCancelled && unanswered.empty()) return 0;
   // A file the start stopped on names the file and its cause; that says
   // more than the step that failed.
   std::string line = StopFailure();
   if (line.empty()) line = g_startFailure;
-  if (line.empty() && signal != 0) line = "the game not started: " + InterruptedBy(signal);
+  if (line.empty() && platform::CloseSignalled())
+    line = "the game not started: " + InterruptedBy(platform::CloseSignalNumber());
+  if (line.empty() && !unanswered.empty()) line = "the game not started: " + unanswered;
   if (line.empty()) line = "the game could not start";
   std::fprintf(stderr, "%s: %s (report log: %s)\n", platform::kProgramName, line.c_str(), reportPath.c_str());
   return 1;
@@ -163,7 +167,11 @@ bool TakeInstance() {
   const int answer = MesBox(
       "既に起動しています。\n実行中のプログラムを閉じて再起動しますか？\n\nWould you like to restart the game?"_sj,
       "二重起動"_sj, platform::MB_YESNO);
-  if (answer == platform::IDNO) {
+  if (answer != platform::IDYES) {
+    // A question nobody could answer leaves the running player as it is
+    // and ends this start as failed.
+    if (const std::string why = WhyNobodyAnswered(); !why.empty())
+      SetStartFailure("the running player left running: " + why);
     SetStartCancelled();
     return false;
   }
@@ -243,6 +251,13 @@ void FrameShown() {
 
 void SetStartFailure(const std::string& utf8Line) { g_startFailure = utf8Line; }
 std::string InterruptedBy(int signal) { return "interrupted by signal " + std::to_string(signal); }
+
+std::string WhyNobodyAnswered() {
+  if (platform::SignalLeftUnanswered()) return InterruptedBy(platform::CloseSignalNumber());
+  if (platform::UnshownDialogs() == g_unshownBeforeStart) return "";
+  return "the box \"" + platform::Cp932ToUtf8Lossy(platform::LastUnshownDialog()) +
+         "\" could not be shown (no window could be opened for it)";
+}
 void SetStartCancelled() { g_bStartCancelled = true; }
 
 std::string PlayerUsage(const std::string& gameFolder) {
@@ -527,9 +542,9 @@ int FindTheGame(PlayerOptions& options) {
     options.gameFolder = AskForGameFolder();
     if (options.gameFolder.empty()) {
       // Cancelled: the person chose to play nothing.
-      const int signal = platform::SignalLeftUnanswered() ? platform::CloseSignalNumber() : 0;
-      if (signal == 0) return 0;
-      std::fprintf(stderr, "%s: no game chosen: %s\n", platform::kProgramName, InterruptedBy(signal).c_str());
+      const std::string why = WhyNobodyAnswered();
+      if (why.empty()) return 0;
+      std::fprintf(stderr, "%s: no game chosen: %s\n", platform::kProgramName, why.c_str());
       return 1;
     }
   }
@@ -661,18 +676,30 @@ int PlayTheGame(const PlayerOptions& options) {
 }  // namespace
 
 int PlayerMain(int argc, const char* const* argv) {
-  PlayerOptions options;
-  int end = ReadCommandLine(argc, argv, options);
-  if (end == kGoOn) end = CheckSomebodySees(options);
-  if (end != kGoOn) return end;
-  // From here on a signal closes the start's boxes and dialogs.
+  // The first step: a signal at any later moment of the start is noted,
+  // closes the start's boxes and dialogs and ends the start in order.
   platform::InstallCloseSignals();
-  end = TakeAnswers(options);
-  if (end == kGoOn) end = FindTheGame(options);
-  if (end == kGoOn) end = EnterTheGameFolder(options);
-  if (end == kGoOn) end = PlaceThePlayersFiles(options);
-  if (end == kGoOn) end = PrepareTheRunsInput(options);
-  if (end == kGoOn) end = OpenRunLists(options);
+  g_unshownBeforeStart = platform::UnshownDialogs();
+  PlayerOptions options;
+  int end = kGoOn;
+  auto then = [&end](const auto& step) {
+    if (end == kGoOn) end = step();
+    // A signal that came during a step ends the start before the next.
+    if (end == kGoOn && platform::CloseSignalled()) {
+      CloseRunLists();
+      std::fprintf(stderr, "%s: the game not started: %s\n", platform::kProgramName,
+                   InterruptedBy(platform::CloseSignalNumber()).c_str());
+      end = 1;
+    }
+  };
+  then([&] { return ReadCommandLine(argc, argv, options); });
+  then([&] { return CheckSomebodySees(options); });
+  then([&] { return TakeAnswers(options); });
+  then([&] { return FindTheGame(options); });
+  then([&] { return EnterTheGameFolder(options); });
+  then([&] { return PlaceThePlayersFiles(options); });
+  then([&] { return PrepareTheRunsInput(options); });
+  then([&] { return OpenRunLists(options); });
   return end == kGoOn ? PlayTheGame(options) : end;
 }
 
@@ -772,7 +799,7 @@ int WinMain(const char* lpCmdLine, int nCmdShow) {
   if (g_bTestPlay) NotifyEditorStart();
   // A box of the start that a signal closed ends the start: nothing the
   // person was asked is taken as answered.
-  if (!InitApp(lpCmdLine, nCmdShow) || platform::SignalLeftUnanswered()) {
+  if (!InitApp(lpCmdLine, nCmdShow) || platform::CloseSignalled() || !WhyNobodyAnswered().empty()) {
     ReleaseApp();
     if (g_bTestPlay) NotifyEditorEnd(0);
     g_MainWindow.Destroy();

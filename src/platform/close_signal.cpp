@@ -11,7 +11,7 @@ namespace {
 // Touched by the handler: lock-free atomics only.
 std::atomic<int> g_signal{0};
 std::atomic<bool> g_taken{false};
-std::atomic<bool> g_unanswered{false};
+std::atomic<int> g_unanswered{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 void OnCloseSignal(int sig) {
@@ -29,7 +29,7 @@ void InstallCloseSignals() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   g_signal = 0;
   g_taken = false;
-  g_unanswered = false;
+  g_unanswered = 0;
   struct sigaction sa {};
   sa.sa_handler = OnCloseSignal;
   sigemptyset(&sa.sa_mask);
@@ -41,9 +41,11 @@ bool CloseSignalled() { return g_signal.load() != 0; }
 
 int CloseSignalNumber() { return g_signal.load(); }
 
-void NoteUnansweredBySignal() { g_unanswered = true; }
+void NoteUnansweredBySignal() { ++g_unanswered; }
 
-bool SignalLeftUnanswered() { return g_unanswered.load(); }
+bool SignalLeftUnanswered() { return g_unanswered.load() != 0; }
+
+int UnansweredBySignal() { return g_unanswered.load(); }
 
 bool TakeCloseSignal(int* signal) {
   const int sig = g_signal.load();

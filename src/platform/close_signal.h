@@ -8,16 +8,20 @@
 namespace platform {
 
 // Installs the handlers and forgets earlier signals (a program run starts
-// with none). SDL is told to leave these signals alone.
+// with none): the program's first step, so that no moment of a start is
+// left to the signals' default action. SDL is told to leave these signals
+// alone.
 void InstallCloseSignals();
 // True once a close signal has arrived in this run.
 bool CloseSignalled();
 // The signal that arrived first; 0 when none.
 int CloseSignalNumber();
 // A box or dialog went unanswered because a close signal came while it was
-// open; SignalLeftUnanswered tells whether one did in this run.
+// open; SignalLeftUnanswered tells whether one did in this run, and
+// UnansweredBySignal how many did.
 void NoteUnansweredBySignal();
 bool SignalLeftUnanswered();
+int UnansweredBySignal();
 // The signal that arrived first (0 when none); true only the first time it
 // is asked after the signal came: the window thread acts on it once.
 bool TakeCloseSignal(int* signal = nullptr);

@@ -49,6 +49,7 @@ struct Dialog {
   bool closed = false;
   bool modeless = false;
   bool real = false;
+  bool unshown = false;  // meant to be seen, and its window could not be opened
   WindowHandle previousActive;
   // Set under the lock by whoever touches an item (any thread), read by the
   // dialog's loop without it.
@@ -65,6 +66,8 @@ std::map<uint32_t, std::string> g_composition;
 std::map<uint32_t, std::array<ScrollInfo, 2>> g_windowBars;
 KeyboardHook g_hook;
 WindowHandle g_active;
+int g_unshownDialogs = 0;
+std::string g_lastUnshownDialog;
 
 std::shared_ptr<Dialog> DialogOf(WindowHandle hwnd) {
   std::lock_guard lk(g_m);
@@ -900,6 +903,7 @@ std::shared_ptr<Dialog> OpenDialog(const DialogTemplate& shape, WindowHandle own
     // The window procedure finds the dialog by its handle, which exists
     // only once the window does: messages before that are not the dialog's.
     d->hwnd = OpenWindow(desc, DialogWindowProc);
+    d->unshown = !d->hwnd;
     if (!d->hwnd) d->real = false;
   }
   if (!d->hwnd) d->hwnd = CreateWindowObject(DialogWindowProc);
@@ -981,6 +985,17 @@ void CloseDialog(const std::shared_ptr<Dialog>& d) {
 intptr_t RunModalDialog(const DialogTemplate& shape, WindowHandle owner, WindowProc proc, intptr_t initParam,
                         const std::function<void(WindowHandle)>& opened) {
   std::shared_ptr<Dialog> d = OpenDialog(shape, owner, std::move(proc), initParam, opened, false);
+  if (d->unshown) {
+    // Nobody can see it, so nobody answers it: no scripted or default
+    // answer stands in for the person.
+    {
+      std::lock_guard lk(g_m);
+      ++g_unshownDialogs;
+      g_lastUnshownDialog = d->caption;
+    }
+    d->ended = true;
+    d->result = IDCANCEL;
+  }
   if (!d->ended) {
     if (!d->real) {
       RunHeadless(d);
@@ -1034,6 +1049,16 @@ WindowHandle OpenModelessDialog(const DialogTemplate& shape, WindowHandle owner,
   RecordShownDialog(shown);
   if (d->real) Render(d);
   return d->hwnd;
+}
+
+int UnshownDialogs() {
+  std::lock_guard lk(g_m);
+  return g_unshownDialogs;
+}
+
+std::string LastUnshownDialog() {
+  std::lock_guard lk(g_m);
+  return g_lastUnshownDialog;
 }
 
 bool DestroyDialog(WindowHandle dialog) {

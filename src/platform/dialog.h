@@ -113,8 +113,10 @@ int DialogUnitsToPixelsY(int units);
 // broken at '\n' only.
 void MeasureDialogText(const std::string& sjis, int& width, int& height);
 
-// Runs the dialog; the result EndDialog gave (IDCANCEL (2) when the dialog
-// could not be shown). initParam arrives as lParam of WM_INITDIALOG.
+// Runs the dialog; the result EndDialog gave. A dialog whose window cannot
+// be opened (a desktop that refuses it) is not run and nothing in it is
+// answered: it ends at once with IDCANCEL (2), and is counted in
+// UnshownDialogs. initParam arrives as lParam of WM_INITDIALOG.
 // opened, when given, is called with the dialog's handle as soon as it
 // exists (before WM_INITDIALOG).
 intptr_t RunModalDialog(const DialogTemplate& shape, WindowHandle owner, WindowProc proc, intptr_t initParam,
@@ -127,6 +129,10 @@ bool EndDialog(WindowHandle dialog, intptr_t result);
 WindowHandle OpenModelessDialog(const DialogTemplate& shape, WindowHandle owner, WindowProc proc, intptr_t initParam,
                                 const std::function<void(WindowHandle)>& opened = {});
 bool DestroyDialog(WindowHandle dialog);
+// The modal dialogs whose window could not be opened since the program
+// began, and the caption (Shift-JIS) of the latest of them.
+int UnshownDialogs();
+std::string LastUnshownDialog();
 bool IsDialog(WindowHandle hwnd);
 
 WindowHandle GetDlgItem(WindowHandle dialog, int id);

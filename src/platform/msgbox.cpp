@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <string>
 
 #include "platform/backend.h"
 #include "platform/close_signal.h"
@@ -41,14 +42,28 @@ const char* AnswerName(int answer) {
   }
 }
 
-// Every box is also told on standard error, in one line of UTF-8 with its
-// answer: what a person saw (or a script answered) can be read afterwards.
-void TellBox(const std::string& text, const std::string& caption, int answer) {
+// How a box ended: answered (by the person or the script), closed by a
+// close signal while it was open, or never shown.
+struct Ending {
+  int answer = 0;
+  int signal = 0;     // the signal that closed it
+  bool shown = true;  // false: its window could not be opened
+};
+
+// Every box is also told on standard error, in one line of UTF-8 with how
+// it ended: what a person saw (or a script answered) can be read
+// afterwards, and a box nobody answered is not told as answered.
+void TellBox(const std::string& text, const std::string& caption, const Ending& end) {
   std::string line = Cp932ToUtf8Lossy(text);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   for (char& c : line)
     if (c == '\n' || c == '\r') c = ' ';
-  std::fprintf(stderr, "[box] %s: %s -> %s\n", Cp932ToUtf8Lossy(caption).c_str(), line.c_str(), AnswerName(answer));
+  std::string how = AnswerName(end.answer);
+  if (!end.shown)
+    how = "not shown: no window could be opened for it";
+  else if (end.signal != 0)
+    how = "closed by signal " + std::to_string(end.signal);
+  std::fprintf(stderr, "[box] %s: %s -> %s\n", Cp932ToUtf8Lossy(caption).c_str(), line.c_str(), how.c_str());
 }
 
 // The answer of a box that nobody answered: Cancel where it has one, else
@@ -59,20 +74,22 @@ int Unanswered(unsigned type) {
   return kind == MB_OK ? IDOK : IDNO;
 }
 
-int ShowHeadless(const std::string& text, const std::string& caption, unsigned type) {
+Ending ShowHeadless(const std::string& text, const std::string& caption, unsigned type) {
   std::lock_guard lk(g_boxMutex);
-  int answer = DefaultAnswer(type);
+  Ending end;
+  end.answer = DefaultAnswer(type);
   if (!g_answers.empty()) {
-    answer = g_answers.front();
+    end.answer = g_answers.front();
     g_answers.pop_front();
   }
-  if (answer > kSignalAnswer) ::raise(answer - kSignalAnswer);
+  if (end.answer > kSignalAnswer) ::raise(end.answer - kSignalAnswer);
   if (CloseSignalled()) {
-    answer = Unanswered(type);
+    end.answer = Unanswered(type);
+    end.signal = CloseSignalNumber();
     NoteUnansweredBySignal();
   }
-  g_shown.push_back(ShownBox{text, caption, type, answer});
-  return answer;
+  g_shown.push_back(ShownBox{text, caption, type, end.answer});
+  return end;
 }
 
 // A box of our own dialog framework, drawn with the Japanese font: the text
@@ -80,7 +97,7 @@ int ShowHeadless(const std::string& text, const std::string& caption, unsigned t
 // button with the focus, the arrow keys move it, the marked letters press
 // Yes and No; Escape and the close box answer Cancel, or OK in a box with
 // OK alone, and do nothing in a Yes/No box.
-int ShowDrawn(const std::string& text, const std::string& caption, unsigned type) {
+Ending ShowDrawn(const std::string& text, const std::string& caption, unsigned type) {
   struct Button {
     int id;
     const char* label;
@@ -120,6 +137,7 @@ int ShowDrawn(const std::string& text, const std::string& caption, unsigned type
   }
   WindowHandle owner = GetActiveWindow();
   if (!IsWindowObject(owner)) owner = GetMainWindow();
+  const int unshownBefore = UnshownDialogs(), unansweredBefore = UnansweredBySignal();
   const intptr_t answer = RunModalDialog(
       shape, owner,
       [&](WindowHandle box, uint32_t msg, uintptr_t wp, intptr_t) {
@@ -133,21 +151,26 @@ int ShowDrawn(const std::string& text, const std::string& caption, unsigned type
         return intptr_t{1};
       },
       0);
-  // A box ended from outside (the program asked to end) took no button.
-  if (answer == IDCANCEL && !cancels) return Unanswered(type);
-  return static_cast<int>(answer);
+  Ending end;
+  end.answer = static_cast<int>(answer);
+  end.shown = UnshownDialogs() == unshownBefore;
+  if (UnansweredBySignal() != unansweredBefore) end.signal = CloseSignalNumber();
+  // A box ended from outside (the program asked to end) or never shown
+  // took no button.
+  if (!end.shown || end.signal != 0) end.answer = Unanswered(type);
+  return end;
 }
 
 }  // namespace
 
 int ShowMessageBox(const std::string& text, const std::string& caption, unsigned type) {
-  int result = 0;
+  Ending end;
   if (IsHeadless())
-    result = ShowHeadless(text, caption, type);
+    end = ShowHeadless(text, caption, type);
   else
-    RunOnUiThread([&] { result = ShowDrawn(text, caption, type); });
-  TellBox(text, caption, result);
-  return result;
+    RunOnUiThread([&] { end = ShowDrawn(text, caption, type); });
+  TellBox(text, caption, end);
+  return end.answer;
 }
 
 void PushBoxAnswer(int answer) {

@@ -9,8 +9,11 @@
 // active window on the window thread (a box asked for on another thread is
 // run there while the asker waits); the headless backend shows nothing,
 // answers from a script (or with the box's default button) and keeps a
-// record of what it was asked to show. Either way the box's text and its
-// answer go to standard error as one line of UTF-8.
+// record of what it was asked to show. Either way the box's text and how
+// it ended go to standard error as one line of UTF-8: its answer, or that a
+// close signal closed it, or that it could not be shown. A box closed by a
+// signal or whose window cannot be opened is answered by nobody: it gives
+// Cancel where it has one, else No, or OK in a box with OK alone.
 namespace platform {
 
 // Box types and answers keep the values the game code passes around.

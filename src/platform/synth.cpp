@@ -4,18 +4,21 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
-#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/audio.h"
 #include "platform/close_signal.h"
 #include "platform/first_frame.h"
 #include "platform/mixer.h"
+#include "platform/synth_testing.h"
 
 namespace platform {
 namespace {
@@ -24,17 +27,77 @@ std::mutex g_holdLock;
 std::condition_variable g_holdChanged;
 bool g_holdFontLoad = false;
 
-// The test hold (HoldSoundFontLoad), then the delay the environment asks
-// for: a slow disk, for the benchmarks.
-void WaitWhileFontLoadHeld() {
-  {
-    std::unique_lock lk(g_holdLock);
-    g_holdChanged.wait(lk, [] { return !g_holdFontLoad; });
+std::mutex g_readHookLock;
+std::function<void(size_t)> g_readHook;
+
+// The sound font is read in pieces of this size; between two of them a
+// load that is no longer wanted stops.
+constexpr size_t kFontPiece = 64 * 1024;
+
+// The file of a sound font as the synthesizer reads it: its own pieces,
+// each after a look at whether the device still wants it.
+struct FontFile {
+  std::FILE* file = nullptr;
+  const std::atomic<bool>* closing = nullptr;
+};
+// The closing flag of the device whose loader runs on this thread (the
+// synthesizer opens the font from the thread that loads it).
+thread_local const std::atomic<bool>* t_loaderClosing = nullptr;
+
+bool LoadAbandoned(const FontFile& f) {
+  return (f.closing && f.closing->load(std::memory_order_acquire)) || CloseSignalled();
+}
+
+// The name the synthesizer is given for the font: the path behind a mark
+// that only OpenFont takes. The synthesizer's own reader, which it tries
+// when ours gives up, cannot open such a name, so an abandoned load is not
+// read again without a look at the close.
+constexpr char kFontMark[] = "piecewise:";
+
+void* OpenFont(const char* name) {
+  const size_t mark = sizeof kFontMark - 1;
+  if (std::strncmp(name, kFontMark, mark) != 0) return nullptr;
+  std::FILE* file = std::fopen(name + mark, "rb");
+  if (!file) return nullptr;
+  return new FontFile{file, t_loaderClosing};
+}
+
+int ReadFont(void* buf, fluid_long_long_t count, void* handle) {
+  auto* f = static_cast<FontFile*>(handle);
+  auto* out = static_cast<char*>(buf);
+  while (count > 0) {
+    if (LoadAbandoned(*f)) return FLUID_FAILED;
+    const size_t piece = static_cast<size_t>(std::min<fluid_long_long_t>(count, kFontPiece));
+    {
+      std::lock_guard lk(g_readHookLock);
+      if (g_readHook) g_readHook(piece);
+    }
+    if (std::fread(out, 1, piece, f->file) != piece) return FLUID_FAILED;
+    out += piece;
+    count -= static_cast<fluid_long_long_t>(piece);
   }
-  if (const char* ms = std::getenv("PLAYER_SOUND_FONT_DELAY_MS")) {
-    const long delay = std::strtol(ms, nullptr, 10);
-    if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min(delay, 60000L)));
-  }
+  return FLUID_OK;
+}
+
+int SeekFont(void* handle, fluid_long_long_t offset, int origin) {
+  return fseeko(static_cast<FontFile*>(handle)->file, static_cast<off_t>(offset), origin) == 0 ? FLUID_OK
+                                                                                               : FLUID_FAILED;
+}
+
+fluid_long_long_t TellFont(void* handle) { return ftello(static_cast<FontFile*>(handle)->file); }
+
+int CloseFont(void* handle) {
+  auto* f = static_cast<FontFile*>(handle);
+  std::fclose(f->file);
+  delete f;
+  return FLUID_OK;
+}
+
+// The test hold (HoldSoundFontLoad); a device that closes meanwhile stops
+// waiting.
+void WaitWhileFontLoadHeld(const std::atomic<bool>& closing) {
+  std::unique_lock lk(g_holdLock);
+  g_holdChanged.wait(lk, [&] { return !g_holdFontLoad || closing.load(std::memory_order_acquire); });
 }
 
 class Synth : public MixerSource {
@@ -59,18 +122,27 @@ class Synth : public MixerSource {
     // asked for early starts from its beginning once the font is in.
     loader_ = std::thread([this, font] {
       WaitOutFirstFrameHold();
-      WaitWhileFontLoadHeld();
+      WaitWhileFontLoadHeld(closing_);
       // A device closed before its turn came, or in a program asked to
       // end, makes nothing: the close does not wait for a load.
-      if (closing_.load(std::memory_order_acquire) || CloseSignalled()) {
+      if (Abandoned()) {
         std::lock_guard lk(waitingLock_);
         loaded_ = true;
         return;
       }
       synth_ = new_fluid_synth(settings_);
-      if (synth_) fontId_ = fluid_synth_sfload(synth_, font.c_str(), 1);
+      if (synth_) {
+        // The font is read through our own file: a close while it loads
+        // stops the read at its next piece.
+        if (fluid_sfloader_t* reader = new_fluid_defsfloader(settings_)) {
+          fluid_sfloader_set_callbacks(reader, OpenFont, ReadFont, SeekFont, TellFont, CloseFont);
+          fluid_synth_add_sfloader(synth_, reader);
+        }
+        t_loaderClosing = &closing_;
+        fontId_ = fluid_synth_sfload(synth_, (kFontMark + font).c_str(), 1);
+      }
       hasFont_ = fontId_ != FLUID_FAILED;
-      if (!hasFont_) NotifyAudio(AudioNotice::NoSoundFont, font);
+      if (!hasFont_ && !Abandoned()) NotifyAudio(AudioNotice::NoSoundFont, font);
       // The programs every channel starts with (and returns to on a reset),
       // then those asked for while the font loaded.
       Prepare(0, 0);
@@ -87,10 +159,12 @@ class Synth : public MixerSource {
         }
         for (int p : asked) Prepare(p >> 8, p & 0xFF);
       }
+      t_loaderClosing = nullptr;
       ready_.store(synth_ != nullptr, std::memory_order_release);
     });
     return true;
   }
+  bool Abandoned() const { return closing_.load(std::memory_order_acquire) || CloseSignalled(); }
   // Prepares the program now when the font is in, or has the loader prepare
   // it once the font is in.
   void PrepareOrQueue(int bank, int program) {
@@ -112,7 +186,11 @@ class Synth : public MixerSource {
     });
   }
   void Close() {
-    closing_.store(true, std::memory_order_release);
+    {
+      std::lock_guard lk(g_holdLock);
+      closing_.store(true, std::memory_order_release);
+    }
+    g_holdChanged.notify_all();
     WaitLoaded();
     if (synth_) delete_fluid_synth(synth_);
     if (settings_) delete_fluid_settings(settings_);
@@ -125,7 +203,7 @@ class Synth : public MixerSource {
   // then (they sound a callback later) and only renders; rendering itself
   // does not take that lock.
   void Prepare(int bank, int program) {
-    if (!hasFont_ || bank < 0 || bank > 128 || program < 0 || program > 127) return;
+    if (!hasFont_ || Abandoned() || bank < 0 || bank > 128 || program < 0 || program > 127) return;
     std::lock_guard pl(preparing_);
     if (!prepared_.insert(bank << 8 | program).second) return;
     if (fluid_synth_pin_preset(synth_, fontId_, bank, program) == FLUID_OK) return;
@@ -382,6 +460,15 @@ void HoldSoundFontLoad(bool hold) {
   }
   g_holdChanged.notify_all();
 }
+
+namespace testing {
+
+void SetSoundFontReadHook(std::function<void(size_t bytes)> hook) {
+  std::lock_guard lk(g_readHookLock);
+  g_readHook = std::move(hook);
+}
+
+}  // namespace testing
 
 void SetMidiLog(bool on) {
   std::lock_guard lk(g_openLock);

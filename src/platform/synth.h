@@ -37,9 +37,9 @@ class MidiEventSource {
 // first frame is shown (first_frame.h); sources attached before it is in
 // stand still until it is (SynthHasSoundFont waits for it). A missing sound font
 // leaves a device that takes every event and sounds nothing; that is told
-// once (AudioNotice::NoSoundFont, audio.h). The environment variable
-// PLAYER_SOUND_FONT_DELAY_MS delays every load by that many milliseconds
-// (a slow disk, for benchmarks).
+// once (AudioNotice::NoSoundFont, audio.h). The font is read in pieces: a
+// close while it loads (or a close signal) stops the load at the next
+// piece, so a large font on a slow disk never holds a close.
 bool OpenSynth();
 void CloseSynth();
 bool IsSynthOpen();

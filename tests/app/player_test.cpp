@@ -558,12 +558,17 @@ TEST_F(Player, ASecondInstanceAnsweredNoLeavesTheFirstRunningAndYesReplacesIt) {
   const pid_t first = fork();
   ASSERT_GE(first, 0);
   if (first == 0) {
-    // The first instance: a paced run of 600 frames (about ten seconds).
-    _exit(RunPlayer({"--headless", "--frames", "600"}));
+    // The first instance: a paced run of 600 frames (about ten seconds),
+    // listing its frames as they are shown.
+    _exit(RunPlayer({"--headless", "--frames", "600", "--world-hash", "first_frames.txt"}));
   }
   // Wait until the first instance holds the lock and has written its id.
   for (int i = 0; i < 500 && ReadNativeFile(lock).empty(); ++i) usleep(10000);
   ASSERT_EQ(std::atoi(ReadNativeFile(lock).c_str()), first);
+  // And until it plays (its list of frames written out): a player still
+  // starting ends its start instead when asked to end.
+  for (int i = 0; i < 6000 && ReadNativeFile("first_frames.txt").empty(); ++i) usleep(10000);
+  ASSERT_FALSE(ReadNativeFile("first_frames.txt").empty());
 
   fs::create_directory("second");
   fs::current_path("second");

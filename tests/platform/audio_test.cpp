@@ -19,6 +19,7 @@
 #include "platform/mixer.h"
 #include "platform/synth.h"
 #include "platform/synth_stream.h"
+#include "platform/synth_testing.h"
 
 namespace {
 
@@ -160,6 +161,61 @@ TEST(SoundFontLoad, ADeviceClosedBeforeTheStartsFirstFrameLoadsNothing) {
     EXPECT_EQ(std::count(notices.begin(), notices.end(), platform::AudioNotice::NoSoundFont), c.loadsTried);
     EXPECT_FALSE(platform::IsFirstFrameHoldOn());
   }
+  platform::SetAudioNoticeHandler(nullptr);
+  platform::SetSoundFontPath("");
+  platform::SetManualAudio(false);
+}
+
+// A close while the sound font loads ends within a second, whether the
+// load waits for its turn or reads a large font from a slow disk (here
+// 100 KB a second, so that reading it whole would take minutes): the read
+// stops at its next piece. The bound is generous for a busy machine.
+TEST(SoundFontLoad, ACloseWhileTheFontLoadsEndsWithinASecond) {
+  platform::SetManualAudio(true);
+  platform::SetSoundFontPath(platform::kGeneralMidiSoundFont);
+  platform::SetAudioNoticeHandler(RecordNotice);
+  platform::ForgetAudioNotices();
+  struct Case {
+    const char* what;
+    bool held;
+  } cases[] = {{"held before its read", true}, {"reading from a slow disk", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::lock_guard lk(g_noticeLock);
+      g_notices.clear();
+    }
+    std::atomic<long> read{0};
+    platform::testing::SetSoundFontReadHook([&read](size_t bytes) {
+      read += static_cast<long>(bytes);
+      std::this_thread::sleep_for(std::chrono::microseconds(bytes * 10));
+    });
+    platform::HoldSoundFontLoad(c.held);
+    ASSERT_TRUE(platform::OpenSynth());
+    // The read is under way (or the load waits at its hold).
+    if (!c.held) {
+      ASSERT_TRUE(WaitFor([&] { return read.load() > 0; }, 60000));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    std::thread close([] { platform::CloseSynth(); });
+    // Should the close hang on the load, it is let go after a while so the
+    // test ends.
+    std::atomic<bool> closed{false};
+    std::thread release([&] {
+      WaitFor([&] { return closed.load(); }, 30000);
+      platform::HoldSoundFontLoad(false);
+      platform::testing::SetSoundFontReadHook(nullptr);
+    });
+    close.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    closed = true;
+    release.join();
+    EXPECT_LT(seconds, 5.0) << "the close waited for the load";
+    // A load given up is no missing font.
+    EXPECT_TRUE(Notices().empty());
+  }
+  platform::HoldSoundFontLoad(false);
+  platform::testing::SetSoundFontReadHook(nullptr);
   platform::SetAudioNoticeHandler(nullptr);
   platform::SetSoundFontPath("");
   platform::SetManualAudio(false);
