@@ -150,17 +150,19 @@ uint64_t PlacedBlockBytes(const cBlockDef& block) {
 }  // namespace
 
 uint64_t BlockMapBytes(uint64_t cells) {
-  uint64_t bytes = 0;
-  // Records beyond the map's present storage are made afresh, the old
-  // storage given back first (see BuildBlockMap).
-  if (cells > g_BlockMap.capacity()) bytes += (cells - g_BlockMap.capacity()) * sizeof(cBlockCell);
-  // Every cell made anew holds its inherit flags on the heap; those of the
-  // cells given back are taken again.
-  if (cells > g_BlockMap.size()) bytes += (cells - g_BlockMap.size()) * HeapBlockBytes(cBlockDef::kInheritGroups);
+  const uint64_t size = g_BlockMap.size(), added = cells > size ? cells - size : 0;
+  const bool moves = cells > g_BlockMap.capacity();
+  // Every cell made anew holds its inherit flags on the heap; its record
+  // takes memory of its own where the map outgrows its storage (within it,
+  // the storage of cells made before).
+  uint64_t bytes = added * (HeapBlockBytes(cBlockDef::kInheritGroups) + (moves ? sizeof(cBlockCell) : 0));
   // The block tests' byte and the cell's hash, made anew beside the old
   // ones when the map outgrows them.
   if (cells > g_BlockHits.capacity()) bytes += cells * (sizeof(uint8_t) + sizeof(uint64_t));
   for (const cBlockDef& block : g_Stage.m_PlacedBlocks) bytes += PlacedBlockBytes(block);
+  // A map beyond its storage first moves its present cells into storage of
+  // its exact size, the old held beside the new until they have moved.
+  if (moves) bytes = std::max<uint64_t>(bytes, size * sizeof(cBlockCell));
   return bytes;
 }
 
@@ -192,13 +194,9 @@ int cPlayWorld::BuildBlockMap() {
     return 0;
   }
   try {
-    // A map that outgrows its storage is made afresh at its exact size:
-    // grown in place it would take room for twice its present size, and
-    // hold the old cells beside the new while they move.
-    if (cells > g_BlockMap.capacity()) {
-      cBlockMap().swap(g_BlockMap);
-      g_BlockMap.reserve(static_cast<size_t>(cells));
-    }
+    // Storage of the exact size: grown by resizing, the map would take
+    // room for twice its present size.
+    g_BlockMap.reserve(static_cast<size_t>(cells));
     g_BlockMap.resize(static_cast<size_t>(cells));
   } catch (const std::bad_alloc&) {
     return 0;
