@@ -296,12 +296,15 @@ int StageLoadJob(const char* path) {
   const long baseline = ResidentKiB();
   const double t0 = ProcessCpuSeconds();
   if (!LoadStageFile(path, 0, &g_StageSnapshot, &g_HeroDef)) return 2;
+  // The block map's share as the memory check counts it.
+  const uint64_t mapCells = uint64_t(g_Stage.m_nHeight + 20) << BlockMapShift(g_Stage.m_nWidth);
+  const double mapMiB = double(BlockMapBytes(mapCells)) / (1 << 20);
   scene->SetStage(1, 1);
   const double cpu = ProcessCpuSeconds() - t0;
   if (g_Charas.size() != 2000) return 3;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  dprintf(3, "%f %f\n", cpu, double(usage.ru_maxrss - baseline) / 1024.0);
+  dprintf(3, "%f %f %f\n", cpu, double(usage.ru_maxrss - baseline) / 1024.0, mapMiB);
   return 0;
 }
 
@@ -430,7 +433,8 @@ double Median(std::vector<double> values) {
 
 // Loads and sets up a 500 x 100-block stage with 2000 charas in a fresh
 // process: its CPU time and how far its peak memory grew over what it held
-// before the load.
+// before the load, beside the block map's share of it as the memory check
+// estimates it.
 void BM_StageLoad(benchmark::State& state) {
   const fs::path dir = fs::temp_directory_path() / ("bench_stage_" + std::to_string(getpid()));
   fs::create_directories(dir);
@@ -443,9 +447,10 @@ void BM_StageLoad(benchmark::State& state) {
   if (g_Stage.SaveFile(path.c_str()) != 1) return state.SkipWithError("stage not saved");
   g_Stage.Reset();
   std::vector<double> cpu, growth;
+  double mapMiB = 0;
   for (auto _ : state) {
     double seconds = 0, mib = 0;
-    if (std::sscanf(StartJob("stage-load", path).c_str(), "%lf %lf", &seconds, &mib) != 2)
+    if (std::sscanf(StartJob("stage-load", path).c_str(), "%lf %lf %lf", &seconds, &mib, &mapMiB) != 3)
       return state.SkipWithError("the fresh process failed to load the stage");
     cpu.push_back(seconds);
     growth.push_back(mib);
@@ -453,6 +458,7 @@ void BM_StageLoad(benchmark::State& state) {
   }
   state.counters["cpu_s"] = Median(cpu);
   state.counters["peak_growth_MiB"] = Median(growth);
+  state.counters["block_map_estimate_MiB"] = mapMiB;
   state.SetLabel(bench_goals::AtMost("BM_StageLoad", "cpu_s", Median(cpu), 0.25) + ", " +
                  bench_goals::AtMost("BM_StageLoad", "peak_growth_MiB", Median(growth), 150));
   fs::remove_all(dir);

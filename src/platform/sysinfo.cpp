@@ -121,9 +121,10 @@ double GetCpuClockHz(uint32_t measureMs) {
   return KernelCpuHz();
 }
 
-MemoryInfo GetMemoryInfo() {
+namespace {
+MemoryInfo ReadMemoryInfo(const std::string& meminfo) {
   MemoryInfo m;
-  std::ifstream f("/proc/meminfo");
+  std::ifstream f(meminfo);
   std::string key;
   uint64_t value;
   std::string unit;
@@ -145,6 +146,9 @@ MemoryInfo GetMemoryInfo() {
   m.availVirtual = total > used ? total - used : 0;
   return m;
 }
+}  // namespace
+
+MemoryInfo GetMemoryInfo() { return ReadMemoryInfo("/proc/meminfo"); }
 
 namespace {
 
@@ -157,17 +161,45 @@ bool ReadNumber(const std::string& path, uint64_t& value) {
   return true;
 }
 
+// The value of a key of a "key value" file; 0 where it has none.
+uint64_t ReadKey(const std::string& path, const std::string& wanted) {
+  std::ifstream f(path);
+  std::string key;
+  uint64_t value = 0;
+  while (f >> key >> value)
+    if (key == wanted) return value;
+  return 0;
+}
+
+// The files a hierarchy keeps a group's memory in: its limit, its use, and
+// in its statistics the page cache and the part of it that is shared
+// memory.
+struct GroupMemoryFiles {
+  const char* limit;
+  const char* use;
+  const char* cache;
+  const char* shared;
+};
+constexpr GroupMemoryFiles kUnifiedFiles = {"memory.max", "memory.current", "file", "shmem"};
+constexpr GroupMemoryFiles kControllerFiles = {"memory.limit_in_bytes", "memory.usage_in_bytes", "total_cache",
+                                               "total_shmem"};
+
 // The room under the limit of one group folder and of the folders above it
-// up to root: limit less use, where a limit is set.
-uint64_t RoomUpFrom(const std::string& root, std::string group, const char* limitFile, const char* useFile) {
+// up to root: limit less what the group holds and cannot give back, where a
+// limit is set.
+uint64_t RoomUpFrom(const std::string& root, std::string group, const GroupMemoryFiles& names) {
   // A limit this high is the kernel's way of saying "none".
   constexpr uint64_t kNoLimit = uint64_t{1} << 60;
   uint64_t room = UINT64_MAX;
   for (;;) {
     const std::string folder = root + group;
     uint64_t limit = 0, used = 0;
-    if (ReadNumber(folder + "/" + limitFile, limit) && limit < kNoLimit) {
-      ReadNumber(folder + "/" + useFile, used);
+    if (ReadNumber(folder + "/" + names.limit, limit) && limit < kNoLimit) {
+      ReadNumber(folder + "/" + names.use, used);
+      const std::string stat = folder + "/memory.stat";
+      const uint64_t cache = ReadKey(stat, names.cache), shared = ReadKey(stat, names.shared);
+      const uint64_t reclaimable = std::min(used, cache > shared ? cache - shared : 0);
+      used -= reclaimable;
       room = std::min(room, limit > used ? limit - used : 0);
     }
     if (group.empty() || group == "/") break;
@@ -192,21 +224,20 @@ uint64_t ControlGroupMemoryRoom(const ControlGroupFiles& files) {
     const std::string group = line.substr(second + 1);
     if (controllers.empty()) {
       // The unified hierarchy stands at the root, or beside the others.
-      room = std::min(room, RoomUpFrom(files.root, group, "memory.max", "memory.current"));
-      room = std::min(room, RoomUpFrom(files.root + "/unified", group, "memory.max", "memory.current"));
+      room = std::min(room, RoomUpFrom(files.root, group, kUnifiedFiles));
+      room = std::min(room, RoomUpFrom(files.root + "/unified", group, kUnifiedFiles));
     } else {
       std::string names = "," + controllers + ",";
       if (names.find(",memory,") != std::string::npos)
-        room =
-            std::min(room, RoomUpFrom(files.root + "/memory", group, "memory.limit_in_bytes", "memory.usage_in_bytes"));
+        room = std::min(room, RoomUpFrom(files.root + "/memory", group, kControllerFiles));
     }
   }
   return room;
 }
 
-uint64_t MemoryHeadroom() {
-  const MemoryInfo m = GetMemoryInfo();
-  uint64_t room = std::min(m.availVirtual, ControlGroupMemoryRoom());
+uint64_t MemoryHeadroom(const MemorySources& sources) {
+  const MemoryInfo m = ReadMemoryInfo(sources.meminfo);
+  uint64_t room = std::min(m.availVirtual, ControlGroupMemoryRoom(sources.groups));
   if (m.availPhys > 0) room = std::min(room, m.availPhys);
   return room;
 }

@@ -32,15 +32,25 @@ struct ControlGroupFiles {
   std::string root = "/sys/fs/cgroup";
 };
 // The room left under the memory limits of the control groups this process
-// runs in: a group's limit less what the group uses (memory.max and
-// memory.current of the unified hierarchy, memory.limit_in_bytes and
-// memory.usage_in_bytes of the memory controller's), the tightest of the
-// group and the groups above it. UINT64_MAX where none sets a limit.
+// runs in: a group's limit less what the kernel could not take back from
+// the group (memory.max and memory.current of the unified hierarchy,
+// memory.limit_in_bytes and memory.usage_in_bytes of the memory
+// controller's; the page cache a group holds is given back when it needs
+// the memory, so its file pages, "file" or "total_cache" of memory.stat,
+// less those of shared memory, which have nowhere to go, count as room),
+// the tightest of the group and the groups above it. UINT64_MAX where none
+// sets a limit.
 uint64_t ControlGroupMemoryRoom(const ControlGroupFiles& files = {});
+// Where the memory this process can still take is read (tests give
+// fixture files; the address-space limit is always the process's own).
+struct MemorySources {
+  std::string meminfo = "/proc/meminfo";
+  ControlGroupFiles groups;
+};
 // The memory this process can still take: the least of the room under its
 // address-space limit, the room its control groups leave and the memory
 // the machine has available.
-uint64_t MemoryHeadroom();
+uint64_t MemoryHeadroom(const MemorySources& sources = {});
 
 // Desktop size in pixels; 0 x 0 when no display answers.
 void GetDesktopSize(int& width, int& height);

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "foundation/log.h"
 #include "platform/sysinfo.h"
@@ -69,7 +71,7 @@ void SyncBlockHit(int index) {
 
 void SyncBlockHits() {
   BlockMapHashRebuilt();
-  g_BlockHits.resize(g_BlockMap.size());
+  g_BlockHits.assign(g_BlockMap.size(), 0);
   for (int i = 0; i < static_cast<int>(g_BlockMap.size()); ++i) SyncHitOnly(i);
 }
 
@@ -126,18 +128,53 @@ void cPlayWorld::SetupScrollAxes() {
   m_ScrollY.SetBounds(st.m_nScrollLimitTop, st.m_nScrollLimitBottom, st.m_bScrollLimitTop, st.m_bScrollLimitBottom);
 }
 
+namespace {
+// The bytes the heap takes for a block of n bytes: its size word beside it,
+// rounded up to the heap's alignment, and at least the smallest block.
+uint64_t HeapBlockBytes(uint64_t n) {
+  constexpr uint64_t word = sizeof(size_t), align = alignof(std::max_align_t);
+  return std::max<uint64_t>(4 * word, (n + word + align - 1) / align * align);
+}
+
+// The heap bytes a placed block's copy in the map takes beside its cell:
+// a text longer than a string holds in itself, its conditions, and more
+// inherit flags than every cell has.
+uint64_t PlacedBlockBytes(const cBlockDef& block) {
+  uint64_t bytes = 0;
+  if (block.m_Text.size() > std::string().capacity()) bytes += HeapBlockBytes(block.m_Text.size() + 1);
+  if (!block.m_Conds.empty()) bytes += HeapBlockBytes(block.m_Conds.size() * sizeof(cCondItem));
+  if (block.m_InheritFlags.size() > static_cast<size_t>(cBlockDef::kInheritGroups))
+    bytes += HeapBlockBytes(block.m_InheritFlags.size());
+  return bytes;
+}
+}  // namespace
+
 uint64_t BlockMapBytes(uint64_t cells) {
-  // A vector grows to at least twice its size.
-  const uint64_t records =
-      cells <= g_BlockMap.capacity() ? 0 : std::max<uint64_t>(cells, 2 * uint64_t{g_BlockMap.size()});
-  const uint64_t perCell = sizeof(uint8_t) + sizeof(uint64_t);  // the block tests' byte, the cell's hash
-  return records * sizeof(cBlockCell) + cells * perCell;
+  const uint64_t size = g_BlockMap.size(), added = cells > size ? cells - size : 0;
+  const bool moves = cells > g_BlockMap.capacity();
+  // Every cell made anew holds its inherit flags on the heap; its record
+  // takes memory of its own where the map outgrows its storage (within it,
+  // the storage of cells made before).
+  uint64_t bytes = added * (HeapBlockBytes(cBlockDef::kInheritGroups) + (moves ? sizeof(cBlockCell) : 0));
+  // The block tests' byte and the cell's hash, made anew beside the old
+  // ones when the map outgrows them.
+  if (cells > g_BlockHits.capacity()) bytes += cells * (sizeof(uint8_t) + sizeof(uint64_t));
+  for (const cBlockDef& block : g_Stage.m_PlacedBlocks) bytes += PlacedBlockBytes(block);
+  // A map beyond its storage first moves its present cells into storage of
+  // its exact size, the old held beside the new until they have moved.
+  if (moves) bytes = std::max<uint64_t>(bytes, size * sizeof(cBlockCell));
+  return bytes;
 }
 
 namespace {
 // What the rest of a play needs beside the block map.
 constexpr uint64_t kPlayReserve = uint64_t{64} << 20;
 }  // namespace
+
+bool BlockMapFits(uint64_t cells, uint64_t room) {
+  const uint64_t need = BlockMapBytes(cells);
+  return need <= room && room - need >= kPlayReserve;
+}
 
 int cPlayWorld::BuildBlockMap() {
   const int rows = g_Stage.m_nHeight + 2 * kMapMargin;
@@ -150,14 +187,17 @@ int cPlayWorld::BuildBlockMap() {
   // take the memory as its cells are filled and the system would end the
   // process without a word.
   const uint64_t cells = static_cast<uint64_t>(rows) * static_cast<uint64_t>(m_ScrollX.m_nPitch);
-  const uint64_t need = BlockMapBytes(cells), room = platform::MemoryHeadroom();
-  if (need > room || room - need < kPlayReserve) {
+  const uint64_t room = platform::MemoryHeadroom();
+  if (!BlockMapFits(cells, room)) {
     Log("Block map: %llu cells need %llu MB, %llu MB can be had; not made", static_cast<unsigned long long>(cells),
-        static_cast<unsigned long long>(need >> 20), static_cast<unsigned long long>(room >> 20));
+        static_cast<unsigned long long>(BlockMapBytes(cells) >> 20), static_cast<unsigned long long>(room >> 20));
     return 0;
   }
   try {
-    g_BlockMap.resize(static_cast<size_t>(rows) * m_ScrollX.m_nPitch);
+    // Storage of the exact size: grown by resizing, the map would take
+    // room for twice its present size.
+    g_BlockMap.reserve(static_cast<size_t>(cells));
+    g_BlockMap.resize(static_cast<size_t>(cells));
   } catch (const std::bad_alloc&) {
     return 0;
   }

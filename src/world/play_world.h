@@ -364,10 +364,16 @@ inline int8_t cPlayWorld::CellHit(int index, int group) {
 // The hero, or null when there is none.
 inline cHero* TheHero() { return g_Heroes.empty() ? nullptr : &g_Heroes.front(); }
 
-// The bytes a block map of that many cells takes while it is made: the
-// cells' records (with the room the map grows by from its present size),
-// the block tests' byte and the running hash of every cell.
+// The peak memory making a block map of that many cells for g_Stage takes
+// beyond what the present map holds: the new cells' records and the
+// inherit flags each keeps on the heap, the block tests' byte and the
+// running hash of every cell, and the heap parts of the placed blocks'
+// copies, each block as the heap rounds it; or, where more, the new
+// storage the present cells move into.
 uint64_t BlockMapBytes(uint64_t cells);
+// Whether such a map fits the room the system gives (platform's
+// MemoryHeadroom) with the memory the rest of a play needs left over.
+bool BlockMapFits(uint64_t cells, uint64_t room);
 
 // log2 of the block map's row pitch for a stage width: the bit length of
 // width + 19, so that a row holds at least width + 20 cells (0 for a

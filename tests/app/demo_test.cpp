@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -323,6 +324,7 @@ namespace {
 struct RunBounds {
   bool noPermissionOverride = false;  // as root, file permissions hold too
   long addressKb = 0;                 // an address-space limit, when not 0
+  std::string group;                  // a control group's folder it joins, when not ""
 };
 
 // The program as built, headless, in the current folder with args, its
@@ -342,6 +344,11 @@ int RunAsBuilt(const std::string& args, const std::string& errFile, const RunBou
       struct rlimit limit {};
       limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(bounds.addressKb) * 1024;
       if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
+    }
+    if (!bounds.group.empty()) {
+      std::FILE* procs = std::fopen((bounds.group + "/cgroup.procs").c_str(), "w");
+      if (!procs || std::fprintf(procs, "%d\n", static_cast<int>(::getpid())) <= 0 || std::fclose(procs) != 0)
+        ::_exit(125);
     }
     ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
@@ -435,7 +442,7 @@ TEST_F(DemoGame, EachFileThatCannotBeUsedIsNamedWithItsCause) {
                    [] { Unreadable("default/CommonPalette.cplt4"); },
                    1,
                    "data/ could not be made from default/: default/CommonPalette.cplt4: permission denied",
-                   {true, 0}});
+                   {true, 0, ""}});
   cases.push_back({"data CommonPalette.cplt4 unreadable",
                    [] {
                      MakeData();
@@ -443,7 +450,7 @@ TEST_F(DemoGame, EachFileThatCannotBeUsedIsNamedWithItsCause) {
                    },
                    1,
                    "the common palette data/CommonPalette.cplt4 could not be read: permission denied" + makeAnew,
-                   {true, 0}});
+                   {true, 0, ""}});
   cases.push_back({"KeyConfig.dat unreadable",
                    [] {
                      fs::create_directories("user_data");
@@ -452,7 +459,7 @@ TEST_F(DemoGame, EachFileThatCannotBeUsedIsNamedWithItsCause) {
                    },
                    0,
                    "user_data/KeyConfig.dat: permission denied; the default keys are used",
-                   {true, 0}});
+                   {true, 0, ""}});
   cases.push_back({"KeyConfig.dat garbage",
                    [] {
                      fs::create_directories("user_data");
@@ -469,7 +476,7 @@ TEST_F(DemoGame, EachFileThatCannotBeUsedIsNamedWithItsCause) {
                    },
                    0,
                    "user_data/Window.dat: permission denied; the window takes its first place",
-                   {true, 0}});
+                   {true, 0, ""}});
   cases.push_back({"Window.dat cut short",
                    [] {
                      fs::create_directories("user_data");
@@ -508,7 +515,15 @@ class MemoryGroup {
     for (const auto& [root, limit] :
          {std::pair{"/sys/fs/cgroup/", "memory.max"}, std::pair{"/sys/fs/cgroup/memory/", "memory.limit_in_bytes"}}) {
       std::error_code ec;
-      if (!fs::exists(std::string(root) + "cgroup.procs", ec) || !fs::create_directory(root + name, ec)) continue;
+      if (!fs::exists(std::string(root) + "cgroup.procs", ec)) continue;
+      // The unified hierarchy gives its groups below the root the memory
+      // controller when the root hands it down.
+      if (std::string(limit) == "memory.max")
+        if (std::FILE* down = std::fopen((std::string(root) + "cgroup.subtree_control").c_str(), "w")) {
+          std::fputs("+memory\n", down);
+          std::fclose(down);
+        }
+      if (!fs::create_directory(root + name, ec)) continue;
       std::FILE* f = std::fopen((root + name + "/" + limit).c_str(), "w");
       const bool set = f && std::fprintf(f, "%llu\n", static_cast<unsigned long long>(bytes)) > 0;
       if (f && std::fclose(f) != 0) continue;
@@ -524,6 +539,19 @@ class MemoryGroup {
     if (!path_.empty()) fs::remove(path_, ec);
   }
   const std::string& Path() const { return path_; }
+  // How many times the system has ended a process of the group for want
+  // of memory (memory.events of the unified hierarchy, memory.oom_control
+  // of the memory controller's).
+  uint64_t OomKills() const {
+    for (const char* file : {"/memory.events", "/memory.oom_control"}) {
+      std::ifstream f(path_ + file);
+      std::string key;
+      uint64_t value = 0;
+      while (f >> key >> value)
+        if (key == "oom_kill") return value;
+    }
+    return 0;
+  }
 
  private:
   std::string path_;
@@ -545,30 +573,19 @@ TEST_F(DemoGame, AStageWhoseBlockMapDoesNotFitTheMemoryStopsBeforeItIsMade) {
   struct Bound {
     const char* name;
     RunBounds bounds;
-    std::string group;
-  } bounds[] = {{"address space of 2 GB", {false, 2L << 20}, ""}, {"control group of 2 GB", {}, group.Path()}};
+  } bounds[] = {{"address space of 2 GB", {false, 2L << 20, ""}}, {"control group of 2 GB", {false, 0, group.Path()}}};
   for (const Bound& b : bounds) {
     SCOPED_TRACE(b.name);
     // The control group comes last: where none can be made (a machine
     // without write access to its groups) the test says so; the reading
     // of a group's limit is tested on fixture files in the platform tests.
-    if (&b != &bounds[0] && b.group.empty()) GTEST_SKIP() << "no control group with a memory limit can be made here";
+    if (&b != &bounds[0] && b.bounds.group.empty())
+      GTEST_SKIP() << "no control group with a memory limit can be made here";
     for (const Size& size : sizes) {
       SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
       WriteStageSize("default/stg4/c01-1.stg4_000", "vast.stg4_000", size.width, size.height);
       fs::remove("Report_Game.txt");
-      // In a control group the shell joins it, then becomes the program.
-      const std::string join = b.group.empty() ? "" : "echo $$ > '" + b.group + "/cgroup.procs' && exec ";
-      const std::string command = join + "'" + std::string(PLAYER_PROGRAM) +
-                                  "' --headless --fixed-clock --frames 30 "
-                                  "vast.stg4_000 >out.txt 2>vast.err";
-      int status = -1;
-      if (b.group.empty()) {
-        status = RunAsBuilt("--frames 30 vast.stg4_000", "vast.err", b.bounds);
-      } else {
-        std::fflush(nullptr);
-        status = std::system(command.c_str());
-      }
+      const int status = RunAsBuilt("--frames 30 vast.stg4_000", "vast.err", b.bounds);
       ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
       ASSERT_TRUE(WIFEXITED(status));
       const std::vector<std::string> own = OwnLines("vast.err");
@@ -586,6 +603,69 @@ TEST_F(DemoGame, AStageWhoseBlockMapDoesNotFitTheMemoryStopsBeforeItIsMade) {
       EXPECT_TRUE(refused) << "the map was not refused before it was made";
     }
   }
+}
+
+// In a control group of 2 GB, stages of 2000 blocks wide and 5000 to 6500
+// high (block maps of 1.7 to 2.3 GB) around what the group holds: each
+// plays, or is refused with the out-of-memory stop and its line; none is
+// ended by the system, and the sizes reach from one that plays to one
+// that is refused. A file of 1.8 GB written from inside the group leaves
+// its page cache there, which the kernel gives back: a stage of 1024 x
+// 1024 blocks (a map of 361 MB) still plays. The file is written beside
+// the program as built, on a disk (in memory it would be shared memory,
+// which the kernel cannot give back).
+TEST_F(DemoGame, AStageWhoseBlockMapDoesNotFitNearAControlGroupsLimitIsRefusedNeverKilled) {
+  if (kSanitizerBuild) GTEST_SKIP() << "memory bounds are left out of sanitizer builds";
+  MemoryGroup group(uint64_t{2} << 30);
+  if (group.Path().empty()) GTEST_SKIP() << "no control group with a memory limit can be made here";
+  const RunBounds inGroup{false, 0, group.Path()};
+  // Runs the stage of that size in the group: 1 when it played, 0 when it
+  // was refused for want of memory.
+  const auto play = [&](int32_t width, int32_t height) -> int {
+    WriteStageSize("default/stg4/c01-1.stg4_000", "vast.stg4_000", width, height);
+    fs::remove("Report_Game.txt");
+    const int status = RunAsBuilt("--frames 30 vast.stg4_000", "vast.err", inGroup);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(group.OomKills(), 0u) << "the system ended a process of the group";
+    if (!WIFEXITED(status)) return -1;
+    const std::vector<std::string> own = OwnLines("vast.err");
+    if (WEXITSTATUS(status) == 0) {
+      EXPECT_TRUE(own.empty()) << ReadNativeFile("vast.err");
+      return 1;
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(own.size(), 1u) << ReadNativeFile("vast.err");
+    EXPECT_TRUE(!own.empty() && own[0].find("vast.stg4_000: out of memory") != std::string::npos)
+        << ReadNativeFile("vast.err");
+    bool refused = false;
+    for (const std::string& line : appfx::Lines("Report_Game.txt"))
+      refused |= line.rfind("Block map: ", 0) == 0 && line.find("; not made") != std::string::npos;
+    EXPECT_TRUE(refused) << "the map was not refused before it was made";
+    return 0;
+  };
+  int played = 0, refused = 0;
+  for (const int32_t height : {5000, 5400, 5800, 6500}) {
+    SCOPED_TRACE("2000 x " + std::to_string(height));
+    const int result = play(2000, height);
+    std::printf("2000 x %d blocks in a control group of 2 GB: %s\n", height,
+                result == 1   ? "plays"
+                : result == 0 ? "refused"
+                              : "ended");
+    played += result == 1;
+    refused += result == 0;
+  }
+  EXPECT_GT(played, 0);
+  EXPECT_GT(refused, 0);
+
+  const fs::path cache = fs::path(PLAYER_PROGRAM).parent_path() / ("page-cache-" + std::to_string(::getpid()));
+  const std::string write = "echo $$ > '" + group.Path() + "/cgroup.procs' && exec dd if=/dev/zero of='" +
+                            cache.string() + "' bs=1M count=1800 status=none";
+  std::fflush(nullptr);
+  const int wrote = std::system(write.c_str());
+  EXPECT_EQ(wrote, 0);
+  EXPECT_EQ(play(1024, 1024), 1) << "refused though the group's page cache is room";
+  std::error_code ec;
+  fs::remove(cache, ec);
 }
 
 // A stage that cannot be read, chosen in the challenge's stage select:

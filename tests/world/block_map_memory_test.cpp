@@ -1,0 +1,224 @@
+// The memory a block map takes, held against what making it really takes,
+// and the bounds that decide whether a stage's map is made.
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/sysinfo.h"
+#include "support/test_support.h"
+#include "world_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint64_t MB = uint64_t{1} << 20;
+// The memory a play keeps for itself beside the block map.
+constexpr uint64_t kReserve = 64 * MB;
+
+// A line "Key: N kB" of /proc/self/status, in bytes.
+uint64_t StatusBytes(const char* key) {
+  std::ifstream f("/proc/self/status");
+  std::string word;
+  while (f >> word)
+    if (word == key) {
+      uint64_t kb = 0;
+      f >> kb;
+      return kb * 1024;
+    }
+  return 0;
+}
+
+// Runs body in a child process and hands back the numbers it wrote (as
+// many as asked for); empty when the child failed.
+template <class Body>
+std::vector<uint64_t> InChild(size_t count, Body body) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return {};
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    const std::vector<uint64_t> values = body();
+    const bool written = values.size() == count && ::write(pipeEnds[1], values.data(), count * sizeof(uint64_t)) ==
+                                                       static_cast<ssize_t>(count * sizeof(uint64_t));
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(pipeEnds[1]);
+  std::vector<uint64_t> values(count);
+  const bool read =
+      ::read(pipeEnds[0], values.data(), count * sizeof(uint64_t)) == static_cast<ssize_t>(count * sizeof(uint64_t));
+  ::close(pipeEnds[0]);
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !read) return {};
+  return values;
+}
+
+// The map of the fixture's stage given back, so that the next one is made
+// from nothing.
+void DropBlockMap() {
+  cBlockMap().swap(g_BlockMap);
+  cVector<uint8_t>().swap(g_BlockHits);
+}
+
+class BlockMapMemory : public WorldTest {
+ protected:
+  // Sets the stage to width x height blocks and its scroll axes; the cells
+  // of its block map.
+  uint64_t SizeStage(int width, int height) {
+    g_Stage.m_nWidth = width;
+    g_Stage.m_nHeight = height;
+    world.SetupScrollAxes();
+    return static_cast<uint64_t>(height + 20) * static_cast<uint64_t>(world.m_ScrollX.m_nPitch);
+  }
+};
+
+// The estimate of a block map's memory against the peak resident memory
+// making it takes (in a child process, the heap's free memory given back
+// first and the peak counted from there, less the program's own code the
+// child maps as it runs it): within a tenth for every size,
+// from the smallest stage to one of 1024 x 1024 blocks (a third of a
+// gigabyte), a map grown from a smaller one, and a stage whose placed
+// blocks hold texts and conditions of their own.
+TEST_F(BlockMapMemory, TheEstimateIsTheMeasuredPeakWithinATenth) {
+  if (kSanitizerBuild) GTEST_SKIP() << "a sanitizer's heap lays blocks out its own way";
+  struct Case {
+    const char* name;
+    int width, height;
+    int fromWidth = 0, fromHeight = 0;  // the map made first, when there is one
+    int placed = 0;                     // placed blocks with a text and conditions
+  } cases[] = {
+      {"64 x 64", 64, 64},
+      {"256 x 256", 256, 256},
+      {"1024 x 256", 1024, 256},
+      {"16 x 16384, narrow and tall", 16, 16384},
+      {"1024 x 1024", 1024, 1024},
+      {"1024 x 1024 grown from 1024 x 640", 1024, 1024, 1024, 640},
+      {"128 x 128 with 16384 placed blocks", 128, 128, 0, 0, 16384},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_Stage.m_PlacedBlocks.clear();
+    for (int i = 0; i < c.placed; ++i) {
+      cBlockDef block;
+      block.m_X = static_cast<int16_t>(i % c.width);
+      block.m_Y = static_cast<int16_t>(i / c.width);
+      block.m_GraphicNumber = 1;
+      block.m_Text = std::string(100, 'a' + i % 26);
+      block.m_Conds.resize(4);
+      g_Stage.m_PlacedBlocks.push_back(block);
+    }
+    const std::vector<uint64_t> figures = InChild(2, [&]() -> std::vector<uint64_t> {
+      DropBlockMap();
+      if (c.fromWidth > 0) {
+        SizeStage(c.fromWidth, c.fromHeight);
+        if (!world.BuildBlockMap()) return {};
+      }
+      const uint64_t cells = SizeStage(c.width, c.height);
+      const uint64_t estimate = BlockMapBytes(cells);
+      ::malloc_trim(0);
+      // The peak counted from here on.
+      std::ofstream("/proc/self/clear_refs") << "5";
+      const uint64_t before = StatusBytes("VmRSS:"), fileBefore = StatusBytes("RssFile:");
+      if (!world.BuildBlockMap() || g_BlockMap.size() != cells) return {};
+      // The pages of the program's code it runs for the first time are
+      // file pages, which the system can always take back.
+      return {estimate, StatusBytes("VmHWM:") - before - (StatusBytes("RssFile:") - fileBefore)};
+    });
+    ASSERT_EQ(figures.size(), 2u) << "the map could not be made and measured";
+    const double estimate = static_cast<double>(figures[0]), peak = static_cast<double>(figures[1]);
+    std::printf("block map %s: estimated %.1f MB, peak %.1f MB (%+.1f %%)\n", c.name, estimate / MB, peak / MB,
+                100.0 * (estimate - peak) / peak);
+    EXPECT_NEAR(estimate, peak, peak / 10);
+  }
+}
+
+// Whether a stage's map is made, with each bound of the memory the
+// tightest in turn: the address-space limit, a control group's limit (its
+// page cache counted as room, its shared memory not, in either hierarchy),
+// the memory the machine has available, and the memory a play keeps
+// beside the map; each just above and just below what the map needs.
+TEST_F(BlockMapMemory, EachBoundDecidesWhereItIsTheTightest) {
+  // A sanitizer's own reservations do not fit an address-space limit.
+  if (kSanitizerBuild) GTEST_SKIP() << "address-space limits are left out of sanitizer builds";
+  DropBlockMap();
+  const uint64_t cells = SizeStage(256, 256);
+  const uint64_t need = BlockMapBytes(cells), fits = need + kReserve;
+  constexpr uint64_t kAmple = uint64_t{64} << 30, kGroup = uint64_t{2} << 30;
+  constexpr int64_t kStep = 16 * MB;
+  // Bounds are kAmple, or given as an offset from what the map needs with
+  // the reserve beside it.
+  // A group's room is its limit less what it cannot give back; a cached
+  // group holds as much page cache as the map needs, all of it shared
+  // memory when shared.
+  struct Group {
+    bool unified = true;
+    int64_t room = 0;
+    bool cached = false, shared = false;
+  };
+  struct Case {
+    const char* name;
+    int64_t addressSpace = 0;  // room under an address-space limit; 0 none
+    bool group = false;
+    Group groupFiles;
+    int64_t available = 0;  // 0: kAmple
+    bool made;
+  } cases[] = {
+      {"address space just above", kStep, false, {}, 0, true},
+      {"address space just below", -kStep, false, {}, 0, false},
+      {"unified group just above", 0, true, {true, kStep}, 0, true},
+      {"unified group just below", 0, true, {true, -kStep}, 0, false},
+      {"unified group above for its page cache", 0, true, {true, kStep, true}, 0, true},
+      {"unified group whose cache is shared memory", 0, true, {true, kStep, true, true}, 0, false},
+      {"memory controller's group just below", 0, true, {false, -kStep}, 0, false},
+      {"memory controller's group above for its page cache", 0, true, {false, kStep, true}, 0, true},
+      {"available memory just above", 0, false, {}, kStep, true},
+      {"available memory just below", 0, false, {}, -kStep, false},
+      {"room for the map but not for the play beside it", 0, false, {}, -static_cast<int64_t>(kReserve / 2), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    platform::MemorySources sources;
+    sources.meminfo = dir.path() + "/meminfo";
+    sources.groups.membership = dir.path() + "/cgroup";
+    sources.groups.root = dir.path() + "/sys";
+    const uint64_t available = c.available ? fits + c.available : kAmple;
+    WriteNativeFile(sources.meminfo, "MemTotal: " + std::to_string(2 * kAmple / 1024) +
+                                         " kB\nMemAvailable: " + std::to_string(available / 1024) + " kB\n");
+    if (c.group) {
+      const Group& g = c.groupFiles;
+      const uint64_t cache = g.cached ? fits : 0, used = kGroup - (fits + g.room) + cache;
+      const std::string folder = sources.groups.root + (g.unified ? "/box" : "/memory/box");
+      fs::create_directories(folder);
+      WriteNativeFile(sources.groups.membership, g.unified ? "0::/box\n" : "4:memory:/box\n");
+      WriteNativeFile(folder + (g.unified ? "/memory.max" : "/memory.limit_in_bytes"), std::to_string(kGroup));
+      WriteNativeFile(folder + (g.unified ? "/memory.current" : "/memory.usage_in_bytes"), std::to_string(used));
+      WriteNativeFile(folder + "/memory.stat", std::string(g.unified ? "anon 1\nfile " : "cache 1\ntotal_cache ") +
+                                                   std::to_string(cache) + (g.unified ? "\nshmem " : "\ntotal_shmem ") +
+                                                   std::to_string(g.shared ? cache : 0) + "\n");
+    }
+    const std::vector<uint64_t> made = InChild(1, [&]() -> std::vector<uint64_t> {
+      if (c.addressSpace) {
+        const platform::MemoryInfo m = platform::GetMemoryInfo();
+        struct rlimit limit {};
+        limit.rlim_cur = limit.rlim_max = m.totalVirtual - m.availVirtual + fits + c.addressSpace;
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) return {};
+      }
+      return {BlockMapFits(cells, platform::MemoryHeadroom(sources)) ? 1u : 0u};
+    });
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0] == 1, c.made);
+  }
+}
+
+}  // namespace
