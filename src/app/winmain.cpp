@@ -61,7 +61,8 @@ std::string g_worldHashFault;
 // standard error and a non-zero status; a start the person cancelled ends
 // with 0. A signal that closed a box of the start is no choice of the
 // person's: the start ends as failed, naming the signal, unless it had
-// failed already (its box was open), which keeps its own line.
+// failed already (its box was open), which keeps its own line. A start
+// that wrote no report log names none ("").
 int EndFailedStart(const std::string& reportPath) {
   const int signal = platform::SignalLeftUnanswered() ? platform::CloseSignalNumber() : 0;
   if (g_bStartCancelled && signal == 0) return 0;
@@ -71,7 +72,10 @@ int EndFailedStart(const std::string& reportPath) {
   if (line.empty()) line = g_startFailure;
   if (line.empty() && signal != 0) line = "the game not started: " + InterruptedBy(signal);
   if (line.empty()) line = "the game could not start";
-  std::fprintf(stderr, "%s: %s (report log: %s)\n", platform::kProgramName, line.c_str(), reportPath.c_str());
+  if (reportPath.empty())
+    std::fprintf(stderr, "%s: %s\n", platform::kProgramName, line.c_str());
+  else
+    std::fprintf(stderr, "%s: %s (report log: %s)\n", platform::kProgramName, line.c_str(), reportPath.c_str());
   return 1;
 }
 
@@ -737,13 +741,15 @@ int WinMain(const char* lpCmdLine, int nCmdShow) {
   SetDebugLog(0, kDebugLogName);
   std::string report = kReportLogName;
   ToAbsolutePath(report);
-  if (!InitLog(report)) {
-    const std::string shown = platform::ShownGamePathUtf8(report);
-    std::fprintf(stderr, "%s: cannot write the report log %s; start the player in a folder it may write to\n",
-                 platform::kProgramName, shown.c_str());
-    return 1;
-  }
   const std::string reportShown = platform::ShownGamePathUtf8(report);
+  auto cannotWriteTheLog = [&] {
+    std::fprintf(stderr, "%s: cannot write the report log %s; start the player in a folder it may write to\n",
+                 platform::kProgramName, reportShown.c_str());
+    return 1;
+  };
+  // The log may be a running player's: this start's lines wait in memory
+  // until it is known to be the only player.
+  if (!HoldLog(report)) return cannotWriteTheLog();
   Log("App : ver %s", "881");
   WriteSystemReport();
   if (!g_movedDataHome.empty()) {
@@ -754,8 +760,14 @@ int WinMain(const char* lpCmdLine, int nCmdShow) {
   g_bTestPlay = nCmdShow == 5 ? 1 : 0;
   if (!TakeInstance()) {
     g_instance.Release();
+    // The log is the running player's: this start's lines go nowhere.
+    DropHeldLog();
     // No means this start is not wanted; a failure to end the other is one.
-    return EndFailedStart(reportShown);
+    return EndFailedStart("");
+  }
+  if (!InitLog(report)) {
+    g_instance.Release();
+    return cannotWriteTheLog();
   }
   g_MainWindow.Setup(640, 480, 640, 480, 0, 0,
                      platform::WS_POPUP | platform::WS_CAPTION | platform::WS_SYSMENU | platform::WS_MINIMIZEBOX |

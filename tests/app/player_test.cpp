@@ -594,6 +594,40 @@ TEST_F(Player, ASecondInstanceAnsweredNoLeavesTheFirstRunningAndYesReplacesIt) {
   EXPECT_EQ(appfx::Lines("Report_Game.txt").at(0), "App : ver 881");
 }
 
+// A second start in the running player's folder that is answered no (or
+// fails to end the player) leaves the running player's report log whole:
+// nothing of the second start is written into it.
+TEST_F(Player, ASecondStartLeavesTheRunningPlayersReportLogWhole) {
+  appfx::GamePlan desc;
+  desc.systemIniText = "Direct3D=0\nWindowMode=1\nBpp=0\nShowFps=0\nExit\n";
+  appfx::WriteGame(desc);
+  const std::string lock = dir_.path() + "/player.lock";
+  const pid_t first = fork();
+  ASSERT_GE(first, 0);
+  if (first == 0) _exit(RunPlayer({"--headless", "--frames", "100000"}));
+  // The first player runs once its start has been logged to the end.
+  auto started = [] {
+    const auto log = appfx::Lines("Report_Game.txt");
+    return std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("SoundFont : ", 0) == 0; }) !=
+           log.end();
+  };
+  for (int i = 0; i < 1000 && !started(); ++i) usleep(10000);
+  ASSERT_TRUE(started());
+  ASSERT_EQ(std::atoi(ReadNativeFile(lock).c_str()), first);
+  const std::string before = ReadNativeFile("Report_Game.txt");
+  WriteNativeFile("answers.txt", "no\n");
+  EXPECT_EQ(RunPlayer({"--headless", "--answers", "answers.txt"}), 0);
+  EXPECT_EQ(kill(first, 0), 0) << "the first player must still run";
+  const std::string after = ReadNativeFile("Report_Game.txt");
+  EXPECT_EQ(after.substr(0, before.size()), before) << after;
+  EXPECT_EQ(after.find("App : ver 881", 1), std::string::npos) << "the second start wrote into the log:\n" << after;
+  kill(first, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(first, &status, 0), first);
+  // The first player's closing lines follow its start's.
+  EXPECT_EQ(ReadNativeFile("Report_Game.txt").substr(0, before.size()), before);
+}
+
 namespace {
 
 // A run of the player with a real window on this thread, looked at from a
