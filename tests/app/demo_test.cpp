@@ -893,6 +893,40 @@ TEST_F(RealDemoGame, WindowRunsAtTheStageFrameRateWhateverVSyncAndRenderer) {
   }
 }
 
+// Started from a terminal without a sound card (ALSA asked for a device
+// that is not there) and without the user's runtime folder, in a window
+// and where no display can be opened, the terminal shows the program's
+// own lines only: the libraries' lines are held back, and the program
+// says itself that it plays without sound.
+TEST_F(RealDemoGame, TheTerminalShowsOnlyTheProgramsOwnLines) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display";
+  fs::copy("default", "data", fs::copy_options::recursive);
+  WriteNativeFile("System.ini", "Direct3D=1\nWindowMode=1\nBpp=0\nVSync=0\nShowFps=0\nExit\n");
+  struct Case {
+    const char* name;
+    const char* environment;
+    const char* told;
+    int status;
+  } cases[] = {
+      {"in a window", "", "playing without sound", 0},
+      {"without a display", "-u DISPLAY", "no display could be opened", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string command = std::string("timeout 60 env -u PLAYER_HEADLESS -u XDG_RUNTIME_DIR -u WAYLAND_DISPLAY ") +
+                                c.environment + " SDL_AUDIODRIVER=alsa AUDIODEV=no_such_device '" + PLAYER_PROGRAM +
+                                "' --frames 30 >/dev/null 2>run.err";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    const std::string err = ReadNativeFile("run.err");
+    EXPECT_NE(err.find(c.told), std::string::npos) << err;
+    for (const std::string& line : appfx::Lines("run.err"))
+      EXPECT_EQ(line.rfind("tobimaru: ", 0), 0u) << "not the program's line: " << line;
+  }
+}
+
 // A save that a killed run left half-written beside the slot is removed at
 // the next start, and the report log says so; the slot stays.
 // The temporary file of another player saving into the same folder is left
