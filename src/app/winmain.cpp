@@ -279,7 +279,7 @@ std::string PlayerUsage(const std::string& gameFolder) {
       "\n"
       "Keys: arrow keys move and choose; Z X C V A S D F are the buttons; Space\n"
       "pauses; F1 F2 save a replay; F3 enters the ranking; Escape closes;\n"
-      "Ctrl+1 ... Ctrl+5 zoom; F10 the zoom menu.\n"
+      "Ctrl+1 ... Ctrl+5 zoom; F10 or a right click opens the zoom menu.\n"
       "\n"
       "Exit status:\n"
       "  0  played and closed, or the choice of the game cancelled\n"
@@ -315,8 +315,9 @@ std::string GameFolderOfFile(const std::string& nativeFile) {
 std::string PlayerFilesFolderFor(const std::string& gameFolder) {
   if (gameFolder.empty() && !IsGameFolder(".")) {
     const std::string home = platform::DataHomeFolderFor(".");
-    return "nowhere yet: no game folder is given and this folder holds no game. The player asks for\n"
-           "  the game's folder; its files go there, or, where it cannot be written, to\n  " +
+    return "nowhere yet: no game folder is given and this folder holds no game. The\n"
+           "  player asks for the game's folder; its files go there, or, where it cannot\n"
+           "  be written, to\n  " +
            home.substr(0, home.rfind('/')) + "/<the game folder's name>-<a hash of its path>";
   }
   const std::string folder = gameFolder.empty() ? "." : gameFolder;
@@ -467,7 +468,8 @@ int ReadCommandLine(int argc, const char* const* argv, PlayerOptions& options) {
   std::string error;
   const char* const name = platform::kProgramName;
   if (!ParsePlayerOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "%s: %s\n%s", name, error.c_str(), PlayerUsage(options.gameFolder).c_str());
+    // One line that stays in sight; the options are a command away.
+    std::fprintf(stderr, "%s: %s (see %s --help)\n", name, error.c_str(), name);
     return 2;
   }
   if (options.help) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "graphics/dd.h"
 #include "platform/backend.h"
 #include "platform/display.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "support/player_run.h"
@@ -544,9 +546,31 @@ TEST_F(Player, CommandLineOptions) {
     EXPECT_GT(usage.find(option), testHeading) << option;
   // Here, in no game's folder, it says so.
   EXPECT_NE(usage.find("no game folder is given"), std::string::npos) << usage;
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(RunPlayer({"--frames"}), 2);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("--frames needs a value"), std::string::npos);
+  // Its lines fit a terminal of 80 columns, as far as they are the
+  // program's own words (a path is as long as it is).
+  {
+    std::string words = usage;
+    const std::string home = platform::DataHomeFolderFor(".");
+    const std::string base = home.substr(0, home.rfind('/'));
+    words.replace(words.find(base), base.size(), "~/d");
+    std::istringstream lines(words);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+  }
+  // A right click opens the zoom menu, as F10 does.
+  EXPECT_NE(usage.find("F10 or a right click opens the zoom menu"), std::string::npos) << usage;
+  // A usage error is one line, which says where the options are told.
+  const struct {
+    std::vector<std::string> args;
+    const char* line;
+  } misuses[] = {
+      {{"--frames"}, "tobimaru: --frames needs a value (see tobimaru --help)\n"},
+      {{"--nope"}, "tobimaru: unknown option --nope (see tobimaru --help)\n"},
+  };
+  for (const auto& m : misuses) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunPlayer(m.args), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), m.line);
+  }
   EXPECT_FALSE(fs::exists("Report_Game.txt"));
 }
 
