@@ -311,10 +311,13 @@ int WriteSystemReport(const SystemReport& r) {
 
 int WriteDisplayReport(const DisplayReport& r, int formatTable) {
   std::string text, line;
-  text += r.windowed ? "Mode : Window\n" : "Mode : Fullscreen\n";
+  if (r.headless)
+    text += "Mode : Headless (no window, no display)\n";
+  else
+    text += r.windowed ? "Mode : Window\n" : "Mode : Fullscreen\n";
   FormatString(line, "Bpp : %d\n", r.bpp);
   text += line;
-  if (r.hasDirectDraw) {
+  if (r.hasDirectDraw && !r.headless) {
     FormatString(line, "VRAM Total : %.3fMB\n", r.vramTotalMB);
     text += line;
     FormatString(line, "VRAM Free : %.3fMB\n", r.vramFreeMB);

@@ -83,6 +83,7 @@ int WriteSystemReport(const SystemReport& report);
 
 // The display report that the renderer writes once it runs.
 struct DisplayReport {
+  bool headless = false;  // no display: no mode, no video memory, no refresh rate
   bool windowed = true;
   int bpp = 0;
   bool hasDirectDraw = false;  // the VRAM and refresh lines need it

@@ -925,6 +925,16 @@ TEST_F(RealDemoGame, TheTerminalShowsOnlyTheProgramsOwnLines) {
     for (const std::string& line : appfx::Lines("run.err"))
       EXPECT_EQ(line.rfind("tobimaru: ", 0), 0u) << "not the program's line: " << line;
   }
+  // The window's run (the one with no display writes no log): its report
+  // names no driver for the sound it could not open, tells the window and
+  // its zoom, and names the present rate as the one measured before the
+  // pacing was chosen.
+  const std::string log = ReadNativeFile("Report_Game.txt");
+  for (const char* line : {"\nAudio : none\n", "\nMode : Window\n", "\nZoom : 100% - ", "\nVideo : x11\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+  EXPECT_TRUE(std::regex_search(
+      log, std::regex("\nPresent : [0-9.]+ presents/s measured before pacing; paced by the frame limiter\n")))
+      << log;
 }
 
 // A save that a killed run left half-written beside the slot is removed at
@@ -976,6 +986,11 @@ TEST_F(DemoGame, TheReportTellsTheProgramItsDriversAndItsSoundFontAfterTheSystem
   // Headless, neither the window nor the sound library runs a driver.
   EXPECT_EQ(log[video], "Video : none");
   EXPECT_EQ(log[audio], "Audio : none");
+  // The run says it is headless, and tells nothing of a window or its
+  // presents that it does not have.
+  EXPECT_GE(at("Mode : Headless (no window, no display)"), 0);
+  for (const char* windowOnly : {"Mode : Window", "Mode : Fullscreen", "Zoom : ", "Present : ", "RR : "})
+    EXPECT_EQ(at(windowOnly), -1) << windowOnly;
   const bool haveFont = fs::is_regular_file(platform::SoundFontPath());
   EXPECT_EQ(log[font].find("none") == std::string::npos, haveFont) << log[font];
 }

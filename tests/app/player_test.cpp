@@ -249,14 +249,14 @@ TEST_F(Player, VSyncIsTrustedOnlyWherePresentsComeAtTheFrameRate) {
   struct Case {
     const char* ini;
     int refresh;
-    const char* logged;
+    bool vsync;
   } cases[] = {
-      {"Direct3D=1\nWindowMode=1\nBpp=0\nVSync=1\nExit\n", 60, "Present : 60.0 fps, VSync"},
-      {"Direct3D=1\nWindowMode=1\nBpp=0\nVSync=1\nExit\n", 75, "Present : 75.0 fps, Limiter"},
-      {"Direct3D=1\nWindowMode=1\nBpp=0\nVSync=0\nExit\n", 60, "Present : 60.0 fps, Limiter"},
-      {"Direct3D=0\nWindowMode=0\nBpp=32\nVSync=1\nExit\n", 60, "Present : 60.0 fps, VSync"},
-      {"Direct3D=0\nWindowMode=0\nBpp=32\nVSync=1\nExit\n", 144, "Present : 144.0 fps, Limiter"},
-      {"Direct3D=0\nWindowMode=1\nBpp=0\nVSync=1\nExit\n", 60, "Present : 60.0 fps, Limiter"},
+      {"Direct3D=1\nWindowMode=1\nBpp=0\nVSync=1\nExit\n", 60, true},
+      {"Direct3D=1\nWindowMode=1\nBpp=0\nVSync=1\nExit\n", 75, false},
+      {"Direct3D=1\nWindowMode=1\nBpp=0\nVSync=0\nExit\n", 60, false},
+      {"Direct3D=0\nWindowMode=0\nBpp=32\nVSync=1\nExit\n", 60, true},
+      {"Direct3D=0\nWindowMode=0\nBpp=32\nVSync=1\nExit\n", 144, false},
+      {"Direct3D=0\nWindowMode=1\nBpp=0\nVSync=1\nExit\n", 60, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.ini) + " at " + std::to_string(c.refresh) + " Hz");
@@ -266,23 +266,23 @@ TEST_F(Player, VSyncIsTrustedOnlyWherePresentsComeAtTheFrameRate) {
     platform::SetDesktopModeForTest({32, c.refresh, false});
     EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "2"}), 0);
     platform::ClearDesktopModeForTest();
-    const bool vsync = std::string(c.logged).find("VSync") != std::string::npos;
-    const auto log = appfx::Lines("Report_Game.txt");
-    EXPECT_NE(std::find(log.begin(), log.end(), c.logged), log.end());
     if (std::string(c.ini).find("Direct3D=1") != std::string::npos)
-      EXPECT_EQ(g_bVSync.load(), vsync ? 1 : 0);
+      EXPECT_EQ(g_bVSync.load(), c.vsync ? 1 : 0);
     else
-      EXPECT_EQ(g_bSelfPace.load(), vsync ? 0 : 1);
+      EXPECT_EQ(g_bSelfPace.load(), c.vsync ? 0 : 1);
   }
 }
 
 TEST_F(Player, MovedToAnotherDisplayThePacingIsMeasuredAgain) {
   // The window goes from a 60 Hz display to a 75 Hz one on the fifth frame.
+  static int vsyncBeforeTheMove = -1;
+  vsyncBeforeTheMove = -1;
   cSceneManager::RegisterScene(SCENEID_TITLE, [] {
     auto title = std::make_unique<PlainScene>();
     title->m_Phases = {[](cScene* scene) {
       PlainScene::Draw(scene);
       if (scene->m_nStep != 5) return;
+      vsyncBeforeTheMove = g_bVSync.load();
       platform::SetDesktopModeForTest({32, 75, false});
       platform::PostMessageTo(g_hWnd.load(), platform::WM_DISPLAYCHANGE, 1);
     }};
@@ -294,10 +294,7 @@ TEST_F(Player, MovedToAnotherDisplayThePacingIsMeasuredAgain) {
   platform::SetDesktopModeForTest({32, 60, false});
   EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "12"}), 0);
   platform::ClearDesktopModeForTest();
-  std::vector<std::string> decisions;
-  for (const std::string& line : appfx::Lines("Report_Game.txt"))
-    if (line.rfind("Present : ", 0) == 0) decisions.push_back(line);
-  EXPECT_EQ(decisions, (std::vector<std::string>{"Present : 60.0 fps, VSync", "Present : 75.0 fps, Limiter"}));
+  EXPECT_EQ(vsyncBeforeTheMove, 1);
   EXPECT_EQ(g_bVSync.load(), 0);
 }
 

@@ -189,9 +189,13 @@ TEST(DisplayReport, EndsAfterBppWithoutDirectDrawAndAfterRrWithIt) {
   d.refreshRate = 60;
   d.direct3D = true;  // no adapter diagnostics here: nothing more
   ASSERT_EQ(WriteDisplayReport(d, 1), 1);
+  // Headless there is no display: no mode of one, no memory, no rate.
+  d.headless = true;
+  ASSERT_EQ(WriteDisplayReport(d, 1), 1);
   EXPECT_EQ(ReadNativeFile("Report_Game.txt"),
             "Mode : Window\nBpp : 16\n"
-            "Mode : Fullscreen\nBpp : 32\nVRAM Total : 64.000MB\nVRAM Free : 32.500MB\nRR : 60\n");
+            "Mode : Fullscreen\nBpp : 32\nVRAM Total : 64.000MB\nVRAM Free : 32.500MB\nRR : 60\n"
+            "Mode : Headless (no window, no display)\nBpp : 32\n");
 }
 
 TEST(Probes, VersionAndDriverAnswers) {
