@@ -136,7 +136,8 @@ std::string g_movedDataHome;
 std::string AskForGameFolder() {
   platform::FileChooser desc;
   desc.title = "ゲームフォルダの選択 - Choose the game"_sj;
-  desc.filter = "System.ini / StageFile ( *.stg4_*;*.rpl4_* )";
+  // Short enough for its one line beside the buttons.
+  desc.filter = "System.ini / *.stg4_* / *.rpl4_*";
   desc.patterns = "System.ini;*.stg4_*;*.rpl4_*";
   for (;;) {
     std::string folder;

@@ -30,6 +30,7 @@
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/folder_tree.h"
+#include "platform/dialog.h"
 #include "platform/msgbox.h"
 #include "platform/program.h"
 #include "platform/synth.h"
@@ -816,6 +817,26 @@ TEST_F(DemoGame, StartedOutsideAGameThePlayerAsksForItAndWritesNothingWhereItSta
           std::string::npos;
     EXPECT_EQ(refusals, c.refusals);
   }
+}
+
+// The label of the game chooser's file kinds stands on one line beside the
+// buttons: its item is 140 dialog units wide.
+TEST_F(DemoGame, TheGameChoosersFilterLabelFitsItsLine) {
+  ScopedTempDir started;  // a folder of no game: the player asks for the game
+  WriteNativeFile("answers.txt", "button 2\n");
+  platform::TakeShownDialogs();
+  EXPECT_EQ(Run({"--headless", "--answers", "answers.txt"}), 0);
+  const auto shown = platform::TakeShownDialogs();
+  ASSERT_EQ(shown.size(), 1u);
+  int labels = 0;
+  for (const auto& [id, text] : shown[0].texts) {
+    if (text.find("*.stg4_*") == std::string::npos) continue;
+    ++labels;
+    int width = 0, height = 0;
+    platform::MeasureDialogText(text, width, height);
+    EXPECT_LE(width, platform::DialogUnitsToPixelsX(140)) << text;
+  }
+  EXPECT_EQ(labels, 1);
 }
 
 // --help outside a game folder says that none is given and where the files
