@@ -935,9 +935,9 @@ TEST_F(RealDemoGame, TheTerminalShowsOnlyTheProgramsOwnLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string command = std::string("timeout 60 env -u PLAYER_HEADLESS -u XDG_RUNTIME_DIR -u WAYLAND_DISPLAY ") +
-                                c.environment + " SDL_AUDIODRIVER=alsa AUDIODEV=no_such_device '" + PLAYER_PROGRAM +
-                                "' --frames 30 >/dev/null 2>run.err";
+    const std::string command =
+        std::string("timeout 60 env -u PLAYER_HEADLESS -u XDG_RUNTIME_DIR -u WAYLAND_DISPLAY ") + c.environment +
+        " SDL_AUDIODRIVER=alsa AUDIODEV=no_such_device '" + PLAYER_PROGRAM + "' --frames 30 >/dev/null 2>run.err";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.status);
