@@ -406,10 +406,15 @@ TEST_F(Player, TheStartDialogDecidesTheRendererAndIsNotAskedAgain) {
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(appfx::Bytes("user_data/Boot.dat"),
             std::string("\x71\x03\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00", 20));
+  // The page renderer started: the display report is there, and no line
+  // of the scene renderer's device.
   auto pageRenderer = [] {
-    bool vram = false;
-    for (const std::string& line : appfx::Lines("Report_Game.txt")) vram |= line.rfind("VRAM Total", 0) == 0;
-    return vram;
+    bool started = false, device = false;
+    for (const std::string& line : appfx::Lines("Report_Game.txt")) {
+      started |= line.rfind("Bpp : ", 0) == 0;
+      device |= line.rfind("Device HAL-", 0) == 0;
+    }
+    return started && !device;
   };
   EXPECT_TRUE(pageRenderer());
   EXPECT_EQ(g_Settings.m_nDirect3D, 0);
