@@ -21,6 +21,7 @@
 #include "foundation/thread.h"
 #include "graphics/dd.h"
 #include "graphics/dd_composite.h"
+#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/close_signal.h"
 #include "platform/display.h"
@@ -344,7 +345,8 @@ intptr_t cGameWindow::WndProc(platform::WindowHandle hwnd, uint32_t msg, uintptr
   if (!g_bZoomMenuAdded && lpDTCon && g_bAppWindowed) {
     // The zoom steps the usable area has room for: Ctrl+1 .. Ctrl+n.
     g_bZoomMenuAdded = 1;
-    Log("Zoom : 100%% - %d00%% (Ctrl+1 - Ctrl+%d, F10)", CountZoomSteps(), CountZoomSteps());
+    // A headless run has no window to zoom.
+    if (!IsHeadless()) Log("Zoom : 100%% - %d00%% (Ctrl+1 - Ctrl+%d, F10)", CountZoomSteps(), CountZoomSteps());
   }
   HandleMessage(hwnd, msg, wParam, lParam);
   switch (msg) {

@@ -17,6 +17,7 @@
 #include "foundation/sjis_literal.h"
 #include "foundation/timer.h"
 #include "graphics/dd_composite.h"
+#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "records/system_data.h"
@@ -171,7 +172,9 @@ void cSceneManager::WatchPresentPacing() {
   else
     g_bSelfPace = 1;
   platform::SetPresentVSync(false);
-  Log("Present : %d frames in %d ms, Limiter", kStretch, static_cast<int>(took));
+  if (!platform::IsHeadless())
+    Log("Present : v-sync let %d frames through in %d ms; paced by the frame limiter", kStretch,
+        static_cast<int>(took));
 }
 
 void cSceneManager::PresentNestedFrame() {

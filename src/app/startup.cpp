@@ -24,6 +24,7 @@
 #include "foundation/sound.h"
 #include "foundation/text.h"
 #include "graphics/dd.h"
+#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/files.h"
@@ -397,6 +398,7 @@ void ReportDisplay() {
   // What the window is on the screen: a full screen that the desktop did
   // not give is reported as the window it is.
   display.windowed = g_bAppWindowed != 0 || !platform::IsWindowFullScreen(g_hWnd.load());
+  display.headless = platform::IsHeadless();
   display.bpp = g_nAppBpp;
   display.hasDirectDraw = lpDDCon != nullptr;
   display.refreshRate = static_cast<unsigned>(platform::GetDesktopMode().refreshRate);
@@ -596,7 +598,12 @@ void DecideFramePacing(bool atStart) {
     g_bVSync = paced ? 1 : 0;
   else
     g_bSelfPace = (g_bAppWindowed || !paced) ? 1 : 0;
-  Log("Present : %.1f fps, %s", measured, paced ? "VSync" : "Limiter");
+  // The rate is the one measured before the pacing was chosen: without
+  // v-sync as fast as the presents go, not the game's frame rate. A
+  // headless run presents to no display: there is nothing to tell.
+  if (!platform::IsHeadless())
+    Log("Present : %.1f presents/s measured before pacing; paced by %s", measured,
+        paced ? "v-sync" : "the frame limiter");
 }
 
 void ReleaseApp() {

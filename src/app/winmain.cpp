@@ -63,7 +63,8 @@ std::string g_worldHashFault;
 // standard error and a non-zero status; a start the person cancelled ends
 // with 0. A signal that closed a box of the start is no choice of the
 // person's: the start ends as failed, naming the signal, unless it had
-// failed already (its box was open), which keeps its own line.
+// failed already (its box was open), which keeps its own line. A start
+// that wrote no report log names none ("").
 int EndFailedStart(const std::string& reportPath) {
   const std::string unanswered = WhyNobodyAnswered();
   if (g_bStartCancelled && unanswered.empty()) return 0;
@@ -75,7 +76,10 @@ int EndFailedStart(const std::string& reportPath) {
     line = "the game not started: " + InterruptedBy(platform::CloseSignalNumber());
   if (line.empty() && !unanswered.empty()) line = "the game not started: " + unanswered;
   if (line.empty()) line = "the game could not start";
-  std::fprintf(stderr, "%s: %s (report log: %s)\n", platform::kProgramName, line.c_str(), reportPath.c_str());
+  if (reportPath.empty())
+    std::fprintf(stderr, "%s: %s\n", platform::kProgramName, line.c_str());
+  else
+    std::fprintf(stderr, "%s: %s (report log: %s)\n", platform::kProgramName, line.c_str(), reportPath.c_str());
   return 1;
 }
 
@@ -136,7 +140,8 @@ std::string g_movedDataHome;
 std::string AskForGameFolder() {
   platform::FileChooser desc;
   desc.title = "ゲームフォルダの選択 - Choose the game"_sj;
-  desc.filter = "System.ini / StageFile ( *.stg4_*;*.rpl4_* )";
+  // Short enough for its one line beside the buttons.
+  desc.filter = "System.ini / *.stg4_* / *.rpl4_*";
   desc.patterns = "System.ini;*.stg4_*;*.rpl4_*";
   for (;;) {
     std::string folder;
@@ -290,7 +295,7 @@ std::string PlayerUsage(const std::string& gameFolder) {
       "\n"
       "Keys: arrow keys move and choose; Z X C V A S D F are the buttons; Space\n"
       "pauses; F1 F2 save a replay; F3 enters the ranking; Escape closes;\n"
-      "Ctrl+1 ... Ctrl+5 zoom; F10 the zoom menu.\n"
+      "Ctrl+1 ... Ctrl+5 zoom; F10 or a right click opens the zoom menu.\n"
       "\n"
       "Exit status:\n"
       "  0  played and closed, or the choice of the game cancelled\n"
@@ -326,8 +331,9 @@ std::string GameFolderOfFile(const std::string& nativeFile) {
 std::string PlayerFilesFolderFor(const std::string& gameFolder) {
   if (gameFolder.empty() && !IsGameFolder(".")) {
     const std::string home = platform::DataHomeFolderFor(".");
-    return "nowhere yet: no game folder is given and this folder holds no game. The player asks for\n"
-           "  the game's folder; its files go there, or, where it cannot be written, to\n  " +
+    return "nowhere yet: no game folder is given and this folder holds no game. The\n"
+           "  player asks for the game's folder; its files go there, or, where it cannot\n"
+           "  be written, to\n  " +
            home.substr(0, home.rfind('/')) + "/<the game folder's name>-<a hash of its path>";
   }
   const std::string folder = gameFolder.empty() ? "." : gameFolder;
@@ -478,7 +484,8 @@ int ReadCommandLine(int argc, const char* const* argv, PlayerOptions& options) {
   std::string error;
   const char* const name = platform::kProgramName;
   if (!ParsePlayerOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "%s: %s\n%s", name, error.c_str(), PlayerUsage(options.gameFolder).c_str());
+    // One line that stays in sight; the options are a command away.
+    std::fprintf(stderr, "%s: %s (see %s --help)\n", name, error.c_str(), name);
     return 2;
   }
   if (options.help) {
@@ -764,13 +771,15 @@ int WinMain(const char* lpCmdLine, int nCmdShow) {
   SetDebugLog(0, kDebugLogName);
   std::string report = kReportLogName;
   ToAbsolutePath(report);
-  if (!InitLog(report)) {
-    const std::string shown = platform::ShownGamePathUtf8(report);
-    std::fprintf(stderr, "%s: cannot write the report log %s; start the player in a folder it may write to\n",
-                 platform::kProgramName, shown.c_str());
-    return 1;
-  }
   const std::string reportShown = platform::ShownGamePathUtf8(report);
+  auto cannotWriteTheLog = [&] {
+    std::fprintf(stderr, "%s: cannot write the report log %s; start the player in a folder it may write to\n",
+                 platform::kProgramName, reportShown.c_str());
+    return 1;
+  };
+  // The log may be a running player's: this start's lines wait in memory
+  // until it is known to be the only player.
+  if (!HoldLog(report)) return cannotWriteTheLog();
   Log("App : ver %s", "881");
   WriteSystemReport();
   if (!g_movedDataHome.empty()) {
@@ -781,8 +790,14 @@ int WinMain(const char* lpCmdLine, int nCmdShow) {
   g_bTestPlay = nCmdShow == 5 ? 1 : 0;
   if (!TakeInstance()) {
     g_instance.Release();
+    // The log is the running player's: this start's lines go nowhere.
+    DropHeldLog();
     // No means this start is not wanted; a failure to end the other is one.
-    return EndFailedStart(reportShown);
+    return EndFailedStart("");
+  }
+  if (!InitLog(report)) {
+    g_instance.Release();
+    return cannotWriteTheLog();
   }
   g_MainWindow.Setup(640, 480, 640, 480, 0, 0,
                      platform::WS_POPUP | platform::WS_CAPTION | platform::WS_SYSMENU | platform::WS_MINIMIZEBOX |

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -23,6 +24,11 @@ struct LogState {
   bool debugOn = false;
   bool debugStarted = false;
   std::set<std::string> reported;  // the files ReportUnusableFile and ReportDamagedFile have named
+  // Lines of a log that is held: written into memory until InitLog.
+  bool held = false;
+  std::string heldText;
+  char* heldBlock = nullptr;
+  size_t heldBlockSize = 0;
 };
 
 // Never destroyed: threads and global destructors may still log at exit.
@@ -37,11 +43,22 @@ void WriteLine(std::FILE* f, const std::string& text) {
   std::fputc('\n', f);
 }
 
+// The report log opened at its end; while it is held, a block of memory.
 std::FILE* OpenReport(LogState& s) {
   if (s.reportPath.empty()) return nullptr;
+  if (s.held) return open_memstream(&s.heldBlock, &s.heldBlockSize);
   std::FILE* f = platform::OpenFile(s.reportPath, "r+");
   if (f) std::fseek(f, 0, SEEK_END);
   return f;
+}
+
+void CloseReport(LogState& s, std::FILE* f) {
+  std::fclose(f);
+  if (!s.heldBlock) return;
+  s.heldText.append(s.heldBlock, s.heldBlockSize);
+  std::free(s.heldBlock);
+  s.heldBlock = nullptr;
+  s.heldBlockSize = 0;
 }
 
 int DebugLogLocked(LogState& s, const std::string& text) {
@@ -63,7 +80,7 @@ int ReportAndDebug(const std::string& text) {
   if (!f) return 0;
   WriteLine(f, text);
   DebugLogLocked(s, text);
-  std::fclose(f);
+  CloseReport(s, f);
   return 1;
 }
 
@@ -76,7 +93,7 @@ int AppendReport(const std::string& text, const std::function<void(std::FILE*)>&
   if (!f) return 0;
   std::fwrite(text.data(), 1, text.size(), f);
   if (more) more(f);
-  std::fclose(f);
+  CloseReport(s, f);
   return 1;
 }
 
@@ -89,11 +106,45 @@ int InitLog(const std::string& path) {
   LogState& s = State();
   std::lock_guard lk(s.mutex);
   std::FILE* f = platform::OpenFile(path, "w");
+  const bool wasHeld = s.held;
+  s.held = false;
+  if (!f) {
+    s.heldText.clear();
+    if (wasHeld) s.reportPath.clear();
+    return 0;
+  }
+  std::fwrite(s.heldText.data(), 1, s.heldText.size(), f);
+  std::fclose(f);
+  s.heldText.clear();
+  if (!wasHeld) s.reported.clear();
+  s.reportPath = path;
+  return 1;
+}
+
+int HoldLog(const std::string& path) {
+  LogState& s = State();
+  std::lock_guard lk(s.mutex);
+  // Whether the file can be written, without changing it: one made only
+  // to find that out is removed again.
+  const bool there = platform::FileExists(path);
+  std::FILE* f = platform::OpenFile(path, "a");
   if (!f) return 0;
   std::fclose(f);
+  if (!there) platform::RemoveFile(path);
   s.reportPath = path;
   s.reported.clear();
+  s.held = true;
+  s.heldText.clear();
   return 1;
+}
+
+void DropHeldLog() {
+  LogState& s = State();
+  std::lock_guard lk(s.mutex);
+  if (!s.held) return;
+  s.held = false;
+  s.heldText.clear();
+  s.reportPath.clear();
 }
 
 int Log(const char* format, ...) {
@@ -270,10 +321,13 @@ int WriteSystemReport(const SystemReport& r) {
 
 int WriteDisplayReport(const DisplayReport& r, int formatTable) {
   std::string text, line;
-  text += r.windowed ? "Mode : Window\n" : "Mode : Fullscreen\n";
+  if (r.headless)
+    text += "Mode : Headless (no window, no display)\n";
+  else
+    text += r.windowed ? "Mode : Window\n" : "Mode : Fullscreen\n";
   FormatString(line, "Bpp : %d\n", r.bpp);
   text += line;
-  if (r.hasDirectDraw) {
+  if (r.hasDirectDraw && !r.headless) {
     FormatString(line, "VRAM Total : %.3fMB\n", r.vramTotalMB);
     text += line;
     FormatString(line, "VRAM Free : %.3fMB\n", r.vramFreeMB);

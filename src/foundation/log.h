@@ -14,7 +14,16 @@
 
 #define PLAYER_PRINTF(f, a) __attribute__((format(printf, f, a)))
 
+// Creates the report log anew (truncating an old one); the lines held
+// since HoldLog are its first lines. 0 when it cannot be written.
 int InitLog(const std::string& path);
+// A start that does not yet know whether it is the only player: the log
+// at path may be another player's. Its lines are kept in memory until
+// InitLog writes them (the start is the only one) or DropHeldLog forgets
+// them (it is not). 0, and nothing held, when path cannot be written; the
+// file is not changed either way.
+int HoldLog(const std::string& path);
+void DropHeldLog();
 int Log(const char* format, ...) PLAYER_PRINTF(1, 2);
 int LogAndDebug(const char* format, ...) PLAYER_PRINTF(1, 2);
 // A picture, sound or song the player cannot use: one line in the report
@@ -77,6 +86,7 @@ int WriteSystemReport(const SystemReport& report);
 
 // The display report that the renderer writes once it runs.
 struct DisplayReport {
+  bool headless = false;  // no display: no mode, no video memory, no refresh rate
   bool windowed = true;
   int bpp = 0;
   bool hasDirectDraw = false;  // the VRAM and refresh lines need it

@@ -16,6 +16,7 @@
 #include "platform/audio.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
+#include "platform/program.h"
 
 cVector<DSSOUNDDATA> g_SoundTable;
 cVector<SOUNDFILE> g_SoundFiles;
@@ -105,6 +106,8 @@ void LogAudioNotice(platform::AudioNotice notice, const std::string& detail) {
   switch (notice) {
     case platform::AudioNotice::NoDevice:
       LogAndDebug("オーディオデバイスを開けません（%s）。音なしで続けます"_sj, text.c_str());
+      std::fprintf(stderr, "%s: no sound device could be opened (%s); playing without sound\n", platform::kProgramName,
+                   detail.c_str());
       break;
     case platform::AudioNotice::DeviceLost:
       LogAndDebug("オーディオデバイスがなくなりました。音なしで続けます"_sj);

@@ -1,6 +1,7 @@
 #include "platform/audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -61,12 +62,34 @@ void DeviceCallback(void*, Uint8* stream, int len) {
   MixOutput(reinterpret_cast<float*>(stream), len / static_cast<int>(sizeof(float) * 2));
 }
 
+// The ALSA library writes every failure of its own to standard error
+// ("ALSA lib ..."), eight lines for a missing sound card, each time a
+// device is tried. The player says itself that it plays without sound, so
+// the library's lines are held back: its error handler is one that writes
+// nothing. The library is the one SDL loads; without it there is nothing
+// to hold back.
+void WriteNoAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsaErrors() {
+  using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+  static const bool silenced = [] {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa) return false;
+    auto setHandler = reinterpret_cast<int (*)(ErrorHandler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (!setHandler) return false;
+    setHandler(WriteNoAlsaError);
+    return true;
+  }();
+  (void)silenced;
+}
+
 // Opens the SDL device; 0 with the reason in error when it cannot.
 SDL_AudioDeviceID OpenDevice(AudioState& s, std::string& error) {
   if (s.gone.load()) {
     error = "the device is gone";
     return 0;
   }
+  SilenceAlsaErrors();
   if (!s.sdlAudio) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       error = SDL_GetError();

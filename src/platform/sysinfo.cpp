@@ -22,6 +22,7 @@
 #define PLAYER_HAVE_CPUID 1
 #endif
 
+#include "platform/audio.h"
 #include "platform/backend.h"
 #include "platform/encoding.h"
 
@@ -290,7 +291,8 @@ std::string VideoDriverName() {
 }
 
 std::string AudioDriverName() {
-  const char* name = SDL_WasInit(SDL_INIT_AUDIO) ? SDL_GetCurrentAudioDriver() : nullptr;
+  // A driver whose device could not be opened plays nothing.
+  const char* name = SDL_WasInit(SDL_INIT_AUDIO) && IsAudioRealTime() ? SDL_GetCurrentAudioDriver() : nullptr;
   return name ? name : "none";
 }
 

@@ -65,7 +65,8 @@ struct SystemFontInfo {
 SystemFontInfo GetSystemFont();
 
 // The drivers the window and sound library runs with ("x11", "wayland",
-// "pulseaudio", "dummy", ...); "none" where that part has not started.
+// "pulseaudio", "dummy", ...); "none" where that part has not started, and
+// for the sound where no device could be opened.
 std::string VideoDriverName();
 std::string AudioDriverName();
 

@@ -86,8 +86,23 @@ void ShowProgramIcon(SDL_Window* window) {
   SDL_FreeSurface(s);
 }
 
+// The Wayland driver is tried only where a Wayland display is named: its
+// probe of the default display prints to the terminal where the user's
+// runtime folder is not set. A driver the person asked for stays asked.
+void SkipWaylandWithoutItsDisplay() {
+  if (const char* asked = std::getenv("SDL_VIDEODRIVER"); asked && *asked) return;
+  if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) return;
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string name = SDL_GetVideoDriver(i);
+    if (name != "wayland") drivers += (drivers.empty() ? "" : ",") + name;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
 bool StartVideo(std::string* error) {
   if (D().videoStarted) return true;
+  SkipWaylandWithoutItsDisplay();
   // The windows' class is the program's name, which the desktop entry
   // names too; a class given by the person starting the program stays.
   ::setenv("SDL_VIDEO_X11_WMCLASS", kProgramName, 0);

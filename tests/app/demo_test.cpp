@@ -31,6 +31,7 @@
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/folder_tree.h"
+#include "platform/dialog.h"
 #include "platform/msgbox.h"
 #include "platform/program.h"
 #include "platform/synth.h"
@@ -898,6 +899,26 @@ TEST_F(DemoGame, StartedOutsideAGameThePlayerAsksForItAndWritesNothingWhereItSta
   }
 }
 
+// The label of the game chooser's file kinds stands on one line beside the
+// buttons: its item is 140 dialog units wide.
+TEST_F(DemoGame, TheGameChoosersFilterLabelFitsItsLine) {
+  ScopedTempDir started;  // a folder of no game: the player asks for the game
+  WriteNativeFile("answers.txt", "button 2\n");
+  platform::TakeShownDialogs();
+  EXPECT_EQ(Run({"--headless", "--answers", "answers.txt"}), 0);
+  const auto shown = platform::TakeShownDialogs();
+  ASSERT_EQ(shown.size(), 1u);
+  int labels = 0;
+  for (const auto& [id, text] : shown[0].texts) {
+    if (text.find("*.stg4_*") == std::string::npos) continue;
+    ++labels;
+    int width = 0, height = 0;
+    platform::MeasureDialogText(text, width, height);
+    EXPECT_LE(width, platform::DialogUnitsToPixelsX(140)) << text;
+  }
+  EXPECT_EQ(labels, 1);
+}
+
 // --help outside a game folder says that none is given and where the files
 // of a game go; inside one it names the folder.
 TEST_F(DemoGame, HelpSaysWhereTheFilesGo) {
@@ -973,6 +994,50 @@ TEST_F(RealDemoGame, WindowRunsAtTheStageFrameRateWhateverVSyncAndRenderer) {
   }
 }
 
+// Started from a terminal without a sound card (ALSA asked for a device
+// that is not there) and without the user's runtime folder, in a window
+// and where no display can be opened, the terminal shows the program's
+// own lines only: the libraries' lines are held back, and the program
+// says itself that it plays without sound.
+TEST_F(RealDemoGame, TheTerminalShowsOnlyTheProgramsOwnLines) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display";
+  fs::copy("default", "data", fs::copy_options::recursive);
+  WriteNativeFile("System.ini", "Direct3D=1\nWindowMode=1\nBpp=0\nVSync=0\nShowFps=0\nExit\n");
+  struct Case {
+    const char* name;
+    const char* environment;
+    const char* told;
+    int status;
+  } cases[] = {
+      {"in a window", "", "playing without sound", 0},
+      {"without a display", "-u DISPLAY", "no display could be opened", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string command =
+        std::string("timeout 60 env -u PLAYER_HEADLESS -u XDG_RUNTIME_DIR -u WAYLAND_DISPLAY ") + c.environment +
+        " SDL_AUDIODRIVER=alsa AUDIODEV=no_such_device '" + PLAYER_PROGRAM + "' --frames 30 >/dev/null 2>run.err";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    const std::string err = ReadNativeFile("run.err");
+    EXPECT_NE(err.find(c.told), std::string::npos) << err;
+    for (const std::string& line : appfx::Lines("run.err"))
+      EXPECT_EQ(line.rfind("tobimaru: ", 0), 0u) << "not the program's line: " << line;
+  }
+  // The window's run (the one with no display writes no log): its report
+  // names no driver for the sound it could not open, tells the window and
+  // its zoom, and names the present rate as the one measured before the
+  // pacing was chosen.
+  const std::string log = ReadNativeFile("Report_Game.txt");
+  for (const char* line : {"\nAudio : none\n", "\nMode : Window\n", "\nZoom : 100% - ", "\nVideo : x11\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+  EXPECT_TRUE(std::regex_search(
+      log, std::regex("\nPresent : [0-9.]+ presents/s measured before pacing; paced by the frame limiter\n")))
+      << log;
+}
+
 // A save that a killed run left half-written beside the slot is removed at
 // the next start, and the report log says so; the slot stays.
 // The temporary file of another player saving into the same folder is left
@@ -1022,6 +1087,11 @@ TEST_F(DemoGame, TheReportTellsTheProgramItsDriversAndItsSoundFontAfterTheSystem
   // Headless, neither the window nor the sound library runs a driver.
   EXPECT_EQ(log[video], "Video : none");
   EXPECT_EQ(log[audio], "Audio : none");
+  // The run says it is headless, and tells nothing of a window or its
+  // presents that it does not have.
+  EXPECT_GE(at("Mode : Headless (no window, no display)"), 0);
+  for (const char* windowOnly : {"Mode : Window", "Mode : Fullscreen", "Zoom : ", "Present : ", "RR : "})
+    EXPECT_EQ(at(windowOnly), -1) << windowOnly;
   const bool haveFont = fs::is_regular_file(platform::SoundFontPath());
   EXPECT_EQ(log[font].find("none") == std::string::npos, haveFont) << log[font];
 }

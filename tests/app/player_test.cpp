@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "graphics/dd.h"
 #include "platform/backend.h"
 #include "platform/display.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "support/player_run.h"
@@ -247,14 +249,14 @@ TEST_F(Player, VSyncIsTrustedOnlyWherePresentsComeAtTheFrameRate) {
   struct Case {
     const char* ini;
     int refresh;
-    const char* logged;
+    bool vsync;
   } cases[] = {
-      {"Direct3D=1\nWindowMode=1\nBpp=0\nVSync=1\nExit\n", 60, "Present : 60.0 fps, VSync"},
-      {"Direct3D=1\nWindowMode=1\nBpp=0\nVSync=1\nExit\n", 75, "Present : 75.0 fps, Limiter"},
-      {"Direct3D=1\nWindowMode=1\nBpp=0\nVSync=0\nExit\n", 60, "Present : 60.0 fps, Limiter"},
-      {"Direct3D=0\nWindowMode=0\nBpp=32\nVSync=1\nExit\n", 60, "Present : 60.0 fps, VSync"},
-      {"Direct3D=0\nWindowMode=0\nBpp=32\nVSync=1\nExit\n", 144, "Present : 144.0 fps, Limiter"},
-      {"Direct3D=0\nWindowMode=1\nBpp=0\nVSync=1\nExit\n", 60, "Present : 60.0 fps, Limiter"},
+      {"Direct3D=1\nWindowMode=1\nBpp=0\nVSync=1\nExit\n", 60, true},
+      {"Direct3D=1\nWindowMode=1\nBpp=0\nVSync=1\nExit\n", 75, false},
+      {"Direct3D=1\nWindowMode=1\nBpp=0\nVSync=0\nExit\n", 60, false},
+      {"Direct3D=0\nWindowMode=0\nBpp=32\nVSync=1\nExit\n", 60, true},
+      {"Direct3D=0\nWindowMode=0\nBpp=32\nVSync=1\nExit\n", 144, false},
+      {"Direct3D=0\nWindowMode=1\nBpp=0\nVSync=1\nExit\n", 60, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.ini) + " at " + std::to_string(c.refresh) + " Hz");
@@ -264,23 +266,23 @@ TEST_F(Player, VSyncIsTrustedOnlyWherePresentsComeAtTheFrameRate) {
     platform::SetDesktopModeForTest({32, c.refresh, false});
     EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "2"}), 0);
     platform::ClearDesktopModeForTest();
-    const bool vsync = std::string(c.logged).find("VSync") != std::string::npos;
-    const auto log = appfx::Lines("Report_Game.txt");
-    EXPECT_NE(std::find(log.begin(), log.end(), c.logged), log.end());
     if (std::string(c.ini).find("Direct3D=1") != std::string::npos)
-      EXPECT_EQ(g_bVSync.load(), vsync ? 1 : 0);
+      EXPECT_EQ(g_bVSync.load(), c.vsync ? 1 : 0);
     else
-      EXPECT_EQ(g_bSelfPace.load(), vsync ? 0 : 1);
+      EXPECT_EQ(g_bSelfPace.load(), c.vsync ? 0 : 1);
   }
 }
 
 TEST_F(Player, MovedToAnotherDisplayThePacingIsMeasuredAgain) {
   // The window goes from a 60 Hz display to a 75 Hz one on the fifth frame.
+  static int vsyncBeforeTheMove = -1;
+  vsyncBeforeTheMove = -1;
   cSceneManager::RegisterScene(SCENEID_TITLE, [] {
     auto title = std::make_unique<PlainScene>();
     title->m_Phases = {[](cScene* scene) {
       PlainScene::Draw(scene);
       if (scene->m_nStep != 5) return;
+      vsyncBeforeTheMove = g_bVSync.load();
       platform::SetDesktopModeForTest({32, 75, false});
       platform::PostMessageTo(g_hWnd.load(), platform::WM_DISPLAYCHANGE, 1);
     }};
@@ -292,10 +294,7 @@ TEST_F(Player, MovedToAnotherDisplayThePacingIsMeasuredAgain) {
   platform::SetDesktopModeForTest({32, 60, false});
   EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "12"}), 0);
   platform::ClearDesktopModeForTest();
-  std::vector<std::string> decisions;
-  for (const std::string& line : appfx::Lines("Report_Game.txt"))
-    if (line.rfind("Present : ", 0) == 0) decisions.push_back(line);
-  EXPECT_EQ(decisions, (std::vector<std::string>{"Present : 60.0 fps, VSync", "Present : 75.0 fps, Limiter"}));
+  EXPECT_EQ(vsyncBeforeTheMove, 1);
   EXPECT_EQ(g_bVSync.load(), 0);
 }
 
@@ -407,10 +406,15 @@ TEST_F(Player, TheStartDialogDecidesTheRendererAndIsNotAskedAgain) {
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(appfx::Bytes("user_data/Boot.dat"),
             std::string("\x71\x03\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00", 20));
+  // The page renderer started: the display report is there, and no line
+  // of the scene renderer's device.
   auto pageRenderer = [] {
-    bool vram = false;
-    for (const std::string& line : appfx::Lines("Report_Game.txt")) vram |= line.rfind("VRAM Total", 0) == 0;
-    return vram;
+    bool started = false, device = false;
+    for (const std::string& line : appfx::Lines("Report_Game.txt")) {
+      started |= line.rfind("Bpp : ", 0) == 0;
+      device |= line.rfind("Device HAL-", 0) == 0;
+    }
+    return started && !device;
   };
   EXPECT_TRUE(pageRenderer());
   EXPECT_EQ(g_Settings.m_nDirect3D, 0);
@@ -544,9 +548,31 @@ TEST_F(Player, CommandLineOptions) {
     EXPECT_GT(usage.find(option), testHeading) << option;
   // Here, in no game's folder, it says so.
   EXPECT_NE(usage.find("no game folder is given"), std::string::npos) << usage;
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(RunPlayer({"--frames"}), 2);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("--frames needs a value"), std::string::npos);
+  // Its lines fit a terminal of 80 columns, as far as they are the
+  // program's own words (a path is as long as it is).
+  {
+    std::string words = usage;
+    const std::string home = platform::DataHomeFolderFor(".");
+    const std::string base = home.substr(0, home.rfind('/'));
+    words.replace(words.find(base), base.size(), "~/d");
+    std::istringstream lines(words);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+  }
+  // A right click opens the zoom menu, as F10 does.
+  EXPECT_NE(usage.find("F10 or a right click opens the zoom menu"), std::string::npos) << usage;
+  // A usage error is one line, which says where the options are told.
+  const struct {
+    std::vector<std::string> args;
+    const char* line;
+  } misuses[] = {
+      {{"--frames"}, "tobimaru: --frames needs a value (see tobimaru --help)\n"},
+      {{"--nope"}, "tobimaru: unknown option --nope (see tobimaru --help)\n"},
+  };
+  for (const auto& m : misuses) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunPlayer(m.args), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), m.line);
+  }
   EXPECT_FALSE(fs::exists("Report_Game.txt"));
 }
 
@@ -597,6 +623,40 @@ TEST_F(Player, ASecondInstanceAnsweredNoLeavesTheFirstRunningAndYesReplacesIt) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(appfx::Lines("Report_Game.txt").at(0), "App : ver 881");
+}
+
+// A second start in the running player's folder that is answered no (or
+// fails to end the player) leaves the running player's report log whole:
+// nothing of the second start is written into it.
+TEST_F(Player, ASecondStartLeavesTheRunningPlayersReportLogWhole) {
+  appfx::GamePlan desc;
+  desc.systemIniText = "Direct3D=0\nWindowMode=1\nBpp=0\nShowFps=0\nExit\n";
+  appfx::WriteGame(desc);
+  const std::string lock = dir_.path() + "/player.lock";
+  const pid_t first = fork();
+  ASSERT_GE(first, 0);
+  if (first == 0) _exit(RunPlayer({"--headless", "--frames", "100000"}));
+  // The first player runs once its start has been logged to the end.
+  auto started = [] {
+    const auto log = appfx::Lines("Report_Game.txt");
+    return std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("SoundFont : ", 0) == 0; }) !=
+           log.end();
+  };
+  for (int i = 0; i < 1000 && !started(); ++i) usleep(10000);
+  ASSERT_TRUE(started());
+  ASSERT_EQ(std::atoi(ReadNativeFile(lock).c_str()), first);
+  const std::string before = ReadNativeFile("Report_Game.txt");
+  WriteNativeFile("answers.txt", "no\n");
+  EXPECT_EQ(RunPlayer({"--headless", "--answers", "answers.txt"}), 0);
+  EXPECT_EQ(kill(first, 0), 0) << "the first player must still run";
+  const std::string after = ReadNativeFile("Report_Game.txt");
+  EXPECT_EQ(after.substr(0, before.size()), before) << after;
+  EXPECT_EQ(after.find("App : ver 881", 1), std::string::npos) << "the second start wrote into the log:\n" << after;
+  kill(first, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(first, &status, 0), first);
+  // The first player's closing lines follow its start's.
+  EXPECT_EQ(ReadNativeFile("Report_Game.txt").substr(0, before.size()), before);
 }
 
 namespace {

@@ -54,6 +54,29 @@ TEST(ReportLog, CreatedEmptyThenEachLogAppendsOneLine) {
   EXPECT_EQ(InitLog("no_folder\\Report_Game.txt"), 0);
 }
 
+// A held log leaves the file as it is: its lines wait in memory until
+// InitLog writes them first, or are forgotten.
+TEST(ReportLog, AHeldLogChangesNoFileUntilInitLog) {
+  ScopedTempDir dir;
+  ASSERT_EQ(HoldLog("Report_Game.txt"), 1);
+  EXPECT_FALSE(NativeFileExists("Report_Game.txt")) << "finding out that it can be written made it";
+  WriteNativeFile("Report_Game.txt", "running player\n");
+  EXPECT_EQ(Log("held %d", 1), 1);
+  EXPECT_EQ(WriteDisplayReport(DisplayReport{}, 0), 1);
+  EXPECT_EQ(ReadNativeFile("Report_Game.txt"), "running player\n");
+  ASSERT_EQ(InitLog("Report_Game.txt"), 1);
+  EXPECT_EQ(Log("after"), 1);
+  EXPECT_EQ(ReadNativeFile("Report_Game.txt"), "held 1\nMode : Window\nBpp : 0\nafter\n");
+
+  WriteNativeFile("Report_Game.txt", "running player\n");
+  ASSERT_EQ(HoldLog("Report_Game.txt"), 1);
+  EXPECT_EQ(Log("dropped"), 1);
+  DropHeldLog();
+  EXPECT_EQ(Log("nowhere"), 0);
+  EXPECT_EQ(ReadNativeFile("Report_Game.txt"), "running player\n");
+  EXPECT_EQ(HoldLog("no_folder\\Report_Game.txt"), 0);
+}
+
 TEST(ReportLog, InitLogTruncatesAnOldLog) {
   ScopedTempDir dir;
   WriteNativeFile("Report_Game.txt", "old run\n");
@@ -166,9 +189,13 @@ TEST(DisplayReport, EndsAfterBppWithoutDirectDrawAndAfterRrWithIt) {
   d.refreshRate = 60;
   d.direct3D = true;  // no adapter diagnostics here: nothing more
   ASSERT_EQ(WriteDisplayReport(d, 1), 1);
+  // Headless there is no display: no mode of one, no memory, no rate.
+  d.headless = true;
+  ASSERT_EQ(WriteDisplayReport(d, 1), 1);
   EXPECT_EQ(ReadNativeFile("Report_Game.txt"),
             "Mode : Window\nBpp : 16\n"
-            "Mode : Fullscreen\nBpp : 32\nVRAM Total : 64.000MB\nVRAM Free : 32.500MB\nRR : 60\n");
+            "Mode : Fullscreen\nBpp : 32\nVRAM Total : 64.000MB\nVRAM Free : 32.500MB\nRR : 60\n"
+            "Mode : Headless (no window, no display)\nBpp : 32\n");
 }
 
 TEST(Probes, VersionAndDriverAnswers) {

@@ -33,7 +33,7 @@ TEST_F(PaletteRun, TheTitleAtEightBitsTakesThePaletteLevelOfTheOptions) {
             0);
 
   const std::string report = ReadNativeFile("Report_Game.txt");
-  EXPECT_NE(report.find("Mode : Fullscreen"), std::string::npos);
+  EXPECT_NE(report.find("Mode : Headless (no window, no display)"), std::string::npos);
   EXPECT_NE(report.find("Bpp : 8"), std::string::npos);
   // The title fades in through its palette, then stands.
   ExpectFrameMatches(5, "title_8bit_fading");

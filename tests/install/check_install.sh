@@ -45,9 +45,10 @@ if command -v man >/dev/null; then
   section() { awk -v name="$1" '/^[A-Z]/ { on = ($0 == name); next } on' <<<"$page"; }
   # Every key --help names is in the page's keys.
   keys=$(section KEYS)
-  for key in $(sed -n '/^Keys:/,/^$/p' <<<"$help" | grep -oE 'Ctrl\+[0-9]|F[0-9]+|Space|Escape|\<[A-Z]\>'); do
+  while read -r key; do
     [[ "$keys" == *"$key"* ]] || fail "the manual page's keys lack $key"
-  done
+  done < <(sed -n '/^Keys:/,/^$/p' <<<"$help" | tr '\n' ' ' |
+    grep -oE 'Ctrl\+[0-9]|F[0-9]+|Space|Escape|right click|\<[A-Z]\>')
   # Each exit status is told the same in --help and in the page: the
   # status, and the cases it stands for.
   statuses=$(section "EXIT STATUS")
