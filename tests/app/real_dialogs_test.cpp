@@ -169,6 +169,34 @@ class RealDialogs : public RealProgram, public testing::WithParamInterface<Row> 
   pid_t first_ = -1;  // the first of two starts
 };
 
+// The columns of a window manager's caption bar over the client area at d
+// (top rows high) that hold the bright ink of the caption's text and of the
+// manager's buttons.
+int CaptionInkColumns(const Place& d, int top) {
+  if (top <= 0) return 0;
+  const std::vector<uint32_t> bar = ScreenPixels(d.x, d.y - top, d.w, top);
+  if (bar.empty()) return 0;
+  int columns = 0;
+  for (int x = 0; x < d.w; ++x) {
+    bool ink = false;
+    for (int y = 0; y < top && !ink; ++y) {
+      const uint32_t p = bar[y * d.w + x];
+      ink = ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200;
+    }
+    columns += ink;
+  }
+  return columns;
+}
+
+// How wide a window's caption is in units of a narrow character: a wide
+// (Japanese) character counts two.
+int CaptionUnits(const std::string& window) {
+  const std::string name = RunCommand("xdotool getwindowname " + window + " 2>/dev/null");
+  int units = 0;
+  for (unsigned char c : name) units += c < 0x80 ? c != '\n' : (c & 0xC0) == 0xC0 ? 2 : 0;
+  return units;
+}
+
 // A window's place, for the message of a failed row.
 std::string Describe(const char* what, const std::string& id, const Place& p) {
   return std::string(what) + " " + id + " " + std::to_string(p.w) + "x" + std::to_string(p.h) + " at " +
@@ -222,6 +250,14 @@ TEST_P(RealDialogs, IsADialogOfItsOwnSizeThatComesBackWhenMinimised) {
     const Place outer{d.x - left, d.y - top, d.w + left + right, d.h + top + bottom};
     EXPECT_LE(std::abs(outer.CentreX() - sw / 2), 12) << where;
     EXPECT_LE(std::abs(outer.CentreY() - sh / 2), 12) << where;
+  }
+  // A stacking manager's caption bar shows the whole caption beside its
+  // buttons, not an ellipsis: four bright columns at least for each narrow
+  // character's room (the manager's face draws about five).
+  if (std::string(manager) == "openbox") {
+    int left = 0, right = 0, top = 0, bottom = 0;
+    FrameExtents(id, left, right, top, bottom);
+    EXPECT_GE(CaptionInkColumns(d, top), 4 * CaptionUnits(dialog)) << where;
   }
   // The game's taskbar entry stands for a dialog of its window, where the
   // manager knows the state (a kiosk manager lists no dialogs anyway).
