@@ -448,6 +448,11 @@ int TextWidth(const std::string& sjis) {
   return f ? f->TextWidth(sjis) : static_cast<int>(sjis.size()) * 6;
 }
 
+// What a stacking window manager's caption takes beside the caption's text:
+// the icon, the minimise, maximise and close buttons (which a manager may
+// draw whatever the window asks), and a larger face than the dialogs' own.
+constexpr int kCaptionRoom = 120;
+
 // Draws one line of text (stops at a line break); the pen x of every byte
 // position goes to carets when asked.
 void DrawText(Canvas& c, int x, int y, const std::string& sjis, uint32_t color, std::vector<int>* carets = nullptr) {
@@ -885,15 +890,28 @@ std::shared_ptr<Dialog> OpenDialog(const DialogTemplate& shape, WindowHandle own
     detail::SetKeyTarget(KeyTarget);
     detail::SetTextSink(TextSink);
   }
+  // A dialog that names no owner belongs to the main window.
+  if (!owner && !IsHeadless() && shape.visible) owner = GetMainWindow();
   auto d = std::make_shared<Dialog>();
   d->owner = owner;
   d->proc = std::move(proc);
   d->caption = shape.caption;
   d->modeless = modeless;
-  const int w = DialogUnitsToPixelsX(shape.width), h = DialogUnitsToPixelsY(shape.height);
+  int w = DialogUnitsToPixelsX(shape.width);
+  const int h = DialogUnitsToPixelsY(shape.height);
   d->real = !IsHeadless() && shape.visible;
+  // A window manager's caption holds the program's icon and buttons beside
+  // the caption's text, and cuts a text that has no room: the window is
+  // made wide enough, its items staying in the middle.
+  int itemsRight = 0;
+  if (d->real) {
+    const int wide = std::max(w, TextWidth(shape.caption) + kCaptionRoom);
+    itemsRight = (wide - w) / 2;
+    w = wide;
+  }
   if (d->real) {
     WindowLayout desc;
+    desc.dialog = true;
     desc.caption = shape.caption;
     desc.clientWidth = std::max(1, w);
     desc.clientHeight = std::max(1, h);
@@ -912,18 +930,18 @@ std::shared_ptr<Dialog> OpenDialog(const DialogTemplate& shape, WindowHandle own
     g_dialogs[d->hwnd.id] = d;
   }
   for (const DialogItem& item : shape.items) {
-    Rect rc{DialogUnitsToPixelsX(item.x), DialogUnitsToPixelsY(item.y), DialogUnitsToPixelsX(item.x + item.width),
-            DialogUnitsToPixelsY(item.y + item.height)};
+    Rect rc{itemsRight + DialogUnitsToPixelsX(item.x), DialogUnitsToPixelsY(item.y),
+            itemsRight + DialogUnitsToPixelsX(item.x + item.width), DialogUnitsToPixelsY(item.y + item.height)};
     NewItem(*d, item.id, item.kind, item.text, rc);
   }
-  if (d->real && owner) {
+  SDL_Window* ownerWindow = d->real ? GetSdlWindow(owner) : nullptr;
+  if (ownerWindow && (SDL_GetWindowFlags(ownerWindow) & SDL_WINDOW_SHOWN)) {
     // Over the middle of the owner, and above it when it fills the screen.
     Rect o, mine;
     if (GetWindowRect(owner, o) && GetWindowRect(d->hwnd, mine))
       MoveWindowTo(d->hwnd, o.left + (o.Width() - mine.Width()) / 2, o.top + (o.Height() - mine.Height()) / 2);
-    SDL_Window* ownerWindow = GetSdlWindow(owner);
     SDL_Window* mineWindow = GetSdlWindow(d->hwnd);
-    if (ownerWindow && mineWindow && (SDL_GetWindowFlags(ownerWindow) & SDL_WINDOW_FULLSCREEN)) {
+    if (mineWindow && (SDL_GetWindowFlags(ownerWindow) & SDL_WINDOW_FULLSCREEN)) {
       SDL_SetWindowAlwaysOnTop(mineWindow, SDL_TRUE);
       SDL_RaiseWindow(mineWindow);
     }

@@ -26,6 +26,7 @@ struct WindowRecord {
   SDL_Window* sdl = nullptr;
   uint32_t sdlId = 0;
   uint32_t style = 0;
+  bool dialog = false;
   // Headless geometry: client origin on the desktop and client size.
   int x = 0, y = 0, width = 0, height = 0;
   bool visible = false;
@@ -206,7 +207,17 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
       RedrawDisplayWindow(SDL_GetWindowFromID(e.windowID));
       PostMessageTo(h, WM_SIZE, SIZE_RESTORED, MakeLParam(e.data1, e.data2));
       break;
-    case SDL_WINDOWEVENT_MINIMIZED: PostMessageTo(h, WM_SIZE, SIZE_MINIMIZED, 0); break;
+    case SDL_WINDOWEVENT_MINIMIZED: {
+      // A dialog that a manager minimised anyway comes back at once, and
+      // brings back the game window minimised with it.
+      WindowRecord rec;
+      if (Find(h, rec) && rec.sdl && rec.dialog) {
+        SDL_RestoreWindow(rec.sdl);
+        break;
+      }
+      PostMessageTo(h, WM_SIZE, SIZE_MINIMIZED, 0);
+      break;
+    }
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_RESTORED: {
       WindowRecord rec;
@@ -309,27 +320,28 @@ WindowHandle OpenWindow(const WindowLayout& shape, WindowProc proc, std::string*
   SDL_Window* sdl = nullptr;
   if (!IsHeadless()) {
     if (!StartVideo(error)) return {};
-    // A window that belongs to another is made hidden and shown once the
-    // desktop knows whose it is: a manager places it when it first shows.
-    SDL_Window* owner = shape.owner ? GetSdlWindow(shape.owner) : nullptr;
+    // A dialog is made hidden and shown once the desktop knows what it is
+    // and whose: a manager places it when it first shows.
+    SDL_Window* owner = shape.dialog ? GetSdlWindow(shape.owner) : nullptr;
     if (owner && !(SDL_GetWindowFlags(owner) & SDL_WINDOW_SHOWN)) owner = nullptr;
-    const bool showNow = shape.visible && !owner;
+    const bool showNow = shape.visible && !shape.dialog;
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (showNow ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
     if (shape.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
     if (!(shape.style & WS_CAPTION) && !(shape.style & WS_THICKFRAME)) flags |= SDL_WINDOW_BORDERLESS;
     std::string title = Cp932ToUtf8Lossy(shape.caption);
-    if (owner) SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DIALOG");
+    if (shape.dialog) SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DIALOG");
     sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, shape.clientWidth,
                            shape.clientHeight, flags);
-    if (owner) SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "");
+    if (shape.dialog) SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "");
     if (!sdl) {
       if (error) *error = SDL_GetError();
       StopVideoIfUnused();
       return {};
     }
     ShowProgramIcon(sdl);
-    if (owner) {
-      SDL_SetWindowModalFor(sdl, owner);
+    if (shape.dialog) {
+      if (owner) SDL_SetWindowModalFor(sdl, owner);
+      MarkDialogWindow(sdl, owner != nullptr);
       if (shape.visible) SDL_ShowWindow(sdl);
     }
   }
@@ -342,6 +354,7 @@ WindowHandle OpenWindow(const WindowLayout& shape, WindowProc proc, std::string*
     rec.sdl = sdl;
     rec.sdlId = sdl ? SDL_GetWindowID(sdl) : 0;
     rec.style = shape.style;
+    rec.dialog = shape.dialog;
     rec.width = shape.clientWidth;
     rec.height = shape.clientHeight;
     rec.x = std::max(0, (D().headlessDesktop.Width() - shape.clientWidth) / 2);

@@ -57,9 +57,17 @@ struct WindowLayout {
   int clientHeight = 480;
   uint32_t style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
   bool visible = true;
-  // The window a dialog or box belongs to: the desktop is told so (the new
-  // window is a dialog, transient for its owner), and any window manager
-  // keeps it over its owner instead of placing it as a window of its own.
+  // A dialog or box: the desktop is told so whether or not its owner shows.
+  // Under any window manager it keeps its own size (a kiosk manager would
+  // give a plain window the whole screen), has no minimise or maximise of
+  // its own, and comes back at once when the manager minimises it anyway:
+  // where no taskbar is, nothing else would bring it (and the game window
+  // minimised with it) back. Without a shown owner it stands in the middle
+  // of the screen.
+  bool dialog = false;
+  // The window a dialog belongs to: when it shows, the dialog is transient
+  // for it, kept over it by any window manager, and has no taskbar entry
+  // of its own.
   WindowHandle owner;
 };
 

@@ -69,6 +69,31 @@ bool HasWindowManager(SDL_Window* window) {
   return running;
 }
 
+void MarkDialogWindow(SDL_Window* window, bool owned) {
+  Display* display = nullptr;
+  Window xwindow = 0;
+  if (!XWindowOf(window, display, xwindow)) return;
+  // The window's functions and decorations: moved and closed, resized only
+  // when it may be; no minimise, no maximise.
+  constexpr long kFunctions = 1, kDecorations = 2;
+  constexpr long kResize = 2, kMove = 4, kClose = 32;
+  constexpr long kBorder = 2, kResizeHandle = 4, kTitle = 8, kMenu = 16;
+  const bool resizable = (SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE) != 0;
+  long hints[5] = {kFunctions | kDecorations, kMove | kClose | (resizable ? kResize : 0),
+                   kBorder | kTitle | kMenu | (resizable ? kResizeHandle : 0), 0, 0};
+  const Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+  XChangeProperty(display, xwindow, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
+  if (owned) {
+    // An unmapped window states its own state; the states already there
+    // stay.
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom skip = XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False);
+    XChangeProperty(display, xwindow, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&skip),
+                    1);
+  }
+  XFlush(display);
+}
+
 bool FillsItsDisplay(const Rect& client) {
   for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
     SDL_Rect b;

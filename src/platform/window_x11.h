@@ -18,6 +18,10 @@ bool DesktopClientRect(SDL_Window* window, Rect& client);
 // manager's check window is there). True when the window is not an X
 // window: other desktops always manage their windows.
 bool HasWindowManager(SDL_Window* window);
+// Tells the desktop, before the window first shows, that it is a dialog
+// with no minimise or maximise of its own (for managers that take such
+// advice); owned: its owner's taskbar entry stands for it.
+void MarkDialogWindow(SDL_Window* window, bool owned);
 // Whether a client rectangle on the desktop is the whole of one display.
 bool FillsItsDisplay(const Rect& client);
 // Asks the X server until done(client rectangle) holds or ms have passed;

@@ -4,6 +4,7 @@
 // under each; the zoom menu belongs to the game window and offers only the
 // sizes that fit with the window's frame; a size the desktop forces on the
 // window is filled by the picture.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,21 @@ class RealDesktop : public RealProgram {
  protected:
   using RealProgram::RealProgram;
 
+  // manager: "killed_" before a manager's name starts it and kills it
+  // before the game starts: its check window goes, the root still names it.
   bool StartGame(const std::string& manager, std::string& game) {
-    if (!manager.empty() && !StartManager(manager)) return false;
+    const bool killed = manager.rfind("killed_", 0) == 0;
+    const std::string name = killed ? manager.substr(7) : manager;
+    if (!name.empty() && !StartManager(name)) return false;
+    if (killed) {
+      held_ = std::make_unique<HeldXConnection>();
+      kill(manager_, SIGKILL);
+      waitpid(manager_, nullptr, 0);
+      manager_ = -1;
+      if (!Until("the killed manager's check window gone, its name left",
+                 [] { return !WindowManagerRuns() && RootNamesACheckWindow(); }))
+        return false;
+    }
     Start(game_, {"--shots", shots_});
     return Until("the game's window and its title", [&] {
       const std::vector<std::string> ids = Windows();
@@ -63,6 +77,8 @@ class RealDesktop : public RealProgram {
     differ = DifferFromPicture(0, 32, 2);
     return differ == 0 && LitOutside(32, 960) == 0;
   }
+
+  std::unique_ptr<HeldXConnection> held_;  // while a killed manager's name stays
 };
 
 class RealFullScreen : public RealDesktop, public testing::WithParamInterface<const char*> {
@@ -84,9 +100,10 @@ class RealKiosk : public RealDesktop {};
 
 }  // namespace
 
-// Full screen is the whole screen, whoever manages it: the picture at twice
-// its size between black bars, the 4:3 picture in the 1280 x 1024 screen;
-// and the report log says so.
+// Full screen is the whole screen, whoever manages it (and when the
+// manager has been killed, as with none): the picture at twice its size
+// between black bars, the 4:3 picture in the 1280 x 1024 screen; and the
+// report log says so.
 TEST_P(RealFullScreen, ThePictureFillsTheScreenBetweenBlackBars) {
   const std::string manager = GetParam();
   std::string game;
@@ -103,7 +120,8 @@ TEST_P(RealFullScreen, ThePictureFillsTheScreenBetweenBlackBars) {
   EXPECT_NE(ReadNativeFile(game_ + "/Report_Game.txt").find("Mode : Fullscreen\n"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(RealDesktops, RealFullScreen, testing::Values("", "openbox", "matchbox"), ManagerName);
+INSTANTIATE_TEST_SUITE_P(RealDesktops, RealFullScreen, testing::Values("", "openbox", "matchbox", "killed_openbox"),
+                         ManagerName);
 
 // The zoom menu is a dialog of the game window: the desktop is told so, and
 // the manager shows it over the game window, not as a window of its own

@@ -59,6 +59,10 @@ class RealProgram : public testing::Test, protected RunWaiting {
   // manager that gives every main window the whole screen. False (and
   // failure_ says why) when it did not start.
   bool StartManager(const std::string& name) {
+    // A manager that finds no display to open ends at once: the server
+    // takes its first connection first.
+    int w = 0, h = 0;
+    if (!Until("the display", [&] { return ScreenSize(w, h); })) return false;
     const pid_t parent = getpid();
     manager_ = fork();
     if (manager_ == 0) {

@@ -3,6 +3,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
+#include <time.h>
+
+#include <algorithm>
 
 #include "platform/image.h"
 
@@ -32,18 +36,27 @@ class XDisplay {
   XErrorHandler previous_ = nullptr;
 };
 
-// The first item of a property of 32-bit items, of the given type.
-bool Property32(Display* display, Window window, const char* name, Atom type, unsigned long& value) {
+// The items (at most max) of a property of 32-bit items, of the given type;
+// empty when the window has no such property.
+std::vector<unsigned long> Property32s(Display* display, Window window, const char* name, Atom type, long max) {
+  std::vector<unsigned long> items;
   Atom actual = None;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  const bool ok = XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False, type, &actual,
-                                     &format, &count, &after, &data) == Success &&
-                  actual == type && format == 32 && count >= 1 && data;
-  if (ok) value = *reinterpret_cast<unsigned long*>(data);
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, max, False, type, &actual, &format,
+                         &count, &after, &data) == Success &&
+      actual == type && format == 32 && data)
+    items.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
   if (data) XFree(data);
-  return ok;
+  return items;
+}
+
+// The first item of a property of 32-bit items, of the given type.
+bool Property32(Display* display, Window window, const char* name, Atom type, unsigned long& value) {
+  const std::vector<unsigned long> items = Property32s(display, window, name, type, 1);
+  if (!items.empty()) value = items[0];
+  return !items.empty();
 }
 
 }  // namespace
@@ -118,4 +131,79 @@ bool WindowManagerRuns() {
   unsigned long manager = 0, self = 0;
   return d.get() && Property32(d.get(), DefaultRootWindow(d.get()), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, manager) &&
          Property32(d.get(), manager, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, self) && self == manager;
+}
+
+std::vector<std::string> AtomList(unsigned long window, const char* property) {
+  std::vector<std::string> names;
+  XDisplay d;
+  if (!d.get()) return names;
+  for (unsigned long atom : Property32s(d.get(), window, property, XA_ATOM, 64)) {
+    char* name = XGetAtomName(d.get(), static_cast<Atom>(atom));
+    names.push_back(name ? name : "");
+    if (name) XFree(name);
+  }
+  return names;
+}
+
+bool MinimisedAndBack(unsigned long window, unsigned long also, double seconds) {
+  XDisplay d;
+  Display* display = d.get();
+  if (!display) return false;
+  XSelectInput(display, window, StructureNotifyMask);
+  if (also) XSelectInput(display, also, StructureNotifyMask);
+  XIconifyWindow(display, window, DefaultScreen(display));
+  XFlush(display);
+  auto mapped = [&](Window w) {
+    XWindowAttributes a;
+    return XGetWindowAttributes(display, w, &a) && a.map_state == IsViewable;
+  };
+  bool unmapped = false, back = false;
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    while (XPending(display)) {
+      XEvent e;
+      XNextEvent(display, &e);
+      if (e.type == UnmapNotify && e.xunmap.window == window) unmapped = true;
+      if (e.type == MapNotify && e.xmap.window == window && unmapped) back = true;
+    }
+    if (back && (!also || mapped(also)) && mapped(window)) return true;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const double left = seconds - (now.tv_sec - start.tv_sec) - (now.tv_nsec - start.tv_nsec) / 1e9;
+    if (left <= 0) return false;
+    // The next event, or a look at `also` now and then.
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(std::min(left, 0.05) * 1000) + 1);
+  }
+}
+
+unsigned long RootWindowId() {
+  XDisplay d;
+  return d.get() ? DefaultRootWindow(d.get()) : 0;
+}
+
+void FrameExtents(unsigned long window, int& left, int& right, int& top, int& bottom) {
+  left = right = top = bottom = 0;
+  XDisplay d;
+  if (!d.get()) return;
+  const std::vector<unsigned long> sides = Property32s(d.get(), window, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4);
+  if (sides.size() != 4) return;
+  left = static_cast<int>(sides[0]);
+  right = static_cast<int>(sides[1]);
+  top = static_cast<int>(sides[2]);
+  bottom = static_cast<int>(sides[3]);
+}
+
+bool RootNamesACheckWindow() {
+  XDisplay d;
+  unsigned long manager = 0;
+  return d.get() && Property32(d.get(), DefaultRootWindow(d.get()), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, manager) &&
+         manager;
+}
+
+HeldXConnection::HeldXConnection() : display_(XOpenDisplay(nullptr)) {}
+
+HeldXConnection::~HeldXConnection() {
+  if (display_) XCloseDisplay(display_);
 }

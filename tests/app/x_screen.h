@@ -24,3 +24,33 @@ unsigned long TransientFor(unsigned long window);
 std::string WindowType(unsigned long window);
 // Whether a window manager runs on the display (its check window is there).
 bool WindowManagerRuns();
+// The names of the atoms in a window's atom-list property (as
+// "_NET_WM_STATE" or "_NET_WM_ALLOWED_ACTIONS"); empty for none.
+std::vector<std::string> AtomList(unsigned long window, const char* property);
+// Asks the window manager to minimise the window (as its minimise button
+// does) and waits until seconds have passed or the window has been unmapped
+// and mapped again, and `also` (another window, 0 for none) is mapped too;
+// whether it was minimised and came back.
+bool MinimisedAndBack(unsigned long window, unsigned long also, double seconds);
+// The screen's root window.
+unsigned long RootWindowId();
+// What a window manager's frame adds on each side of the window
+// (_NET_FRAME_EXTENTS); all 0 without a frame.
+void FrameExtents(unsigned long window, int& left, int& right, int& top, int& bottom);
+// Whether the root window names a window manager's check window, whether or
+// not that window is there (a manager that was killed leaves the name).
+bool RootNamesACheckWindow();
+
+// A connection to the display, held while the object lives: a server
+// without clients starts afresh (its properties gone), which a killed
+// manager's last words on the root would not outlive otherwise.
+class HeldXConnection {
+ public:
+  HeldXConnection();
+  ~HeldXConnection();
+  HeldXConnection(const HeldXConnection&) = delete;
+  HeldXConnection& operator=(const HeldXConnection&) = delete;
+
+ private:
+  struct _XDisplay* display_;
+};
