@@ -27,6 +27,7 @@
 #include "game_fixture.h"
 #include "graphics/dd.h"
 #include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
@@ -271,6 +272,40 @@ TEST_F(Player, VSyncIsTrustedOnlyWherePresentsComeAtTheFrameRate) {
       EXPECT_EQ(g_bVSync.load(), vsync ? 1 : 0);
     else
       EXPECT_EQ(g_bSelfPace.load(), vsync ? 0 : 1);
+  }
+}
+
+// A headless present waits for nothing: on the real clock the frame limiter
+// paces the frames from the first, whatever the settings ask, under either
+// renderer (the real clock's frames are taken as the scene shows them).
+TEST_F(Player, HeadlessFramesOnTheRealClockArePacedFromTheFirst) {
+  const char* const inis[] = {"Direct3D=1\nWindowMode=1\nBpp=0\nVSync=1\nExit\n",
+                              "Direct3D=0\nWindowMode=0\nBpp=32\nVSync=1\nExit\n"};
+  constexpr int kFrames = 31;
+  for (const char* ini : inis) {
+    SCOPED_TRACE(ini);
+    appfx::GamePlan desc;
+    desc.systemIniText = ini;
+    appfx::WriteGame(desc);
+    static std::vector<uint64_t> shownAt;
+    shownAt.clear();
+    cSceneManager::RegisterScene(SCENEID_TITLE, [] {
+      auto title = std::make_unique<PlainScene>();
+      title->m_Phases = {[](cScene* scene) {
+        PlainScene::Draw(scene);
+        shownAt.push_back(platform::NowMs());
+      }};
+      return title;
+    });
+    EXPECT_EQ(RunPlayer({"--headless", "--frames", std::to_string(kFrames)}), 0);
+    RegisterPlainTitle();
+    const auto log = appfx::Lines("Report_Game.txt");
+    EXPECT_NE(std::find(log.begin(), log.end(), "Present : 0.0 fps, Limiter"), log.end());
+    ASSERT_GE(shownAt.size(), size_t{kFrames});
+    // At 60 frames a second the frames drawn after the first come no sooner
+    // than their share of a second, less the one drawn before its present
+    // waited (the limiter's milliseconds are whole).
+    EXPECT_GE(shownAt[kFrames - 1] - shownAt[0], uint64_t{(kFrames - 2) * 1000 / 60 - 1});
   }
 }
 
