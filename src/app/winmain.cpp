@@ -671,6 +671,9 @@ int PlayTheGame(const PlayerOptions& options) {
   platform::HoldWorkUntilFirstFrame();
   int code = WinMain(options.stageFile.c_str(), options.testPlay ? 5 : 1);
   platform::EndFirstFrameHold();
+  // The limits are this run's: a game loop run later in the process (a
+  // test's) plays without them.
+  g_RunLimits = RunLimits();
   CloseRunLists();
   if (!g_worldHashFault.empty()) {
     std::fprintf(stderr, "%s: the world hash is not the world's: %s\n", platform::kProgramName,

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/image.h"
 #include "platform/messages.h"
 #include "platform/window_x11.h"
@@ -158,7 +159,11 @@ void SetPresentVSync(bool on) {
 }
 
 double MeasurePresentRate() {
-  if (IsHeadless()) return GetDesktopMode().refreshRate;
+  // A headless present shows nothing and returns at once: on the real clock
+  // nothing paces it, and the frame limiter must from the first frame. On
+  // the fixed clock a frame takes the time the game loop gives it, as if
+  // the imaginary display's refresh had been waited for.
+  if (IsHeadless()) return IsClockFixed() ? GetDesktopMode().refreshRate : 0.0;
   double rate = 0;
   RunOnUiThread([&] {
     DisplayState& s = State();

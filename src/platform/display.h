@@ -62,8 +62,9 @@ int ShowCursorCount(bool show);
 void SetPresentVSync(bool on);
 // Window thread: presents a few frames (the last presented one, or black)
 // in the attached window and returns how many presents a second it took,
-// measured from their median interval. Headless: the imaginary display's
-// refresh rate, as if presents waited for it. 0 without a window to show in.
+// measured from their median interval. Headless on the fixed clock: the
+// imaginary display's refresh rate, as if presents waited for it; on the
+// real clock 0, as nothing paces them. 0 without a window to show in.
 double MeasurePresentRate();
 
 // The desktop the renderers start on. The headless backend answers depth

@@ -214,4 +214,12 @@ std::vector<ShownDialog> TakeShownDialogs() {
   return out;
 }
 
+void ForgetBoxScript() {
+  std::lock_guard lk(g_boxMutex);
+  g_answers.clear();
+  g_shown.clear();
+  g_dialogAnswers.clear();
+  g_shownDialogs.clear();
+}
+
 }  // namespace platform

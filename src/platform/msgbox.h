@@ -66,5 +66,8 @@ void PushDialogAnswer(const DialogAnswer& answer);
 bool TakeDialogAnswer(DialogAnswer& answer);
 void RecordShownDialog(const ShownDialog& shown);
 std::vector<ShownDialog> TakeShownDialogs();
+// Drops the answers not yet taken and the record of what was shown: the
+// headless boxes and dialogs start over (each test of a test program).
+void ForgetBoxScript();
 
 }  // namespace platform

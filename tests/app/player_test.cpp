@@ -28,6 +28,7 @@
 #include "game_fixture.h"
 #include "graphics/dd.h"
 #include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
@@ -270,6 +271,37 @@ TEST_F(Player, VSyncIsTrustedOnlyWherePresentsComeAtTheFrameRate) {
       EXPECT_EQ(g_bVSync.load(), c.vsync ? 1 : 0);
     else
       EXPECT_EQ(g_bSelfPace.load(), c.vsync ? 0 : 1);
+  }
+}
+
+// A headless present waits for nothing: on the real clock the frame limiter
+// paces the frames from the first, whatever the settings ask, under either
+// renderer. The frames are timed as they are shown (the world-hash hook is
+// the one place every shown frame passes).
+TEST_F(Player, HeadlessFramesOnTheRealClockArePacedFromTheFirst) {
+  const char* const inis[] = {"Direct3D=1\nWindowMode=1\nBpp=0\nVSync=1\nExit\n",
+                              "Direct3D=0\nWindowMode=0\nBpp=32\nVSync=1\nExit\n"};
+  constexpr int kFrames = 31;
+  const auto worldHash = g_ShellHooks.worldHash;
+  for (const char* ini : inis) {
+    SCOPED_TRACE(ini);
+    appfx::GamePlan desc;
+    desc.systemIniText = ini;
+    appfx::WriteGame(desc);
+    std::vector<uint64_t> shownAt;
+    g_ShellHooks.worldHash = [&shownAt] {
+      shownAt.push_back(platform::NowMs());
+      return uint64_t{0};
+    };
+    EXPECT_EQ(RunPlayer({"--headless", "--frames", std::to_string(kFrames), "--world-hash", "hashes.txt"}), 0);
+    g_ShellHooks.worldHash = worldHash;
+    const auto log = appfx::Lines("Report_Game.txt");
+    EXPECT_NE(std::find(log.begin(), log.end(), "Present : 0.0 fps, Limiter"), log.end());
+    ASSERT_EQ(shownAt.size(), size_t{kFrames});
+    // At 60 frames a second the frames shown after the first come no sooner
+    // than their share of a second, less one frame for the first's own
+    // showing (the limiter's milliseconds are whole).
+    EXPECT_GE(shownAt[kFrames - 1] - shownAt[0], uint64_t{(kFrames - 2) * 1000 / 60 - 1});
   }
 }
 

@@ -83,6 +83,14 @@ bool IsGround(const std::vector<uint32_t>& frame, int x, int y, int w, int h) {
 
 class Composite : public GraphicsTest {};
 
+// The fade angles of a renderer last as long as the process: a test of the
+// fades first finishes those an earlier test left under way (on the
+// renderer begun).
+void FinishFadesUnderWay() {
+  DDFadeOut(g_ScreenPalette, 0, 255, 0, 0, 0, 10.0, g_Palette, TRUE);
+  DDFadeIn(g_ScreenPalette, 0, 255, 0, 0, 0, 10.0, g_Palette, TRUE);
+}
+
 // Every distortion with its size and angle edge cases, numbers, text and
 // circles, in every mode; plus what a picture alone does not pin: the
 // cases that draw nothing, and pieces that must equal plain blits.
@@ -242,6 +250,7 @@ TEST_F(Composite, FadeSequencesInEveryMode) {
     SCOPED_TRACE(m.name);
     Canvas c(m);
     ASSERT_TRUE(c.Begin());
+    FinishFadesUnderWay();
     auto drawScene = [&] {
       for (int i = 0; i < 8; ++i) DDFillRect(BB, i * 80, 0, 80, 480, DWORD(20 + i * 28));
       DDFillRect(BB, 0, 200, 640, 40, 255);
@@ -314,6 +323,7 @@ TEST_F(Composite, FadeAnglesCountTheirCallsAndFinish) {
     SCOPED_TRACE(m.name);
     Canvas c(m);
     ASSERT_TRUE(c.Begin());
+    FinishFadesUnderWay();
     for (int round = 0; round < 2; ++round) {
       for (int i = 0; i < 9; ++i) EXPECT_FALSE(DDFadeOut(g_ScreenPalette, 0, 255, 10, 20, 30, 10.0, g_Palette, FALSE));
       EXPECT_TRUE(DDFadeOut(g_ScreenPalette, 0, 255, 10, 20, 30, 10.0, g_Palette, FALSE));
@@ -342,6 +352,7 @@ TEST_F(Composite, FadeAnglesCountTheirCallsAndFinish) {
 TEST_F(Composite, SceneFadeFailsWithoutItsScene) {
   Canvas c(fx::kModes[4]);
   ASSERT_TRUE(c.Begin());
+  FinishFadesUnderWay();
   DDFill(BB, 40);
   DDEndScene();
   const std::vector<uint32_t> before = fx::ReadSurface(BB);

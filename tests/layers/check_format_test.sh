@@ -19,4 +19,15 @@ printf 'int Twice(int a)   {\n  return a*2;}\n' > "$tree/tests/twice.cpp"
 out=$("$check" "$tree" 2>&1) && fail "a file laid out otherwise passed"
 [[ "$out" == *"tests/twice.cpp:1:"* ]] || fail "the report does not name the file: $out"
 [[ "$out" != *add.* ]] || fail "a file laid out as asked was named: $out"
+rm "$tree/tests/twice.cpp"
+
+# A file laid out otherwise in each folder the check reads, as a source
+# and as a header, planted alone: each fails the check and is named.
+for bad in src/low/bad.cpp src/low/bad.h tests/bad.h tools/bad.cpp bench/bad.cpp bench/bad.h; do
+  mkdir -p "$(dirname "$tree/$bad")"
+  printf 'int Twice(int a)   {\n  return a*2;}\n' > "$tree/$bad"
+  out=$("$check" "$tree" 2>&1) && fail "$bad, laid out otherwise, passed"
+  [[ "$out" == *"  $bad"* ]] || fail "$bad: the report does not name it: $out"
+  rm "$tree/$bad"
+done
 echo "passed"

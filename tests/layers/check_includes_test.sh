@@ -35,4 +35,17 @@ use '#include "low/point.h"' '#include "low/size.h"' 'int X(Point p) { return p.
 out=$("$check" "$tree/build" "$tree" 2>&1) && fail "an unused include of the project passed"
 [[ "$out" == *'src/low/use.cpp:2: #include "low/size.h"'* ]] || fail "the report does not name the include: $out"
 [[ "$out" != *point.h* ]] || fail "a used include was named: $out"
+
+# The header of the file's own name is read with it: its unused include
+# is named too.
+printf '#pragma once\n#include "low/size.h"\n#include "low/point.h"\nint X(Point p);\n' > "$tree/src/low/use.h"
+use '#include "low/use.h"' 'int X(Point p) { return p.x; }'
+out=$("$check" "$tree/build" "$tree" 2>&1) && fail "an unused include in the file's own header passed"
+[[ "$out" == *'src/low/use.h:2: #include "low/size.h"'* ]] || fail "the header's include is not named: $out"
+rm "$tree/src/low/use.h"
+
+# A file the tool cannot read is an error that says so, never a pass.
+use '#include "low/point.h"' 'int X(Point p) { return p.y; }'
+out=$("$check" "$tree/build" "$tree" 2>&1)
+[[ $? -eq 2 && "$out" == *"could not read every file"* ]] || fail "a file that does not compile passed: $out"
 echo "passed"

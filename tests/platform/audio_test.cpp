@@ -51,6 +51,16 @@ std::vector<platform::AudioNotice> Notices() {
   return g_notices;
 }
 
+// The notices are recorded from here on, none of an earlier test's.
+void RecordNotices() {
+  platform::ForgetAudioNotices();
+  {
+    std::lock_guard lk(g_noticeLock);
+    g_notices.clear();
+  }
+  platform::SetAudioNoticeHandler(RecordNotice);
+}
+
 }  // namespace
 
 // With a real backend the output keeps its device under watch. SDL's dummy
@@ -62,8 +72,7 @@ TEST(AudioOutput, WithoutItsDevicePlayGoesOnSilentAndADeviceThatComesBackIsOpene
   const std::string oldDriver = driver ? driver : "";
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   platform::SetHeadless(false);
-  platform::ForgetAudioNotices();
-  platform::SetAudioNoticeHandler(RecordNotice);
+  RecordNotices();
   auto mixing = [] {
     const uint64_t before = platform::MixedFrames();
     return WaitFor([&] { return platform::MixedFrames() > before + 2048; });
@@ -137,7 +146,7 @@ TEST(AudioOutput, TheNullSinkMixesAsFarAsTheClockHasMoved) {
 TEST(SoundFontLoad, ADeviceClosedBeforeTheStartsFirstFrameLoadsNothing) {
   platform::SetManualAudio(true);
   platform::SetSoundFontPath("/nonexistent/none.sf2");
-  platform::SetAudioNoticeHandler(RecordNotice);
+  RecordNotices();
   struct Case {
     const char* what;
     bool frameShownFirst;
@@ -145,11 +154,7 @@ TEST(SoundFontLoad, ADeviceClosedBeforeTheStartsFirstFrameLoadsNothing) {
   } cases[] = {{"closed while the start is held", false, 0}, {"the first frame shown, then closed", true, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    platform::ForgetAudioNotices();
-    {
-      std::lock_guard lk(g_noticeLock);
-      g_notices.clear();
-    }
+    RecordNotices();
     platform::HoldWorkUntilFirstFrame();
     ASSERT_TRUE(platform::OpenSynth());
     if (c.frameShownFirst) {

@@ -18,6 +18,9 @@ class MixerTest : public testing::Test {
   void SetUp() override {
     platform::SetManualAudio(true);
     ASSERT_TRUE(platform::AcquireAudio());
+    // The limiter's release from what an earlier test played has passed:
+    // each test hears its own sounds at full gain.
+    Render(platform::kMixRate * 2);
   }
   void TearDown() override {
     platform::ReleaseAudio();
@@ -274,7 +277,7 @@ TEST_F(MixerTest, TheLimiterWatchesBothSidesAndReleasesOverEightyMilliseconds) {
   constexpr int kTimeConstant = platform::kMixRate * 8 / 100;
   for (int side : {0, 1}) {
     SCOPED_TRACE(side ? "right" : "left");
-    Render(platform::kMixRate * 2);  // whatever an earlier test left has passed
+    Render(platform::kMixRate * 2);  // the left side's burst has passed
     Burst burst;
     burst.side = side;
     platform::AddMixerSource(&burst);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "platform/backend.h"
+#include "platform/keyboard.h"
+#include "platform/msgbox.h"
 
 namespace {
 
@@ -21,11 +23,22 @@ void KeepDisplayDriverLoaded() {
     dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
 }
 
+// Each test starts with the headless boxes and dialogs unanswered and no
+// key script: what an earlier test scripted and did not use up is not
+// answered in this one.
+class ForgetScripts : public testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo&) override {
+    platform::ForgetBoxScript();
+    platform::ResetKeyScript();
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   KeepDisplayDriverLoaded();
   platform::SetHeadless(true);
   testing::InitGoogleTest(&argc, argv);
+  testing::UnitTest::GetInstance()->listeners().Append(new ForgetScripts);
   return RUN_ALL_TESTS();
 }

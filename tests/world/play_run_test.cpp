@@ -30,6 +30,8 @@
 #include "records/system_data.h"
 #include "support/player_run.h"
 #include "support/test_support.h"
+#include "world/play_world.h"
+#include "world/world_hash.h"
 #include "world/world_options.h"
 #include "flow_builders.h"
 
@@ -225,6 +227,58 @@ TEST_F(PlayRun, DefeatSwitchKeepsTheDefeatedCharaUntilItsDeathEffectEnds) {
   EXPECT_GE(lastDiffer - firstDiffer, 50);
   EXPECT_LT(lastDiffer, static_cast<int>(n) - 20);
   EXPECT_EQ(g_WorldOptions.bKeepDefeatedCharas, 1);  // the settings of the last run
+}
+
+// A run that keeps a world-hash list checks, every frame, that the block
+// map's running hash is the sum of its cells: a cell written in play without
+// the write being taken in fails the run and names the frame; the same write
+// taken in, or none, lets the run end well. The write is made where every
+// shown frame passes, the world-hash hook, on the fortieth frame of play.
+TEST_F(PlayRun, ACellWrittenWithoutNoticeFailsTheRunThatKeepsAWorldHash) {
+  std::string ini = ReadNativeFile("System.ini");
+  const size_t exit = ini.find("Exit");
+  ASSERT_NE(exit, std::string::npos);
+  ini.insert(exit, "FreeStage=data\\stg4\\Training.stg4\n");
+  WriteNativeFile("System.ini", ini);
+  WriteNativeFile("keys.txt", "0\n60 RIGHT\n");
+  struct Case {
+    const char* what;
+    bool write, takenIn;
+    int code;
+    bool told;  // standard error names the fault at the frame of the write
+  } cases[] = {
+      {"no write", false, false, 0, false},
+      {"a write taken in", true, true, 0, false},
+      {"a write without notice", true, false, 1, true},
+  };
+  const auto worldHash = g_ShellHooks.worldHash;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int inPlay = 0, shown = 0, writtenAt = 0;
+    g_ShellHooks.worldHash = [&] {
+      ++shown;
+      if (g_lpPlayWorld && ++inPlay == 40 && c.write && !g_BlockMap.empty()) {
+        g_BlockMap[0].m_FloorValue ^= 1;
+        if (c.takenIn) BlockCellWritten(0);
+        writtenAt = shown;
+      }
+      return worldHash();
+    };
+    testing::internal::CaptureStderr();
+    const int code = player_run::RunPlayer(
+        {"--headless", "--fixed-clock", "--frames", "200", "--input", "keys.txt", "--world-hash", "hashes.txt"});
+    const std::string told = testing::internal::GetCapturedStderr();
+    g_ShellHooks.worldHash = worldHash;
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(writtenAt > 0, c.write);
+    if (c.told) {
+      const std::string fault = "the world hash is not the world's: frame " + std::to_string(writtenAt) +
+                                ": the block map's running hash is not the sum of its cells' hashes";
+      EXPECT_NE(told.find(fault), std::string::npos) << told;
+    } else {
+      EXPECT_EQ(told.find("world hash"), std::string::npos) << told;
+    }
+  }
 }
 
 }  // namespace

@@ -440,10 +440,15 @@ TEST(WorldHashCoverage, ACellWrittenWithoutNoticeSetsTheRunningHashApart) {
   RunningWorld w;
   EXPECT_EQ(BlockMapHash(), BlockMapHashOfCells());
   const int index = w.scene->CellIndex(12, 2);
+  const auto floor = g_BlockMap[index].m_FloorValue;
   g_BlockMap[index].m_FloorValue = 3;
   EXPECT_NE(BlockMapHash(), BlockMapHashOfCells());
   SyncBlockHit(index);
   EXPECT_EQ(BlockMapHash(), BlockMapHashOfCells());
+  // A map built anew keeps the floor values of cells no block is put in:
+  // the next test's world gets the cell as it was.
+  g_BlockMap[index].m_FloorValue = floor;
+  SyncBlockHit(index);
 }
 
 // The front end's scenes count through the hook the front end fills.
