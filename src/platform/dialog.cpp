@@ -758,9 +758,17 @@ intptr_t DialogWindowProcBody(const std::shared_ptr<Dialog>& d, uint32_t msg, ui
   return Call(d, msg, wp, lp);
 }
 
+// A key of the desktop goes to the item that has the focus when the key is
+// handled: keys typed together were all sent to the item focused when they
+// came in, before the first of them moved the focus (Right then Return
+// would press the button Right left).
 intptr_t ItemProc(WindowHandle item, uint32_t msg, uintptr_t wp, intptr_t) {
   if (msg != WM_KEYDOWN) return 0;
   std::shared_ptr<Dialog> d = OwnerOf(item);
+  if (d) {
+    std::lock_guard lk(g_m);
+    if (d->focus) item = d->focus;
+  }
   if (d) ItemKey(d, item, static_cast<int>(wp));
   if (d) RenderModeless(d);
   return 0;

@@ -164,18 +164,10 @@ TEST_F(RealBoxes, TheFirstStartQuestionAndAnErrorAreReadableAndAnsweredByKeys) {
     const platform::WindowHandle start =
         failure_.empty() ? WaitBox(error, "the start-up dialog") : platform::WindowHandle{};
     if (failure_.empty()) startDialog = platform::IsDialog(start);
-    // A key typed while the dialog is still taking the focus can be lost on
-    // a slow run: Enter again while the dialog stands.
-    double typed = 0;
-    if (failure_.empty())
-      Until("the game to run", [&] {
-        if (g_bRunning.load() != 0) return true;
-        if (platform::IsDialog(start) && SecondsNow() >= typed + 2) {
-          typed = SecondsNow();
-          Key("Return");
-        }
-        return false;
-      });
+    if (failure_.empty()) {
+      Key("Return");
+      Until("the game to run", [&] { return g_bRunning.load() != 0; });
+    }
     // Whatever happened, the run is ended from here: a box still open
     // ends unanswered when the program is asked to end.
     if (!failure_.empty()) kill(getpid(), SIGTERM);
@@ -209,7 +201,7 @@ TEST_F(RealBoxes, EscapeTheArrowsAndTheLettersAnswerAsEachKindOfBoxGives) {
   platform::InstallCloseSignals();
   struct Case {
     unsigned type;
-    std::vector<std::string> keys;  // "-" waits and checks the box is still open
+    std::vector<std::string> keys;  // "-": Tab moves the focus in the box, still open
     int answer;
   } cases[] = {
       {platform::MB_OK, {"Escape"}, platform::IDOK},
@@ -235,7 +227,9 @@ TEST_F(RealBoxes, EscapeTheArrowsAndTheLettersAnswerAsEachKindOfBoxGives) {
           Key(key);
           continue;
         }
-        usleep(300000);
+        const platform::WindowHandle focus = platform::GetFocusItem(box);
+        Key("Tab");
+        Until("Tab to move the focus in the box", [&] { return answered || platform::GetFocusItem(box) != focus; });
         if (answered || platform::GetActiveWindow() != box) Fail("the box ended on a key that does not answer it");
       }
       if (failure_.empty()) Until("the answer", [&] { return answered.load(); });

@@ -936,12 +936,12 @@ TEST_F(DemoGame, TheProgramTellsItsVersion) {
   EXPECT_EQ(fs::path(PLAYER_PROGRAM).filename(), "tobimaru");
 }
 
-// A real window: run with the Real* suites, one at a time after the rest.
+// A real window, on a display of the test's own.
 using RealDemoGame = DemoGame;
 
 TEST_F(RealDemoGame, WindowRunsAtTheStageFrameRateWhateverVSyncAndRenderer) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "no display";
+  ScopedXDisplay display("1280x1024x24");
+  if (!display.ok()) GTEST_SKIP() << "no display of the test's own (Xvfb)";
   // The demo's own settings (Direct3D with v-sync) and v-sync off, under
   // both renderers: a display that does not pace the presents at 60 Hz
   // (a virtual one does not) leaves the pacing to the frame limiter.

@@ -763,13 +763,12 @@ class RealRun {
 
 }  // namespace
 
-// The tests of a real window are a suite of their own: the test command
-// runs the suites named Real* one at a time after the rest.
+// The tests of a real window, each on a display of its own.
 using RealPlayer = Player;
 
 TEST_F(RealPlayer, WindowOpensAtItsPlaceZoomsAndClosesWithItsPlacementSaved) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "no display";
+  ScopedXDisplay display("1280x1024x24");
+  if (!display.ok()) GTEST_SKIP() << "no display of the test's own (Xvfb)";
   appfx::WriteGame();
   fs::create_directory("user_data");
   WriteNativeFile("user_data/Window.dat", appfx::Le32({881, 5, 200, 150, 640, 480, 0, 0}));
@@ -804,8 +803,8 @@ TEST_F(RealPlayer, WindowOpensAtItsPlaceZoomsAndClosesWithItsPlacementSaved) {
 }
 
 TEST_F(RealPlayer, FullScreenIsADesktopSizeWindow) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "no display";
+  ScopedXDisplay display("1280x1024x24");
+  if (!display.ok()) GTEST_SKIP() << "no display of the test's own (Xvfb)";
   appfx::GamePlan desc;
   desc.systemIniText = "Direct3D=1\nWindowMode=0\nBpp=0\nExit\n";
   appfx::WriteGame(desc);

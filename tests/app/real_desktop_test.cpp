@@ -61,14 +61,11 @@ class RealDesktop : public RealProgram {
       return !game.empty() && Standing();
     });
   }
-  // F10 in the game window, until a second window (the zoom menu) shows.
+  // F10 in the game window; the second window that shows is the zoom menu.
   bool OpenZoomMenu(const std::string& game, std::string& menu) {
     menu.clear();
-    return Until("the zoom menu", [&] {
-      Keys(game, "key F10");
-      for (int i = 0; i < 100 && menu.empty(); ++i, usleep(10000)) menu = WindowBesides(game);
-      return !menu.empty();
-    });
+    Keys(game, "key F10");
+    return Until("the zoom menu", [&] { return !(menu = WindowBesides(game)).empty(); });
   }
   // Whether the 640 x 480 picture fills a screen-wide window of the
   // screen's height at twice its size, centred between black bars (the
@@ -153,18 +150,10 @@ TEST_F(RealFrameTooTall, AZoomThatDoesNotFitWithTheFrameIsGreyed) {
   std::string game, menu;
   bool ok = StartGame("openbox", game) && OpenZoomMenu(game, menu);
   if (ok) {
-    // A freshly shown menu is given a second to get ready for keys; keys
-    // that were lost are typed again.
-    usleep(1000000);
     KeepScreen("zoom_menu_greyed_openbox");
-    bool closed = false;
-    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
-      Keys(menu, "key Down");
-      Keys(menu, "key space");
-      const double until = std::min(deadline_, SecondsNow() + 5);
-      while (!(closed = WindowBesides(game).empty()) && SecondsNow() < until) usleep(10000);
-    }
-    ok = closed || Fail("the menu to close");
+    Keys(menu, "key Down");
+    Keys(menu, "key space");
+    ok = Until("the menu to close", [&] { return WindowBesides(game).empty(); });
   }
   const int closedAt = Frames();
   int x = 0, y = 0, w = 0, h = 0, differ = -1;

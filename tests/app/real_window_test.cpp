@@ -31,27 +31,19 @@ TEST_F(RealFocus, AfterTheZoomMenuTheGameGoesOnAndShowsTheWholeZoomedPicture) {
     return !game.empty() && Standing();
   });
   // The menu's first button (100 %) has the focus: Down moves it to 200 %,
-  // Space presses it. A freshly shown menu is given a second to get ready
-  // for keys; a choice whose keys were lost is made again.
+  // Space presses it.
   int x = 0, y = 0, w = 0, h = 0;
-  int closedAt = 0;
-  for (int attempt = 0; ok && attempt < 3 && w != 1280; ++attempt) {
-    menu.clear();
-    ok = Until("the zoom menu", [&] {
-      Keys(game, "key F10");
-      for (int i = 0; i < 100 && menu.empty(); ++i, usleep(10000)) menu = WindowBesides(game);
-      return !menu.empty();
-    });
-    if (!ok) break;
-    usleep(1000000);
+  if (ok) {
+    Keys(game, "key F10");
+    ok = Until("the zoom menu", [&] { return !(menu = WindowBesides(game)).empty(); });
+  }
+  if (ok) {
     Keys(menu, "key Down");
     Keys(menu, "key space");
     ok = Until("the menu to close", [&] { return WindowBesides(game).empty(); });
-    closedAt = Frames();
-    const double until = std::min(deadline_, SecondsNow() + 5);
-    while (ok && SecondsNow() < until && !(Geometry(game, x, y, w, h) && w == 1280 && h == 960)) usleep(10000);
   }
-  if (ok && w != 1280) ok = Fail("the window at 1280 x 960");
+  const int closedAt = Frames();
+  if (ok) ok = Until("the window at 1280 x 960", [&] { return Geometry(game, x, y, w, h) && w == 1280 && h == 960; });
   if (ok) ok = Until("frames after the menu closed", [&] { return Frames() >= closedAt + 30 && Standing(); });
   int differ = -1;
   if (ok)
@@ -100,7 +92,8 @@ TEST_F(RealDesktopLaunch, InAnEmptyFolderTheGameIsChosenByKeysAndItsTitleShown) 
   // The same title, played headless in the game's folder.
   const std::string headless = dir_.path() + "/headless";
   const std::string command = std::string("cd '") + game_ + "' && '" + PLAYER_PROGRAM +
-                              "' --headless --fixed-clock --frames 240 --shots '" + headless + "' >/dev/null 2>&1";
+                              "' --headless --fixed-clock --frames 240 --shots '" + headless +
+                              "' --shot-every 240 >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::vector<uint32_t> title;
   int w = 0, h = 0;

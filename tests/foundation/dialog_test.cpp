@@ -541,13 +541,10 @@ TEST(FileDialog, SaveAddsTheExtensionAndAsksBeforeReplacing) {
 class RealDialog : public testing::Test {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no display";
-    if (!HaveTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-    // The keys go to the focused window, and on a shared display another
-    // test's window may take the focus: the dialog gets a display of its
-    // own when it can.
+    // The keys go to the focused window: the dialog gets a display of its
+    // own.
     display_ = std::make_unique<ScopedXDisplay>();
+    if (const std::string why = display_->Missing(); !why.empty()) GTEST_SKIP() << why;
     platform::SetHeadless(false);
   }
   void TearDown() override {

@@ -280,8 +280,8 @@ TEST_F(WindowTest, ResetForgetsTheWindow) {
 
 // The main window on the display the tests run under, when there is one.
 TEST(RealMainWindow, OpensWithTheMainGeometry) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "no display";
+  ScopedXDisplay display("1280x1024x24");
+  if (!display.ok()) GTEST_SKIP() << "no display of the test's own (Xvfb)";
   platform::SetHeadless(false);
   TestWindow w;
   w.Setup(640, 480, 100, 100, 640, 480, kMainStyle, 0, 0, 0, 0, 0);

@@ -43,6 +43,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kDemoStages[] = {"c01-1.stg4_000", "c02-1.stg4_000", "c03-1.stg4_000", "Training.stg4_000"};
+
+bool AllStagesIn(const std::vector<std::string>& listed) {
+  return std::all_of(std::begin(kDemoStages), std::end(kDemoStages),
+                     [&](const char* stage) { return std::find(listed.begin(), listed.end(), stage) != listed.end(); });
+}
+
 class RealFreePlayWindow : public testing::Test, protected RunWaiting {
  protected:
   void SetUp() override {
@@ -168,26 +175,21 @@ TEST_F(RealFreePlayWindow, TheStageChooserOpensOnTheStageFolderAndListsTheDemoSt
         platform::GetItemText(dialog, shownCaption);
         platform::GetItemText(platform::GetDlgItem(dialog, platform::kChooserFolderId), folder);
         // From the name field into the list; each entry down the list puts
-        // a file's name into the name field. The list ends where the
-        // selection stops moving.
+        // a file's name into the name field, until the demo's stages have
+        // all been there. Every key is seen taken before the next.
         const platform::WindowHandle list = platform::GetDlgItem(dialog, platform::kChooserListId);
         const platform::WindowHandle name = platform::GetDlgItem(dialog, platform::kChooserNameId);
-        // Tab until the list has the focus (a key typed before the window
-        // took the focus is lost, so every step is checked and retried).
-        for (int i = 0; i < 5 && platform::GetFocusItem(dialog) != list; ++i) {
+        for (int i = 0; ok && i < 10 && platform::GetFocusItem(dialog) != list; ++i) {
+          const platform::WindowHandle focus = platform::GetFocusItem(dialog);
           Xdo(chooser, "key Tab");
-          const double until = std::min(deadline_, SecondsNow() + 2);
-          while (SecondsNow() < until && platform::GetFocusItem(dialog) != list) usleep(10000);
+          ok = Until("Tab to move the focus", [&] { return platform::GetFocusItem(dialog) != focus; });
         }
         int previous = platform::GetListSel(list);
-        for (int i = 0; i < 40 && SecondsNow() < deadline_; ++i) {
+        while (ok && !AllStagesIn(listed)) {
+          Xdo(chooser, "key Down");
           int sel = previous;
-          for (int attempt = 0; attempt < 3 && sel == previous; ++attempt) {
-            Xdo(chooser, "key Down");
-            const double until = std::min(deadline_, SecondsNow() + 2);
-            while (SecondsNow() < until && (sel = platform::GetListSel(list)) == previous) usleep(10000);
-          }
-          if (sel == previous) break;  // the end of the list
+          ok = Until("Down to move the list's selection after " + Joined(listed),
+                     [&] { return (sel = platform::GetListSel(list)) != previous; });
           previous = sel;
           std::string text;
           platform::GetItemText(name, text);
@@ -215,7 +217,7 @@ TEST_F(RealFreePlayWindow, TheStageChooserOpensOnTheStageFolderAndListsTheDemoSt
   const std::string stageFolder = "/data/stg4";
   ASSERT_GE(folder.size(), stageFolder.size()) << folder;
   EXPECT_EQ(folder.substr(folder.size() - stageFolder.size()), stageFolder);
-  for (const char* stage : {"c01-1.stg4_000", "c02-1.stg4_000", "c03-1.stg4_000", "Training.stg4_000"})
+  for (const char* stage : kDemoStages)
     EXPECT_NE(std::find(listed.begin(), listed.end(), stage), listed.end()) << stage << " not among " << Joined(listed);
   // The chooser was drawn on the display (PNG files to look at).
   EXPECT_FALSE(fs::is_empty("dialogs"));

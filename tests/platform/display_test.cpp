@@ -45,12 +45,13 @@ TEST_F(Display, HeadlessFramesAreWrittenAsPngFilesWhenAsked) {
   EXPECT_FALSE(std::filesystem::exists(dir_->path() + name));
 }
 
-// A real window: run with the Real* suites, one at a time after the rest.
+// A real window, on a display of the test's own.
 class RealDisplay : public Display {
  protected:
   void SetUp() override {
     Display::SetUp();
     platform::SetHeadless(false);
+    if (!display_.ok()) GTEST_SKIP() << "no display of the test's own (Xvfb)";
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || std::string(SDL_GetCurrentVideoDriver()) == "dummy") {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       GTEST_SKIP() << "no display";
@@ -60,6 +61,7 @@ class RealDisplay : public Display {
     platform::SetHeadless(true);
     Display::TearDown();
   }
+  ScopedXDisplay display_{"1280x1024x24"};
 };
 
 TEST_F(RealDisplay, WindowShowsTheFrameScaledToItsSize) {

@@ -53,6 +53,18 @@ struct Recorder {
   }
 };
 
+// A key of the desktop pressed and let go in a window, as the library's
+// events; they come in at the next pass over the events.
+void PushDesktopTap(WindowHandle window, SDL_Scancode key) {
+  for (const uint32_t type : {SDL_KEYDOWN, SDL_KEYUP}) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.windowID = SDL_GetWindowID(platform::GetSdlWindow(window));
+    e.key.keysym.scancode = key;
+    SDL_PushEvent(&e);
+  }
+}
+
 void DispatchPosted() {
   Message m;
   while (platform::PeekMessage(m, true)) platform::DispatchMessage(m);
@@ -267,8 +279,7 @@ bool AskToClose(unsigned long xwindow) {
 class RealWindow : public testing::Test {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no display";
+    if (!display_.ok()) GTEST_SKIP() << "no display of the test's own (Xvfb)";
     platform::SetHeadless(false);
     platform::WindowLayout desc;
     caption = "window test " + std::to_string(getpid());
@@ -285,10 +296,12 @@ class RealWindow : public testing::Test {
     platform::ReleaseAllKeys();
     platform::SetHeadless(true);
   }
-  // Serves the window until done() holds; false when it never does.
+  // Serves the window until done() holds; false when it does not within a
+  // minute.
   template <class F>
   bool PumpUntil(F done) {
-    for (int i = 0; i < 500; ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
       platform::PumpWindowEvents();
       DispatchPosted();
       if (done()) return true;
@@ -307,6 +320,7 @@ class RealWindow : public testing::Test {
     return platform::OpenModelessDialog(
         desc, hwnd, [](WindowHandle, uint32_t, uintptr_t, intptr_t) { return intptr_t{0}; }, 0);
   }
+  ScopedXDisplay display_{"1280x1024x24"};
   Recorder r;
   WindowHandle hwnd;
   std::string caption;
@@ -354,6 +368,35 @@ TEST_F(RealWindow, ADialogIsDrawnWithoutBeingShownAgain) {
   platform::DestroyDialog(dialog);
 }
 
+// Keys that come in together are each handled by the item that has the
+// focus when its turn comes: Tab then Return presses the button Tab moved
+// to, not the edit both were typed into.
+TEST_F(RealWindow, KeysThatComeInTogetherGoToTheItemFocusedWhenEachIsHandled) {
+  std::vector<int> pressed;
+  platform::DialogTemplate desc;
+  desc.caption = "keys together";
+  desc.width = 120;
+  desc.height = 60;
+  desc.items = {{10, platform::ItemKind::Edit, "", 8, 8, 100, 14},
+                {11, platform::ItemKind::Button, "OK", 8, 30, 50, 14}};
+  const WindowHandle dialog = platform::OpenModelessDialog(
+      desc, hwnd,
+      [&](WindowHandle, uint32_t msg, uintptr_t wp, intptr_t) {
+        if (msg == platform::WM_COMMAND && platform::HighWord(wp) == platform::BN_CLICKED)
+          pressed.push_back(platform::LowWord(wp));
+        return intptr_t{0};
+      },
+      0);
+  ASSERT_TRUE(platform::IsDialog(dialog));
+  ASSERT_EQ(platform::GetFocusItem(dialog), platform::GetDlgItem(dialog, 10));
+  for (const SDL_Scancode key : {SDL_SCANCODE_TAB, SDL_SCANCODE_RETURN}) PushDesktopTap(dialog, key);
+  platform::PumpWindowEvents();
+  DispatchPosted();
+  EXPECT_EQ(platform::GetFocusItem(dialog), platform::GetDlgItem(dialog, 11));
+  EXPECT_EQ(pressed, std::vector<int>{11});
+  platform::DestroyDialog(dialog);
+}
+
 // The desktop sees the program's class (the desktop entry's
 // StartupWMClass) and its icon on the window.
 TEST_F(RealWindow, ShowsTheProgramsClassAndIcon) {
@@ -393,13 +436,8 @@ TEST_F(RealWindow, TypedKeysReachAnotherThreadAndClosingPostsClose) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
-  // Other tests' windows may take the focus on a shared display: try again
-  // a few times.
-  bool down = false;
-  for (int attempt = 0; attempt < 5 && !down; ++attempt) {
-    RunCommand("xdotool windowfocus --sync " + id + " 2>/dev/null; xdotool keydown z 2>/dev/null");
-    down = PumpUntil([&] { return sawDown.load(); });
-  }
+  RunCommand("xdotool windowfocus --sync " + id + " 2>/dev/null; xdotool keydown z 2>/dev/null");
+  const bool down = PumpUntil([&] { return sawDown.load(); });
   RunCommand("xdotool keyup z 2>/dev/null");
   bool up = PumpUntil([&] { return sawUpAfterDown.load(); });
   stop = true;
@@ -516,13 +554,7 @@ TEST_F(RealWindow, AScriptedEscapeComesInAsTheWindowsOwnDoes) {
   // The window's: the desktop's key events of the window, down and up.
   const auto fromTheWindow = [&] {
     platform::BeginInputFrame();
-    for (const uint32_t type : {SDL_KEYDOWN, SDL_KEYUP}) {
-      SDL_Event e{};
-      e.type = type;
-      e.key.windowID = SDL_GetWindowID(platform::GetSdlWindow(hwnd));
-      e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
-      SDL_PushEvent(&e);
-    }
+    PushDesktopTap(hwnd, SDL_SCANCODE_ESCAPE);
     platform::PumpWindowEvents();
     platform::BeginInputFrame();
   };

@@ -1,5 +1,8 @@
 #include "support/test_support.h"
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "platform/mixer.h"
+#include "support/run_waiting.h"
 
 ScopedTempDir::ScopedTempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "player-test-XXXXXX").string();
@@ -67,32 +71,51 @@ bool HaveTool(const char* name) {
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+void KeepDisplayDriverLoaded() {
+  for (const char* lib : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+    dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+}
+
 ScopedXDisplay::ScopedXDisplay(const std::string& screen) {
   if (!HaveTool("Xvfb")) return;
   if (const char* display = std::getenv("DISPLAY")) previous_ = display;
-  for (int n = 200 + getpid() % 400, tries = 0; tries < 20; ++n, ++tries) {
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-    if (access(socket.c_str(), F_OK) == 0 || access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0)
-      continue;
-    const std::string name = ":" + std::to_string(n);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid == 0) {
-      EndWithTheTestProgram(parent);
-      execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", (char*)nullptr);
-      _exit(127);
-    }
-    if (pid < 0) return;
-    for (int i = 0; i < 100 && access(socket.c_str(), F_OK) != 0; ++i) usleep(50000);
-    if (access(socket.c_str(), F_OK) != 0 || waitpid(pid, nullptr, WNOHANG) != 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-      continue;
-    }
-    server_ = pid;
-    setenv("DISPLAY", name.c_str(), 1);
+  // The server takes a free display number of its own choosing and writes
+  // it into the pipe once it accepts clients: no other test can take the
+  // same number, and none is used before its server is up.
+  int ready[2];
+  if (pipe2(ready, O_CLOEXEC) != 0) return;
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    EndWithTheTestProgram(parent);
+    fcntl(ready[1], F_SETFD, 0);
+    const std::string fd = std::to_string(ready[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+           (char*)nullptr);
+    _exit(127);
+  }
+  close(ready[1]);
+  std::string number;
+  // A server that has not answered in a minute (or has ended) gives none.
+  const double until = SecondsNow() + 60;
+  for (pollfd p{ready[0], POLLIN, 0}; pid > 0 && number.find('\n') == std::string::npos;) {
+    const int wait = static_cast<int>((until - SecondsNow()) * 1000);
+    char buf[16];
+    ssize_t n = 0;
+    if (wait <= 0 || poll(&p, 1, wait) <= 0 || (n = read(ready[0], buf, sizeof buf)) <= 0) break;
+    number.append(buf, static_cast<size_t>(n));
+  }
+  close(ready[0]);
+  if (pid < 0) return;
+  if (number.find('\n') == std::string::npos) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
     return;
   }
+  server_ = pid;
+  name_ = ":" + number.substr(0, number.find('\n'));
+  setenv("DISPLAY", name_.c_str(), 1);
+  KeepDisplayDriverLoaded();
 }
 
 ScopedXDisplay::~ScopedXDisplay() {

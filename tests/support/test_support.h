@@ -48,9 +48,16 @@ std::string RunCommand(const std::string& command);
 // Whether a program of that name is on the PATH.
 bool HaveTool(const char* name);
 
-// An X display of the test's own (a fresh Xvfb), so that no other test's
-// window takes the focus or the keys; DISPLAY names it while the object
-// lives. ok() is false when no server could be started (DISPLAY is then
+// Tests of the real window load the desktop's software GL driver and unload
+// it again when the window goes. The leak checker reports the driver's own
+// process-long allocations only at exit, and by then it can no longer name
+// the library they came from, so tests/lsan.supp could not leave them out.
+// Keeping the driver loaded for the whole run lets it name them.
+void KeepDisplayDriverLoaded();
+
+// An X display of the test's own (a fresh Xvfb on a number the server
+// chose), so that no other test's window takes the focus or the keys;
+// DISPLAY names it while the object lives. ok() is false when no server could be started (DISPLAY is then
 // left as it was).
 class ScopedXDisplay {
  public:
@@ -66,6 +73,7 @@ class ScopedXDisplay {
 
  private:
   int server_ = -1;
+  std::string name_;
   std::string previous_;
 };
 
