@@ -19,6 +19,7 @@
 #include "graphics/dd_composite.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/files.h"
 #include "records/system_data.h"
 
 cSceneManager g_SceneManager;
@@ -318,7 +319,7 @@ int LoadHbtPalette(int level) {
   char name[64];
   std::snprintf(name, sizeof name, "bmp\\hbt\\hbt%02d.dat", level);
   if (!DDLoadBlendTable(g_BlendTable, name)) {
-    ErrBoxF("%s の読み込みに失敗！"_sj, name);
+    ErrBoxF("%s の読み込みに失敗！"_sj, platform::ShownGamePath(name).c_str());
     return 0;
   }
   if (!DDLoadPaletteFromFile(g_Palette, g_BitmapSlots[BMP_PALETTE].szFileName)) {
