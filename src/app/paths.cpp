@@ -128,14 +128,17 @@ int EnsureDataFolder(platform::WindowHandle) {
   const bool cut = platform::IsFolder(data) && platform::IsFolder(pristine) && IsDataFolderCut();
   if (platform::IsFolder(data) && !cut) return 1;
   if (!platform::IsFolder(pristine)) return 0;
-  if (cut) Log("%s lacks files of %s: an unfinished copy; it is made anew when asked", data.c_str(), pristine.c_str());
+  if (cut)
+    Log("%s lacks files of %s: an unfinished copy; it is made anew when asked", platform::ShownGamePath(data).c_str(),
+        platform::ShownGamePath(pristine).c_str());
   if (MesBox("データが存在しません！デフォルトデータを作成しますか？\n"_sj, "デフォルトデータ作成の確認"_sj,
              platform::MB_YESNO) != platform::IDYES) {
     g_bDataFolderRefused = true;
     return 0;
   }
   if (platform::CopyFolderTreeWhole(pristine, data)) return 1;
-  LogAndDebug("「%s」を「%s」へ複写できません"_sj, pristine.c_str(), data.c_str());
+  LogAndDebug("「%s」を「%s」へ複写できません"_sj, platform::ShownGamePath(pristine).c_str(),
+              platform::ShownGamePath(data).c_str());
   return 0;
 }
 

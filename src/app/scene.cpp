@@ -20,6 +20,7 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/files.h"
 #include "records/system_data.h"
 
 cSceneManager g_SceneManager;
@@ -321,7 +322,7 @@ int LoadHbtPalette(int level) {
   char name[64];
   std::snprintf(name, sizeof name, "bmp\\hbt\\hbt%02d.dat", level);
   if (!DDLoadBlendTable(g_BlendTable, name)) {
-    ErrBoxF("%s の読み込みに失敗！"_sj, name);
+    ErrBoxF("%s の読み込みに失敗！"_sj, platform::ShownGamePath(name).c_str());
     return 0;
   }
   if (!DDLoadPaletteFromFile(g_Palette, g_BitmapSlots[BMP_PALETTE].szFileName)) {

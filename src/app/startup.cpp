@@ -59,9 +59,7 @@ bool Fail(const char* debugText) {
 // The palette picture could not be read: the start ends, naming it.
 bool FailOnPalette(const char* file) {
   DebugLog("DDLoadPaletteFromFile失敗"_sj);
-  SetStopFailure(file, "the palette picture is missing or damaged (not a readable 8-bit BMP file)");
-  LogAndDebug("%s の読み込みに失敗！"_sj, file);
-  ErrBoxF("%s の読み込みに失敗！"_sj, file);
+  StopOnUnreadablePicture(file, "the palette picture");
   return false;
 }
 
@@ -193,12 +191,6 @@ std::string GameDataRemedy(const std::string& gamePath) {
   return "remove " + ShownFolder(data) + " to make it anew from " + ShownFolder(original);
 }
 
-// The reason a game file could not be read, as a line under a box's text.
-std::string CauseLine(const std::string& gamePath) {
-  const std::string cause = LoadFailureOf(gamePath.c_str());
-  return cause.empty() ? "" : "\n(" + cause + ")";
-}
-
 // The start's failure line for a file of the game's data that cannot be
 // read: the file, why, and what mends it.
 void FailOnGameData(const std::string& what, const std::string& gamePath) {
@@ -258,7 +250,7 @@ bool MakeFolders() {
                       Shown(g_PathTable[PATH_DEFAULT]) + "; start the player in a game's folder");
     if (game && !copy.empty())
       LogError("「data」フォルダの作成に失敗…\n「default」フォルダに問題がある可能性があります。\n(%s)"_sj,
-               platform::NativeToGamePath(copy).c_str());
+               platform::ShownGamePath(platform::NativeToGamePath(copy)).c_str());
     else
       LogError("「data」フォルダの作成に失敗…\n「default」フォルダに問題がある可能性があります。"_sj);
     return false;
@@ -278,8 +270,8 @@ bool LoadGameData() {
   }
   if (!g_SystemData.LoadFile(g_PathTable[PATH_SYSTEM].c_str())) {
     FailOnGameData("the game's settings", g_PathTable[PATH_SYSTEM]);
-    LogError("%s の読み込みに失敗…%s"_sj, g_PathTable[PATH_SYSTEM].c_str(),
-             CauseLine(g_PathTable[PATH_SYSTEM]).c_str());
+    LogError("%s の読み込みに失敗…%s"_sj, platform::ShownGamePath(g_PathTable[PATH_SYSTEM]).c_str(),
+             LoadCauseLine(g_PathTable[PATH_SYSTEM].c_str()).c_str());
     return false;
   }
   if (g_ShellHooks.settingsLoaded) g_ShellHooks.settingsLoaded();
@@ -507,14 +499,14 @@ bool StartSound(platform::WindowHandle hwnd, const StartOptions& options) {
 bool LoadWorldMapAndCommonPalette() {
   if (!g_WorldMap.LoadFile(g_PathTable[PATH_WORLDMAP].c_str())) {
     FailOnGameData("the world map", g_PathTable[PATH_WORLDMAP]);
-    LogError("%s のロードに失敗！%s"_sj, g_PathTable[PATH_WORLDMAP].c_str(),
-             CauseLine(g_PathTable[PATH_WORLDMAP]).c_str());
+    LogError("%s のロードに失敗！%s"_sj, platform::ShownGamePath(g_PathTable[PATH_WORLDMAP]).c_str(),
+             LoadCauseLine(g_PathTable[PATH_WORLDMAP].c_str()).c_str());
     return false;
   }
   if (!g_CommonPalette.LoadFile(g_PathTable[PATH_COMMON_PALETTE].c_str())) {
     FailOnGameData("the common palette", g_PathTable[PATH_COMMON_PALETTE]);
-    LogError("%s のロードに失敗！%s"_sj, g_PathTable[PATH_COMMON_PALETTE].c_str(),
-             CauseLine(g_PathTable[PATH_COMMON_PALETTE]).c_str());
+    LogError("%s のロードに失敗！%s"_sj, platform::ShownGamePath(g_PathTable[PATH_COMMON_PALETTE]).c_str(),
+             LoadCauseLine(g_PathTable[PATH_COMMON_PALETTE].c_str()).c_str());
     return false;
   }
   return true;
@@ -527,7 +519,7 @@ bool StartStageFromFile() {
   std::string path = g_Settings.m_szFreeStage;
   FindLastNumberedFile(path, g_Settings.m_szFreeStage, g_FileKinds[FILEKIND_STAGE].c_str());
   if (!platform::FileExists(path)) {
-    LogAndDebug("「%s」の読み込みに失敗しました！"_sj, path.c_str());
+    LogAndDebug("「%s」の読み込みに失敗しました！"_sj, platform::ShownGamePath(path).c_str());
     g_Settings.m_szFreeStage[0] = '\0';
     return true;
   }

@@ -10,7 +10,10 @@
 #include "world/flow_state.h"
 #include "foundation/cursor.h"
 #include "foundation/log.h"
+#include "foundation/msgbox.h"
 #include "foundation/sjis_literal.h"
+#include "platform/files.h"
+#include "platform/image.h"
 #include "records/database.h"
 #include "records/stage/stage.h"
 #include "records/sequences.h"
@@ -90,7 +93,9 @@ DDSURFACEDATA* LoadPictureSurface(const std::string& file, int n, int scaled) {
   g_PictureFiles.insert(n < 0 ? g_PictureFiles.end() : At(g_PictureFiles, n), record);
   const int code = DDCreateSurfaceFromFile(made, record.szFileName, record.bColorKey, g_nBpp, record.nDDMemoryType,
                                            record.nD3DMemoryType, nullptr, record.bPalMap, 0, 0, 0);
-  if (!DDCheckSurfaceError(code)) Log("%s 読み込み失敗！"_sj, record.szFileName);
+  if (!DDCheckSurfaceError(code))
+    Log("%s 読み込み失敗！%s"_sj, platform::ShownGamePath(record.szFileName).c_str(),
+        CauseLine(platform::WhyBitmapUnreadable(record.szFileName)).c_str());
   return made;
 }
 

@@ -213,7 +213,7 @@ bool FirstReportOf(const std::string& heading, const std::string& name) {
 bool ReportUnusableFile(const char* path, const char* why) {
   const std::string name = path ? path : "";
   if (!FirstReportOf("unusable", name)) return false;
-  LogAndDebug("%s は使えません：%s"_sj, name.c_str(), why);
+  LogAndDebug("%s は使えません：%s"_sj, platform::ShownGamePath(name).c_str(), why);
   return true;
 }
 
@@ -229,7 +229,7 @@ const char* WhyFileNotOpened(const char* path) {
 bool ReportDamagedFile(const char* path, const char* what) {
   const std::string name = path ? path : "";
   if (!FirstReportOf("damaged", name)) return false;
-  LogAndDebug("%s は壊れています：%s"_sj, name.c_str(), what);
+  LogAndDebug("%s は壊れています：%s"_sj, platform::ShownGamePath(name).c_str(), what);
   return true;
 }
 

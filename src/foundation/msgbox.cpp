@@ -65,6 +65,8 @@ int LogError(const char* format, ...) {
   return 1;
 }
 
+std::string CauseLine(const std::string& cause) { return cause.empty() ? "" : "\n(" + cause + ")"; }
+
 void ReportUnsavedFile(const std::string& gamePath) {
   std::string where = gamePath;
   ToAbsolutePath(where);

@@ -25,6 +25,9 @@ void OutOfMemory();
 // The text as LogAndDebug writes it, then in an error box; 0 and no box
 // when the report log could not be written.
 int LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The reason a file could not be used, as a line under a box's text:
+// "\n(<cause>)"; "" without a cause.
+std::string CauseLine(const std::string& cause);
 // A file of the player's (a save, the options, a ranking...) that could not
 // be written: the report log and an error box say so and where the file
 // lies; the old file, written whole or not at all, stays as it was.

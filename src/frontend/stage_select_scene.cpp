@@ -9,6 +9,7 @@
 #include "foundation/msgbox.h"
 #include "foundation/sjis_literal.h"
 #include "foundation/text.h"
+#include "platform/files.h"
 #include "app/format.h"
 #include "app/menu_scene_parts.h"
 #include "app/menu_window.h"
@@ -111,7 +112,8 @@ void cStageSelectScene::Select() {
     RequestSE(3);
     std::string name;
     ChallengeStageFileName(name, g_MenuCursor.m_pCurrent->nRow + 1);
-    ErrBoxF("ステージファイル %s が読み込めません！"_sj, name.c_str());
+    ErrBoxF("ステージファイル %s が読み込めません！%s"_sj, platform::ShownGamePath(name).c_str(),
+            StageLoadCauseLine().c_str());
   } else if (in.m_wButton & BTN_CANCEL) {
     RequestSE(2);
     g_SceneManager.m_nNextScene = SCENEID_TITLE;

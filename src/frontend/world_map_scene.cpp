@@ -10,6 +10,7 @@
 #include "foundation/msgbox.h"
 #include "foundation/sjis_literal.h"
 #include "foundation/text.h"
+#include "platform/files.h"
 #include "app/format.h"
 #include "app/menu_scene_parts.h"
 #include "app/menu_window.h"
@@ -48,7 +49,8 @@ bool TileBlocked(int x, int y) {
 }
 
 void StageFileError(const cWorldStageNode& node) {
-  ErrBoxF("ステージファイル %s が読み込めません！"_sj, node.m_strStageFile.c_str());
+  ErrBoxF("ステージファイル %s が読み込めません！%s"_sj, platform::ShownGamePath(node.m_strStageFile).c_str(),
+          StageLoadCauseLine().c_str());
 }
 
 int LoadNodeStage(const cWorldStageNode& node) {

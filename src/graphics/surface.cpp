@@ -8,7 +8,9 @@
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
 #include "foundation/sjis_literal.h"
+#include "foundation/text.h"
 #include "graphics/dd.h"
+#include "platform/files.h"
 #include "platform/image.h"
 
 std::list<DDSURFACEDATA*> g_D3DSurfaceList;
@@ -187,7 +189,7 @@ int CreateSceneSurfaceFromFile(DDSURFACEDATA* sd, const char* file, BOOL colorKe
   // texture's pixels are made from it when first drawn.
   auto read = std::make_shared<platform::BitmapImage>();
   if (!file || !platform::LoadBitmapFile(file, *read)) {
-    if (file && *file) LogAndDebug("LoadImage Err %s", file);
+    if (file && *file) LogAndDebug("LoadImage Err %s", platform::ShownGamePath(file).c_str());
     return 8;
   }
   const std::shared_ptr<const platform::BitmapImage> image = std::move(read);
@@ -199,7 +201,9 @@ int CreateSceneSurfaceFromFile(DDSURFACEDATA* sd, const char* file, BOOL colorKe
   } else {
     int w = bmp.width, h = bmp.height;
     DDAdjustTextureSize(&w, &h);
-    if (!DDCheckTextureSize(w, h)) LogAndDebug("上記の理由でテクスチャの描画が失敗する可能性があります。(%s)"_sj, file);
+    if (!DDCheckTextureSize(w, h))
+      LogAndDebug("上記の理由でテクスチャの描画が失敗する可能性があります。(%s)"_sj,
+                  platform::ShownGamePath(file).c_str());
     const RGBTRIPLE& k = g_nBpp == 32 ? lpDTCon->rgbTransmit : lpDTCon->rgbTransmitKey;
     const uint32_t key = 0xFF000000u | (uint32_t(k.rgbtRed) << 16) | (k.rgbtGreen << 8) | k.rgbtBlue;
     if (dt->nMemoryType == DTMEMORYTYPE_VIDEO_NORT) {
@@ -213,7 +217,8 @@ int CreateSceneSurfaceFromFile(DDSURFACEDATA* sd, const char* file, BOOL colorKe
       HRESULT hr = softdev::CreateTextureFromBitmap(lpDevice, image, w, h, 0, lpDTCon->fmtTexture,
                                                     softdev::POOL_MANAGED, key, &t);
       if (hr == softdev::ERR_OUTOFVIDEOMEMORY) {
-        LogAndDebug("VRAM不足のためシステムメモリにテクスチャを作成します。(%s)"_sj, file);
+        LogAndDebug("VRAM不足のためシステムメモリにテクスチャを作成します。(%s)"_sj,
+                    platform::ShownGamePath(file).c_str());
         dt->nMemoryType = DTMEMORYTYPE_SYSTEM;
       } else if (hr != softdev::OK) {
         LogAndDebug("テクスチャの作成に失敗。(%s)"_sj, file);
@@ -372,10 +377,13 @@ BOOL DDLoadSurfaceTable(DDSURFACEDATA* table, const int* list, int count) {
       int r = DDCreateSurfaceFromFile(&table[i], rec.szFileName, rec.bColorKey, g_nBpp, rec.nDDMemoryType,
                                       rec.nD3DMemoryType, rec.lpAlias, rec.bPalMap, rec.nMirrorX, rec.nMirrorY, 0);
       if (!DDCheckSurfaceError(r) && !rec.bOptional) {
-        SetStopFailure(rec.szFileName, r == 8 ? "the picture is missing or damaged (not a readable BMP file)"
-                                              : "the picture's surface could not be made (out of memory)");
-        LogAndDebug("%s の読み込みに失敗！"_sj, rec.szFileName);
-        ErrBoxF("%s の読み込みに失敗！"_sj, rec.szFileName);
+        if (r == 8) {
+          StopOnUnreadablePicture(rec.szFileName, "the picture");
+        } else {
+          SetStopFailure(rec.szFileName, "the picture's surface could not be made (out of memory)");
+          LogAndDebug("%s の読み込みに失敗！"_sj, platform::ShownGamePath(rec.szFileName).c_str());
+          ErrBoxF("%s の読み込みに失敗！"_sj, platform::ShownGamePath(rec.szFileName).c_str());
+        }
         return FALSE;
       }
     } else {
@@ -388,6 +396,18 @@ BOOL DDLoadSurfaceTable(DDSURFACEDATA* table, const int* list, int count) {
     }
   }
   return TRUE;
+}
+
+void StopOnUnreadablePicture(const char* file, const char* what) {
+  std::string cause = platform::WhyBitmapUnreadable(file ? file : "");
+  // A bitmap that reads and still could not be copied to its surface.
+  if (cause.empty()) cause = "it could not be copied to its surface";
+  SetStopFailure(file ? file : "", std::string(what) + " cannot be used: " + cause);
+  std::string text;
+  FormatString(text, "%s の読み込みに失敗！%s"_sj, platform::ShownGamePath(file ? file : "").c_str(),
+               CauseLine(cause).c_str());
+  LogAndDebug("%s", text.c_str());
+  ErrBox(text);
 }
 
 BOOL DDCheckBitmapSize(BOOL* larger, const char* file, int w, int h) {

@@ -226,16 +226,30 @@ std::string NativeToGamePath(std::string_view native) {
 
 namespace {
 
-constexpr const char* kNotAPlainFile = "not a plain file (a pipe, socket or device)";
+// What a file that is neither a plain file nor a folder is, as the reason
+// it is not read.
+std::string NotAPlainFile(mode_t mode) {
+  if (S_ISFIFO(mode)) return "not a plain file but a pipe (FIFO)";
+  if (S_ISSOCK(mode)) return "not a plain file but a socket";
+  return "not a plain file but a device";
+}
 
 // Opens a file for reading without waiting on it: a pipe or device opened
 // in the ordinary way waits for a writer. -1 with errno set; EINVAL for
-// what is neither a plain file nor a folder.
-int OpenForReading(const std::string& native) {
-  const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
+// what is neither a plain file nor a folder (a socket, which cannot be
+// opened at all, included), with its kind in *mode when asked.
+int OpenForReading(const std::string& native, mode_t* mode = nullptr) {
   struct stat st;
+  const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    const bool special = error == ENXIO && ::stat(native.c_str(), &st) == 0;
+    if (special && mode) *mode = st.st_mode;
+    errno = special ? EINVAL : error;
+    return -1;
+  }
   if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+    if (mode) *mode = st.st_mode;
     ::close(fd);
     errno = EINVAL;
     return -1;
@@ -272,8 +286,9 @@ std::string ReadFailureOf(int errorNumber) {
 std::string WhyUnreadable(std::string_view gamePath) {
   std::string native;
   if (!ToNativePath(gamePath, native)) return "a name this system cannot hold";
-  const int fd = OpenForReading(native);
-  if (fd < 0) return errno == EINVAL ? kNotAPlainFile : ReadFailureOf(errno);
+  mode_t mode = 0;
+  const int fd = OpenForReading(native, &mode);
+  if (fd < 0) return errno == EINVAL ? NotAPlainFile(mode) : ReadFailureOf(errno);
   struct stat st;
   const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
   ::close(fd);

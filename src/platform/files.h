@@ -33,8 +33,8 @@ bool NativeNameToGame(std::string_view nativeName, std::string& sjis);
 std::FILE* OpenFile(std::string_view gamePath, const char* mode);
 bool FileExists(std::string_view gamePath);  // a file or a folder
 // Why a file cannot be read, in the person's words: "not found",
-// "permission denied", "a folder, not a file", "not a plain file (a pipe,
-// socket or device)", or the system's reason; ""
+// "permission denied", "a folder, not a file", "not a plain file but a
+// socket" (a pipe, a device), or the system's reason; ""
 // when it can be opened for reading. The reason of an open that failed
 // comes from the system's error number (ReadFailureOf).
 std::string WhyUnreadable(std::string_view gamePath);

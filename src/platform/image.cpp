@@ -49,7 +49,7 @@ bool ReadBitmapHeader(const uint8_t* b, size_t size, BitmapHeader& hd, std::stri
   if (headerSize != 12 && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 64 &&
       headerSize != 108 && headerSize != 124)
     return Fail(error, "unknown bitmap header");
-  if (14ULL + headerSize > size) return Fail(error, "bitmap header past the end of the file");
+  if (14ULL + headerSize > size) return Fail(error, "cut short: the bitmap header runs past the end of the file");
   const uint8_t* h = b + 14;
   long long height;
   if (headerSize == 12) {
@@ -69,8 +69,11 @@ bool ReadBitmapHeader(const uint8_t* b, size_t size, BitmapHeader& hd, std::stri
   if (width <= 0 || rows <= 0 || width > kMaxSide || rows > kMaxSide || width * rows > kMaxPixels)
     return Fail(error, "bad bitmap size");
   const uint32_t bitCount = hd.bitCount, compression = hd.compression;
-  if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
-    return Fail(error, "bad bit count");
+  if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) {
+    if (error)
+      *error = "a depth of " + std::to_string(bitCount) + " bits a pixel, which is not drawn (1, 4, 8, 16, 24 or 32)";
+    return false;
+  }
   if (!(compression == 0 || (compression == 1 && bitCount == 8) || (compression == 2 && bitCount == 4) ||
         (compression == 3 && (bitCount == 16 || bitCount == 32))))
     return Fail(error, "unsupported compression");
@@ -89,17 +92,19 @@ bool ReadColorsAndCheckPixels(const uint8_t* b, size_t size, const BitmapHeader&
     uint32_t count = hd.clrUsed ? hd.clrUsed : (1u << hd.bitCount);
     if (count > (1u << hd.bitCount)) return Fail(error, "colour table too long");
     const size_t entry = hd.headerSize == 12 ? 3 : 4;
-    if (tablePos + count * entry > size) return Fail(error, "colour table past the end of the file");
+    if (tablePos + count * entry > size)
+      return Fail(error, "cut short: the colour table runs past the end of the file");
     for (uint32_t i = 0; i < count; ++i) {
       const uint8_t* e = b + tablePos + i * entry;
       out.colors[i] = (uint32_t(e[2]) << 16) | (e[1] << 8) | e[0];
     }
     out.colorCount = int(count);
   }
-  if (hd.offBits >= size) return Fail(error, "pixel data past the end of the file");
+  if (hd.offBits >= size) return Fail(error, "cut short: the pixel data begin past the end of the file");
   if (!hd.Rle()) {
     const unsigned long long rowBytes = ((unsigned long long)hd.width * hd.bitCount + 31) / 32 * 4;
-    if (hd.offBits + rowBytes * hd.rows > size) return Fail(error, "pixel data shorter than the image");
+    if (hd.offBits + rowBytes * hd.rows > size)
+      return Fail(error, "cut short: the pixel data end before the image does");
   }
   return true;
 }
@@ -204,7 +209,10 @@ bool LoadBitmapMemory(const void* data, size_t size, BitmapImage& out, std::stri
 bool LoadBitmapFile(std::string_view gamePath, BitmapImage& out, std::string* error) {
   out = BitmapImage{};
   std::FILE* f = OpenFile(gamePath, "rb");
-  if (!f) return Fail(error, "cannot open the file");
+  if (!f) {
+    if (error) *error = WhyUnreadable(gamePath);
+    return false;
+  }
   // Read whole in one piece where the file tells its length; no more than
   // any image we accept could need.
   constexpr size_t kMost = size_t(kMaxPixels) * 4 + 65536;
@@ -217,9 +225,12 @@ bool LoadBitmapFile(std::string_view gamePath, BitmapImage& out, std::string* er
     bytes.insert(bytes.end(), buf, buf + got);
     if (bytes.size() > kMost) break;
   }
-  const bool readError = std::ferror(f) != 0;
+  const int readError = std::ferror(f) ? errno : 0;
   std::fclose(f);
-  if (readError) return Fail(error, "read error");
+  if (readError) {
+    if (error) *error = ReadFailureOf(readError);
+    return false;
+  }
   return LoadBitmapMemory(bytes.data(), bytes.size(), out, error);
 }
 
@@ -267,6 +278,12 @@ bool LoadPng(const std::string& nativePath, std::vector<uint32_t>& pixels, int& 
   SDL_UnlockSurface(c);
   SDL_FreeSurface(c);
   return true;
+}
+
+std::string WhyBitmapUnreadable(std::string_view gamePath) {
+  BitmapImage image;
+  std::string why;
+  return LoadBitmapFile(gamePath, image, &why) ? "" : why.empty() ? "unreadable" : why;
 }
 
 }  // namespace platform

@@ -35,6 +35,9 @@ struct BitmapImage {
 // file is missing, short, corrupt or of a kind not read here; out is then
 // left empty.
 bool LoadBitmapFile(std::string_view gamePath, BitmapImage& out, std::string* error = nullptr);
+// Why the bitmap file cannot be read, as LoadBitmapFile gives it ("not
+// found", "not a bitmap file", "cut short: ..."); "" when it reads.
+std::string WhyBitmapUnreadable(std::string_view gamePath);
 bool LoadBitmapMemory(const void* data, size_t size, BitmapImage& out, std::string* error = nullptr);
 
 // Writes width x height pixels 0x00RRGGBB (row by row) as an opaque PNG

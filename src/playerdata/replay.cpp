@@ -231,7 +231,7 @@ int MakeReplayFileName(std::string& out, const char* stageName) {
   std::string candidate = first;
   for (int n = 2; platform::FileExists(candidate); ++n) {
     if (n > kMaxReplayNameNumber) {
-      Log("No free replay name is left beside %s", first.c_str());
+      Log("No free replay name is left beside %s", platform::ShownGamePath(first).c_str());
       return 0;
     }
     MakeNumberedName(candidate, first, n);
@@ -307,9 +307,9 @@ void InstallReplayHooks() {
       const std::string& reason = platform::LastWriteFailure();
       const char* why = reason.empty() ? "reason unknown" : reason.c_str();
       if (g_Settings.m_bEnglish)
-        ErrBoxF("The replay file %s could not be saved.\n(%s)", path.c_str(), why);
+        ErrBoxF("The replay file %s could not be saved.\n(%s)", platform::ShownGamePath(path).c_str(), why);
       else
-        ErrBoxF("リプレイファイル %s を保存できませんでした！\n(%s)"_sj, path.c_str(), why);
+        ErrBoxF("リプレイファイル %s を保存できませんでした！\n(%s)"_sj, platform::ShownGamePath(path).c_str(), why);
     }
     return ok;
   };

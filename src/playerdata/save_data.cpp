@@ -253,7 +253,7 @@ void ScanSaveSlots(cVector<cSaveSlotInfo>& slots) {
       slot.m_SaveTime = scratch.m_SaveTime;
     } else {
       slot.m_bUnreadable = 1;
-      Log("%s cannot be read; the slot is kept as it is", name.c_str());
+      Log("%s cannot be read; the slot is kept as it is", platform::ShownGamePath(name).c_str());
     }
   }
 }

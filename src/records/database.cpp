@@ -2,6 +2,7 @@
 
 #include "foundation/msgbox.h"
 #include "foundation/sjis_literal.h"
+#include "platform/files.h"
 #include "records/record_list.h"
 
 const DatabasePaths kDatabasePaths = {
@@ -102,11 +103,11 @@ std::string DatabaseFailurePath() { return g_failedDatabasePath; }
 
 void ReportLoadFailure(const std::string& path) {
   g_failedDatabasePath = path;
-  const std::string cause = LoadFailureOf(path.c_str());
-  const std::string why = cause.empty() ? "" : "\n(" + cause + ")";
+  const std::string why = LoadCauseLine(path.c_str());
+  const std::string shown = platform::ShownGamePath(path);
   if (g_bFileTooNew)
     LogError("%s の読み込みに失敗しました！\n実行ファイル(.exe)より上位のバージョンのファイルは使用できません。%s"_sj,
-             path.c_str(), why.c_str());
+             shown.c_str(), why.c_str());
   else
-    LogError("%s の読み込みに失敗しました！%s"_sj, path.c_str(), why.c_str());
+    LogError("%s の読み込みに失敗しました！%s"_sj, shown.c_str(), why.c_str());
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/log.h"
+#include "foundation/msgbox.h"
 #include "foundation/text.h"
 #include "platform/files.h"
 
@@ -103,7 +104,7 @@ std::FILE* OpenLoadFile(const char* path) {
   if (std::fread(&header, sizeof header, 1, file) != 1) {
     // A folder opens, and its first read says what it is.
     const std::string why = std::ferror(file) ? platform::ReadFailureOf(errno) : "shorter than its version header";
-    Log("record file %s: %s; not read", name.c_str(), why.c_str());
+    Log("record file %s: %s; not read", platform::ShownGamePath(name).c_str(), why.c_str());
     NoteLoadFailure(name, why);
     std::fclose(file);
     g_bFileTooNew = 0;
@@ -114,7 +115,7 @@ std::FILE* OpenLoadFile(const char* path) {
     // apart from a file of a newer program.
     const std::string why =
         "damaged or not this kind of file (its header " + std::to_string(header) + " is no data version)";
-    Log("record file %s: %s; not read", name.c_str(), why.c_str());
+    Log("record file %s: %s; not read", platform::ShownGamePath(name).c_str(), why.c_str());
     NoteLoadFailure(name, why);
     g_bFileTooNew = 0;
     std::fclose(file);
@@ -124,7 +125,7 @@ std::FILE* OpenLoadFile(const char* path) {
   if (static_cast<uint32_t>(header) > static_cast<uint32_t>(g_nDataVersion)) {
     const std::string why =
         "data version " + std::to_string(header) + " is newer than this program's " + std::to_string(g_nDataVersion);
-    Log("record file %s: %s; not read", name.c_str(), why.c_str());
+    Log("record file %s: %s; not read", platform::ShownGamePath(name).c_str(), why.c_str());
     NoteLoadFailure(name, why);
     g_bFileTooNew = 1;
     std::fclose(file);
@@ -144,7 +145,7 @@ std::FILE* OpenSaveFile(const char* path) {
   std::string name = path ? path : "";
   auto writer = std::make_unique<platform::AtomicFileWriter>();
   if (!writer->Open(name)) {
-    Log("record file %s: could not be written (%s); the old file is kept", name.c_str(),
+    Log("record file %s: could not be written (%s); the old file is kept", platform::ShownGamePath(name).c_str(),
         platform::LastWriteFailure().c_str());
     return nullptr;
   }
@@ -172,7 +173,7 @@ int CloseFile(std::FILE* file) {
   }
   if (known && entry.writer) {
     if (entry.writer->Commit()) return 1;
-    Log("record file %s: could not be written (%s); the old file is kept", entry.path.c_str(),
+    Log("record file %s: could not be written (%s); the old file is kept", platform::ShownGamePath(entry.path).c_str(),
         platform::LastWriteFailure().c_str());
     return 0;
   }
@@ -207,7 +208,7 @@ void ReportFileError(std::FILE* file, const char* format, ...) {
   std::string reason;
   FormatStringV(reason, format, args);
   va_end(args);
-  Log("record file %s: %s", NameOf(file).c_str(), reason.c_str());
+  Log("record file %s: %s", platform::ShownGamePath(NameOf(file)).c_str(), reason.c_str());
   bool reading = false;
   {
     OpenFiles& open = Open();
@@ -224,6 +225,8 @@ std::string LoadFailureOf(const char* path) {
   std::lock_guard lock(f.mutex);
   return f.path == name ? f.cause : "";
 }
+
+std::string LoadCauseLine(const char* path) { return CauseLine(LoadFailureOf(path)); }
 
 int ReadBytes(std::FILE* file, void* data, size_t size) {
   if (size == 0) return 1;
@@ -423,7 +426,8 @@ int cRecord::LoadFile(const char* path) {
   std::unique_ptr<cRecord> before = CloneRecord();
   const cRecord& copy = *before;
   if (typeid(copy) != typeid(*this)) {
-    Log("record file %s: %s cannot keep a copy of itself; not read", NameOf(file).c_str(), typeid(*this).name());
+    Log("record file %s: %s cannot keep a copy of itself; not read", platform::ShownGamePath(NameOf(file)).c_str(),
+        typeid(*this).name());
     CloseFile(file);
     return 0;
   }
@@ -434,7 +438,7 @@ int cRecord::LoadFile(const char* path) {
     ReportFileError(file, "%s", e.what());
   }
   if (!ok) {
-    Log("record file %s: not read; the data keep their previous values", NameOf(file).c_str());
+    Log("record file %s: not read; the data keep their previous values", platform::ShownGamePath(NameOf(file)).c_str());
     AssignRecord(*before);
   }
   CloseFile(file);

@@ -211,6 +211,8 @@ std::FILE* OpenLoadFile(const char* path);
 // bytes wanted at offset 99)"...; "" when that file was read or another file
 // was opened since. The first reason a read meets is kept.
 std::string LoadFailureOf(const char* path);
+// That reason as a line under a box's text ("\n(<reason>)"), "" without one.
+std::string LoadCauseLine(const char* path);
 // Starts writing a game path through the atomic writer and writes
 // g_nDataVersion as the header; null when the file cannot be created.
 std::FILE* OpenSaveFile(const char* path);

@@ -2,6 +2,7 @@
 
 #include "foundation/msgbox.h"
 #include "foundation/sjis_literal.h"
+#include "platform/files.h"
 #include "records/database.h"
 #include "records/record_list.h"
 
@@ -278,7 +279,7 @@ void cSystemData::Validate() {
 
 int LoadSystemData(const char* path) {
   if (g_SystemData.LoadFile(path)) return 1;
-  LogError("%s の読み込みに失敗…"_sj, path ? path : "");
+  LogError("%s の読み込みに失敗…%s"_sj, platform::ShownGamePath(path ? path : "").c_str(), LoadCauseLine(path).c_str());
   return 0;
 }
 

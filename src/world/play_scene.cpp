@@ -32,6 +32,7 @@
 #include "platform/keyboard.h"
 #include "platform/messages.h"
 #include "records/stage/stage.h"
+#include "records/stage/stage_load.h"
 #include "records/system_data.h"
 #include "world/game_values_world.h"
 #include "world/play_scene.h"
@@ -206,7 +207,10 @@ void cPlayScene::FadeOut() {
     g_SaveData.m_bPartSet = 0;
     const std::string path = g_Stage.m_strPath;
     const int started = g_ShellHooks.startStageFile ? g_ShellHooks.startStageFile(path, 0) : 0;
-    if (!started) PostCloseToMainWindow();
+    if (!started) {
+      StopOnUnplayableStage(path);
+      PostCloseToMainWindow();
+    }
   }
   g_SceneManager.m_nFps = 60;
   g_SceneManager.m_nCurScene = g_SceneManager.m_nNextScene;

@@ -4,6 +4,8 @@
 #include <linux/capability.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,7 +115,7 @@ TEST_F(DemoGame, WithoutSystemIniTheStartGoesOn) {
 TEST_F(DemoGame, WithoutTheSymbolPictureTheStartEnds) {
   fs::remove("bmp/Symbol.bmp");
   EXPECT_EQ(Run({"--headless", "--fixed-clock", "--frames", "3"}), 1);
-  EXPECT_TRUE(Shown("bmp\\Symbol.bmp の読み込みに失敗！"_sj));
+  EXPECT_TRUE(Shown("bmp/Symbol.bmp の読み込みに失敗！\n(not found)"_sj));
   EXPECT_EQ(g_frames, 0);
 }
 
@@ -206,11 +208,11 @@ TEST_F(DemoGame, AFailedStartEndsNonZeroWithOneLineThatSaysWhatFailed) {
       // Stops on a damaged file, at the start or once the title or the
       // stage is under way: each names the file and the cause.
       {"a damaged window picture", [] { WriteNativeFile("bmp/Window.bmp", "BM damaged"); }, "",
-       "bmp/Window.bmp: the picture is missing or damaged", false},
+       "bmp/Window.bmp: the picture cannot be used: not a bitmap file", false},
       {"a damaged title picture", [] { WriteNativeFile("bmp/Title.bmp", "BM damaged"); }, "",
-       "bmp/Title.bmp: the picture is missing or damaged", false},
+       "bmp/Title.bmp: the picture cannot be used: not a bitmap file", false},
       {"a damaged palette", [] { WriteNativeFile("bmp/plt/Palette.bmp", "BM damaged"); }, "",
-       "bmp/plt/Palette.bmp: the palette picture is missing or damaged", false},
+       "bmp/plt/Palette.bmp: the palette picture cannot be used: not a bitmap file", false},
       {"a stage cut short",
        [] {
          const std::string stage = ReadNativeFile("default/stg4/c01-1.stg4_000");
@@ -506,6 +508,208 @@ TEST_F(DemoGame, EachFileThatCannotBeUsedIsNamedWithItsCause) {
   }
 }
 
+namespace {
+
+// A socket bound at a path of the current folder, left there for the run.
+void BindSocket(const std::string& path) {
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+  ::close(listener);
+}
+
+}  // namespace
+
+// Every failure that names a file says why, in each place it is shown: the
+// program's line (when the run ends on it), the error box and the report
+// log, whose lines the program's line points to. Paths are shown with '/',
+// never with '\' or a yen sign. (The program as built, each case in a fresh
+// copy of the demo game; the stage rows in play choose the challenge's first
+// stage in its stage select.)
+TEST_F(DemoGame, EachFailureThatNamesAFileSaysWhyWhereverItIsShown) {
+  const std::string stage = "default/stg4/c01-1.stg4_000";
+  const std::string inPlay = "--frames 260 --input keys.txt";
+  auto chooseFirstStage = [] { WriteNativeFile("keys.txt", "0\n20 DOWN\n21\n26 DOWN\n27\n32 Z\n33\n140 Z\n141\n"); };
+  auto spoilBitDepth = [](const std::string& path) {
+    std::string bytes = ReadNativeFile(path);
+    bytes[28] = 7;  // the bits a pixel of the image header
+    WriteNativeFile(path, bytes);
+  };
+  struct Case {
+    std::string name;
+    std::function<void()> spoil;
+    std::string args;
+    int exit;
+    std::string line;   // the program's line, a pattern; "" for a run that goes on
+    std::string cause;  // a pattern the box and a report-log line hold
+    RunBounds bounds;
+  };
+  const std::vector<Case> cases = {
+      {"a sound file as the stage",
+       [] {},
+       "bgm/boss.mid --frames 30",
+       1,
+       "bgm/boss.mid: the stage file is damaged: .*its header [0-9]+ is no data version\\)",
+       "is no data version",
+       {}},
+      {"a text file as the stage",
+       [] { WriteNativeFile("notes.txt", "a few words\n"); },
+       "notes.txt --frames 30",
+       1,
+       "notes.txt: the stage file is damaged: .*is no data version\\)",
+       "is no data version",
+       {}},
+      {"a stage cut short",
+       [&] { WriteNativeFile("cut.stg4_000", ReadNativeFile(stage).substr(0, 3000)); },
+       "cut.stg4_000 --frames 30",
+       1,
+       "cut.stg4_000: the stage file is damaged: count [0-9]+ at offset [0-9]+ needs more than the [0-9]+ bytes left",
+       "needs more than",
+       {}},
+      {"a pipe as the stage",
+       [] { ASSERT_EQ(::mkfifo("pipe.stg4_000", 0600), 0); },
+       "pipe.stg4_000 --frames 30",
+       1,
+       "pipe.stg4_000: the stage file cannot be read: not a plain file but a pipe \\(FIFO\\)",
+       "not a plain file but a pipe \\(FIFO\\)",
+       {}},
+      {"a socket as the stage",
+       [] { BindSocket("socket.stg4_000"); },
+       "socket.stg4_000 --frames 30",
+       1,
+       "socket.stg4_000: the stage file cannot be read: not a plain file but a socket",
+       "not a plain file but a socket",
+       {}},
+      {"an unreadable stage",
+       [&] { fs::copy(stage, "locked.stg4_000"), Unreadable("locked.stg4_000"); },
+       "locked.stg4_000 --frames 30",
+       1,
+       "locked.stg4_000: the stage file cannot be read: permission denied",
+       "permission denied",
+       {true, 0}},
+      {"a pipe as a stage taken in play",
+       [&] {
+         MakeData();
+         fs::remove("data/stg4/c01-1.stg4_000");
+         ASSERT_EQ(::mkfifo("data/stg4/c01-1.stg4_000", 0600), 0);
+         chooseFirstStage();
+       },
+       inPlay,
+       0,
+       "",
+       "not a plain file but a pipe \\(FIFO\\)",
+       {}},
+      {"an unreadable stage taken in play",
+       [&] {
+         MakeData();
+         Unreadable("data/stg4/c01-1.stg4_000");
+         chooseFirstStage();
+       },
+       inPlay,
+       0,
+       "",
+       "permission denied",
+       {true, 0}},
+      {"a missing picture",
+       [] { fs::remove("bmp/Title.bmp"); },
+       "--frames 30",
+       1,
+       "bmp/Title.bmp: the picture cannot be used: not found",
+       "not found",
+       {}},
+      {"an unreadable picture",
+       [] { Unreadable("bmp/Title.bmp"); },
+       "--frames 30",
+       1,
+       "bmp/Title.bmp: the picture cannot be used: permission denied",
+       "permission denied",
+       {true, 0}},
+      {"a picture cut short",
+       [] { CutFile("bmp/Title.bmp", 500); },
+       "--frames 30",
+       1,
+       "bmp/Title.bmp: the picture cannot be used: cut short: .*",
+       "cut short: ",
+       {}},
+      {"a picture that is no bitmap",
+       [] { WriteNativeFile("bmp/Window.bmp", "BM damaged"); },
+       "--frames 30",
+       1,
+       "bmp/Window.bmp: the picture cannot be used: not a bitmap file",
+       "not a bitmap file",
+       {}},
+      {"a picture of a depth not drawn",
+       [&] { spoilBitDepth("bmp/Title.bmp"); },
+       "--frames 30",
+       1,
+       "bmp/Title.bmp: the picture cannot be used: a depth of 7 bits a pixel, which is not drawn.*",
+       "a depth of 7 bits",
+       {}},
+      {"a palette picture that is no bitmap",
+       [] { WriteNativeFile("bmp/plt/Palette.bmp", "BM damaged"); },
+       "--frames 30",
+       1,
+       "bmp/plt/Palette.bmp: the palette picture cannot be used: not a bitmap file",
+       "not a bitmap file",
+       {}},
+      {"damaged settings",
+       [] { MakeData(), WriteNativeFile("data/System.dat", "garbage!"); },
+       "--frames 30",
+       1,
+       "the game's settings data/System.dat could not be read: .*is no data version.*",
+       "is no data version",
+       {}},
+      {"a damaged database file",
+       [] { MakeData(), CutFile("data/database/Anime.dat", 6); },
+       "--frames 30",
+       1,
+       "the game's database file data/database/Anime.dat could not be read: ends early.*",
+       "ends early",
+       {}},
+  };
+  const fs::path home = fs::current_path();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = home / c.name;
+    ASSERT_TRUE(player_run::CopyDemoGame(DEMO_GAME_DIR, dir.string()));
+    fs::current_path(dir);
+    c.spoil();
+    const int status = RunAsBuilt(c.args, "err.txt", c.bounds);
+    const std::vector<std::string> own = OwnLines("err.txt");
+    const std::vector<std::string> errLines = appfx::Lines("err.txt");
+    std::vector<std::string> log;
+    for (const std::string& line : appfx::Lines("Report_Game.txt")) log.push_back(platform::Cp932ToUtf8Lossy(line));
+    fs::current_path(home);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), c.exit) << ReadNativeFile((dir / "err.txt").string());
+    const std::regex cause(c.cause);
+    if (c.line.empty()) {
+      EXPECT_TRUE(own.empty()) << own[0];
+    } else {
+      ASSERT_EQ(own.size(), 1u) << ReadNativeFile((dir / "err.txt").string());
+      EXPECT_TRUE(std::regex_search(own[0], std::regex("^" + c.line + " \\(report log: .*\\)$"))) << own[0];
+      // The line points to the report log: the log holds the same cause.
+      EXPECT_TRUE(std::regex_search(own[0], cause)) << own[0];
+    }
+    bool boxSays = false, logSays = false;
+    for (const std::string& line : errLines) {
+      if (line.rfind("[box] ", 0) != 0) continue;
+      boxSays = boxSays || std::regex_search(line, cause);
+      EXPECT_EQ(line.find('\\'), std::string::npos) << line;
+      EXPECT_EQ(line.find("¥"), std::string::npos) << line;
+    }
+    for (const std::string& line : log) {
+      logSays = logSays || std::regex_search(line, cause);
+      EXPECT_EQ(line.find('\\'), std::string::npos) << line;
+      EXPECT_EQ(line.find("¥"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(boxSays) << ReadNativeFile((dir / "err.txt").string());
+    EXPECT_TRUE(logSays) << ReadNativeFile((dir / "Report_Game.txt").string());
+  }
+}
+
 // A control group of its own with a memory limit (the unified hierarchy's,
 // else the memory controller's), removed with it; "" where this machine
 // gives none.
@@ -681,9 +885,9 @@ TEST_F(DemoGame, ADamagedStageChosenInTheStageSelectLeavesTheMenu) {
   EXPECT_TRUE(OwnLines("select.err").empty());
   // Standard error has the boxes' texts in UTF-8.
   const std::string damagedBox =
-      platform::Cp932ToUtf8Lossy("ステージファイル data\\stg4\\c01-1.stg4_000 が破損しています！"_sj);
+      platform::Cp932ToUtf8Lossy("ステージファイル data/stg4/c01-1.stg4_000 が破損しています！"_sj);
   const std::string selectBox =
-      platform::Cp932ToUtf8Lossy("ステージファイル data\\stg4\\c01-1.stg4 が読み込めません！"_sj);
+      platform::Cp932ToUtf8Lossy("ステージファイル data/stg4/c01-1.stg4 が読み込めません！"_sj);
   int damaged = 0, unreadable = 0;
   for (const std::string& line : appfx::Lines("select.err")) {
     damaged += line.find(damagedBox) != std::string::npos;
@@ -755,7 +959,7 @@ TEST_F(DemoGame, AGarbageWindowPlacementIsReportedAsDamaged) {
   WriteNativeFile("user_data/Window.dat", "stop, this is no placement at all");
   EXPECT_EQ(Run({"--headless", "--fixed-clock", "--frames", "3"}), 0);
   EXPECT_TRUE(
-      Logged("record file user_data\\Window.dat: damaged or not this kind of file (its header 1886352499 is "
+      Logged("record file user_data/Window.dat: damaged or not this kind of file (its header 1886352499 is "
              "no data version); not read"));
   for (const std::string& line : appfx::Lines("Report_Game.txt"))
     EXPECT_EQ(line.find("newer than this program"), std::string::npos) << line;

@@ -146,7 +146,7 @@ TEST_F(Player, AMissingSymbolBitmapEndsTheStart) {
   desc.symbolBmp = false;
   appfx::WriteGame(desc);
   EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock"}), 1);
-  EXPECT_TRUE(HasBox(platform::TakeShownBoxes(), "bmp\\Symbol.bmp の読み込みに失敗！"_sj));
+  EXPECT_TRUE(HasBox(platform::TakeShownBoxes(), "bmp/Symbol.bmp の読み込みに失敗！\n(not found)"_sj));
   EXPECT_EQ(g_sceneFrames, 0);
   EXPECT_EQ(thGame.m_hThread, nullptr);
   EXPECT_EQ(lpDTCon, nullptr);
@@ -414,7 +414,7 @@ TEST_F(Player, AMissingFreeStageOpensTheTitle) {
   EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "3"}), 0);
   bool logged = false;
   for (const std::string& line : appfx::Lines("Report_Game.txt"))
-    logged |= line == "「data\\stg4\\none.stg4」の読み込みに失敗しました！"_sj;
+    logged |= line == "「data/stg4/none.stg4」の読み込みに失敗しました！"_sj;
   EXPECT_TRUE(logged);
   EXPECT_EQ(g_bStartedFromFile, 0);
   EXPECT_GE(g_sceneFrames, 3);

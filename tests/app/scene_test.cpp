@@ -187,7 +187,7 @@ TEST(LoadHbtPalette, ReadsTheBlendTableOfTheLevelAndFillsTheColourRows) {
   EXPECT_EQ(LoadHbtPalette(3), 0);
   const auto boxes = platform::TakeShownBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "bmp\\hbt\\hbt03.dat の読み込みに失敗！"_sj);
+  EXPECT_EQ(boxes[0].text, "bmp/hbt/hbt03.dat の読み込みに失敗！"_sj);
 
   std::string table(65536, '\0');
   for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<char>(i * 7);

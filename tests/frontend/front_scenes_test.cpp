@@ -256,7 +256,7 @@ TEST_F(FrontScenesTest, AStageThatCannotBeReadLeavesTheNodeMenuClosingOnly) {
   Press(0, 0);
   RunPhase(scene);
   EXPECT_EQ(g_bNodeStageOk, 0);
-  EXPECT_TRUE(BoxShown("ステージファイル data\\stg4\\w-1.stg4 が読み込めません！"_sj));
+  EXPECT_TRUE(BoxShown("ステージファイル data/stg4/w-1.stg4 が読み込めません！\n(not found)"_sj));
   Press(DIR_UP, 0);
   RunPhase(scene);
   Press(0, BTN_DECIDE);
@@ -556,7 +556,7 @@ TEST_F(FrontScenesTest, StartingAChallengeStageTakesItsLastVariantAndTheLives) {
   Press(0, BTN_DECIDE);
   RunPhase(select);
   EXPECT_EQ(select.m_nPhase, 1);
-  EXPECT_TRUE(BoxShown("ステージファイル data\\stg4\\c04-1.stg4 が読み込めません！"_sj));
+  EXPECT_TRUE(BoxShown("ステージファイル data/stg4/c04-1.stg4 が読み込めません！\n(not found)"_sj));
   EXPECT_EQ(g_SaveData.m_nStage, 3);
   EXPECT_EQ(g_SaveData.m_nLives, 3);
   EXPECT_EQ(g_SaveData.m_nLivesLeft, 2);

@@ -199,7 +199,7 @@ TEST_F(DamagedBitmaps, TrueColourPicturesKeyOnTheProjectsColourInEveryMode) {
     const std::vector<uint32_t> frame = fx::ReadSurface(&g_BackBuffer);
     const std::vector<std::string> log = fx::ReadLines("Report_Game.txt");
     const std::string line =
-        "bmp\\Pair.bmp は使えません：24ビットの画像は8ビット色の画面では表示できません（256色の画像にしてください）"_sj;
+        "bmp/Pair.bmp は使えません：24ビットの画像は8ビット色の画面では表示できません（256色の画像にしてください）"_sj;
     if (m.bpp == 8) {
       EXPECT_EQ(std::count(log.begin(), log.end(), line), 1);
       EXPECT_EQ(frame[0], ground);

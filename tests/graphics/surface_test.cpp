@@ -6,6 +6,7 @@
 #include "foundation/globals.h"
 #include "foundation/log.h"
 #include "foundation/sjis_literal.h"
+#include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/msgbox.h"
 
@@ -128,7 +129,7 @@ TEST_F(Surfaces, AMissingSlotStopsTheLoadUnlessItIsOptional) {
     EXPECT_FALSE(DDLoadSurfaceTable(table, list, 3));
     auto shown = platform::TakeShownBoxes();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, "bmp\\Gone.bmp の読み込みに失敗！"_sj);
+    EXPECT_EQ(shown[0].text, "bmp/Gone.bmp の読み込みに失敗！\n(not found)"_sj);
     EXPECT_EQ(shown[0].caption, "エラー"_sj);
     EXPECT_FALSE(table[1].lpDT || table[1].lpDD);  // the load stopped there
     files[0].bOptional = 1;
@@ -289,8 +290,9 @@ TEST_F(Surfaces, AnUnreadableTablePictureStopsTheLoadAtOnce) {
       EXPECT_FALSE(DDLoadSurfaceTable(table, list, 2));
       const auto shown = platform::TakeShownBoxes();
       ASSERT_EQ(shown.size(), 1u);
-      EXPECT_EQ(shown[0].text, std::string(file) + " の読み込みに失敗！"_sj);
-      EXPECT_TRUE(fx::Contains(fx::ReadLines("Report_Game.txt"), std::string("LoadImage Err ") + file));
+      const std::string shownPath = platform::ShownGamePath(file);
+      EXPECT_EQ(shown[0].text.rfind(shownPath + " の読み込みに失敗！\n("_sj, 0), 0u) << shown[0].text;
+      EXPECT_TRUE(fx::Contains(fx::ReadLines("Report_Game.txt"), "LoadImage Err " + shownPath));
       DDRelease();
     }
   }
@@ -323,11 +325,11 @@ TEST_F(Surfaces, FileSurfacesUnderTheSceneRenderer) {
   ASSERT_EQ(DDCreateSurfaceFromFile(&o, "bmp\\Pic24.bmp", 1, 32, 0, 0, nullptr, 0, 0, 0, 0), 0);
   EXPECT_EQ(o.lpDT->nMemoryType, 1);
   EXPECT_TRUE(fx::Contains(fx::ReadLines("Report_Game.txt"),
-                           "VRAM不足のためシステムメモリにテクスチャを作成します。(bmp\\Pic24.bmp)"_sj));
+                           "VRAM不足のためシステムメモリにテクスチャを作成します。(bmp/Pic24.bmp)"_sj));
   softdev::GetFaults().outOfVideoMemory = false;
 
   EXPECT_EQ(DDCreateSurfaceFromFile(&v, "bmp\\None.bmp", 1, 32, 0, 0, nullptr, 0, 0, 0, 0), 8);
-  EXPECT_TRUE(fx::Contains(fx::ReadLines("Report_Game.txt"), "LoadImage Err bmp\\None.bmp"));
+  EXPECT_TRUE(fx::Contains(fx::ReadLines("Report_Game.txt"), "LoadImage Err bmp/None.bmp"));
   DDReleaseSurface(&v);
   DDReleaseSurface(&o);
   DDReleaseSurface(&s);

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -516,6 +519,11 @@ TEST(PathLayer, AFileThatIsNoPlainFileIsRefusedAndNotWaitedOn) {
   ScopedTempDir dir;
   ASSERT_EQ(::mkfifo("pipe.dat", 0600), 0);
   ASSERT_EQ(::symlink("/dev/zero", "device.dat"), 0);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, "socket.dat");
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   WriteNativeFile("plain.dat", "x");
   std::filesystem::create_directory("folder.dat");
   const struct {
@@ -523,8 +531,9 @@ TEST(PathLayer, AFileThatIsNoPlainFileIsRefusedAndNotWaitedOn) {
     bool opens;
     const char* why;
   } rows[] = {
-      {"pipe.dat", false, "not a plain file (a pipe, socket or device)"},
-      {"device.dat", false, "not a plain file (a pipe, socket or device)"},
+      {"pipe.dat", false, "not a plain file but a pipe (FIFO)"},
+      {"device.dat", false, "not a plain file but a device"},
+      {"socket.dat", false, "not a plain file but a socket"},
       {"plain.dat", true, ""},
       {"folder.dat", true, "a folder, not a file"},
   };
@@ -535,4 +544,5 @@ TEST(PathLayer, AFileThatIsNoPlainFileIsRefusedAndNotWaitedOn) {
     if (file) std::fclose(file);
     EXPECT_EQ(WhyUnreadable(row.name), row.why);
   }
+  ::close(listener);
 }

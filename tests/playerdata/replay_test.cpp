@@ -456,7 +456,9 @@ TEST_F(ReplayTest, AReplayFileOpensAsAStageOfFreePlay) {
   EXPECT_EQ(LoadStageFile("user_data\\rpl4\\damaged.rpl4_881", 0, &g_StageSnapshot, &g_HeroDef), 0);
   const auto boxes = platform::TakeShownBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "ステージファイル user_data\\rpl4\\damaged.rpl4_881 が破損しています！"_sj);
+  EXPECT_EQ(
+      boxes[0].text,
+      "ステージファイル user_data/rpl4/damaged.rpl4_881 が破損しています！\n(the stage record does not end with its trailer)"_sj);
 }
 
 TEST_F(ReplayTest, EachAttemptKeepsThePreviousOneAndReplayPlayRunsItAgain) {
@@ -528,7 +530,7 @@ TEST_F(ReplayTest, AFailedSaveIsReportedAndAFailedReloadAsksToClose) {
   const auto boxes = platform::TakeShownBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text,
-            "リプレイファイル no_such_folder\\x.rpl4_881 を保存できませんでした！\n(No such file or directory)"_sj);
+            "リプレイファイル no_such_folder/x.rpl4_881 を保存できませんでした！\n(No such file or directory)"_sj);
 
   g_SaveData.m_strStageName = "c01.";
   std::string name;

@@ -140,8 +140,8 @@ TEST_F(DatabaseLoad, MissingFileStopsTheLoadAndIsNamed) {
   WriteList(8, Bytes().i32(1).raw(SoundEntry("loaded")).s);
 
   EXPECT_EQ(db_.Load(), 0);
-  EXPECT_EQ(ShownText(), "data\\database\\Picture.dat の読み込みに失敗しました！\n(not found)"_sj);
-  EXPECT_NE(ReportLog().find("data\\database\\Picture.dat"), std::string::npos);
+  EXPECT_EQ(ShownText(), "data/database/Picture.dat の読み込みに失敗しました！\n(not found)"_sj);
+  EXPECT_NE(ReportLog().find("data/database/Picture.dat"), std::string::npos);
   ASSERT_EQ(db_.m_Animes.size(), 1u);  // loaded before the failure
   EXPECT_EQ(db_.m_Animes[0].m_strName, "走る"_sj);
   ASSERT_EQ(db_.m_Sounds.size(), 2u);  // still the defaults
@@ -154,7 +154,7 @@ TEST_F(DatabaseLoad, NewerFileGetsTheHigherVersionWording) {
   WriteList(1, Bytes().i32(0).s, 882);
   EXPECT_EQ(db_.Load(), 0);
   EXPECT_EQ(ShownText(),
-            "data\\database\\Anime.dat の読み込みに失敗しました！\n"_sj
+            "data/database/Anime.dat の読み込みに失敗しました！\n"_sj
             "実行ファイル(.exe)より上位のバージョンのファイルは使用できません。\n"_sj
             "(data version 882 is newer than this program's 881)");
 }
@@ -179,7 +179,7 @@ TEST_F(DatabaseLoad, ShortOrCorruptFileFailsAndKeepsItsList) {
     WriteList(8, c.body);
     WriteList(9, Bytes().i32(1).raw(Bytes().i32(2).i32(0).i32(50).i32(2).str("曲"_sj).str("a.mid").s).s);
     EXPECT_EQ(db.Load(), 0);
-    EXPECT_EQ(ShownText(), std::string("data\\database\\Sound.dat の読み込みに失敗しました！\n("_sj) + c.why + ")");
+    EXPECT_EQ(ShownText(), std::string("data/database/Sound.dat の読み込みに失敗しました！\n("_sj) + c.why + ")");
     ASSERT_EQ(db.m_Sounds.size(), 2u);
     EXPECT_EQ(db.m_Sounds[0].m_strName, "");
     EXPECT_EQ(db.m_Bgms.size(), 2u);  // never opened

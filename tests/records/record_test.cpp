@@ -311,7 +311,7 @@ TEST_F(RecordFile, FailedSaveReturnsZeroAndLeavesTheOldFileWhole) {
   cCmd cmd;
   cmd.m_Label = "new";
   EXPECT_EQ(cmd.SaveFile("missing_folder\\slot.dat"), 0);
-  EXPECT_NE(ReportLog().find("record file missing_folder\\slot.dat: could not be written (No such file or directory); "
+  EXPECT_NE(ReportLog().find("record file missing_folder/slot.dat: could not be written (No such file or directory); "
                              "the old file is kept"),
             std::string::npos);
   // The new file cannot take the place of a folder: the commit fails.

@@ -88,7 +88,9 @@ TEST_F(StageLoadTest, TheTrailerIsTestedFromVersion174) {
   WriteStage("bad.stg4", 174, 32, false);
   EXPECT_EQ(LoadStageFile("bad.stg4", 0, nullptr, nullptr), 0);
   EXPECT_EQ(g_Stage.m_nWidth, 31);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"ステージファイル bad.stg4 が破損しています！"_sj});
+  EXPECT_EQ(BoxTexts(),
+            std::vector<std::string>{
+                "ステージファイル bad.stg4 が破損しています！\n(the stage record does not end with its trailer)"_sj});
   EXPECT_TRUE(CloseRequested());
 }
 
@@ -116,7 +118,9 @@ TEST_F(StageLoadTest, AStageDeclaringMoreBlocksThanAStageMayHoldIsDamaged) {
       seen_.clear();
       EXPECT_EQ(CheckStageFileTrailer("size.stg4"), c.fits ? 1 : 0);
       if (!c.fits) {
-        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"ステージファイル size.stg4 が破損しています！"_sj});
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"ステージファイル size.stg4 が破損しています！\n(declares "_sj +
+                                                       std::to_string(c.width) + " x " + std::to_string(c.height) +
+                                                       " blocks, more than the 16777216 a stage may hold)"});
         EXPECT_FALSE(CloseRequested());
       }
       cStageData stage;
@@ -138,12 +142,18 @@ TEST_F(StageLoadTest, AStageDeclaringMoreBlocksThanAStageMayHoldIsDamaged) {
 // damaged stage, not one that cannot be read; it fails as a load does,
 // leaving the caller's road to go on (only a wrong trailer closes).
 TEST_F(StageLoadTest, AFileWithoutADataVersionIsADamagedStage) {
-  for (const char* bytes : {"not a stage", "ab"}) {
-    SCOPED_TRACE(bytes);
-    WriteNativeFile("text.stg4", bytes);
+  const struct {
+    const char* bytes;
+    const char* cause;
+  } rows[] = {{"not a stage", "damaged or not this kind of file (its header 544501614 is no data version)"},
+              {"ab", "shorter than its version header"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.bytes);
+    WriteNativeFile("text.stg4", row.bytes);
     seen_.clear();
     EXPECT_EQ(LoadStageFile("text.stg4", 0, nullptr, nullptr), 0);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"ステージファイル text.stg4 が破損しています！"_sj});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"ステージファイル text.stg4 が破損しています！\n("_sj +
+                                                   std::string(row.cause) + ")"});
     EXPECT_FALSE(CloseRequested());
   }
 }
@@ -152,7 +162,8 @@ TEST_F(StageLoadTest, AMissingFileFailsToLoadAndKeepsItsPath) {
   EXPECT_EQ(CheckStageFileTrailer("none.stg4"), 1);
   EXPECT_EQ(LoadStageFile("none.stg4", 0, nullptr, nullptr), 0);
   EXPECT_EQ(g_Stage.m_strPath, "none.stg4");
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"ステージファイル none.stg4 の読み込みに失敗しました！"_sj});
+  EXPECT_EQ(BoxTexts(),
+            std::vector<std::string>{"ステージファイル none.stg4 の読み込みに失敗しました！\n(not found)"_sj});
   EXPECT_FALSE(CloseRequested());
 }
 

@@ -278,7 +278,7 @@ TEST_F(SystemDataTest, StartUpReportsASettingsFileItCannotRead) {
   EXPECT_EQ(LoadSystemData("System.dat"), 0);
   auto boxes = platform::TakeShownBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "System.dat の読み込みに失敗…"_sj);
+  EXPECT_EQ(boxes[0].text, "System.dat の読み込みに失敗…\n(ends early (4 bytes wanted at offset 2290))"_sj);
   EXPECT_NE(ReportLog().find("System.dat の読み込みに失敗…"_sj), std::string::npos);
 
   WriteNativeFile("System.dat", bytes);

@@ -118,16 +118,40 @@ int CheckStageFileTrailer(const char* path) {
 }
 
 void ReportDamagedStage(const char* path, bool close) {
-  if (close) SetStopFailure(path ? path : "", "the stage file is damaged (the report log says where)");
-  LogAndDebug("ステージファイル %s が破損しています！"_sj, path);
-  ErrBoxF("ステージファイル %s が破損しています！"_sj, path);
+  const std::string shown = platform::ShownGamePath(path ? path : "");
+  const std::string cause = LoadFailureOf(path);
+  if (close) SetStopFailure(path ? path : "", "the stage file is damaged: " + (cause.empty() ? "unreadable" : cause));
+  std::string text;
+  FormatString(text, "ステージファイル %s が破損しています！%s"_sj, shown.c_str(), CauseLine(cause).c_str());
+  LogAndDebug("%s", text.c_str());
+  ErrBox(text);
   if (close) PostCloseToMainWindow();
 }
 
-void StopOnUnplayableStage(const std::string& path) {
+namespace {
+
+// Why the stage file could not be loaded: what its read met, else why it
+// cannot be opened.
+std::string StageLoadCause(const std::string& path, const std::string& unreadable) {
   const std::string cause = LoadFailureOf(path.c_str());
-  SetStopFailure(path, cause.empty() ? "the stage file could not be loaded (the report log says why)"
-                                     : "the stage file is damaged: " + cause);
+  if (!cause.empty()) return cause;
+  return unreadable.empty() ? "unreadable" : unreadable;
+}
+
+}  // namespace
+
+std::string StageLoadCauseLine() {
+  const std::string& path = g_Stage.m_strPath;
+  return CauseLine(StageLoadCause(path, platform::WhyUnreadable(path)));
+}
+
+void StopOnUnplayableStage(const std::string& path) {
+  // A load given up because the program closes is no failure of the file.
+  if (s_CancelLoad.load(std::memory_order_acquire)) return;
+  const std::string unreadable = platform::WhyUnreadable(path);
+  const std::string cause = StageLoadCause(path, unreadable);
+  SetStopFailure(
+      path, unreadable.empty() ? "the stage file is damaged: " + cause : "the stage file cannot be read: " + cause);
 }
 
 void TakeStageSnapshot(cStageData& snapshot, const cStageData& stage) {
@@ -146,9 +170,12 @@ void TakeStageSnapshot(cStageData& snapshot, const cStageData& stage) {
 
 int LoadStageFile(const char* name, int bNumbered, cStageData* pSnapshot, cCharaDef* pHeroDef) {
   g_Stage.m_bNumbered = bNumbered;
-  if (bNumbered) {
-    if (!FindLastNumberedFile(g_Stage.m_strPath, name ? name : "", "stg4")) return 0;
-  } else {
+  // A name without numbered variants is the file itself when it is there
+  // (a stage file named on the command line).
+  if (bNumbered && !FindLastNumberedFile(g_Stage.m_strPath, name ? name : "", "stg4")) {
+    FormatString(g_Stage.m_strPath, "%s", name ? name : "");
+    if (!platform::FileExists(g_Stage.m_strPath) || platform::IsFolder(g_Stage.m_strPath)) return 0;
+  } else if (!bNumbered) {
     FormatString(g_Stage.m_strPath, "%s", name ? name : "");
   }
   ToRelativePath(g_Stage.m_strPath);
@@ -177,12 +204,16 @@ int LoadStageFile(const char* name, int bNumbered, cStageData* pSnapshot, cChara
   }
 
   if (!g_Stage.m_bLoaded) {
-    ErrBoxF("ステージファイル %s の読み込みに失敗しました！"_sj, g_Stage.m_strPath.c_str());
+    std::string text;
+    FormatString(text, "ステージファイル %s の読み込みに失敗しました！%s"_sj,
+                 platform::ShownGamePath(g_Stage.m_strPath).c_str(), StageLoadCauseLine().c_str());
+    LogAndDebug("%s", text.c_str());
+    ErrBox(text);
     return 0;
   }
   if (!g_Stage.HasHero()) {
     SetStopFailure(g_Stage.m_strPath, "the stage places no hero and cannot be played");
-    Log("%s : 主人公が配置されていません"_sj, g_Stage.m_strPath.c_str());
+    Log("%s : 主人公が配置されていません"_sj, platform::ShownGamePath(g_Stage.m_strPath).c_str());
     ErrBox("主人公が配置されていないのでプレイできません！"_sj);
     PostCloseToMainWindow();
     return 0;

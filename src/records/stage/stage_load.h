@@ -47,6 +47,9 @@ void ReportDamagedStage(const char* path, bool close = true);
 // command line, the free-play file chooser): the run's stop line names the
 // file and why, unless the loader has set one already.
 void StopOnUnplayableStage(const std::string& path);
+// Why the last stage asked for (g_Stage's m_strPath) could not be loaded,
+// as a line under a box's text.
+std::string StageLoadCauseLine();
 
 // Reads a stage record of an open file into stage: 1 when it was read and,
 // in files after version 172, ends with the stage trailer.
