@@ -588,7 +588,7 @@ TEST_F(DemoGame, EachFailureThatNamesAFileSaysWhyWhereverItIsShown) {
        1,
        "locked.stg4_000: the stage file cannot be read: permission denied",
        "permission denied",
-       {true, 0}},
+       {true, 0, ""}},
       {"a pipe as a stage taken in play",
        [&] {
          MakeData();
@@ -611,7 +611,7 @@ TEST_F(DemoGame, EachFailureThatNamesAFileSaysWhyWhereverItIsShown) {
        0,
        "",
        "permission denied",
-       {true, 0}},
+       {true, 0, ""}},
       {"a missing picture",
        [] { fs::remove("bmp/Title.bmp"); },
        "--frames 30",
@@ -625,7 +625,7 @@ TEST_F(DemoGame, EachFailureThatNamesAFileSaysWhyWhereverItIsShown) {
        1,
        "bmp/Title.bmp: the picture cannot be used: permission denied",
        "permission denied",
-       {true, 0}},
+       {true, 0, ""}},
       {"a picture cut short",
        [] { CutFile("bmp/Title.bmp", 500); },
        "--frames 30",
