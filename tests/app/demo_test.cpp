@@ -693,17 +693,19 @@ TEST_F(DemoGame, EachFailureThatNamesAFileSaysWhyWhereverItIsShown) {
       // The line points to the report log: the log holds the same cause.
       EXPECT_TRUE(std::regex_search(own[0], cause)) << own[0];
     }
+    // The yen sign (U+00A5 in UTF-8), as a font may draw the backslash.
+    const std::string yen = "\xC2\xA5";
     bool boxSays = false, logSays = false;
     for (const std::string& line : errLines) {
       if (line.rfind("[box] ", 0) != 0) continue;
       boxSays = boxSays || std::regex_search(line, cause);
       EXPECT_EQ(line.find('\\'), std::string::npos) << line;
-      EXPECT_EQ(line.find("¥"), std::string::npos) << line;
+      EXPECT_EQ(line.find(yen), std::string::npos) << line;
     }
     for (const std::string& line : log) {
       logSays = logSays || std::regex_search(line, cause);
       EXPECT_EQ(line.find('\\'), std::string::npos) << line;
-      EXPECT_EQ(line.find("¥"), std::string::npos) << line;
+      EXPECT_EQ(line.find(yen), std::string::npos) << line;
     }
     EXPECT_TRUE(boxSays) << ReadNativeFile((dir / "err.txt").string());
     EXPECT_TRUE(logSays) << ReadNativeFile((dir / "Report_Game.txt").string());

@@ -26,7 +26,9 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/sjis_literal.h"
 #include "game_fixture.h"
+#include "platform/encoding.h"
 #include "support/player_run.h"
 #include "support/test_support.h"
 
@@ -183,9 +185,11 @@ class StartBoxes : public testing::Test {
 
 TEST_F(StartBoxes, ASignalOrABoxThatCannotBeShownEndsTheStartInOrder) {
   enum class When { AtTheBox, AtTheDisplayCheck, EarlyInTheStart };
-  const char* const first = "デフォルトデータ作成の確認: データが存在しません！デフォルトデータを作成しますか？ -> ";
-  const char* const second =
-      "二重起動: 既に起動しています。 実行中のプログラムを閉じて再起動しますか？  Would you like to restart the game? -> ";
+  // The box lines on standard error are UTF-8.
+  const std::string first = platform::Cp932ToUtf8Lossy(
+      "デフォルトデータ作成の確認: データが存在しません！デフォルトデータを作成しますか？ -> "_sj);
+  const std::string second = platform::Cp932ToUtf8Lossy(
+      "二重起動: 既に起動しています。 実行中のプログラムを閉じて再起動しますか？  Would you like to restart the game? -> "_sj);
   auto withData = [] { fs::copy("default", "data", fs::copy_options::recursive); };
   auto damagedSettings = [withData] {
     withData();
@@ -198,7 +202,7 @@ TEST_F(StartBoxes, ASignalOrABoxThatCannotBeShownEndsTheStartInOrder) {
     When when;
     bool anotherRunning;  // a player already runs: the second-start question
     bool noWindow;        // the desktop refuses every window
-    const char* says;     // in the program's own line
+    std::string says;     // in the program's own line
     std::string box;      // the [box] line, "" when no box is told
   } rows[] = {
       {"no at the first-start question", [] {}, "no\n", When::AtTheBox, false, false, "data/ not made: answered no",
@@ -216,7 +220,7 @@ TEST_F(StartBoxes, ASignalOrABoxThatCannotBeShownEndsTheStartInOrder) {
       {"INT at the second-start question", [] {}, "signal 2\n", When::AtTheBox, true, false,
        "the running player left running: interrupted by signal 2", std::string(second) + "closed by signal 2"},
       {"the second-start question that cannot be shown", [] {}, nullptr, When::AtTheBox, true, true,
-       "the running player left running: the box \"二重起動\" could not be shown",
+       platform::Cp932ToUtf8Lossy("the running player left running: the box \"二重起動\" could not be shown"_sj),
        std::string(second) + "not shown: no window could be opened for it"},
       {"TERM at the box of the game's chooser",
        [] {
