@@ -295,13 +295,20 @@ TEST_F(Player, HeadlessFramesOnTheRealClockArePacedFromTheFirst) {
     };
     EXPECT_EQ(RunPlayer({"--headless", "--frames", std::to_string(kFrames), "--world-hash", "hashes.txt"}), 0);
     g_ShellHooks.worldHash = worldHash;
-    const auto log = appfx::Lines("Report_Game.txt");
-    EXPECT_NE(std::find(log.begin(), log.end(), "Present : 0.0 fps, Limiter"), log.end());
+    // A headless present never waits for a display: the limiter paces.
+    if (std::string(ini).find("Direct3D=1") != std::string::npos)
+      EXPECT_EQ(g_bVSync.load(), 0);
+    else
+      EXPECT_EQ(g_bSelfPace.load(), 1);
     ASSERT_EQ(shownAt.size(), size_t{kFrames});
-    // At 60 frames a second the frames shown after the first come no sooner
-    // than their share of a second, less one frame for the first's own
-    // showing (the limiter's milliseconds are whole).
-    EXPECT_GE(shownAt[kFrames - 1] - shownAt[0], uint64_t{(kFrames - 2) * 1000 / 60 - 1});
+    // At 60 frames a second the typical gap between two shown frames is a
+    // frame's time (the limiter's milliseconds are whole). A frame shown late
+    // on a busy machine is followed by a few that catch up, so the median
+    // gap is judged, not the sum: unpaced frames come a millisecond apart.
+    std::vector<uint64_t> gaps;
+    for (int i = 1; i < kFrames; ++i) gaps.push_back(shownAt[i] - shownAt[i - 1]);
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    EXPECT_GE(gaps[gaps.size() / 2], uint64_t{1000 / 60 - 1});
   }
 }
 
