@@ -1206,8 +1206,8 @@ TEST_F(RealDemoGame, WindowRunsAtTheStageFrameRateWhateverVSyncAndRenderer) {
 // own lines only: the libraries' lines are held back, and the program
 // says itself that it plays without sound.
 TEST_F(RealDemoGame, TheTerminalShowsOnlyTheProgramsOwnLines) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "no display";
+  ScopedXDisplay display("1280x1024x24");
+  if (!display.ok()) GTEST_SKIP() << "no display of the test's own (Xvfb)";
   fs::copy("default", "data", fs::copy_options::recursive);
   WriteNativeFile("System.ini", "Direct3D=1\nWindowMode=1\nBpp=0\nVSync=0\nShowFps=0\nExit\n");
   struct Case {
