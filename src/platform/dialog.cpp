@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <deque>
 #include <atomic>
 #include <array>
 #include <cctype>
@@ -56,6 +57,9 @@ struct Dialog {
   std::atomic<bool> dirty{true};
   intptr_t result = 0;
   int pressed = 0;  // id of the button held down by the mouse
+  // Text the desktop typed, each piece waiting for its WM_CHAR: it goes in
+  // among the keys in the order the two came.
+  std::deque<std::string> typed;
 };
 
 std::recursive_mutex g_m;
@@ -747,6 +751,17 @@ intptr_t DialogWindowProcBody(const std::shared_ptr<Dialog>& d, uint32_t msg, ui
     case WM_LBUTTONDBLCLK:
       Mouse(d, msg, SignedLow(static_cast<uintptr_t>(lp)), SignedHigh(static_cast<uintptr_t>(lp)));
       break;
+    case WM_CHAR: {
+      std::string text;
+      {
+        std::lock_guard lk(g_m);
+        if (d->typed.empty()) return 0;
+        text = std::move(d->typed.front());
+        d->typed.pop_front();
+      }
+      TypeText(d, text.c_str());
+      return 0;
+    }
     case WM_PAINT:
     case WM_SIZE:
     case WM_SHOWWINDOW: d->dirty = true; break;
@@ -789,8 +804,13 @@ void TextSink(WindowHandle window, const char* utf8, bool composing) {
     SetComposition(window, utf8);
     d->dirty = true;
   } else {
+    // Keys wait in the message queue: the text takes its turn behind them.
     SetComposition(window, "");
-    TypeText(d, utf8);
+    {
+      std::lock_guard lk(g_m);
+      d->typed.emplace_back(utf8);
+    }
+    PostMessageTo(d->hwnd, WM_CHAR);
   }
   RenderModeless(d);
 }

@@ -327,7 +327,7 @@ namespace {
 struct RunBounds {
   bool noPermissionOverride = false;  // as root, file permissions hold too
   long addressKb = 0;                 // an address-space limit, when not 0
-  std::string group;                  // a control group's folder it joins, when not ""
+  std::string group{};                // a control group's folder it joins, when not ""
 };
 
 // The program as built, headless, in the current folder with args, its

@@ -54,7 +54,7 @@ class RealDesktop : public RealProgram {
                  [] { return !WindowManagerRuns() && RootNamesACheckWindow(); }))
         return false;
     }
-    Start(game_, {"--shots", shots_});
+    Start(game_, ShotArgs());
     return Until("the game's window and its title", [&] {
       const std::vector<std::string> ids = Windows();
       if (ids.size() == 1) game = ids[0];

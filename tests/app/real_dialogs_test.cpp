@@ -108,7 +108,7 @@ class RealDialogs : public RealProgram, public testing::WithParamInterface<Row> 
   // The game's window of the program started in the game folder, standing
   // on its title.
   bool StartGame(std::string& game) {
-    Start(game_, {"--shots", shots_});
+    Start(game_, ShotArgs());
     return Until("the game's window and its title", [&] {
       const std::vector<std::string> ids = Windows();
       if (ids.size() == 1) game = ids[0];

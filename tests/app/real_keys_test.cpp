@@ -70,7 +70,7 @@ TEST_P(RealKeys, EachKeyTappedForLessThanAFrameIsOnePress) {
     expected = HeadlessPicture(c.script, 400);
     ASSERT_FALSE(expected.empty()) << "the headless run's picture";
   }
-  Start(game_, {"--shots", shots_});
+  Start(game_, ShotArgs());
   std::string game;
   bool ok = Until("the game's window and its title", [&] {
     const std::vector<std::string> ids = Windows();

@@ -144,7 +144,11 @@ class RealProgram : public testing::Test, protected RunWaiting {
     return !window.empty() && ClientOnScreen(std::stoul(window), x, y, w, h);
   }
 
-  // Frames presented so far: the highest number of a frame file.
+  // The program's arguments that write every kShotEvery-th presented frame
+  // into shots_: enough of a clock, and the frames between cost nothing.
+  static constexpr int kShotEvery = 5;
+  std::vector<std::string> ShotArgs() const { return {"--shots", shots_, "--shot-every", std::to_string(kShotEvery)}; }
+  // Frames presented so far: the number of the newest frame file.
   int Frames() const {
     std::error_code ec;
     int n = 0;
@@ -159,17 +163,19 @@ class RealProgram : public testing::Test, protected RunWaiting {
     std::snprintf(name, sizeof name, "/frame_%05d.png", frame);
     return shots_ + name;
   }
-  // The picture stands: the three frames before the newest are the same.
+  // The picture stands: the three frame files before the newest (which may
+  // be still being written) are the same.
   bool Standing() const {
     const int n = Frames();
-    if (n < 10) return false;
-    const std::string a = ReadNativeFile(FrameFile(n - 1));
-    return !a.empty() && a == ReadNativeFile(FrameFile(n - 2)) && a == ReadNativeFile(FrameFile(n - 3));
+    if (n < 4 * kShotEvery) return false;
+    const std::string a = ReadNativeFile(FrameFile(n - kShotEvery));
+    return !a.empty() && a == ReadNativeFile(FrameFile(n - 2 * kShotEvery)) &&
+           a == ReadNativeFile(FrameFile(n - 3 * kShotEvery));
   }
   // The standing picture (640 x 480).
   bool StandingPicture(std::vector<uint32_t>& pixels) const {
     int w = 0, h = 0;
-    return platform::LoadPng(FrameFile(Frames() - 1), pixels, w, h) && w == 640 && h == 480;
+    return platform::LoadPng(FrameFile(Frames() - kShotEvery), pixels, w, h) && w == 640 && h == 480;
   }
 
   // The pixels of the screen at x, y that differ from the standing

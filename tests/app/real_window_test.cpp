@@ -23,7 +23,7 @@ class RealDesktopLaunch : public RealProgram {};
 // the display shows the whole picture at twice its size: no old 640 x 480
 // picture in a corner, no pixels of the closed menu.
 TEST_F(RealFocus, AfterTheZoomMenuTheGameGoesOnAndShowsTheWholeZoomedPicture) {
-  Start(game_, {"--shots", shots_});
+  Start(game_, ShotArgs());
   std::string game, menu;
   bool ok = Until("the game's window and its title", [&] {
     const std::vector<std::string> ids = Windows();
@@ -68,7 +68,7 @@ TEST_F(RealFocus, AfterTheZoomMenuTheGameGoesOnAndShowsTheWholeZoomedPicture) {
 TEST_F(RealDesktopLaunch, InAnEmptyFolderTheGameIsChosenByKeysAndItsTitleShown) {
   const std::string empty = dir_.path() + "/empty";
   fs::create_directory(empty);
-  Start(empty, {"--shots", shots_});
+  Start(empty, ShotArgs());
   std::string chooser;
   bool ok = Until("the chooser", [&] {
     const std::vector<std::string> ids = Windows();

@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include "foundation/dialog.h"
 #include "foundation/sjis_literal.h"
 #include "platform/backend.h"
+#include "platform/window_sdl.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -554,41 +556,43 @@ class RealDialog : public testing::Test {
     display_.reset();
   }
   std::unique_ptr<ScopedXDisplay> display_;
-  // Finds the window by its caption and runs the xdotool commands (UTF-8)
-  // on it; tries a few times,
-  // as another test's window may take the focus.
-  void TypeInto(const std::string& caption, const std::vector<std::string>& commands) {
-    typist = std::thread([this, caption, commands] {
+  // Finds the window by its caption once it shows, gives it the keyboard,
+  // commits the texts (UTF-8) to it as an input method does and then runs
+  // the xdotool commands on it.
+  void TypeInto(const std::string& caption, const std::vector<std::string>& commands,
+                const std::vector<std::string>& texts = {}) {
+    typist = std::thread([this, caption, commands, texts] {
       std::string id;
-      for (int i = 0; i < 200 && !stop && id.empty(); ++i) {
-        // Only a mapped window can take the focus: keys sent to one found
-        // before it is shown go elsewhere.
+      // Only a mapped window can take the focus: keys sent to one found
+      // before it is shown go elsewhere.
+      while (!stop && id.empty()) {
         id = RunCommand("xdotool search --onlyvisible --name '^" + caption + "$' 2>/dev/null | head -n 1");
-        if (id.empty()) usleep(50000);
-      }
-      if (!id.empty()) {
         id = id.substr(0, id.find_first_of("\r\n"));
-        // The dialog draws itself and takes the focus; keys sent before it
-        // is ready are lost. The sanitizer build needs well over 800 ms.
-        usleep(2000000);
-        for (int i = 0; i < 100 && !stop; ++i) {
-          RunCommand("xdotool windowfocus " + id + " 2>/dev/null");
-          const std::string focus = RunCommand("xdotool getwindowfocus 2>/dev/null");
-          if (focus.substr(0, focus.find_first_of("\r\n")) == id) break;
-          usleep(50000);
-        }
-        // Other tests' windows on a shared display may take the focus:
-        // take it back before every command.
-        for (const std::string& c : commands) {
-          if (stop) return;
-          RunCommand("xdotool windowactivate --sync " + id + " 2>/dev/null || xdotool windowfocus --sync " + id +
-                     " 2>/dev/null; xdotool " + c + " 2>/dev/null");
-          usleep(300000);
-        }
+        if (id.empty()) usleep(20000);
       }
+      // The keys go where the keyboard's focus is: typed once the window
+      // has it.
+      for (std::string focus; !stop && focus != id; usleep(20000)) {
+        RunCommand("xdotool windowfocus --sync " + id + " 2>/dev/null");
+        focus = RunCommand("xdotool getwindowfocus 2>/dev/null");
+        focus = focus.substr(0, focus.find_first_of("\r\n"));
+      }
+      // Characters the keyboard lacks come from an input method: text events
+      // of the window, all in its queue before the keys that follow.
+      std::vector<SDL_Event> events;
+      for (const std::string& text : texts) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = SDL_GetWindowID(platform::GetSdlWindow(platform::GetActiveWindow()));
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", text.c_str());
+        events.push_back(e);
+      }
+      if (!events.empty() && !stop) SDL_PeepEvents(events.data(), static_cast<int>(events.size()), SDL_ADDEVENT, 0, 0);
+      for (const std::string& c : commands)
+        if (!stop) RunCommand("xdotool " + c + " 2>/dev/null");
       // A dialog the keys did not end is closed, so the test fails instead
       // of waiting for ever.
-      for (int i = 0; i < 60 && !stop; ++i) usleep(50000);
+      for (int i = 0; i < 1200 && !stop; ++i) usleep(50000);
       if (!stop) platform::PostMessageTo(platform::GetActiveWindow(), platform::WM_CLOSE);
     });
   }
@@ -602,7 +606,7 @@ TEST_F(RealDialog, NameEntryTakesTypedTextAsShiftJis) {
     NameDialog dialog(name, 0, "name entry test");
     // Everything selected at the start: typing replaces the old name; the
     // fourth letter does not fit.
-    TypeInto("name entry test", {"type --delay 150 ABCD", "key BackSpace", "type Z", "key Return"});
+    TypeInto("name entry test", {"type ABCD", "key BackSpace", "type Z", "key Return"});
     EXPECT_EQ(dialog.DoModal(0), 1);
     stop = true;
     EXPECT_EQ(name, "ABZ");
@@ -614,10 +618,10 @@ TEST_F(RealDialog, NameEntryTakesTypedTextAsShiftJis) {
   std::string name;
   NameDialog dialog(name, 1, "name entry test 2");
   auto utf8 = [](const char* sjis) { return platform::Cp932ToUtf8Lossy(sjis); };
-  // Slowly: xdotool lends a key to a character the keyboard lacks only
-  // while it types it, and the window must read it before it is taken back.
-  TypeInto("name entry test 2", {utf8("type --delay 300 ア"_sj), "type --delay 300 \xC5\xB5",
-                                 utf8("type --delay 300 イウ"_sj), "key Return"});
+  // Kana come committed by the input method: the keyboard has no key for
+  // them (a key xdotool lends for one is taken back before a busy window
+  // may have read it).
+  TypeInto("name entry test 2", {"key Return"}, {utf8("ア"_sj), "\xC5\xB5", utf8("イ"_sj), utf8("ウ"_sj)});
   EXPECT_EQ(dialog.DoModal(0), 1);
   stop = true;
   EXPECT_EQ(name, "アイ"_sj);

@@ -397,6 +397,40 @@ TEST_F(RealWindow, KeysThatComeInTogetherGoToTheItemFocusedWhenEachIsHandled) {
   platform::DestroyDialog(dialog);
 }
 
+// Text and keys typed together go in in the order they came: A, B, C,
+// BackSpace, Z leaves "ABZ", not "AB" (the text first, the key after).
+TEST_F(RealWindow, TypedTextAndKeysGoInInTheOrderTheyCame) {
+  const WindowHandle dialog = OpenEditDialog("typed in order");
+  ASSERT_TRUE(platform::IsDialog(dialog));
+  const uint32_t id = SDL_GetWindowID(platform::GetSdlWindow(dialog));
+  std::vector<SDL_Event> events;
+  auto text = [&](const char* utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = id;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
+    events.push_back(e);
+  };
+  for (const char* c : {"A", "B", "C"}) text(c);
+  for (const uint32_t type : {SDL_KEYDOWN, SDL_KEYUP}) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.windowID = id;
+    e.key.keysym.scancode = SDL_SCANCODE_BACKSPACE;
+    events.push_back(e);
+  }
+  text("Z");
+  // All in the queue at once: one pass over the events takes them all.
+  ASSERT_EQ(SDL_PeepEvents(events.data(), static_cast<int>(events.size()), SDL_ADDEVENT, 0, 0),
+            static_cast<int>(events.size()));
+  platform::PumpWindowEvents();
+  DispatchPosted();
+  std::string typed;
+  EXPECT_TRUE(platform::GetItemText(platform::GetDlgItem(dialog, 10), typed));
+  EXPECT_EQ(typed, "ABZ");
+  platform::DestroyDialog(dialog);
+}
+
 // The desktop sees the program's class (the desktop entry's
 // StartupWMClass) and its icon on the window.
 TEST_F(RealWindow, ShowsTheProgramsClassAndIcon) {
