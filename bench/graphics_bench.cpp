@@ -251,7 +251,10 @@ void TimeCall(double& fastest, F&& f) {
 }
 
 // The goal is on the fastest call's CPU time: the effects draw on this
-// thread.
+// thread. The calls are timed over kEffectSeconds, long enough that a
+// spell of the machine's load, which slows every call in it, does not
+// cover them all.
+constexpr double kEffectSeconds = 2;
 void Run(benchmark::State& state, const char* effect, int direct3D, const EffectCall& call) {
   Screen s(direct3D);
   if (!s.ok) return state.SkipWithError("no renderer");
@@ -300,23 +303,23 @@ void BM_Blur(benchmark::State& state, int direct3D) {
 
 // Page renderer: every effect on its pixel path (the circle through its
 // blits).
-BENCHMARK_CAPTURE(BM_Rotate, page, 0)->Arg(30)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Circle, page, 0)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Lens, page, 0)->Arg(120)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Mosaic, page, 0)->Arg(8)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Tint, page, 0)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Half, page, 0)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Rotate, page, 0)->Arg(30)->MinTime(kEffectSeconds)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Circle, page, 0)->Arg(1)->Arg(8)->MinTime(kEffectSeconds)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lens, page, 0)->Arg(120)->MinTime(kEffectSeconds)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Mosaic, page, 0)->Arg(8)->MinTime(kEffectSeconds)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Tint, page, 0)->Arg(2)->MinTime(kEffectSeconds)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Half, page, 0)->Arg(0)->MinTime(kEffectSeconds)->Unit(benchmark::kMillisecond);
 // The blur's cost does not grow with the radius.
-BENCHMARK_CAPTURE(BM_Blur, page, 0)->Arg(2)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Blur, page, 0)->Arg(2)->Arg(8)->Arg(32)->MinTime(kEffectSeconds)->Unit(benchmark::kMillisecond);
 // Scene renderer: render-target surfaces, so the rotation, tint and
 // translucency draw quads; the rest lock (a whole copy each way).
-BENCHMARK_CAPTURE(BM_Rotate, scene, 1)->Arg(30)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Circle, scene, 1)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Lens, scene, 1)->Arg(120)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Mosaic, scene, 1)->Arg(8)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Tint, scene, 1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Half, scene, 1)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Blur, scene, 1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Rotate, scene, 1)->Arg(30)->MinTime(kEffectSeconds)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Circle, scene, 1)->Arg(1)->MinTime(kEffectSeconds)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lens, scene, 1)->Arg(120)->MinTime(kEffectSeconds)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Mosaic, scene, 1)->Arg(8)->MinTime(kEffectSeconds)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Tint, scene, 1)->Arg(2)->MinTime(kEffectSeconds)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Half, scene, 1)->Arg(0)->MinTime(kEffectSeconds)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Blur, scene, 1)->Arg(8)->MinTime(kEffectSeconds)->Unit(benchmark::kMillisecond);
 
 // ---- the frame's fixed costs against their references -------------------------
 //
@@ -326,38 +329,68 @@ BENCHMARK_CAPTURE(BM_Blur, scene, 1)->Arg(8)->Unit(benchmark::kMillisecond);
 // SDL2 is used here only as the reference the renderers are measured
 // against; the program itself reaches SDL2 only through src/platform.
 
-// The fastest call's CPU seconds of f, over calls that take about 0.2 s.
+// The CPU seconds of one call of f.
 template <class F>
-double PerCall(F&& f) {
-  double fastest = 1e9;
-  for (const double t0 = Seconds(); Seconds() - t0 < 0.2;) TimeCall(fastest, f);
-  return fastest;
+double CallSeconds(F&& f) {
+  const double t0 = Seconds();
+  f();
+  return Seconds() - t0;
 }
 
-// Runs the benchmark's loop over f; the fastest call's CPU time as a
-// multiple of reference seconds.
-template <class F>
-double TimesOf(benchmark::State& state, double reference, F&& f) {
-  double fastest = 1e9;
-  for (auto _ : state) TimeCall(fastest, f);
-  return state.iterations() ? fastest / reference : 0;
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
+
+// A call measured against a reference call.
+struct Paired {
+  double times = 0;             // f's fastest call over the reference's fastest call
+  double pairMedian = 0;        // the median of the samples' ratios, printed beside
+  double referenceSeconds = 0;  // the reference's fastest call, CPU seconds
+};
+
+// Runs the benchmark's loop; each sample times the reference call and then
+// f, each just after a call of its own that is not timed (so both are timed
+// with their data in the caches, as when called frame after frame). The
+// ratio judged is f's fastest call over the reference's fastest: both taken
+// in turn over the same samples, so both had the same quiet moments of the
+// machine, and a busy machine only adds to a call's time. The median of the
+// samples' own ratios moves with the machine's load (a busy moment does not
+// slow the two calls alike: the one that reads more memory more), so it is
+// printed beside, not judged.
+template <class R, class F>
+Paired TimesOf(benchmark::State& state, R&& reference, F&& f) {
+  double fastestReference = 1e9, fastest = 1e9;
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    reference();
+    const double r = CallSeconds(reference);
+    f();
+    const double m = CallSeconds(f);
+    fastestReference = std::min(fastestReference, r);
+    fastest = std::min(fastest, m);
+    if (r > 0) ratios.push_back(m / r);
+  }
+  if (ratios.empty() || fastestReference <= 0) return {};
+  return {fastest / fastestReference, Median(ratios), fastestReference};
+}
+
+// The samples of a call against its reference (each sample four calls).
+constexpr int kPairedSamples = 1001;
 
 // A memcpy and a memset of a 640 x 480 x 32 frame.
-double MemcpyFrame() {
+void MemcpyFrame() {
   static std::vector<uint32_t> a(640 * 480, 0x123456), b(640 * 480);
-  return PerCall([] {
-    std::memcpy(b.data(), a.data(), a.size() * 4);
-    benchmark::ClobberMemory();
-  });
+  std::memcpy(b.data(), a.data(), a.size() * 4);
+  benchmark::ClobberMemory();
 }
-double MemsetFrame() {
+void MemsetFrame() {
   static std::vector<uint32_t> a(640 * 480);
   static int v = 0;
-  return PerCall([] {
-    std::memset(a.data(), ++v & 255, a.size() * 4);
-    benchmark::ClobberMemory();
-  });
+  std::memset(a.data(), ++v & 255, a.size() * 4);
+  benchmark::ClobberMemory();
 }
 
 // Present of the back buffer: the scene renderer's present, the page
@@ -366,8 +399,7 @@ void BM_PresentFrame(benchmark::State& state) {
   Renderer r(int(state.range(0)), 32);
   if (!r.ok) return state.SkipWithError("no renderer");
   DDFill(&g_BackBuffer, 7);
-  const double ref = MemcpyFrame();
-  const double times = TimesOf(state, ref, [] {
+  const Paired times = TimesOf(state, MemcpyFrame, [] {
     if (lpDTCon) {
       DDPresent(0, 0, 0);
     } else {
@@ -375,26 +407,27 @@ void BM_PresentFrame(benchmark::State& state) {
       g_PrimarySD.lpDD->lpDDS->Show();
     }
   });
-  state.counters["memcpy_us"] = ref * 1e6;
-  state.counters["x_memcpy"] = times;
+  state.counters["memcpy_us"] = times.referenceSeconds * 1e6;
+  state.counters["x_memcpy"] = times.times;
+  state.counters["x_memcpy_pair_median"] = times.pairMedian;
   bench_goals::LabelAtMost(state, "BM_PresentFrame/" + std::to_string(state.range(0)),
-                           std::string(state.range(0) ? "scene" : "page") + " 32 bits", "x_memcpy", times, 5);
+                           std::string(state.range(0) ? "scene" : "page") + " 32 bits", "x_memcpy", times.times, 5);
 }
-BENCHMARK(BM_PresentFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentFrame)->Arg(0)->Arg(1)->Iterations(kPairedSamples)->Unit(benchmark::kMicrosecond);
 
 // A full-screen fill of the back buffer.
 void BM_FillFrame(benchmark::State& state) {
   Renderer r(int(state.range(0)), int(state.range(1)));
   if (!r.ok) return state.SkipWithError("no renderer");
-  const double ref = MemsetFrame();
   DWORD colour = 1;
-  const double times = TimesOf(state, ref, [&] { DDFill(&g_BackBuffer, colour = colour % 200 + 1); });
-  state.counters["memset_us"] = ref * 1e6;
-  state.counters["x_memset"] = times;
+  const Paired times = TimesOf(state, MemsetFrame, [&] { DDFill(&g_BackBuffer, colour = colour % 200 + 1); });
+  state.counters["memset_us"] = times.referenceSeconds * 1e6;
+  state.counters["x_memset"] = times.times;
+  state.counters["x_memset_pair_median"] = times.pairMedian;
   bench_goals::LabelAtMost(state,
                            "BM_FillFrame/" + std::to_string(state.range(0)) + "/" + std::to_string(state.range(1)),
                            std::string(state.range(0) ? "scene " : "page ") + std::to_string(state.range(1)) + " bits",
-                           "x_memset", times, 2);
+                           "x_memset", times.times, 2);
 }
 BENCHMARK(BM_FillFrame)
     ->Args({0, 8})
@@ -402,6 +435,7 @@ BENCHMARK(BM_FillFrame)
     ->Args({0, 32})
     ->Args({1, 16})
     ->Args({1, 32})
+    ->Iterations(kPairedSamples)
     ->Unit(benchmark::kMicrosecond);
 
 // ---- the anchor frame -----------------------------------------------------------------
@@ -534,22 +568,20 @@ struct DdFrame {
 // Arguments: renderer (0 page, 1 scene) and depth.
 void BM_AnchorFrame(benchmark::State& state) {
   const int direct3D = int(state.range(0)), bpp = int(state.range(1));
-  double sdl = 0;
-  {
-    SdlFrame reference(bpp);
-    if (!reference.ok) return state.SkipWithError("no SDL surfaces");
-    sdl = PerCall([&] { reference.Draw(); });
-  }
+  SdlFrame reference(bpp);
+  if (!reference.ok) return state.SkipWithError("no SDL surfaces");
   Renderer r(direct3D, bpp);
   if (!r.ok) return state.SkipWithError("no renderer");
   DdFrame frame;
   if (!frame.ok) return state.SkipWithError("no surfaces");
-  const double times = TimesOf(state, sdl, [&] { frame.Draw(); });
-  state.counters["sdl2_us"] = sdl * 1e6;
-  state.counters["x_sdl2"] = times;
+  const Paired times = TimesOf(
+      state, [&] { reference.Draw(); }, [&] { frame.Draw(); });
+  state.counters["sdl2_us"] = times.referenceSeconds * 1e6;
+  state.counters["x_sdl2"] = times.times;
+  state.counters["x_sdl2_pair_median"] = times.pairMedian;
   bench_goals::LabelAtMost(state, "BM_AnchorFrame/" + std::to_string(direct3D) + "/" + std::to_string(bpp),
-                           std::string(direct3D ? "scene " : "page ") + std::to_string(bpp) + " bits", "x_sdl2", times,
-                           direct3D ? 0.5 : 0.25);
+                           std::string(direct3D ? "scene " : "page ") + std::to_string(bpp) + " bits", "x_sdl2",
+                           times.times, direct3D ? 0.5 : 0.25);
 }
 BENCHMARK(BM_AnchorFrame)
     ->Args({0, 8})
@@ -557,6 +589,7 @@ BENCHMARK(BM_AnchorFrame)
     ->Args({0, 32})
     ->Args({1, 16})
     ->Args({1, 32})
+    ->Iterations(kPairedSamples)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
