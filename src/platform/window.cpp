@@ -213,6 +213,7 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
       WindowRecord rec;
       if (Find(h, rec) && rec.sdl && rec.dialog) {
         SDL_RestoreWindow(rec.sdl);
+        AskManagerToActivate(rec.sdl);
         break;
       }
       PostMessageTo(h, WM_SIZE, SIZE_MINIMIZED, 0);

@@ -22,6 +22,12 @@ bool HasWindowManager(SDL_Window* window);
 // with no minimise or maximise of its own (for managers that take such
 // advice); owned: its owner's taskbar entry stands for it.
 void MarkDialogWindow(SDL_Window* window, bool owned);
+// Asks the window manager to make the window the active one, which brings
+// it back when the manager has minimised it. The manager answers in its
+// own time, after any change it is still making to the window: a window
+// the library still sees mapped while the manager minimises it comes back
+// all the same.
+void AskManagerToActivate(SDL_Window* window);
 // Whether a client rectangle on the desktop is the whole of one display.
 bool FillsItsDisplay(const Rect& client);
 // Asks the X server until done(client rectangle) holds or ms have passed;

@@ -269,7 +269,7 @@ TEST_P(RealDialogs, IsADialogOfItsOwnSizeThatComesBackWhenMinimised) {
   // A manager that offers to minimise the window anyway: it comes back at
   // once, and the game window with it.
   if (Has(AtomList(id, "_NET_WM_ALLOWED_ACTIONS"), "_NET_WM_ACTION_MINIMIZE")) {
-    EXPECT_TRUE(MinimisedAndBack(id, owner, 10)) << where;
+    EXPECT_TRUE(MinimisedAndBack(id, owner, 60)) << where;
   }
   EXPECT_TRUE(failure_.empty()) << failure_;
 }
