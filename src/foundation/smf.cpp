@@ -153,8 +153,7 @@ void cSmfFile::Load(const char* path) {
     f = nullptr;
   }
   if (!f) {
-    LogAndDebug("Midi %s Create ファイルが開けません（%s）"_sj, platform::ShownGamePath(m_strName).c_str(),
-                WhyFileNotOpened(path));
+    LogAndDebug("Midi %s Create ファイルが開けません（%s）"_sj, platform::ShownGamePath(m_strName).c_str(), WhyFileNotOpened(path));
     return;
   }
   std::vector<uint8_t> bytes;
@@ -196,14 +195,11 @@ uint8_t* cSmfFile::Build(const uint8_t* bytes, size_t size) {
   std::vector<int> broken;
   ReadTracks(bytes, size, nodes, broken);
   for (int t : broken)
-    LogAndDebug("Midi %s Init トラック%dがEnd of Trackの前で切れています"_sj,
-                platform::ShownGamePath(m_strName).c_str(), t + 1);
+    LogAndDebug("Midi %s Init トラック%dがEnd of Trackの前で切れています"_sj, platform::ShownGamePath(m_strName).c_str(), t + 1);
   const bool notes = std::any_of(nodes.begin(), nodes.end(), [](const SmfNode& n) {
     return (n.status & 0xF0) == 0x90 && n.data.size() == 2 && n.data[1] != 0;
   });
-  if (!notes)
-    LogAndDebug("Midi %s Init 音符がひとつもありません（鳴る音がありません）"_sj,
-                platform::ShownGamePath(m_strName).c_str());
+  if (!notes) LogAndDebug("Midi %s Init 音符がひとつもありません（鳴る音がありません）"_sj, platform::ShownGamePath(m_strName).c_str());
   // The earliest pending event of all tracks first, ties to the lowest
   // track: a stable sort by time and track.
   std::stable_sort(nodes.begin(), nodes.end(), [](const SmfNode& a, const SmfNode& b) {
