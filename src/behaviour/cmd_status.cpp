@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -5,6 +6,7 @@
 #include "world/flow_state.h"
 #include "world/status_ops.h"
 #include "foundation/log.h"
+#include "records/stage/chara_def.h"
 #include "records/stage/item_def.h"
 #include "records/stage/stage.h"
 #include "records/system_data.h"
@@ -83,10 +85,13 @@ void DoStatusOp2(cChara* chara, cFlowItem* command) {
       break;
     case 4: target->m_Def.m_Invincible = static_cast<int8_t>(value); break;
     case 5: {
+      // A giant scale is 1 to 10; a command's value beyond that range is held
+      // to it, so the stored flag and the sizes it multiplies stay in step.
+      const int scale = std::clamp(value, kMinGiantScale, kMaxGiantScale);
       const int old = target->m_Def.m_Giant;
-      if (!g_SystemData.m_bCompat831 && value != old) target->m_nScaleSettle = 2;
-      target->SetScale(value, old, 0);
-      target->m_Def.m_Giant = static_cast<int8_t>(value);
+      if (!g_SystemData.m_bCompat831 && scale != old) target->m_nScaleSettle = 2;
+      target->SetScale(scale, old, 0);
+      target->m_Def.m_Giant = static_cast<int8_t>(scale);
       if (player && TheHero()) TheHero()->BuildHitBoxes();
       break;
     }

@@ -5,6 +5,7 @@
 #include <thread>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
@@ -257,6 +258,16 @@ TEST_F(CmdsTest, StateFlagsOfTheCommandAndTheFlyingFlagOnlyForPlayers) {
   DoStatusOp2(&c, &op2);
   EXPECT_EQ(c.m_nScaleSettle, 2);
   EXPECT_EQ(c.m_Def.m_Giant, 2);
+  // A value beyond the scale's range is held to it: the flag and the sizes
+  // agree, and no size overflows.
+  const int baseWidth = c.m_nBaseWidth;
+  for (const auto& [value, scale] : {std::pair{1 << 30, 10}, {300, 10}, {-7, 1}, {0, 1}}) {
+    op2.m_vParam = {0, 5, value, 0, 0};
+    DoStatusOp2(&c, &op2);
+    EXPECT_EQ(c.m_nScale, scale) << value;
+    EXPECT_EQ(c.m_Def.m_Giant, scale) << value;
+    EXPECT_EQ(c.m_nWidth, scale * baseWidth) << value;
+  }
   op2.m_vParam = {5, 0, 1, 0, 0};  // the system's horizontal auto-scroll
   g_Stage.m_nAutoScrollSpeedX = 10;
   DoStatusOp2(&c, &op2);

@@ -112,6 +112,10 @@ class cCharaDef : public cRecord {
   int8_t m_HitBoxFlag = 1;
 };
 
+// The giant scale a chara can take: 1 (its own size) to 10.
+inline constexpr int kMinGiantScale = 1;
+inline constexpr int kMaxGiantScale = 10;
+
 // Label tables of the chara choices; each ends with an empty text.
 extern const char* const g_OperatorLabels[];
 extern const char* const g_OneLabels[];
