@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/int32_math.h"
 #include "records/stage/stage.h"
 #include "records/stage_records.h"
 #include "world/play_world.h"
@@ -27,12 +28,14 @@ void cGameObject::CopyBase(const cGameObject& other) { cGameObject::operator=(ot
 
 void cGameObject::SetScale(int newScale, int oldScale, int flag) {
   if (newScale == oldScale) return;
-  m_nWidth = newScale * m_nBaseWidth;
-  m_nHeight = newScale * m_nBaseHeight;
-  m_nFrameX = newScale * m_nBaseFrameX;
-  m_nFrameY = newScale * m_nBaseFrameY;
-  m_nFrameW = newScale * m_nBaseFrameW;
-  m_nFrameH = newScale * m_nBaseFrameH;
+  // Sizes from a stage file are not bounded: they multiply as the game's
+  // 32-bit numbers do.
+  m_nWidth = WrapMul32(newScale, m_nBaseWidth);
+  m_nHeight = WrapMul32(newScale, m_nBaseHeight);
+  m_nFrameX = WrapMul32(newScale, m_nBaseFrameX);
+  m_nFrameY = WrapMul32(newScale, m_nBaseFrameY);
+  m_nFrameW = WrapMul32(newScale, m_nBaseFrameW);
+  m_nFrameH = WrapMul32(newScale, m_nBaseFrameH);
   m_nScale = newScale;
   ShiftForScale(newScale, oldScale, flag);
   AdjustScalePosition(newScale, oldScale, flag);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "foundation/int32_math.h"
 #include "records/stage/block_def.h"  // BLOCKHIT, FLOORKIND, cBlockCell
 
 // Small records and helpers shared by every object of the stage.
@@ -78,21 +79,22 @@ struct cHitRect {
     nWidth = nBaseWidth = width;
     nHeight = nBaseHeight = height;
   }
-  // Places the rectangle by its offset from an object's truncated x (y).
+  // Places the rectangle by its offset from an object's truncated x (y),
+  // added as the game's 32-bit numbers are.
   void PlaceX(int x) {
-    left = x + nOffsetX;
+    left = WrapAdd32(x, nOffsetX);
     right = left + nWidth - 1;
   }
   void PlaceY(int y) {
-    top = y + nOffsetY;
+    top = WrapAdd32(y, nOffsetY);
     bottom = top + nHeight - 1;
   }
   // Current offset and size = scale x the base values.
   void Scale(int scale) {
-    nOffsetX = nBaseOffsetX * scale;
-    nOffsetY = nBaseOffsetY * scale;
-    nWidth = nBaseWidth * scale;
-    nHeight = nBaseHeight * scale;
+    nOffsetX = WrapMul32(nBaseOffsetX, scale);
+    nOffsetY = WrapMul32(nBaseOffsetY, scale);
+    nWidth = WrapMul32(nBaseWidth, scale);
+    nHeight = WrapMul32(nBaseHeight, scale);
   }
 };
 

@@ -11,6 +11,7 @@
 #include "app/scene.h"
 #include "app/slots.h"
 #include "foundation/cursor.h"
+#include "foundation/int32_math.h"
 #include "foundation/text.h"
 #include "foundation/timer.h"
 #include "playerdata/save_data.h"
@@ -97,8 +98,8 @@ void cPlayScene::DrawBackgrounds(DDSURFACEDATA* dst, int depth) {
     DDSURFACEDATA* image = &g_BitmapSurfaces[BMP_BACK_FIRST + i];
     if (!HasPixels(*image)) continue;
     const int w = image->nWidth, h = image->nHeight;
-    double fx = (static_cast<int>(m_ScrollX.m_dPos + 0.5) - 320) * layer.m_dRatioX;
-    double fy = (static_cast<int>(m_ScrollY.m_dPos) - 320) * layer.m_dRatioY;
+    double fx = WrapSub32(TruncToInt(m_ScrollX.m_dPos + 0.5), 320) * layer.m_dRatioX;
+    double fy = WrapSub32(TruncToInt(m_ScrollY.m_dPos), 320) * layer.m_dRatioY;
     if (layer.m_bAutoScrollX) fx += layer.m_dOffsetX;
     if (layer.m_bAutoScrollY) fy += layer.m_dOffsetY;
     const int sx = Wrap(TruncToInt(fx), w), sy = Wrap(TruncToInt(fy), h);
@@ -121,7 +122,7 @@ void cPlayScene::DrawBackgrounds(DDSURFACEDATA* dst, int depth) {
 
 void cPlayScene::DrawBlocks(DDSURFACEDATA* dst, int layer) {
   if (g_BlockMap.empty()) return;
-  const int sx = static_cast<int>(m_ScrollX.m_dPos), sy = static_cast<int>(m_ScrollY.m_dPos);
+  const int sx = TruncToInt(m_ScrollX.m_dPos), sy = TruncToInt(m_ScrollY.m_dPos);
   const int col0 = sx >> 5, row0 = sy >> 5;
   DDBeginBatch(FALSE);
   DDSetBatchOrder(&g_BitmapSurfaces[2]);
