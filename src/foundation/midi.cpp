@@ -4,6 +4,7 @@
 
 #include "foundation/log.h"
 #include "foundation/sjis_literal.h"
+#include "platform/files.h"
 #include "foundation/text.h"
 #include "platform/clock.h"
 
@@ -57,7 +58,8 @@ bool ReadSysExEvent(const uint8_t* image, int p, int end, int blockSize, const s
   const uint32_t paramLen = len + 1;
   const int padded = static_cast<int>((paramLen + 3) & ~3u);
   if (kEventBytes + padded > blockSize) {
-    LogAndDebug("Midi %s SysEx %u バイトは大きすぎるので飛ばします"_sj, song.c_str(), paramLen);
+    LogAndDebug("Midi %s SysEx %u バイトは大きすぎるので飛ばします"_sj, platform::ShownGamePath(song).c_str(),
+                paramLen);
     e.skip = true;
     return true;
   }
@@ -194,7 +196,8 @@ const char* cMidiStream::GetErrorText(uint32_t code) {
 }
 
 void cMidiStream::LogDeviceError(const char* what, uint32_t code) {
-  if (code != MMSYSERR_NOERROR) LogAndDebug("Midi %s %s %s", m_strName.c_str(), what, GetErrorText(code));
+  if (code != MMSYSERR_NOERROR)
+    LogAndDebug("Midi %s %s %s", platform::ShownGamePath(m_strName).c_str(), what, GetErrorText(code));
 }
 
 void cMidiStream::Open() {

@@ -153,7 +153,8 @@ void cSmfFile::Load(const char* path) {
     f = nullptr;
   }
   if (!f) {
-    LogAndDebug("Midi %s Create ファイルが開けません（%s）"_sj, m_strName.c_str(), WhyFileNotOpened(path));
+    LogAndDebug("Midi %s Create ファイルが開けません（%s）"_sj, platform::ShownGamePath(m_strName).c_str(),
+                WhyFileNotOpened(path));
     return;
   }
   std::vector<uint8_t> bytes;
@@ -167,24 +168,24 @@ void cSmfFile::Load(const char* path) {
 
 uint8_t* cSmfFile::Validate(const uint8_t* bytes, size_t size) {
   if (size < 4 || std::memcmp(bytes, "MThd", 4) != 0) {
-    LogAndDebug("Midi %s Init 標準MIDIでない(4)"_sj, m_strName.c_str());
+    LogAndDebug("Midi %s Init 標準MIDIでない(4)"_sj, platform::ShownGamePath(m_strName).c_str());
     return nullptr;
   }
   if (size < 14 || Be32(bytes + 4) != 6) {
-    LogAndDebug("Midi %s Init 標準MIDIでない(6)"_sj, m_strName.c_str());
+    LogAndDebug("Midi %s Init 標準MIDIでない(6)"_sj, platform::ShownGamePath(m_strName).c_str());
     return nullptr;
   }
   const uint16_t format = Be16(bytes + 8);
   if (format == 2) {
-    LogAndDebug("Midi %s Init 対応フォーマットが2でない"_sj, m_strName.c_str());
+    LogAndDebug("Midi %s Init 対応フォーマットが2でない"_sj, platform::ShownGamePath(m_strName).c_str());
     return nullptr;
   }
   if (format > 2) {
-    LogAndDebug("Midi %s Init 対応フォーマットが0または1でない"_sj, m_strName.c_str());
+    LogAndDebug("Midi %s Init 対応フォーマットが0または1でない"_sj, platform::ShownGamePath(m_strName).c_str());
     return nullptr;
   }
   if (size < 18 || std::memcmp(bytes + 14, "MTrk", 4) != 0) {
-    LogAndDebug("Midi %s Init 標準MIDIでない(4)"_sj, m_strName.c_str());
+    LogAndDebug("Midi %s Init 標準MIDIでない(4)"_sj, platform::ShownGamePath(m_strName).c_str());
     return nullptr;
   }
   return Build(bytes, size);
@@ -195,11 +196,14 @@ uint8_t* cSmfFile::Build(const uint8_t* bytes, size_t size) {
   std::vector<int> broken;
   ReadTracks(bytes, size, nodes, broken);
   for (int t : broken)
-    LogAndDebug("Midi %s Init トラック%dがEnd of Trackの前で切れています"_sj, m_strName.c_str(), t + 1);
+    LogAndDebug("Midi %s Init トラック%dがEnd of Trackの前で切れています"_sj,
+                platform::ShownGamePath(m_strName).c_str(), t + 1);
   const bool notes = std::any_of(nodes.begin(), nodes.end(), [](const SmfNode& n) {
     return (n.status & 0xF0) == 0x90 && n.data.size() == 2 && n.data[1] != 0;
   });
-  if (!notes) LogAndDebug("Midi %s Init 音符がひとつもありません（鳴る音がありません）"_sj, m_strName.c_str());
+  if (!notes)
+    LogAndDebug("Midi %s Init 音符がひとつもありません（鳴る音がありません）"_sj,
+                platform::ShownGamePath(m_strName).c_str());
   // The earliest pending event of all tracks first, ties to the lowest
   // track: a stable sort by time and track.
   std::stable_sort(nodes.begin(), nodes.end(), [](const SmfNode& a, const SmfNode& b) {

@@ -226,7 +226,7 @@ bool DSCreateBuffer(platform::SoundBuffer** out, const char* path) {
   WAVEREAD wave{};
   const char* why;
   if (!ReadWave(path, &wave, &why)) {
-    LogAndDebug("%s の読み込みに失敗しました！（%s）"_sj, path, why);
+    LogAndDebug("%s の読み込みに失敗しました！（%s）"_sj, platform::ShownGamePath(path).c_str(), why);
     return false;
   }
   platform::PcmFormat format;
@@ -362,7 +362,7 @@ bool ReadWave(const char* path, WAVEREAD* out, const char** why) {
     return false;
   }
   if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 || std::memcmp(&file[8], "WAVE", 4) != 0) {
-    LogAndDebug("%s の読み込みに失敗しました…\n不正なファイルです。"_sj, path);
+    LogAndDebug("%s の読み込みに失敗しました…\n不正なファイルです。"_sj, platform::ShownGamePath(path).c_str());
     *why = "RIFF WAVEのファイルではありません"_sj;
     return false;
   }
@@ -405,7 +405,7 @@ bool ReadWave(const char* path, WAVEREAD* out, const char** why) {
   if (out->wfx.wFormatTag != WAVE_FORMAT_PCM) {
     std::memset(out, 0, sizeof *out);
     LogAndDebug("%s の読み込みに失敗しました…\nPCM形式以外の形式です。\n本ソフトではPCM形式のみ再生できます。"_sj,
-                path);
+                platform::ShownGamePath(path).c_str());
     *why = "PCM形式以外の形式です"_sj;
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -177,10 +178,12 @@ TEST(ReadWave, ASoundThatCannotBeLoadedIsNamedWithItsCause) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
     ASSERT_EQ(InitLog("Report_Game.txt"), 1);
-    if (!c.file.empty()) WriteNativeFile(dir.path() + "/x.wav", c.file);
+    // The game names its sounds with a backslash; the line shows '/'.
+    std::filesystem::create_directory(dir.path() + "/wave");
+    if (!c.file.empty()) WriteNativeFile(dir.path() + "/wave/x.wav", c.file);
     platform::SoundBuffer* buffer = nullptr;
-    EXPECT_FALSE(DSCreateBuffer(&buffer, "x.wav"));
-    const std::string line = std::string("x.wav の読み込みに失敗しました！（"_sj) + c.why + "）\n"_sj;
+    EXPECT_FALSE(DSCreateBuffer(&buffer, "wave\\x.wav"));
+    const std::string line = std::string("wave/x.wav の読み込みに失敗しました！（"_sj) + c.why + "）\n"_sj;
     const std::string log = ReadNativeFile("Report_Game.txt");
     EXPECT_TRUE(log.ends_with(line)) << log;
   }
