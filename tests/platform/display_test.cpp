@@ -52,15 +52,18 @@ class RealDisplay : public Display {
     Display::SetUp();
     platform::SetHeadless(false);
     if (!display_.ok()) GTEST_SKIP() << "no display of the test's own (Xvfb)";
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || std::string(SDL_GetCurrentVideoDriver()) == "dummy") {
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      GTEST_SKIP() << "no display";
-    }
+    videoUp_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!videoUp_ || std::string(SDL_GetCurrentVideoDriver()) == "dummy") GTEST_SKIP() << "no display";
   }
+  // The video subsystem ends with the test: its connection is to this
+  // test's own X server, which ends with it, and the next test must connect
+  // to its own.
   void TearDown() override {
+    if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     platform::SetHeadless(true);
     Display::TearDown();
   }
+  bool videoUp_ = false;
   ScopedXDisplay display_{"1280x1024x24"};
 };
 
@@ -86,8 +89,6 @@ TEST_F(RealDisplay, WindowShowsTheFrameScaledToItsSize) {
   EXPECT_EQ(shown[size_t(239) * 320 + 319], 0x0000FFu);
   platform::DetachDisplayWindow();
   SDL_DestroyWindow(window);
-  // The video subsystem stays up: shutting it down unloads the display's
-  // libraries, whose process-long caches would then be reported as leaks.
 }
 
 // The game's window is given its renderer when the display is attached,
