@@ -79,6 +79,26 @@ class Player : public testing::Test {
     RegisterPlainTitle();
     g_sceneFrames = 0;
   }
+
+  // A game in the current folder that shows no window, ends on Escape.
+  static void WriteWindowlessGame() {
+    appfx::GamePlan desc;
+    desc.systemIniText = "Direct3D=0\nWindowMode=1\nBpp=0\nShowFps=0\nExit\n";
+    appfx::WriteGame(desc);
+  }
+
+  // That game and a first player started on it in a child process with
+  // args; returns once the player holds the instance lock under its own id.
+  pid_t StartFirstPlayer(const std::vector<std::string>& args) {
+    WriteWindowlessGame();
+    const pid_t first = fork();
+    if (first == 0) _exit(RunPlayer(args));
+    const std::string lock = dir_.path() + "/player.lock";
+    for (int i = 0; i < 500 && first > 0 && std::atoi(ReadNativeFile(lock).c_str()) != first; ++i) usleep(10000);
+    EXPECT_EQ(std::atoi(ReadNativeFile(lock).c_str()), first);
+    return first;
+  }
+
   ScopedTempDir dir_;
 };
 
@@ -616,21 +636,11 @@ TEST_F(Player, CommandLineOptions) {
 }
 
 TEST_F(Player, ASecondInstanceAnsweredNoLeavesTheFirstRunningAndYesReplacesIt) {
-  appfx::GamePlan desc;
-  desc.systemIniText = "Direct3D=0\nWindowMode=1\nBpp=0\nShowFps=0\nExit\n";
-  appfx::WriteGame(desc);
-  const std::string lock = dir_.path() + "/player.lock";
-  const pid_t first = fork();
-  ASSERT_GE(first, 0);
-  if (first == 0) {
-    // The first instance: a paced run of 600 frames (about ten seconds),
-    // listing its frames as they are shown.
-    _exit(RunPlayer({"--headless", "--frames", "600", "--world-hash", "first_frames.txt"}));
-  }
-  // Wait until the first instance holds the lock and has written its id.
-  for (int i = 0; i < 500 && ReadNativeFile(lock).empty(); ++i) usleep(10000);
-  ASSERT_EQ(std::atoi(ReadNativeFile(lock).c_str()), first);
-  // And until it plays (its list of frames written out): a player still
+  // The first instance: a paced run of 600 frames (about ten seconds),
+  // listing its frames as they are shown.
+  const pid_t first = StartFirstPlayer({"--headless", "--frames", "600", "--world-hash", "first_frames.txt"});
+  ASSERT_GT(first, 0);
+  // Wait until it plays (its list of frames written out): a player still
   // starting ends its start instead when asked to end.
   for (int i = 0; i < 6000 && ReadNativeFile("first_frames.txt").empty(); ++i) usleep(10000);
   ASSERT_FALSE(ReadNativeFile("first_frames.txt").empty());
@@ -639,7 +649,7 @@ TEST_F(Player, ASecondInstanceAnsweredNoLeavesTheFirstRunningAndYesReplacesIt) {
   fs::current_path("second");
   // A game's folder (the one asked about after the double start), so that
   // the start does not ask for the game first.
-  appfx::WriteGame(desc);
+  WriteWindowlessGame();
   WriteNativeFile("answers.txt", "no\n");
   EXPECT_EQ(RunPlayer({"--headless", "--answers", "answers.txt"}), 0);
   fs::current_path("..");
@@ -668,13 +678,8 @@ TEST_F(Player, ASecondInstanceAnsweredNoLeavesTheFirstRunningAndYesReplacesIt) {
 // fails to end the player) leaves the running player's report log whole:
 // nothing of the second start is written into it.
 TEST_F(Player, ASecondStartLeavesTheRunningPlayersReportLogWhole) {
-  appfx::GamePlan desc;
-  desc.systemIniText = "Direct3D=0\nWindowMode=1\nBpp=0\nShowFps=0\nExit\n";
-  appfx::WriteGame(desc);
-  const std::string lock = dir_.path() + "/player.lock";
-  const pid_t first = fork();
-  ASSERT_GE(first, 0);
-  if (first == 0) _exit(RunPlayer({"--headless", "--frames", "100000"}));
+  const pid_t first = StartFirstPlayer({"--headless", "--frames", "100000"});
+  ASSERT_GT(first, 0);
   // The first player runs once its start has been logged to the end.
   auto started = [] {
     const auto log = appfx::Lines("Report_Game.txt");
@@ -683,7 +688,6 @@ TEST_F(Player, ASecondStartLeavesTheRunningPlayersReportLogWhole) {
   };
   for (int i = 0; i < 1000 && !started(); ++i) usleep(10000);
   ASSERT_TRUE(started());
-  ASSERT_EQ(std::atoi(ReadNativeFile(lock).c_str()), first);
   const std::string before = ReadNativeFile("Report_Game.txt");
   WriteNativeFile("answers.txt", "no\n");
   EXPECT_EQ(RunPlayer({"--headless", "--answers", "answers.txt"}), 0);
