@@ -1,5 +1,6 @@
 // The memory a block map takes, held against what making it really takes,
 // and the bounds that decide whether a stage's map is made.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -8,8 +9,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,8 +42,9 @@ uint64_t StatusBytes(const char* key) {
   return 0;
 }
 
-// Runs body in a child process and hands back the numbers it wrote (as
-// many as asked for); empty when the child failed.
+// Runs body in a child process and hands back the numbers it gave (as
+// many as asked for); empty when the child failed. body is given the
+// descriptor the numbers go to, for a body that hands the work on.
 template <class Body>
 std::vector<uint64_t> InChild(size_t count, Body body) {
   int pipeEnds[2];
@@ -48,7 +53,7 @@ std::vector<uint64_t> InChild(size_t count, Body body) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(pipeEnds[0]);
-    const std::vector<uint64_t> values = body();
+    const std::vector<uint64_t> values = body(pipeEnds[1]);
     const bool written = values.size() == count && ::write(pipeEnds[1], values.data(), count * sizeof(uint64_t)) ==
                                                        static_cast<ssize_t>(count * sizeof(uint64_t));
     ::_exit(written ? 0 : 1);
@@ -61,6 +66,27 @@ std::vector<uint64_t> InChild(size_t count, Body body) {
   int status = 0;
   if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !read) return {};
   return values;
+}
+
+// The variable that starts this program to measure one block map: "case fd",
+// the case's index and the descriptor its figures are written to.
+constexpr const char* kMeasureCase = "BLOCK_MAP_MEASURE_CASE";
+
+// The figures of a case measured by this test program started anew for it
+// (as many as asked for); empty when it failed. A fresh program's heap is
+// laid out as a player's is when it makes a stage's map, which a long test
+// run's heap, full of what earlier tests left, is not.
+std::vector<uint64_t> InFreshProgram(size_t count, int index) {
+  return InChild(count, [index](int fd) -> std::vector<uint64_t> {
+    const std::string asked = std::to_string(index) + " " + std::to_string(fd);
+    ::setenv(kMeasureCase, asked.c_str(), 1);
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    ::dup2(quiet, STDOUT_FILENO);
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    ::execl("/proc/self/exe", "block-map-measure", filter.c_str(), static_cast<char*>(nullptr));
+    return {};
+  });
 }
 
 // The map of the fixture's stage given back, so that the next one is made
@@ -83,9 +109,9 @@ class BlockMapMemory : public WorldTest {
 };
 
 // The estimate of a block map's memory against the peak resident memory
-// making it takes (in a child process, the heap's free memory given back
-// first and the peak counted from there, less the program's own code the
-// child maps as it runs it): within a tenth for every size,
+// making it takes (each in this program started anew, the heap's free
+// memory given back first and the peak counted from there, less the
+// program's own code it maps as it runs it): within a tenth for every size,
 // from the smallest stage to one of 1024 x 1024 blocks (a third of a
 // gigabyte), a map grown from a smaller one, and a stage whose placed
 // blocks hold texts and conditions of their own.
@@ -105,8 +131,8 @@ TEST_F(BlockMapMemory, TheEstimateIsTheMeasuredPeakWithinATenth) {
       {"1024 x 1024 grown from 1024 x 640", 1024, 1024, 1024, 640},
       {"128 x 128 with 16384 placed blocks", 128, 128, 0, 0, 16384},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  // The estimate and the peak of one case, measured in this process.
+  auto measure = [&](const Case& c) -> std::vector<uint64_t> {
     g_Stage.m_PlacedBlocks.clear();
     for (int i = 0; i < c.placed; ++i) {
       cBlockDef block;
@@ -117,23 +143,34 @@ TEST_F(BlockMapMemory, TheEstimateIsTheMeasuredPeakWithinATenth) {
       block.m_Conds.resize(4);
       g_Stage.m_PlacedBlocks.push_back(block);
     }
-    const std::vector<uint64_t> figures = InChild(2, [&]() -> std::vector<uint64_t> {
-      DropBlockMap();
-      if (c.fromWidth > 0) {
-        SizeStage(c.fromWidth, c.fromHeight);
-        if (!world.BuildBlockMap()) return {};
-      }
-      const uint64_t cells = SizeStage(c.width, c.height);
-      const uint64_t estimate = BlockMapBytes(cells);
-      ::malloc_trim(0);
-      // The peak counted from here on.
-      std::ofstream("/proc/self/clear_refs") << "5";
-      const uint64_t before = StatusBytes("VmRSS:"), fileBefore = StatusBytes("RssFile:");
-      if (!world.BuildBlockMap() || g_BlockMap.size() != cells) return {};
-      // The pages of the program's code it runs for the first time are
-      // file pages, which the system can always take back.
-      return {estimate, StatusBytes("VmHWM:") - before - (StatusBytes("RssFile:") - fileBefore)};
-    });
+    DropBlockMap();
+    if (c.fromWidth > 0) {
+      SizeStage(c.fromWidth, c.fromHeight);
+      if (!world.BuildBlockMap()) return {};
+    }
+    const uint64_t cells = SizeStage(c.width, c.height);
+    const uint64_t estimate = BlockMapBytes(cells);
+    ::malloc_trim(0);
+    // The peak counted from here on.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const uint64_t before = StatusBytes("VmRSS:"), fileBefore = StatusBytes("RssFile:");
+    if (!world.BuildBlockMap() || g_BlockMap.size() != cells) return {};
+    // The pages of the program's code it runs for the first time are
+    // file pages, which the system can always take back.
+    return {estimate, StatusBytes("VmHWM:") - before - (StatusBytes("RssFile:") - fileBefore)};
+  };
+  // Started to measure one case: measured, handed back, and ended.
+  if (const char* asked = std::getenv(kMeasureCase)) {
+    const int index = std::atoi(asked), fd = std::atoi(std::strchr(asked, ' ') + 1);
+    const std::vector<uint64_t> figures = measure(cases[index]);
+    const bool written = figures.size() == 2 && ::write(fd, figures.data(), 2 * sizeof(uint64_t)) ==
+                                                    static_cast<ssize_t>(2 * sizeof(uint64_t));
+    ::_exit(written ? 0 : 1);
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::vector<uint64_t> figures = InFreshProgram(2, static_cast<int>(i));
     ASSERT_EQ(figures.size(), 2u) << "the map could not be made and measured";
     const double estimate = static_cast<double>(figures[0]), peak = static_cast<double>(figures[1]);
     std::printf("block map %s: estimated %.1f MB, peak %.1f MB (%+.1f %%)\n", c.name, estimate / MB, peak / MB,
@@ -207,7 +244,7 @@ TEST_F(BlockMapMemory, EachBoundDecidesWhereItIsTheTightest) {
                                                    std::to_string(cache) + (g.unified ? "\nshmem " : "\ntotal_shmem ") +
                                                    std::to_string(g.shared ? cache : 0) + "\n");
     }
-    const std::vector<uint64_t> made = InChild(1, [&]() -> std::vector<uint64_t> {
+    const std::vector<uint64_t> made = InChild(1, [&](int) -> std::vector<uint64_t> {
       if (c.addressSpace) {
         const platform::MemoryInfo m = platform::GetMemoryInfo();
         struct rlimit limit {};
