@@ -1,7 +1,6 @@
 #include "foundation/log.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -218,12 +217,14 @@ bool ReportUnusableFile(const char* path, const char* why) {
 }
 
 const char* WhyFileNotOpened(const char* path) {
-  const int error = errno;
-  if (platform::IsFolder(path ? path : "")) return "ファイルではなくフォルダです"_sj;
-  if (error == ENOENT || error == ENOTDIR) return "ファイルが見つかりません"_sj;
-  if (error == EACCES || error == EPERM) return "ファイルを読む権限がありません"_sj;
-  if (error == EINVAL) return "普通のファイルではありません（パイプ、ソケットまたはデバイス）"_sj;
-  return "ファイルを読み込めません"_sj;
+  switch (platform::ProbeRead(path ? path : "")) {
+    case platform::ReadFailure::kFolder: return "ファイルではなくフォルダです"_sj;
+    case platform::ReadFailure::kNotFound: return "ファイルが見つかりません"_sj;
+    case platform::ReadFailure::kDenied: return "ファイルを読む権限がありません"_sj;
+    case platform::ReadFailure::kNotPlainFile:
+      return "普通のファイルではありません（パイプ、ソケットまたはデバイス）"_sj;
+    default: return "ファイルを読み込めません"_sj;
+  }
 }
 
 bool ReportDamagedFile(const char* path, const char* what) {

@@ -31,8 +31,7 @@ int LogAndDebug(const char* format, ...) PLAYER_PRINTF(1, 2);
 // report log's life (InitLog starts it afresh). False when the file was
 // named already.
 bool ReportUnusableFile(const char* path, const char* why);
-// Why a sound or song file could not be opened (just after the open
-// failed: the system's error number tells), in the person's words.
+// Why a sound or song file cannot be opened, in the game's own words.
 const char* WhyFileNotOpened(const char* path);
 // A file the player uses in part (a song cut short plays up to its cut):
 // one line the same way, naming the file and what is wrong with it.

@@ -283,16 +283,49 @@ std::string ReadFailureOf(int errorNumber) {
   }
 }
 
-std::string WhyUnreadable(std::string_view gamePath) {
+namespace {
+
+// Why a file cannot be read, with the kind of a file that is not plain
+// and the system's error number of an open that failed otherwise.
+ReadFailure Probe(std::string_view gamePath, mode_t& mode, int& error) {
   std::string native;
-  if (!ToNativePath(gamePath, native)) return "a name this system cannot hold";
-  mode_t mode = 0;
+  if (!ToNativePath(gamePath, native)) return ReadFailure::kBadName;
   const int fd = OpenForReading(native, &mode);
-  if (fd < 0) return errno == EINVAL ? NotAPlainFile(mode) : ReadFailureOf(errno);
+  if (fd < 0) {
+    error = errno;
+    switch (error) {
+      case EINVAL: return ReadFailure::kNotPlainFile;
+      case ENOENT:
+      case ENOTDIR: return ReadFailure::kNotFound;
+      case EACCES:
+      case EPERM: return ReadFailure::kDenied;
+      default: return ReadFailure::kOther;
+    }
+  }
   struct stat st;
   const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
   ::close(fd);
-  return folder ? ReadFailureOf(EISDIR) : "";
+  return folder ? ReadFailure::kFolder : ReadFailure::kReadable;
+}
+
+}  // namespace
+
+ReadFailure ProbeRead(std::string_view gamePath) {
+  mode_t mode = 0;
+  int error = 0;
+  return Probe(gamePath, mode, error);
+}
+
+std::string WhyUnreadable(std::string_view gamePath) {
+  mode_t mode = 0;
+  int error = 0;
+  switch (Probe(gamePath, mode, error)) {
+    case ReadFailure::kReadable: return "";
+    case ReadFailure::kBadName: return "a name this system cannot hold";
+    case ReadFailure::kNotPlainFile: return NotAPlainFile(mode);
+    case ReadFailure::kFolder: return ReadFailureOf(EISDIR);
+    default: return ReadFailureOf(error);
+  }
 }
 
 bool FileExists(std::string_view gamePath) {

@@ -38,6 +38,9 @@ bool FileExists(std::string_view gamePath);  // a file or a folder
 // when it can be opened for reading. The reason of an open that failed
 // comes from the system's error number (ReadFailureOf).
 std::string WhyUnreadable(std::string_view gamePath);
+// The same as a kind, for a line in the game's own words.
+enum class ReadFailure { kReadable, kBadName, kNotFound, kDenied, kFolder, kNotPlainFile, kOther };
+ReadFailure ProbeRead(std::string_view gamePath);
 std::string ReadFailureOf(int errorNumber);
 bool IsFolder(std::string_view gamePath);
 bool MakeFolder(std::string_view gamePath);  // true also when it exists
