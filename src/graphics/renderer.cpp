@@ -6,6 +6,7 @@
 #include "foundation/sjis_literal.h"
 #include "foundation/timer.h"
 #include "graphics/dd.h"
+#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 
@@ -88,19 +89,21 @@ bool SceneRendererSupported() {
 }
 
 // V-sync in a window: the desktop is asked for 60 Hz; where it does not
-// refresh at that rate v-sync is turned off.
+// refresh at that rate v-sync is turned off. The report tells what the
+// desktop did; a headless run has no desktop to tell of.
 void AskDesktopForSixtyHertz() {
+  const bool tell = !platform::IsHeadless();
   if (platform::ChangeDesktopRefreshRate(60, true) != 0) {
-    LogAndDebug("ChangeDisplaySettings != DISP_CHANGE_SUCCESSFUL");
+    if (tell) LogAndDebug("ChangeDisplaySettings != DISP_CHANGE_SUCCESSFUL");
   } else {
     int r = platform::ChangeDesktopRefreshRate(60, false);
-    if (r != 0) LogAndDebug("ChangeDisplaySettings Err = %x", unsigned(r));
+    if (r != 0 && tell) LogAndDebug("ChangeDisplaySettings Err = %x", unsigned(r));
   }
   int rate = g_lpD3D->AdapterRefreshRate();
-  LogAndDebug("RefreshRate : %d", rate);
+  if (tell) LogAndDebug("RefreshRate : %d", rate);
   if (rate != 60) {
     g_bVSync = 0;
-    LogAndDebug("リフレッシュレートの変更に失敗しました！垂直同期が無効になります！"_sj);
+    if (tell) LogAndDebug("リフレッシュレートの変更に失敗しました！垂直同期が無効になります！"_sj);
   }
 }
 
@@ -325,7 +328,8 @@ BOOL DDInit(int direct3D, platform::WindowHandle hwnd, int width, int height, in
   g_lpSurfaceTable = surfaceTable;
   g_lpFileTable = fileTable;
   g_nTableCount = tableCount;
-  LogAndDebug("VSync : %d", vsync);
+  // A headless run presents to no display: it has no v-sync to tell of.
+  if (!platform::IsHeadless()) LogAndDebug("VSync : %d", vsync);
   if (direct3D) {
     if (g_bDDStarted) DDRelease();
     if (!StartScene(hwnd)) return FALSE;

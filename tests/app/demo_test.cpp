@@ -1233,11 +1233,12 @@ TEST_F(RealDemoGame, TheTerminalShowsOnlyTheProgramsOwnLines) {
       EXPECT_EQ(line.rfind("tobimaru: ", 0), 0u) << "not the program's line: " << line;
   }
   // The window's run (the one with no display writes no log): its report
-  // names no driver for the sound it could not open, tells the window and
-  // its zoom, and names the present rate as the one measured before the
-  // pacing was chosen.
+  // names no driver for the sound it could not open, tells the window, its
+  // zoom and its v-sync, and names the present rate as the one measured
+  // before the pacing was chosen.
   const std::string log = ReadNativeFile("Report_Game.txt");
-  for (const char* line : {"\nAudio : none\n", "\nMode : Window\n", "\nZoom : 100% - ", "\nVideo : x11\n"})
+  for (const char* line :
+       {"\nAudio : none\n", "\nMode : Window\n", "\nZoom : 100% - ", "\nVideo : x11\n", "\nVSync : 0\n"})
     EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
   EXPECT_TRUE(std::regex_search(
       log, std::regex("\nPresent : [0-9.]+ presents/s measured before pacing; paced by the frame limiter\n")))
@@ -1296,7 +1297,8 @@ TEST_F(DemoGame, TheReportTellsTheProgramItsDriversAndItsSoundFontAfterTheSystem
   // The run says it is headless, and tells nothing of a window or its
   // presents that it does not have.
   EXPECT_GE(at("Mode : Headless (no window, no display)"), 0);
-  for (const char* windowOnly : {"Mode : Window", "Mode : Fullscreen", "Zoom : ", "Present : ", "RR : "})
+  for (const char* windowOnly :
+       {"Mode : Window", "Mode : Fullscreen", "Zoom : ", "Present : ", "RR : ", "VSync : ", "RefreshRate : "})
     EXPECT_EQ(at(windowOnly), -1) << windowOnly;
   const bool haveFont = fs::is_regular_file(platform::SoundFontPath());
   EXPECT_EQ(log[font].find("none") == std::string::npos, haveFont) << log[font];

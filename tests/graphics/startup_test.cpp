@@ -106,29 +106,36 @@ TEST_F(StartUp, PageRendererPalettesFullScreenAndWindowed) {
   EXPECT_EQ(e[10].peGreen, 10);
 }
 
+// The scene renderer has formats for 16 and 32 bits only: another depth is
+// refused without a line in either log, where a depth it has is started
+// and its device told.
 TEST_F(StartUp, SceneRendererRefusesOtherDepthsSilently) {
   EXPECT_FALSE(fx::Start({"d3d24", 1, 24, 0}));
-  auto log = fx::ReadLines("Report_Game.txt");
-  ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.back(), "VSync : 1");
+  EXPECT_TRUE(fx::ReadLines("Report_Game.txt").empty());
+  EXPECT_TRUE(fx::ReadLines("RE_Veri.txt").empty());
+  DDRelease();
+  ASSERT_TRUE(fx::Start(fx::kModes[4]));
+  EXPECT_TRUE(fx::Contains(fx::ReadLines("Report_Game.txt"), "Device HAL-HARD"));
 }
 
+// The v-sync a window asks for is kept only on a desktop that refreshes at
+// 60 Hz or can be switched to it; the choice is the renderer's state and
+// its presentation interval (a headless run tells nothing of the desktop).
 TEST_F(StartUp, WindowedVSyncOnADesktopStuckAt75HzFallsBackToTheFrameLimiter) {
+  constexpr int kImmediate = int(0x80000000u), kEveryRefresh = 0;
   platform::SetDesktopModeForTest({32, 75, false});
   ASSERT_TRUE(fx::Start({"d3d32w", 1, 32, 1}));
-  auto log = fx::ReadLines("Report_Game.txt");
-  EXPECT_TRUE(fx::Contains(log, "ChangeDisplaySettings != DISP_CHANGE_SUCCESSFUL"));
-  EXPECT_TRUE(fx::Contains(log, "RefreshRate : 75"));
-  EXPECT_TRUE(fx::Contains(log, "リフレッシュレートの変更に失敗しました！垂直同期が無効になります！"_sj));
+  EXPECT_EQ(platform::GetDesktopMode().refreshRate, 75);
   EXPECT_EQ(g_bVSync.load(), 0);
-  EXPECT_EQ(lpDTCon->d3dpp.presentationInterval, int(0x80000000u));
+  EXPECT_EQ(lpDTCon->d3dpp.presentationInterval, kImmediate);
   DDRelease();
 
-  // A desktop that may switch answers 60 and keeps vertical sync.
+  // A desktop that may switch is switched to 60 and keeps vertical sync.
   platform::SetDesktopModeForTest({32, 75, true});
   ASSERT_TRUE(fx::Start({"d3d32w", 1, 32, 1}));
+  EXPECT_EQ(platform::GetDesktopMode().refreshRate, 60);
   EXPECT_EQ(g_bVSync.load(), 1);
-  EXPECT_TRUE(fx::Contains(fx::ReadLines("Report_Game.txt"), "RefreshRate : 60"));
+  EXPECT_EQ(lpDTCon->d3dpp.presentationInterval, kEveryRefresh);
 }
 
 TEST_F(StartUp, DeviceCreationFailureFallsBackToThePageRenderer) {
