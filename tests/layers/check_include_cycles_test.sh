@@ -2,7 +2,8 @@
 # The check of files that include each other, on a small tree: includes
 # that run one way pass, as do the window and its own parts; two files
 # that include each other, by header or by source, fail the check, which
-# names both includes; a folder left out is not looked at.
+# names both includes; a folder left out is not looked at. A file and its
+# test seam (keyboard_testing.h) are one file.
 #   check_include_cycles_test.sh <path of scripts/check_include_cycles>
 set -uo pipefail
 check=$1
@@ -17,6 +18,8 @@ printf '#pragma once\n#include "gtest/gtest.h"\n' > "$tree/src/platform/messages
 printf '#pragma once\n#include "platform/window.h"\n' > "$tree/src/platform/window_x11.h"
 printf '#include "platform/window_x11.h"\n#include "platform/keyboard.h"\n' > "$tree/src/platform/window_x11.cpp"
 printf '#pragma once\n#include "platform/window.h"\n' > "$tree/src/platform/window_sdl.h"
+printf '#pragma once\n#include "platform/keyboard.h"\n#include "platform/messages.h"\n' > "$tree/src/platform/keyboard_testing.h"
+printf '#include "platform/keyboard_testing.h"\n' >> "$tree/src/platform/keyboard.cpp"
 printf '#pragma once\n#include "platform/window.h"\n' > "$tree/src/world/hero.h"
 printf '#include "world/hero.h"\n#include "platform/keyboard.h"\n' > "$tree/src/world/hero.cpp"
 
@@ -24,11 +27,12 @@ fail() { echo "FAILED: $*"; exit 1; }
 out=$("$check" "$tree" 2>&1) || fail "a tree whose includes run one way was refused: $out"
 
 # Each planted alone: the file, its include, and the two places the check
-# must name.
+# must name. A test seam is the own part of its file alone.
 cases=(
-  "src/platform/keyboard.cpp|#include \"platform/window.h\"|platform/keyboard and platform/window include each other: src/platform/keyboard.cpp:3, src/platform/window.h:2"
+  "src/platform/keyboard.cpp|#include \"platform/window.h\"|platform/keyboard and platform/window include each other: src/platform/keyboard.cpp:4, src/platform/window.h:2"
   "src/platform/keyboard.h|#include \"platform/window_x11.h\"|platform/keyboard and platform/window_x11 include each other: src/platform/keyboard.h:3, src/platform/window_x11.cpp:2"
   "src/platform/keyboard.h|  #  include \"world/hero.h\"|platform/keyboard and world/hero include each other: src/platform/keyboard.h:3, src/world/hero.cpp:2"
+  "src/platform/messages.h|#include \"platform/keyboard_testing.h\"|platform/keyboard_testing and platform/messages include each other: src/platform/keyboard_testing.h:3, src/platform/messages.h:3"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r file include named <<<"$c"
