@@ -35,7 +35,7 @@
 #include "platform/first_frame.h"
 #include "platform/image.h"
 #include "platform/instance.h"
-#include "platform/keyboard.h"
+#include "platform/key_entry.h"
 #include "platform/program.h"
 #include "platform/window.h"
 #include "records/record.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/key_entry.h"
 #include "platform/keyboard.h"
 
 cVector<cInputState> g_Input(1);

@@ -14,11 +14,11 @@
 
 #include "platform/backend.h"
 #include "platform/close_signal.h"
+#include "platform/dialog_answers.h"
 #include "platform/encoding.h"
 #include "platform/glyphs.h"
 #include "platform/image.h"
 #include "platform/keyboard.h"
-#include "platform/msgbox.h"
 #include "platform/window_sdl.h"
 
 namespace platform {
@@ -789,14 +789,6 @@ intptr_t ItemProc(WindowHandle item, uint32_t msg, uintptr_t wp, intptr_t) {
   return 0;
 }
 
-// The desktop's keys go to the focused item of a dialog.
-WindowHandle KeyTarget(WindowHandle window) {
-  std::shared_ptr<Dialog> d = DialogOf(window);
-  if (!d) return window;
-  std::lock_guard lk(g_m);
-  return d->focus ? d->focus : window;
-}
-
 void TextSink(WindowHandle window, const char* utf8, bool composing) {
   std::shared_ptr<Dialog> d = DialogOf(window);
   if (!d) return;
@@ -888,6 +880,13 @@ void RunHeadless(const std::shared_ptr<Dialog>& d) {
 
 }  // namespace
 
+WindowHandle KeyTarget(WindowHandle window) {
+  std::shared_ptr<Dialog> d = DialogOf(window);
+  if (!d) return window;
+  std::lock_guard lk(g_m);
+  return d->focus ? d->focus : window;
+}
+
 int DialogUnitsToPixelsX(int units) { return units * 3 / 2; }
 
 void MeasureDialogText(const std::string& sjis, int& width, int& height) {
@@ -915,7 +914,6 @@ std::shared_ptr<Dialog> OpenDialog(const DialogTemplate& shape, WindowHandle own
   static bool hooked = false;
   if (!hooked) {
     hooked = true;
-    detail::SetKeyTarget(KeyTarget);
     detail::SetTextSink(TextSink);
   }
   // A dialog that names no owner belongs to the main window.

@@ -34,7 +34,7 @@
 // may be read from any thread.
 //
 // Headless: nothing is shown. The dialog gets WM_INITDIALOG, then is
-// logged with the texts of its items (msgbox.h: TakeShownDialogs) and
+// logged with the texts of its items (dialog_answers.h: TakeShownDialogs) and
 // answered from the script (PushDialogAnswer): the scripted texts are put
 // into their items as if typed (each edit hears EN_UPDATE), then the
 // scripted button is pressed (the default button when the script names
@@ -181,6 +181,9 @@ bool HasKeyboardHook();
 // Runs the hook as the desktop would (tests, and the window layer); 0 when
 // none is installed.
 intptr_t CallKeyboardHook(int code, uintptr_t vk, intptr_t lParam);
+// The window that takes the keys of window: the item of its dialog that has
+// the focus, else window itself.
+WindowHandle KeyTarget(WindowHandle window);
 
 // The window with the keyboard focus (the dialog while one runs); tests of
 // the headless backend may set it.

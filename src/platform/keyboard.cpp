@@ -2,20 +2,10 @@
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
-#include <cctype>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <map>
-#include <mutex>
-#include <sstream>
 
-#include "platform/backend.h"
-#include "platform/dialog.h"
-#include "platform/window.h"
+#include "platform/keyboard_testing.h"
 
 namespace platform {
 namespace {
@@ -117,89 +107,6 @@ int MouseSlot(int vk) {
   }
 }
 
-// The key script of the headless backend.
-struct KeyScript {
-  std::mutex m;
-  std::map<int, std::vector<int>> lines;  // frame -> held keys
-  std::map<int, std::vector<int>> taps;   // frame -> keys pressed and let go before it
-  bool set = false;
-  bool envChecked = false;
-  int frame = -1;
-  std::vector<int> held;  // keys the script holds now
-};
-
-KeyScript& Script() {
-  static KeyScript* s = new KeyScript;
-  return *s;
-}
-
-int ParseKeyName(const std::string& word) {
-  static const std::map<std::string, int> names = {
-      {"LEFT", VK_LEFT},       {"RIGHT", VK_RIGHT},   {"UP", VK_UP},      {"DOWN", VK_DOWN},   {"RETURN", VK_RETURN},
-      {"ENTER", VK_RETURN},    {"ESCAPE", VK_ESCAPE}, {"ESC", VK_ESCAPE}, {"SPACE", VK_SPACE}, {"SHIFT", VK_SHIFT},
-      {"CONTROL", VK_CONTROL}, {"CTRL", VK_CONTROL},  {"TAB", VK_TAB},    {"BACK", VK_BACK},
-  };
-  std::string upper;
-  for (char c : word) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (auto it = names.find(upper); it != names.end()) return it->second;
-  if (upper.size() == 1 && std::isalnum(static_cast<unsigned char>(upper[0]))) return upper[0];
-  if (upper.size() >= 2 && upper[0] == 'F' && std::isdigit(static_cast<unsigned char>(upper[1]))) {
-    int n = std::atoi(upper.c_str() + 1);
-    if (n >= 1 && n <= 12 && upper == "F" + std::to_string(n)) return VK_F1 + n - 1;
-    return 0;
-  }
-  if (!word.empty() && std::isdigit(static_cast<unsigned char>(word[0]))) {
-    char* end = nullptr;
-    long v = std::strtol(word.c_str(), &end, 0);
-    if (*end == '\0' && v >= 1 && v <= 255) return static_cast<int>(v);
-  }
-  return 0;
-}
-
-bool Holds(const std::vector<int>& keys, int vk) { return std::find(keys.begin(), keys.end(), vk) != keys.end(); }
-
-bool IsModifier(int vk) { return vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU || (vk >= 0xA0 && vk <= 0xA5); }
-
-// A key of the script goes down or up as a key of the keyboard would, in
-// the main window; a mouse button only changes the state. Only a change is
-// entered: a key named twice (Shift and left Shift) goes down once.
-void EnterScriptedKey(int vk, bool down) {
-  if (MouseSlot(vk) >= 0) {
-    SetMouseButtonDown(vk, down);
-    return;
-  }
-  int sc[2];
-  if (!VirtualKeyToScancodes(vk, sc)) return;
-  const WindowHandle main = GetMainWindow();
-  for (int i = 0; i < (down ? 1 : 2); ++i) {
-    if (!sc[i] || (g_scanDown[sc[i]].load(std::memory_order_acquire) != 0) == down) continue;
-    EnterKey(main, sc[i], down, false, IsKeyDown(VK_CONTROL));
-  }
-}
-
-// The keys of a script line: those it no longer holds are let go; those it
-// holds anew and those it taps go down together (the modifiers first); the
-// tapped ones are let go again in the opposite order.
-void ApplyLine(const std::vector<int>& before, const std::vector<int>& after, const std::vector<int>& taps) {
-  for (int vk : before)
-    if (!Holds(after, vk)) EnterScriptedKey(vk, false);
-  std::vector<int> pressed, tapped;
-  for (int vk : after)
-    if (!Holds(before, vk)) pressed.push_back(vk);
-  for (int vk : taps)
-    if (!Holds(after, vk)) tapped.push_back(vk);
-  pressed.insert(pressed.end(), tapped.begin(), tapped.end());
-  std::stable_partition(pressed.begin(), pressed.end(), IsModifier);
-  for (int vk : pressed) EnterScriptedKey(vk, true);
-  for (auto vk = tapped.rbegin(); vk != tapped.rend(); ++vk) EnterScriptedKey(*vk, false);
-}
-
-// The presses latched so far become the frame's; a new latch begins.
-void TakeLatchedPresses() {
-  for (size_t i = 0; i < g_scanPressed.size(); ++i)
-    g_scanPressedThisFrame[i].store(g_scanPressed[i].exchange(0, std::memory_order_acq_rel), std::memory_order_release);
-}
-
 }  // namespace
 
 bool VirtualKeyToScancodes(int vk, int out[2]) {
@@ -226,6 +133,10 @@ bool IsKeyDown(int vk) {
   return false;
 }
 
+bool IsScancodeDown(int scancode) {
+  return scancode > 0 && scancode < SDL_NUM_SCANCODES && g_scanDown[scancode].load(std::memory_order_acquire) != 0;
+}
+
 bool IsKeyDownThisFrame(int vk) {
   if (IsKeyDown(vk)) return true;
   int sc[2];
@@ -233,29 +144,6 @@ bool IsKeyDownThisFrame(int vk) {
   for (int s : sc)
     if (s && g_scanPressedThisFrame[s].load(std::memory_order_acquire)) return true;
   return false;
-}
-
-namespace {
-WindowHandle (*g_keyTarget)(WindowHandle) = nullptr;
-}  // namespace
-
-namespace detail {
-void SetKeyTarget(WindowHandle (*target)(WindowHandle)) { g_keyTarget = target; }
-}  // namespace detail
-
-void EnterKey(WindowHandle window, int scancode, bool down, bool repeat, bool control) {
-  SetScancodeDown(scancode, down);
-  const int vk = ScancodeToVirtualKey(scancode);
-  if (!vk || !window) return;
-  // Repeat count 1, the scan code in bits 16-23, the previous state in bit
-  // 30 and the transition in bit 31.
-  uint32_t lp = 1u | ((static_cast<uint32_t>(scancode) & 0xFF) << 16);
-  if (!down || repeat) lp |= 1u << 30;
-  if (!down) lp |= 1u << 31;
-  if (control) lp |= static_cast<uint32_t>(kKeyControlHeld);
-  if (CallKeyboardHook(0, static_cast<uintptr_t>(vk), static_cast<intptr_t>(lp))) return;
-  if (g_keyTarget) window = g_keyTarget(window);
-  PostMessageTo(window, down ? WM_KEYDOWN : WM_KEYUP, static_cast<uintptr_t>(vk), static_cast<intptr_t>(lp));
 }
 
 void SetScancodeDown(int scancode, bool down) {
@@ -278,7 +166,7 @@ void ReleaseAllKeys() {
   for (auto& b : g_mouseDown) b.store(0, std::memory_order_release);
 }
 
-void SetKeyDown(int vk, bool down) {
+void testing::SetKeyDown(int vk, bool down) {
   if (MouseSlot(vk) >= 0) {
     SetMouseButtonDown(vk, down);
     return;
@@ -289,97 +177,9 @@ void SetKeyDown(int vk, bool down) {
   if (!down && sc[1]) SetScancodeDown(sc[1], false);
 }
 
-bool SetKeyScript(const std::string& text, std::string* error) {
-  std::map<int, std::vector<int>> lines, taps;
-  std::istringstream in(text);
-  std::string line;
-  int lineNo = 0;
-  while (std::getline(in, line)) {
-    ++lineNo;
-    std::istringstream words(line);
-    std::string first;
-    if (!(words >> first) || first[0] == '#') continue;
-    char* end = nullptr;
-    long frame = std::strtol(first.c_str(), &end, 10);
-    if (*end != '\0' || frame < 0 || frame > 100000000) {
-      if (error) *error = "line " + std::to_string(lineNo) + ": bad frame \"" + first + "\"";
-      return false;
-    }
-    std::vector<int> keys, tapped;
-    std::string word;
-    while (words >> word) {
-      const bool tap = word.size() > 1 && word[0] == '~';
-      int vk = ParseKeyName(tap ? word.substr(1) : word);
-      if (vk == 0) {
-        if (error) *error = "line " + std::to_string(lineNo) + ": unknown key \"" + word + "\"";
-        return false;
-      }
-      (tap ? tapped : keys).push_back(vk);
-    }
-    lines[static_cast<int>(frame)] = std::move(keys);
-    if (!tapped.empty()) taps[static_cast<int>(frame)] = std::move(tapped);
-  }
-  KeyScript& s = Script();
-  std::lock_guard lk(s.m);
-  s.lines = std::move(lines);
-  s.taps = std::move(taps);
-  s.set = true;
-  return true;
-}
-
-bool LoadKeyScriptFile(const std::string& path, std::string* error) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    if (error) *error = "cannot open " + path;
-    return false;
-  }
-  std::ostringstream text;
-  text << f.rdbuf();
-  return SetKeyScript(text.str(), error);
-}
-
-int BeginInputFrame() {
-  KeyScript& s = Script();
-  if (!IsHeadless()) {
-    std::lock_guard lk(s.m);
-    TakeLatchedPresses();
-    return ++s.frame;
-  }
-  bool loadEnv = false;
-  {
-    std::lock_guard lk(s.m);
-    if (!s.envChecked && !s.set) loadEnv = true;
-    s.envChecked = true;
-  }
-  if (loadEnv) {
-    const char* path = std::getenv("PLAYER_KEY_SCRIPT");
-    std::string error;
-    if (path && *path && !LoadKeyScriptFile(path, &error))
-      std::fprintf(stderr, "key script %s: %s\n", path, error.c_str());
-  }
-  std::lock_guard lk(s.m);
-  int frame = ++s.frame;
-  if (const auto line = s.lines.find(frame); line != s.lines.end()) {
-    const auto tap = s.taps.find(frame);
-    ApplyLine(s.held, line->second, tap != s.taps.end() ? tap->second : std::vector<int>{});
-    s.held = line->second;
-  }
-  TakeLatchedPresses();
-  return frame;
-}
-
-void ResetKeyScript() {
-  KeyScript& s = Script();
-  {
-    std::lock_guard lk(s.m);
-    s.lines.clear();
-    s.taps.clear();
-    s.set = false;
-    s.envChecked = false;
-    s.frame = -1;
-    s.held.clear();
-  }
-  ReleaseAllKeys();
+void TakeLatchedPresses() {
+  for (size_t i = 0; i < g_scanPressed.size(); ++i)
+    g_scanPressedThisFrame[i].store(g_scanPressed[i].exchange(0, std::memory_order_acq_rel), std::memory_order_release);
 }
 
 }  // namespace platform

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/thread.h"
+#include "platform/suspend_gate.h"
 
 namespace platform {
 namespace {

@@ -21,8 +21,6 @@ namespace {
 std::mutex g_boxMutex;
 std::deque<int> g_answers;
 std::vector<ShownBox> g_shown;
-std::deque<DialogAnswer> g_dialogAnswers;
-std::vector<ShownDialog> g_shownDialogs;
 
 int DefaultAnswer(unsigned type) {
   switch (type & 0xF) {
@@ -185,41 +183,11 @@ std::vector<ShownBox> TakeShownBoxes() {
   return out;
 }
 
-void PushDialogAnswer(const DialogAnswer& answer) {
-  std::lock_guard lk(g_boxMutex);
-  g_dialogAnswers.push_back(answer);
-}
-
-bool TakeDialogAnswer(DialogAnswer& answer) {
-  std::lock_guard lk(g_boxMutex);
-  answer = DialogAnswer{};
-  if (g_dialogAnswers.empty()) return false;
-  answer = g_dialogAnswers.front();
-  g_dialogAnswers.pop_front();
-  return true;
-}
-
-void RecordShownDialog(const ShownDialog& shown) {
-  std::lock_guard lk(g_boxMutex);
-  g_shownDialogs.push_back(shown);
-  std::string line = "[dialog] " + Cp932ToUtf8Lossy(shown.caption) + ":";
-  for (const auto& [id, text] : shown.texts) line += " " + std::to_string(id) + "=\"" + Cp932ToUtf8Lossy(text) + "\"";
-  std::fprintf(stderr, "%s -> %ld\n", line.c_str(), static_cast<long>(shown.result));
-}
-
-std::vector<ShownDialog> TakeShownDialogs() {
-  std::lock_guard lk(g_boxMutex);
-  std::vector<ShownDialog> out;
-  out.swap(g_shownDialogs);
-  return out;
-}
-
 void ForgetBoxScript() {
   std::lock_guard lk(g_boxMutex);
   g_answers.clear();
   g_shown.clear();
-  g_dialogAnswers.clear();
-  g_shownDialogs.clear();
+  ForgetDialogAnswers();
 }
 
 }  // namespace platform

@@ -1,8 +1,8 @@
 #pragma once
-#include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "platform/dialog_answers.h"  // IWYU pragma: export
 
 // Message boxes. Texts and captions are Shift-JIS. The real backend shows a
 // modal dialog of our own (dialog.h), drawn with the Japanese font, over the
@@ -16,7 +16,8 @@
 // Cancel where it has one, else No, or OK in a box with OK alone.
 namespace platform {
 
-// Box types and answers keep the values the game code passes around.
+// Box types keep the values the game code passes around; a box answers
+// with the ids of dialog_answers.h (IDOK ...).
 enum : unsigned {
   MB_OK = 0x0,
   MB_OKCANCEL = 0x1,
@@ -27,7 +28,6 @@ enum : unsigned {
   MB_ICONWARNING = 0x30,
   MB_ICONINFORMATION = 0x40,
 };
-enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
 int ShowMessageBox(const std::string& text, const std::string& caption, unsigned type);
 // The item id of a box's text (its buttons have the ids of their answers).
@@ -48,24 +48,6 @@ constexpr int kSignalAnswer = 0x10000;
 void PushBoxAnswer(int answer);
 std::vector<ShownBox> TakeShownBoxes();
 
-// Dialogs (dialog.h) answer from the same script on the headless backend:
-// texts typed into items (Shift-JIS, by item id), then the button pressed
-// (0: the default button). Every dialog shown is recorded with the texts
-// of its items as it was shown and its result.
-struct DialogAnswer {
-  std::vector<std::pair<int, std::string>> texts;
-  int button = 0;
-};
-struct ShownDialog {
-  std::string caption;
-  std::vector<std::pair<int, std::string>> texts;
-  intptr_t result = 0;
-};
-void PushDialogAnswer(const DialogAnswer& answer);
-// The next scripted answer; false (and the default answer) when none is left.
-bool TakeDialogAnswer(DialogAnswer& answer);
-void RecordShownDialog(const ShownDialog& shown);
-std::vector<ShownDialog> TakeShownDialogs();
 // Drops the answers not yet taken and the record of what was shown: the
 // headless boxes and dialogs start over (each test of a test program).
 void ForgetBoxScript();

@@ -5,11 +5,6 @@
 
 namespace platform {
 
-void detail::SuspendGate::Hold() {
-  std::unique_lock lk(m);
-  cv.wait(lk, [&] { return !suspended; });
-}
-
 std::unique_ptr<Thread> Thread::Start(Proc proc, void* arg) {
   std::unique_ptr<Thread> t(new Thread);
   std::promise<ThreadId> started;

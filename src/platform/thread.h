@@ -1,27 +1,16 @@
 #pragma once
 #include <atomic>
-#include <condition_variable>
-#include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "platform/messages.h"
+#include "platform/suspend_gate.h"
 
 // Worker threads. No thread is ever killed or frozen at an arbitrary point:
 // a suspend request holds the thread at its next wait of the platform layer
 // (a message function or SleepMs), and a thread ends by returning from its
 // procedure, usually on WM_QUIT.
 namespace platform {
-
-namespace detail {
-struct SuspendGate {
-  std::mutex m;
-  std::condition_variable cv;
-  bool suspended = false;
-  void Hold();
-};
-}  // namespace detail
 
 class Thread {
  public:

@@ -261,6 +261,7 @@ int MouseVk(uint8_t button) {
 }
 
 void (*g_textSink)(WindowHandle, const char*, bool) = nullptr;
+void (*g_keySink)(WindowHandle, int, bool, bool, bool) = nullptr;
 
 void OnEvent(const SDL_Event& e) {
   switch (e.type) {
@@ -275,8 +276,9 @@ void OnEvent(const SDL_Event& e) {
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      EnterKey(BySdlId(e.key.windowID), e.key.keysym.scancode, e.type == SDL_KEYDOWN, e.key.repeat != 0,
-               (e.key.keysym.mod & KMOD_CTRL) != 0);
+      if (g_keySink)
+        g_keySink(BySdlId(e.key.windowID), e.key.keysym.scancode, e.type == SDL_KEYDOWN, e.key.repeat != 0,
+                  (e.key.keysym.mod & KMOD_CTRL) != 0);
       break;
     case SDL_TEXTINPUT: {
       WindowHandle h = BySdlId(e.text.windowID);
@@ -400,6 +402,7 @@ bool CloseWindow(WindowHandle hwnd) {
 
 namespace detail {
 void SetTextSink(void (*sink)(WindowHandle, const char*, bool)) { g_textSink = sink; }
+void SetKeySink(void (*sink)(WindowHandle, int, bool, bool, bool)) { g_keySink = sink; }
 }  // namespace detail
 
 void TakeFocusBack(WindowHandle hwnd) {

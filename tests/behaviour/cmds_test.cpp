@@ -17,6 +17,7 @@
 #include "world/flow_builders.h"
 #include "playerdata/save_data.h"
 #include "platform/clock.h"
+#include "platform/key_entry.h"
 #include "platform/keyboard.h"
 #include "records/database.h"
 #include "records/stage/palette.h"

@@ -6,7 +6,9 @@
 
 #include "foundation/cursor.h"
 #include "platform/joystick.h"
+#include "platform/key_entry.h"
 #include "platform/keyboard.h"
+#include "platform/keyboard_testing.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ class InputTest : public testing::Test {
   }
   static void Hold(std::initializer_list<int> keys) {
     platform::ReleaseAllKeys();
-    for (int k : keys) platform::SetKeyDown(k, true);
+    for (int k : keys) platform::testing::SetKeyDown(k, true);
   }
   static JoystickState Stick(uint32_t x, uint32_t y, uint32_t buttons = 0) {
     JoystickState s;
@@ -66,7 +68,7 @@ TEST_F(InputTest, KeyboardDirectionsAddUpAndGetDirectionGivesPriority) {
   };
   for (const Case& c : cases) {
     platform::ReleaseAllKeys();
-    for (int k : c.keys) platform::SetKeyDown(k, true);
+    for (int k : c.keys) platform::testing::SetKeyDown(k, true);
     ASSERT_EQ(in.ReadInput(0, 3, 60), 1);
     EXPECT_EQ(in.m_wDir, c.bits);
     EXPECT_EQ(in.m_nDirCode, c.code);

@@ -12,6 +12,7 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/keyboard_testing.h"
 #include "support/test_support.h"
 
 namespace {
@@ -165,7 +166,7 @@ TEST_F(WindowTest, MousePressIsReportedOncePerPressAcrossWindows) {
   main.Move(0, 0);
   other.Move(0, 0);
   platform::SetHeadlessCursorPos(10, 20);
-  platform::SetKeyDown(platform::VK_LBUTTON, true);
+  platform::testing::SetKeyDown(platform::VK_LBUTTON, true);
   std::vector<int> pressed;
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(main.UpdateMouse(0, 7), 1);
@@ -177,13 +178,13 @@ TEST_F(WindowTest, MousePressIsReportedOncePerPressAcrossWindows) {
   other.UpdateMouse(0, 7);
   EXPECT_EQ(other.m_Mouse.bLeft, 1);
   EXPECT_EQ(other.m_Mouse.bLeftPressed, 0);  // the press was already reported
-  platform::SetKeyDown(platform::VK_LBUTTON, false);
+  platform::testing::SetKeyDown(platform::VK_LBUTTON, false);
   main.UpdateMouse(0, 7);
   EXPECT_EQ(main.m_Mouse.bLeftReleased, 1);
   EXPECT_EQ(main.m_Mouse.bLeft, 0);
   main.UpdateMouse(0, 7);
   EXPECT_EQ(main.m_Mouse.bLeftReleased, 0);
-  platform::SetKeyDown(platform::VK_LBUTTON, true);
+  platform::testing::SetKeyDown(platform::VK_LBUTTON, true);
   main.UpdateMouse(0, 7);
   EXPECT_EQ(main.m_Mouse.bLeftPressed, 1);  // a new press
 }

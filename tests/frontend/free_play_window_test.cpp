@@ -34,6 +34,7 @@
 #include "platform/backend.h"
 #include "platform/dialog.h"
 #include "platform/keyboard.h"
+#include "platform/keyboard_testing.h"
 #include "platform/messages.h"
 #include "support/player_run.h"
 #include "support/run_waiting.h"
@@ -114,9 +115,9 @@ class RealFreePlayWindow : public testing::Test, protected RunWaiting {
   }
   // One press of a menu key: held three frames, then let go for three.
   bool Press(int vk, const std::string& name) {
-    platform::SetKeyDown(vk, true);
+    platform::testing::SetKeyDown(vk, true);
     const bool held = WaitFrames(3, name + " held for three frames");
-    platform::SetKeyDown(vk, false);
+    platform::testing::SetKeyDown(vk, false);
     return held && WaitFrames(3, name + " let go for three frames");
   }
   static std::string FindWindow(const std::string& args) {
@@ -151,12 +152,12 @@ TEST_F(RealFreePlayWindow, TheStageChooserOpensOnTheStageFolderAndListsTheDemoSt
       if (ok) {
         // Z is held until the chooser is up, so the press cannot be missed
         // (the game stands still while the dialog is open).
-        platform::SetKeyDown('Z', true);
+        platform::testing::SetKeyDown('Z', true);
         ok = Until("the stage file chooser", [&] {
           dialog = platform::GetActiveWindow();
           return platform::IsDialog(dialog);
         });
-        platform::SetKeyDown('Z', false);
+        platform::testing::SetKeyDown('Z', false);
       }
       // The chooser's own window on the display: the program's other one.
       if (ok)

@@ -16,6 +16,7 @@
 #include "foundation/keyconfig.h"
 #include "platform/backend.h"
 #include "platform/keyboard.h"
+#include "platform/keyboard_testing.h"
 
 #include "fuzz/record_fuzz.h"
 
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int buttons = std::clamp(config.nKeyCount, 4, 12) - 4;
   for (size_t frame = 0; frame < 8 && (frame == 0 || sizeof config + frame <= size); ++frame) {
     platform::ReleaseAllKeys();
-    if (sizeof config + frame < size) platform::SetKeyDown(data[sizeof config + frame], true);
+    if (sizeof config + frame < size) platform::testing::SetKeyDown(data[sizeof config + frame], true);
     const int16_t dir = input.m_wDir, pressed = input.m_wButton;
     const int read = input.ReadConfiguredInput(1, 60);
     Check(read == (config.bUseConfig ? 1 : 0));

@@ -14,8 +14,10 @@
 
 #include "platform/backend.h"
 #include "platform/joystick.h"
+#include "platform/key_entry.h"
 #include "platform/keyboard.h"
 #include "platform/dialog.h"
+#include "platform/keyboard_testing.h"
 #include "platform/window.h"
 #include "platform/window_sdl.h"
 #include "support/hidden_windows.h"
@@ -129,7 +131,7 @@ TEST(KeyState, AnotherThreadReadsWhatTheWindowThreadWrites) {
   });
   while (seen == -1) std::this_thread::yield();
   for (const int down : {1, 0, 1, 0}) {
-    platform::SetKeyDown('X', down == 1);
+    platform::testing::SetKeyDown('X', down == 1);
     while (seen != down) std::this_thread::yield();
   }
   stop = true;
@@ -227,6 +229,46 @@ TEST(HeadlessWindow, WindowThreadLoopServesPostsSendsAndQuit) {
   EXPECT_EQ(loop, std::vector<uint32_t>{platform::WM_USER + 1});
   EXPECT_EQ(sent.load(), 0);
   EXPECT_EQ(r.Numbers(), (std::vector<uint32_t>{platform::WM_USER + 2, platform::WM_USER + 1}));
+  platform::CloseWindow(h);
+}
+
+// A key of the key script comes in on the thread that owns the window, as
+// the desktop's keys do, while the input frame that takes the script's line
+// waits on the game thread: the keyboard hook runs on the window's thread,
+// the window gets the key, and the frame that asked counts the tapped key.
+TEST(HeadlessWindow, ScriptedKeysComeInOnTheThreadThatOwnsTheWindow) {
+  Recorder r;
+  WindowHandle h = platform::OpenWindow(platform::WindowLayout{}, r.Proc());
+  ASSERT_TRUE(h);
+  DispatchPosted();
+  r.got.clear();
+  const std::thread::id windowThread = std::this_thread::get_id();
+  std::vector<std::pair<uintptr_t, std::thread::id>> hooked;
+  ASSERT_TRUE(platform::InstallKeyboardHook([&hooked](int, uintptr_t vk, intptr_t) -> intptr_t {
+    hooked.emplace_back(vk, std::this_thread::get_id());
+    return 0;
+  }));
+  ASSERT_TRUE(platform::SetKeyScript("0\n1 ~ESCAPE\n"));
+  const platform::ThreadId self = platform::CurrentThreadId();
+  bool latched = false;
+  std::thread game([&] {
+    platform::BeginInputFrame();
+    platform::BeginInputFrame();
+    latched = platform::IsKeyDownThisFrame(platform::VK_ESCAPE);
+    platform::PostThreadMessageTo(self, platform::WM_QUIT, 0, 0);
+  });
+  Message m;
+  while (platform::GetWindowThreadMessage(m)) platform::DispatchMessage(m);
+  game.join();
+  platform::RemoveKeyboardHook();
+  platform::ResetKeyScript();
+  ASSERT_EQ(hooked.size(), 2u);
+  for (const auto& [vk, thread] : hooked) {
+    EXPECT_EQ(vk, platform::VK_ESCAPE);
+    EXPECT_EQ(thread, windowThread);
+  }
+  EXPECT_EQ(r.Numbers(), (std::vector<uint32_t>{platform::WM_KEYDOWN, platform::WM_KEYUP}));
+  EXPECT_TRUE(latched);
   platform::CloseWindow(h);
 }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/backend.h"
-#include "platform/keyboard.h"
+#include "platform/key_entry.h"
 #include "platform/msgbox.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "foundation/cursor.h"
 #include "foundation/globals.h"
 #include "platform/keyboard.h"
+#include "platform/keyboard_testing.h"
 #include "platform/window.h"
 #include "playerdata/player_data_fixture.h"
 #include "playerdata/replay.h"
@@ -53,7 +54,7 @@ class ReplayKeysTest : public PlayerDataTest {
 };
 
 TEST_F(ReplayKeysTest, AnEmptyRecordingIsRefusedOnceASecondWhileTheKeyIsHeld) {
-  platform::SetKeyDown(platform::VK_F1, true);
+  platform::testing::SetKeyDown(platform::VK_F1, true);
   std::vector<int> refusedAt;
   for (int frame = 1; frame <= 130; ++frame) {
     const size_t before = sounds_.size();
@@ -78,8 +79,8 @@ TEST_F(ReplayKeysTest, F1SavesTheCurrentAttemptAndF2ThePreviousOne) {
     SCOPED_TRACE(std::to_string(c.f1) + std::to_string(c.f2));
     saves_.clear();
     sounds_.clear();
-    platform::SetKeyDown(platform::VK_F1, c.f1);
-    platform::SetKeyDown(platform::VK_F1 + 1, c.f2);
+    platform::testing::SetKeyDown(platform::VK_F1, c.f1);
+    platform::testing::SetKeyDown(platform::VK_F1 + 1, c.f2);
     EXPECT_EQ(CheckReplayKeys(), c.result);
     EXPECT_EQ(saves_, c.saves);
     EXPECT_EQ(sounds_, c.result ? std::vector<int>{1} : std::vector<int>{});
