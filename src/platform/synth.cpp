@@ -304,7 +304,7 @@ class Synth : public MixerSource {
 
   void Note(uint32_t m, const uint8_t* data, size_t size) {
     if (!logOn_.load(std::memory_order_relaxed)) return;
-    MidiLogEntry e;
+    testing::MidiLogEntry e;
     e.frame = base_ + at_;
     e.message = m;
     if (data) e.data.assign(data, data + size);
@@ -335,7 +335,7 @@ class Synth : public MixerSource {
   int at_ = 0;
   std::atomic<bool> logOn_{false};
   std::mutex logLock_;
-  std::vector<MidiLogEntry> log_;
+  std::vector<testing::MidiLogEntry> log_;
 };
 
 thread_local Synth* Synth::current_ = nullptr;
@@ -453,6 +453,8 @@ void SynthAllNotesOff() {
   if (Synth::current_) Synth::current_->AllNotesOff();
 }
 
+namespace testing {
+
 void HoldSoundFontLoad(bool hold) {
   {
     std::lock_guard lk(g_holdLock);
@@ -461,14 +463,10 @@ void HoldSoundFontLoad(bool hold) {
   g_holdChanged.notify_all();
 }
 
-namespace testing {
-
 void SetSoundFontReadHook(std::function<void(size_t bytes)> hook) {
   std::lock_guard lk(g_readHookLock);
   g_readHook = std::move(hook);
 }
-
-}  // namespace testing
 
 void SetMidiLog(bool on) {
   std::lock_guard lk(g_openLock);
@@ -485,5 +483,7 @@ std::vector<MidiLogEntry> TakeMidiLog() {
   }
   return out;
 }
+
+}  // namespace testing
 
 }  // namespace platform

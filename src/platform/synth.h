@@ -2,7 +2,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 // The MIDI output device: a General MIDI software synthesizer (FluidSynth
 // with the General MIDI sound font) mixed into the audio output. MIDI
@@ -59,10 +58,6 @@ bool IsSynthReady();
 void PrepareMidiProgram(int bank, int program);
 bool IsMidiProgramPrepared(int bank, int program);
 
-// For tests: while held, a sound font that is to load waits before it
-// loads (a slow disk that the test lets go of).
-void HoldSoundFontLoad(bool hold);
-
 void AttachMidiSource(MidiEventSource* source);
 void DetachMidiSource(MidiEventSource* source);  // not called back once this returns
 
@@ -73,15 +68,5 @@ void SynthShortMessage(uint32_t message);
 void SynthLongMessage(const uint8_t* data, size_t size);
 // Releases every sounding note on every channel.
 void SynthAllNotesOff();
-
-// The record of what reached the device, for tests: each message with the
-// output frame (MixedFrames time line) at which it sounded.
-struct MidiLogEntry {
-  uint64_t frame = 0;
-  uint32_t message = 0;       // short messages; 0 for long ones
-  std::vector<uint8_t> data;  // long messages
-};
-void SetMidiLog(bool on);
-std::vector<MidiLogEntry> TakeMidiLog();
 
 }  // namespace platform

@@ -23,6 +23,7 @@
 #include "foundation/sound.h"
 #include "platform/audio.h"
 #include "platform/audio_library.h"
+#include "platform/audio_testing.h"
 #include "platform/first_frame.h"
 #include "platform/messages.h"
 #include "platform/mixer.h"
@@ -140,7 +141,7 @@ class MusicTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(InitLog("Report_Game.txt"), 1);
-    platform::SetManualAudio(true);
+    platform::testing::SetManualAudio(true);
     platform::TakeShownBoxes();
     std::memset(ogg_, 0, sizeof ogg_);
     std::memset(midi_, 0, sizeof midi_);
@@ -149,7 +150,7 @@ class MusicTest : public testing::Test {
   }
   void TearDown() override {
     music_.Release();
-    platform::SetManualAudio(false);
+    platform::testing::SetManualAudio(false);
     platform::SetLibraryFolder("");
     EXPECT_FALSE(platform::IsSynthOpen());
     EXPECT_FALSE(platform::IsAudioOpen());
@@ -158,7 +159,7 @@ class MusicTest : public testing::Test {
   std::vector<float> Render(int frames) {
     std::vector<float> out(frames * 2);
     for (int done = 0; done < frames; done += 1024) {
-      EXPECT_TRUE(platform::RenderAudio(out.data() + done * 2, std::min(1024, frames - done)));
+      EXPECT_TRUE(platform::testing::RenderAudio(out.data() + done * 2, std::min(1024, frames - done)));
     }
     return out;
   }
@@ -464,7 +465,7 @@ TEST_F(MusicTest, WhatAStartHoldsBackWaitsForItsFirstFrame) {
 // Without its sound font the MIDI device takes the songs and sounds
 // nothing; the report log says so once, however often music starts again.
 TEST_F(MusicTest, AMissingSoundFontIsLoggedOnceAndMidiPlaysSilent) {
-  platform::ForgetAudioNotices();
+  platform::testing::ForgetAudioNotices();
   platform::SetSoundFontPath(dir_.path() + "/none.sf2");
   for (int cycle = 0; cycle < 2; ++cycle) {
     ASSERT_EQ(Init(), 1);
@@ -487,9 +488,9 @@ TEST_F(MusicTest, AMissingSoundFontIsLoggedOnceAndMidiPlaysSilent) {
 }
 
 TEST_F(MusicTest, OggPlayerThatCannotStartShowsItsErrorAndRequestsStaySilent) {
-  platform::SetAudioFailure(true);
+  platform::testing::SetAudioFailure(true);
   EXPECT_EQ(Init(), 0);
-  platform::SetAudioFailure(false);
+  platform::testing::SetAudioFailure(false);
   const auto boxes = platform::TakeShownBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "oggの初期化に失敗！"_sj);

@@ -10,7 +10,9 @@
 #include "foundation/sjis_literal.h"
 #include "foundation/sound.h"
 #include "platform/audio.h"
+#include "platform/audio_testing.h"
 #include "platform/mixer.h"
+#include "platform/mixer_testing.h"
 #include "support/bytes.h"
 #include "support/test_support.h"
 
@@ -37,19 +39,19 @@ class SoundTest : public testing::Test {
     ASSERT_EQ(InitLog("Report_Game.txt"), 1);
     window_ = platform::CreateWindowObject(
         [](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
-    platform::SetManualAudio(true);
+    platform::testing::SetManualAudio(true);
     ASSERT_TRUE(DS_Init(window_, 22050, 8, 1));
     WriteNativeFile(dir_.path() + "/se.wav", SineWave(11025, 441, 0.25));
   }
   void TearDown() override {
     DSRelease();
-    platform::SetManualAudio(false);
+    platform::testing::SetManualAudio(false);
     platform::DestroyWindowObject(window_);
-    EXPECT_EQ(platform::LiveSoundBuffers(), 0);
+    EXPECT_EQ(platform::testing::LiveSoundBuffers(), 0);
   }
   std::vector<float> Render(int frames) {
     std::vector<float> out(frames * 2);
-    EXPECT_TRUE(platform::RenderAudio(out.data(), frames));
+    EXPECT_TRUE(platform::testing::RenderAudio(out.data(), frames));
     return out;
   }
   ScopedTempDir dir_;
@@ -125,10 +127,10 @@ TEST_F(SoundTest, TableLoadsEachEntryOnceWithTheOptionVolumeOverridingTheFiles) 
   EXPECT_NE(ReadNativeFile("Report_Game.txt").find("missing.wav の読み込みに失敗しました！"_sj), std::string::npos);
   DSPlay(table[1], 0);  // plays nothing
 
-  const int live = platform::LiveSoundBuffers();
+  const int live = platform::testing::LiveSoundBuffers();
   EXPECT_EQ(live, 3);
   EXPECT_EQ(DSLoadSoundTable(table, files, -3000), 1);
-  EXPECT_EQ(platform::LiveSoundBuffers(), live);  // nothing loaded twice
+  EXPECT_EQ(platform::testing::LiveSoundBuffers(), live);  // nothing loaded twice
   EXPECT_EQ(DSGetVolume(table[0], 0), -500);
 
   cVector<DSSOUNDDATA> fresh(1);
@@ -137,17 +139,17 @@ TEST_F(SoundTest, TableLoadsEachEntryOnceWithTheOptionVolumeOverridingTheFiles) 
   for (auto& e : table) DSFreeSound(e);
   DSRelease();  // frees the table given last
   EXPECT_EQ(fresh[0].lpBuffers, nullptr);
-  EXPECT_EQ(platform::LiveSoundBuffers(), 0);
+  EXPECT_EQ(platform::testing::LiveSoundBuffers(), 0);
 }
 
 TEST_F(SoundTest, AFailedCopyKeepsTheFirstBufferAndLeaksNoDuplicate) {
-  platform::FailSoundBufferCopiesAfter(1);
+  platform::testing::FailSoundBufferCopiesAfter(1);
   DSSOUNDDATA entry{};
   EXPECT_FALSE(DSLoadSound(entry, "se.wav", 4, -500));
-  platform::FailSoundBufferCopiesAfter(-1);
+  platform::testing::FailSoundBufferCopiesAfter(-1);
   // The duplicate made before the failure is gone; copy 0 stays and counts
   // no copies, so every request plays it.
-  EXPECT_EQ(platform::LiveSoundBuffers(), 1);
+  EXPECT_EQ(platform::testing::LiveSoundBuffers(), 1);
   ASSERT_NE(entry.lpBuffers, nullptr);
   ASSERT_NE(entry.lpBuffers[0], nullptr);
   EXPECT_EQ(entry.lpBuffers[1], nullptr);
@@ -206,15 +208,15 @@ TEST(SoundNotStarted, EveryCallSucceedsWithoutEffect) {
   ScopedTempDir dir;
   ASSERT_EQ(InitLog("Report_Game.txt"), 1);
   SetDebugLog(1, "RE_Veri.txt");
-  platform::SetAudioFailure(true);
+  platform::testing::SetAudioFailure(true);
   EXPECT_FALSE(DS_Init(platform::WindowHandle{}, 22050, 8, 1));
-  platform::SetAudioFailure(false);
+  platform::testing::SetAudioFailure(false);
   EXPECT_NE(ReadNativeFile("RE_Veri.txt").find("DIRECTSOUNDCREATE_ERR!"), std::string::npos);
-  platform::SetManualAudio(true);
+  platform::testing::SetManualAudio(true);
   EXPECT_FALSE(DS_Init(platform::WindowHandle{}, 22050, 8, 1));  // no window to play for
   EXPECT_NE(ReadNativeFile("RE_Veri.txt").find("SETCOOPERATIVELEVEL_ERR!"), std::string::npos);
   EXPECT_FALSE(platform::IsAudioOpen());
-  platform::SetManualAudio(false);
+  platform::testing::SetManualAudio(false);
   SetDebugLog(0, "RE_Veri.txt");
 
   DSSOUNDDATA entry{};
@@ -223,5 +225,5 @@ TEST(SoundNotStarted, EveryCallSucceedsWithoutEffect) {
   DSPlay(entry, 0);
   EXPECT_EQ(DSSetVolume(entry, 0, -100, 0), 0);
   EXPECT_EQ(DSGetVolume(entry, 0), 0);
-  EXPECT_EQ(platform::LiveSoundBuffers(), 0);
+  EXPECT_EQ(platform::testing::LiveSoundBuffers(), 0);
 }
