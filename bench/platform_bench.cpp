@@ -19,8 +19,8 @@
 #include "platform/audio_ogg.h"
 #include "platform/audio_testing.h"
 #include "platform/mixer.h"
-#include "platform/synth.h"
 #include "platform/synth_stream.h"
+#include "platform/synth_testing.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ void BM_MixOneSecond(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
-  state.counters["synth_sound_font"] = platform::SynthHasSoundFont() ? 1 : 0;
+  state.counters["synth_sound_font"] = platform::testing::SynthHasSoundFont() ? 1 : 0;
   state.SetLabel("per second of audio");
 
   platform::ResetMidiOutput(stream);
@@ -163,7 +163,7 @@ void BM_CallbackWhileInstrumentsChange(benchmark::State& state) {
   for (auto _ : state) {
     platform::MidiBlock block;
     platform::MidiStreamHandle stream = PlayBlock(data, block);
-    soundFont = platform::SynthHasSoundFont();
+    soundFont = platform::testing::SynthHasSoundFont();
     double seconds = 0;
     for (int k = 0; k < 40 * 2205 / kCallbackFrames + 1; ++k) seconds += times.Run();
     state.SetIterationTime(seconds);

@@ -219,8 +219,6 @@ void ReleaseAudio() {
   StopAllSoundBuffers();
 }
 
-bool IsAudioOpen() { return State().outputKind.load(std::memory_order_acquire) != static_cast<int>(Output::None); }
-
 bool IsAudioRealTime() {
   return State().outputKind.load(std::memory_order_acquire) == static_cast<int>(Output::Device);
 }
@@ -248,6 +246,8 @@ void NotifyAudio(AudioNotice notice, const std::string& detail) {
 bool IsAudioManual() { return State().outputKind.load(std::memory_order_acquire) == static_cast<int>(Output::Manual); }
 
 namespace testing {
+
+bool IsAudioOpen() { return State().outputKind.load(std::memory_order_acquire) != static_cast<int>(Output::None); }
 
 void SetManualAudio(bool manual) { State().manual.store(manual); }
 

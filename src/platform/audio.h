@@ -21,7 +21,6 @@ namespace platform {
 // False only when no output at all can be started.
 bool AcquireAudio();
 void ReleaseAudio();
-bool IsAudioOpen();
 // True while an SDL device plays in real time; false for the null sink and
 // for manual mixing. Producers that may wait for other threads wait only
 // briefly on a real device.

@@ -1,8 +1,12 @@
 #pragma once
 
-// For tests and benchmarks of the audio output (audio.h): mixing by hand,
-// an output that fails to open, a device pulled out, notices told again.
+// For tests and benchmarks of the audio output (audio.h): whether it is
+// open, mixing by hand, an output that fails to open, a device pulled out,
+// notices told again.
 namespace platform::testing {
+
+// Whether an output is open (a device, the null sink or manual mixing).
+bool IsAudioOpen();
 
 // While set, an output that opens starts no device and no sink thread, and
 // the caller mixes with RenderAudio (IsAudioManual, audio.h, tells it).

@@ -306,19 +306,6 @@ int32_t GetSoundBufferVolume(SoundBuffer* buffer) {
   return buffer->volume;
 }
 
-SoundBufferState GetSoundBufferState(SoundBuffer* buffer) {
-  SoundBufferState s;
-  if (!buffer) return s;
-  std::lock_guard lk(TheMixer().lock);
-  s.playing = buffer->playing;
-  s.frame = OwnFrame(*buffer);
-  s.frames = buffer->frames;
-  s.format = buffer->format;
-  s.playSerial = buffer->playSerial;
-  s.playCount = buffer->playCount;
-  return s;
-}
-
 void AddMixerSource(MixerSource* source) {
   if (!source) return;
   Mixer& m = TheMixer();
@@ -371,6 +358,19 @@ void StopAllSoundBuffers() {
 }
 
 namespace testing {
+
+SoundBufferState GetSoundBufferState(SoundBuffer* buffer) {
+  SoundBufferState s;
+  if (!buffer) return s;
+  std::lock_guard lk(TheMixer().lock);
+  s.playing = buffer->playing;
+  s.frame = OwnFrame(*buffer);
+  s.frames = buffer->frames;
+  s.format = buffer->format;
+  s.playSerial = buffer->playSerial;
+  s.playCount = buffer->playCount;
+  return s;
+}
 
 uint64_t SoundConversions() { return g_conversions.load(std::memory_order_relaxed); }
 

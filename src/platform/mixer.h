@@ -47,16 +47,6 @@ void SetSoundBufferPosition(SoundBuffer* buffer, uint32_t bytePosition);
 int32_t SetSoundBufferVolume(SoundBuffer* buffer, int32_t mB);
 int32_t GetSoundBufferVolume(SoundBuffer* buffer);
 
-struct SoundBufferState {
-  bool playing = false;
-  uint32_t frame = 0;   // position in frames of the buffer's own format
-  uint32_t frames = 0;  // length in frames
-  PcmFormat format;
-  uint64_t playSerial = 0;  // order of the last start among all buffers; 0 = never
-  uint32_t playCount = 0;   // starts of this copy
-};
-SoundBufferState GetSoundBufferState(SoundBuffer* buffer);
-
 // A source of samples mixed into the output: the music streams. Mix adds
 // frames stereo frames into out (interleaved L, R). It runs on the output's
 // thread under the mixer lock.

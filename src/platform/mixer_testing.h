@@ -2,9 +2,22 @@
 #include <cstdint>
 #include <functional>
 
-// For tests of the mixer (mixer.h): what it holds and has done, a copy that
-// fails, and a tap on what each source plays.
+#include "platform/mixer.h"
+
+// For tests of the mixer (mixer.h): what a sound does, what the mixer holds
+// and has done, a copy that fails, and a tap on what each source plays.
 namespace platform::testing {
+
+// What a copy of a sound does.
+struct SoundBufferState {
+  bool playing = false;
+  uint32_t frame = 0;   // position in frames of the buffer's own format
+  uint32_t frames = 0;  // length in frames
+  PcmFormat format;
+  uint64_t playSerial = 0;  // order of the last start among all buffers; 0 = never
+  uint32_t playCount = 0;   // starts of this copy
+};
+SoundBufferState GetSoundBufferState(SoundBuffer* buffer);
 
 // Copies alive (originals and duplicates).
 int LiveSoundBuffers();

@@ -360,11 +360,6 @@ std::string SoundFontPath() {
   return g_soundFont.empty() ? kGeneralMidiSoundFont : g_soundFont;
 }
 
-void SetSoundFontPath(const std::string& path) {
-  std::lock_guard lk(g_openLock);
-  g_soundFont = path;
-}
-
 bool OpenSynth() {
   std::lock_guard lk(g_openLock);
   if (g_users > 0) {
@@ -398,35 +393,11 @@ void CloseSynth() {
   ReleaseAudio();
 }
 
-bool IsSynthOpen() {
-  std::lock_guard lk(g_openLock);
-  return g_synth != nullptr;
-}
-
-bool IsSynthReady() {
-  std::lock_guard lk(g_openLock);
-  return g_synth && g_synth->ready_.load(std::memory_order_acquire);
-}
-
-bool SynthHasSoundFont() {
-  std::lock_guard lk(g_openLock);
-  if (!g_synth) return false;
-  g_synth->WaitLoaded();
-  return g_synth->hasFont_;
-}
-
 // The callers hold the device open (a stream's own user), so the device
 // stays while they use it. g_openLock is not taken: the output's thread may
 // hold the sources while it waits for the very thread that prepares.
 void PrepareMidiProgram(int bank, int program) {
   if (Synth* s = g_preparer.load(std::memory_order_acquire)) s->PrepareOrQueue(bank, program);
-}
-
-bool IsMidiProgramPrepared(int bank, int program) {
-  Synth* s = g_preparer.load(std::memory_order_acquire);
-  if (!s) return false;
-  s->WaitLoaded();
-  return s->Prepared(bank, program);
 }
 
 void AttachMidiSource(MidiEventSource* source) {
@@ -454,6 +425,35 @@ void SynthAllNotesOff() {
 }
 
 namespace testing {
+
+void SetSoundFontPath(const std::string& path) {
+  std::lock_guard lk(g_openLock);
+  g_soundFont = path;
+}
+
+bool IsSynthOpen() {
+  std::lock_guard lk(g_openLock);
+  return g_synth != nullptr;
+}
+
+bool IsSynthReady() {
+  std::lock_guard lk(g_openLock);
+  return g_synth && g_synth->ready_.load(std::memory_order_acquire);
+}
+
+bool SynthHasSoundFont() {
+  std::lock_guard lk(g_openLock);
+  if (!g_synth) return false;
+  g_synth->WaitLoaded();
+  return g_synth->hasFont_;
+}
+
+bool IsMidiProgramPrepared(int bank, int program) {
+  Synth* s = g_preparer.load(std::memory_order_acquire);
+  if (!s) return false;
+  s->WaitLoaded();
+  return s->Prepared(bank, program);
+}
 
 void HoldSoundFontLoad(bool hold) {
   {

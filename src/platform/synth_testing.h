@@ -2,11 +2,27 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
-// For tests and benchmarks of the MIDI device (synth.h): the sound font as
-// a slow disk gives it, and the record of what reached the device.
+// For tests and benchmarks of the MIDI device (synth.h): another sound
+// font, what the device holds, the sound font as a slow disk gives it, and
+// the record of what reached the device.
 namespace platform::testing {
+
+// Names the sound font the device loads when it next opens (SoundFontPath);
+// empty names the default again.
+void SetSoundFontPath(const std::string& path);
+
+bool IsSynthOpen();
+// Whether the open device has its sound font; waits until the load has
+// ended either way.
+bool SynthHasSoundFont();
+// Whether the synthesizer and its sound font are in; never waits.
+bool IsSynthReady();
+// Whether the instrument of a program is loaded (PrepareMidiProgram); waits
+// until the sound font has loaded.
+bool IsMidiProgramPrepared(int bank, int program);
 
 // While held, a sound font that is to load waits before it loads (a slow
 // disk that the test lets go of).

@@ -9,7 +9,6 @@
 
 #include "foundation/log.h"
 #include "foundation/midi.h"
-#include "platform/audio.h"
 #include "platform/audio_testing.h"
 #include "platform/clock.h"
 #include "platform/mixer.h"
@@ -211,7 +210,7 @@ TEST_F(MidiTest, BlocksHoldTheDeviceEventsOfTheImage) {
 }
 
 TEST_F(MidiTest, LoopSeamHasNoGapOrClick) {
-  if (!platform::SynthHasSoundFont()) GTEST_SKIP() << "no General MIDI sound font";
+  if (!platform::testing::SynthHasSoundFont()) GTEST_SKIP() << "no General MIDI sound font";
   // A held organ chord that ends with the song, so the sound runs up to
   // the seam and starts again right after it.
   const Bytes events = {0x00, 0xC0, 0x13, 0x00, 0x90, 0x3C, 0x50, 0x00, 0x90, 0x43, 0x50, 0x86,
@@ -296,6 +295,6 @@ TEST(MidiStreamThreads, ControlFromTheWindowThreadWhileTheOutputAndCallbacksRun)
   }
   player.DestroyAll();
   platform::CloseSynth();
-  EXPECT_FALSE(platform::IsSynthOpen());
-  EXPECT_FALSE(platform::IsAudioOpen());
+  EXPECT_FALSE(platform::testing::IsSynthOpen());
+  EXPECT_FALSE(platform::testing::IsAudioOpen());
 }

@@ -9,7 +9,6 @@
 #include "foundation/log.h"
 #include "foundation/sjis_literal.h"
 #include "foundation/sound.h"
-#include "platform/audio.h"
 #include "platform/audio_testing.h"
 #include "platform/mixer.h"
 #include "platform/mixer_testing.h"
@@ -70,14 +69,14 @@ TEST_F(SoundTest, RequestsTakeTheCopiesInTurnAndRestartTheOldest) {
     uint64_t newest = 0;
     int copy = -1;
     for (int i = 0; i < 3; ++i) {
-      const auto s = platform::GetSoundBufferState(entry.lpBuffers[i]);
+      const auto s = platform::testing::GetSoundBufferState(entry.lpBuffers[i]);
       if (s.playSerial > newest) newest = s.playSerial, copy = i;
     }
     order.push_back(copy);
     if (request == 0) Render(1000);  // copy 0 moves on before it is taken again
   }
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 0}));
-  const auto first = platform::GetSoundBufferState(entry.lpBuffers[0]);
+  const auto first = platform::testing::GetSoundBufferState(entry.lpBuffers[0]);
   EXPECT_TRUE(first.playing);
   EXPECT_EQ(first.frame, 0u);
   EXPECT_EQ(first.playCount, 2u);
@@ -156,7 +155,7 @@ TEST_F(SoundTest, AFailedCopyKeepsTheFirstBufferAndLeaksNoDuplicate) {
   EXPECT_EQ(entry.nCount, 0);
   DSPlay(entry, 0);
   DSPlay(entry, 0);
-  EXPECT_EQ(platform::GetSoundBufferState(entry.lpBuffers[0]).playCount, 2u);
+  EXPECT_EQ(platform::testing::GetSoundBufferState(entry.lpBuffers[0]).playCount, 2u);
   DSFreeSound(entry);
   EXPECT_EQ(entry.lpBuffers, nullptr);
 }
@@ -180,7 +179,7 @@ TEST_F(SoundTest, AWaveOfItsOwnRatePlaysAtItsPitchAndLength) {
   EXPECT_NEAR(last, 11025, 4);
   // 441 Hz: one rising crossing every 100 frames.
   EXPECT_NEAR(crossings, 110, 1);
-  EXPECT_FALSE(platform::GetSoundBufferState(entry.lpBuffers[0]).playing);
+  EXPECT_FALSE(platform::testing::GetSoundBufferState(entry.lpBuffers[0]).playing);
   DSFreeSound(entry);
 }
 
@@ -199,7 +198,7 @@ TEST_F(SoundTest, GameAndWindowThreadsPlayWhileTheOutputMixes) {
   }
   game.join();
   uint32_t plays = 0;
-  for (int i = 0; i < 4; ++i) plays += platform::GetSoundBufferState(entry.lpBuffers[i]).playCount;
+  for (int i = 0; i < 4; ++i) plays += platform::testing::GetSoundBufferState(entry.lpBuffers[i]).playCount;
   EXPECT_EQ(plays, 600u);
   DSFreeSound(entry);
 }
@@ -215,7 +214,7 @@ TEST(SoundNotStarted, EveryCallSucceedsWithoutEffect) {
   platform::testing::SetManualAudio(true);
   EXPECT_FALSE(DS_Init(platform::WindowHandle{}, 22050, 8, 1));  // no window to play for
   EXPECT_NE(ReadNativeFile("RE_Veri.txt").find("SETCOOPERATIVELEVEL_ERR!"), std::string::npos);
-  EXPECT_FALSE(platform::IsAudioOpen());
+  EXPECT_FALSE(platform::testing::IsAudioOpen());
   platform::testing::SetManualAudio(false);
   SetDebugLog(0, "RE_Veri.txt");
 

@@ -14,10 +14,8 @@
 #include "foundation/smf.h"
 #include "platform/display.h"
 #include "platform/first_frame.h"
-#include "platform/mixer.h"
 #include "platform/mixer_testing.h"
 #include "platform/msgbox.h"
-#include "platform/synth.h"
 #include "platform/synth_testing.h"
 #include "playerdata/player_data_fixture.h"
 #include "support/player_run.h"
@@ -96,7 +94,7 @@ TEST_F(MusicRun, TheTitleSoundsItsOggSongAndTheStageItsMidiSong) {
   // the song its time whatever the load took.
   bool fontIn = false;
   WatchWorld([&](int frame) {
-    if (!fontIn && frame >= 90) fontIn = platform::SynthHasSoundFont();
+    if (!fontIn && frame >= 90) fontIn = platform::testing::SynthHasSoundFont();
   });
   ASSERT_EQ(player_run::RunPlayer(
                 {"--headless", "--fixed-clock", "--frames", "300", "--input", "keys.txt", "--world-hash", "world.txt"}),
@@ -158,7 +156,7 @@ TEST_F(MusicRun, TheTitleGoesOnWhileTheSoundFontLoadsAndItsMidiSongThenStartsFro
     }
     // The frames after it give the song time to play whatever the load's
     // own time.
-    if (frame == kHeldFrames + 1) platform::SynthHasSoundFont();
+    if (frame == kHeldFrames + 1) platform::testing::SynthHasSoundFont();
   });
   std::thread watchdog([&] {
     for (int i = 0; i < 600 && !done && releasedAt == 0; ++i)

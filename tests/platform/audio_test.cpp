@@ -96,7 +96,7 @@ TEST(AudioOutput, WithoutItsDevicePlayGoesOnSilentAndADeviceThatComesBackIsOpene
   // It goes away: the null sink carries on, and the loss is told once.
   platform::testing::SetAudioDeviceGone(true);
   EXPECT_TRUE(WaitFor([] { return !platform::IsAudioRealTime(); }));
-  EXPECT_TRUE(platform::IsAudioOpen());
+  EXPECT_TRUE(platform::testing::IsAudioOpen());
   EXPECT_TRUE(mixing());
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // past the first try to open it again
 
@@ -115,7 +115,7 @@ TEST(AudioOutput, WithoutItsDevicePlayGoesOnSilentAndADeviceThatComesBackIsOpene
   platform::testing::SetAudioDeviceGone(false);
   EXPECT_EQ(Notices().size(), 3u);
   platform::ReleaseAudio();
-  EXPECT_FALSE(platform::IsAudioOpen());
+  EXPECT_FALSE(platform::testing::IsAudioOpen());
 
   platform::SetAudioNoticeHandler(nullptr);
   platform::SetHeadless(true);
@@ -137,7 +137,7 @@ TEST(AudioOutput, TheNullSinkMixesAsFarAsTheClockHasMoved) {
   EXPECT_EQ(platform::MixedFrames() - start, 4410u);  // the clock stands, so does the sink
   platform::ReleaseAudio();
   platform::UseRealClock();
-  EXPECT_FALSE(platform::IsAudioOpen());
+  EXPECT_FALSE(platform::testing::IsAudioOpen());
 }
 
 // The sound font waits for the start's first frame; a device closed before
@@ -146,7 +146,7 @@ TEST(AudioOutput, TheNullSinkMixesAsFarAsTheClockHasMoved) {
 // tried says so.
 TEST(SoundFontLoad, ADeviceClosedBeforeTheStartsFirstFrameLoadsNothing) {
   platform::testing::SetManualAudio(true);
-  platform::SetSoundFontPath("/nonexistent/none.sf2");
+  platform::testing::SetSoundFontPath("/nonexistent/none.sf2");
   RecordNotices();
   struct Case {
     const char* what;
@@ -160,7 +160,7 @@ TEST(SoundFontLoad, ADeviceClosedBeforeTheStartsFirstFrameLoadsNothing) {
     ASSERT_TRUE(platform::OpenSynth());
     if (c.frameShownFirst) {
       platform::EndFirstFrameHold();
-      EXPECT_FALSE(platform::SynthHasSoundFont());
+      EXPECT_FALSE(platform::testing::SynthHasSoundFont());
     }
     platform::CloseSynth();
     const std::vector<platform::AudioNotice> notices = Notices();
@@ -168,7 +168,7 @@ TEST(SoundFontLoad, ADeviceClosedBeforeTheStartsFirstFrameLoadsNothing) {
     EXPECT_FALSE(platform::IsFirstFrameHoldOn());
   }
   platform::SetAudioNoticeHandler(nullptr);
-  platform::SetSoundFontPath("");
+  platform::testing::SetSoundFontPath("");
   platform::testing::SetManualAudio(false);
 }
 
@@ -178,7 +178,7 @@ TEST(SoundFontLoad, ADeviceClosedBeforeTheStartsFirstFrameLoadsNothing) {
 // stops at its next piece. The bound is generous for a busy machine.
 TEST(SoundFontLoad, ACloseWhileTheFontLoadsEndsWithinASecond) {
   platform::testing::SetManualAudio(true);
-  platform::SetSoundFontPath(platform::kGeneralMidiSoundFont);
+  platform::testing::SetSoundFontPath(platform::kGeneralMidiSoundFont);
   platform::SetAudioNoticeHandler(RecordNotice);
   platform::testing::ForgetAudioNotices();
   struct Case {
@@ -223,7 +223,7 @@ TEST(SoundFontLoad, ACloseWhileTheFontLoadsEndsWithinASecond) {
   platform::testing::HoldSoundFontLoad(false);
   platform::testing::SetSoundFontReadHook(nullptr);
   platform::SetAudioNoticeHandler(nullptr);
-  platform::SetSoundFontPath("");
+  platform::testing::SetSoundFontPath("");
   platform::testing::SetManualAudio(false);
 }
 
@@ -232,9 +232,9 @@ TEST(AudioOutput, SharedByItsUsersAndFailingOnlyWhenItCannotStart) {
   ASSERT_TRUE(platform::AcquireAudio());
   ASSERT_TRUE(platform::AcquireAudio());
   platform::ReleaseAudio();
-  EXPECT_TRUE(platform::IsAudioOpen());
+  EXPECT_TRUE(platform::testing::IsAudioOpen());
   platform::ReleaseAudio();
-  EXPECT_FALSE(platform::IsAudioOpen());
+  EXPECT_FALSE(platform::testing::IsAudioOpen());
   float out[4];
   EXPECT_FALSE(platform::testing::RenderAudio(out, 2));
   platform::testing::SetAudioFailure(true);
@@ -290,7 +290,7 @@ TEST(MidiStreamDevice, TimesEventsByTimeCodeDivisionAndCallsBackAtMarkedEvents) 
   EXPECT_EQ(platform::CloseMidiStream(h), platform::MMSYSERR_NOERROR);
   EXPECT_EQ(platform::CloseMidiStream(nullptr), platform::MMSYSERR_INVALHANDLE);
   EXPECT_EQ(platform::RestartMidiStream(nullptr), platform::MMSYSERR_INVALHANDLE);
-  EXPECT_FALSE(platform::IsSynthOpen());
+  EXPECT_FALSE(platform::testing::IsSynthOpen());
   platform::testing::SetMidiLog(false);
   platform::testing::SetManualAudio(false);
 }
@@ -366,13 +366,13 @@ TEST(MidiStreamDevice, ProgramsAreLoadedWhenTheirBlockIsQueued) {
   platform::MidiStreamHandle h = nullptr;
   ASSERT_EQ(platform::OpenMidiStream(&h, platform::MIDI_MAPPER, platform::CurrentThreadId()),
             platform::MMSYSERR_NOERROR);
-  if (!platform::SynthHasSoundFont()) {
+  if (!platform::testing::SynthHasSoundFont()) {
     platform::CloseMidiStream(h);
     platform::testing::SetManualAudio(false);
     GTEST_SKIP() << "no General MIDI sound font";
   }
-  EXPECT_TRUE(platform::IsMidiProgramPrepared(0, 0));  // where every channel starts
-  EXPECT_TRUE(platform::IsMidiProgramPrepared(128, 0));
+  EXPECT_TRUE(platform::testing::IsMidiProgramPrepared(0, 0));  // where every channel starts
+  EXPECT_TRUE(platform::testing::IsMidiProgramPrepared(128, 0));
   std::vector<char> data;
   PutEvent(data, 0, 0x000030C0);   // channel 0: program 48
   PutEvent(data, 0, 0x000800B1);   // channel 1: bank 8
@@ -384,14 +384,14 @@ TEST(MidiStreamDevice, ProgramsAreLoadedWhenTheirBlockIsQueued) {
     bool prepared;
   } cases[] = {{0, 48, true}, {8, 4, true}, {128, 25, true}, {0, 4, false}, {0, 25, false}, {128, 48, false}};
   for (const Case& c : cases)
-    EXPECT_FALSE(platform::IsMidiProgramPrepared(c.bank, c.program)) << c.bank << ":" << c.program;
+    EXPECT_FALSE(platform::testing::IsMidiProgramPrepared(c.bank, c.program)) << c.bank << ":" << c.program;
   platform::MidiBlock block;
   block.lpData = data.data();
   block.dwBufferLength = block.dwBytesRecorded = static_cast<uint32_t>(data.size());
   ASSERT_EQ(platform::PrepareMidiBlock(h, &block), platform::MMSYSERR_NOERROR);
   ASSERT_EQ(platform::QueueMidiBlock(h, &block), platform::MMSYSERR_NOERROR);
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::IsMidiProgramPrepared(c.bank, c.program), c.prepared) << c.bank << ":" << c.program;
+    EXPECT_EQ(platform::testing::IsMidiProgramPrepared(c.bank, c.program), c.prepared) << c.bank << ":" << c.program;
   }
   EXPECT_EQ(platform::ResetMidiOutput(h), platform::MMSYSERR_NOERROR);
   platform::Message m;

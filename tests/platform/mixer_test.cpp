@@ -79,14 +79,14 @@ TEST_F(MixerTest, BuffersPlayTheirSamplesAtTheirVolumeAndStopAtTheirEnd) {
   EXPECT_FLOAT_EQ(out[10 * 2], 1000 / 32768.0f);
   EXPECT_FLOAT_EQ(out[10 * 2 + 1], -1000 / 32768.0f);
   EXPECT_EQ(out[120 * 2], 0.0f);
-  EXPECT_FALSE(platform::GetSoundBufferState(b).playing);
+  EXPECT_FALSE(platform::testing::GetSoundBufferState(b).playing);
   // The duplicate shares the samples but has its own volume and position.
   platform::PlaySoundBuffer(copy, true);
   out = Render(150);
   EXPECT_NEAR(out[10 * 2], 100.0f / 32768.0f, 1e-6f);
   EXPECT_NEAR(out[110 * 2], 100.0f / 32768.0f, 1e-6f);  // looped
-  EXPECT_TRUE(platform::GetSoundBufferState(copy).playing);
-  EXPECT_EQ(platform::GetSoundBufferState(b).frame, 100u);
+  EXPECT_TRUE(platform::testing::GetSoundBufferState(copy).playing);
+  EXPECT_EQ(platform::testing::GetSoundBufferState(b).frame, 100u);
   platform::ReleaseSoundBuffer(copy);
   platform::ReleaseSoundBuffer(b);
   EXPECT_EQ(platform::testing::LiveSoundBuffers(), 0);
@@ -157,9 +157,9 @@ TEST_F(MixerTest, AConvertedSoundIsExactlyAsLongAsItsHeaderSays) {
       const int exact = static_cast<int>(std::llround(double(frames) * platform::kMixRate / rate));
       platform::PlaySoundBuffer(b, false);
       Render(exact);
-      EXPECT_TRUE(platform::GetSoundBufferState(b).playing);
+      EXPECT_TRUE(platform::testing::GetSoundBufferState(b).playing);
       Render(1);
-      EXPECT_FALSE(platform::GetSoundBufferState(b).playing);
+      EXPECT_FALSE(platform::testing::GetSoundBufferState(b).playing);
       platform::ReleaseSoundBuffer(b);
     }
   }
@@ -210,8 +210,8 @@ TEST_F(MixerTest, SoundsAtOtherRatesKeepAPureTone) {
     ASSERT_NE(b, nullptr);
     platform::PlaySoundBuffer(b, false);
     const std::vector<float> out = Render(platform::kMixRate * 3 + 1000);
-    EXPECT_FALSE(platform::GetSoundBufferState(b).playing);
-    EXPECT_EQ(platform::GetSoundBufferState(b).frame, static_cast<uint32_t>(frames));
+    EXPECT_FALSE(platform::testing::GetSoundBufferState(b).playing);
+    EXPECT_EQ(platform::testing::GetSoundBufferState(b).frame, static_cast<uint32_t>(frames));
     // Three seconds at its own rate are three seconds at the mixing rate.
     int last = 0;
     for (int i = 0; i < platform::kMixRate * 3 + 1000; ++i) {
