@@ -7,6 +7,7 @@
 #include "foundation/msgbox.h"
 #include "foundation/sjis_literal.h"
 #include "platform/display.h"
+#include "platform/display_testing.h"
 #include "platform/msgbox.h"
 #include "support/test_support.h"
 
@@ -114,7 +115,7 @@ TEST_F(StartUp, SceneRendererRefusesOtherDepthsSilently) {
 }
 
 TEST_F(StartUp, WindowedVSyncOnADesktopStuckAt75HzFallsBackToTheFrameLimiter) {
-  platform::SetDesktopModeForTest({32, 75, false});
+  platform::testing::SetDesktopMode({32, 75, false});
   ASSERT_TRUE(fx::Start({"d3d32w", 1, 32, 1}));
   auto log = fx::ReadLines("Report_Game.txt");
   EXPECT_TRUE(fx::Contains(log, "ChangeDisplaySettings != DISP_CHANGE_SUCCESSFUL"));
@@ -125,7 +126,7 @@ TEST_F(StartUp, WindowedVSyncOnADesktopStuckAt75HzFallsBackToTheFrameLimiter) {
   DDRelease();
 
   // A desktop that may switch answers 60 and keeps vertical sync.
-  platform::SetDesktopModeForTest({32, 75, true});
+  platform::testing::SetDesktopMode({32, 75, true});
   ASSERT_TRUE(fx::Start({"d3d32w", 1, 32, 1}));
   EXPECT_EQ(g_bVSync.load(), 1);
   EXPECT_TRUE(fx::Contains(fx::ReadLines("Report_Game.txt"), "RefreshRate : 60"));
