@@ -17,9 +17,10 @@
 #include "bench/goals.h"
 #include "platform/audio.h"
 #include "platform/audio_ogg.h"
+#include "platform/audio_testing.h"
 #include "platform/mixer.h"
-#include "platform/synth.h"
 #include "platform/synth_stream.h"
+#include "platform/synth_testing.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ platform::MidiStreamHandle PlayBlock(std::vector<char>& data, platform::MidiBloc
 }
 
 void BM_MixOneSecond(benchmark::State& state) {
-  platform::SetManualAudio(true);
+  platform::testing::SetManualAudio(true);
   platform::AcquireAudio();
   std::vector<platform::SoundBuffer*> voices;
   for (int v = 0; v < 16; ++v) {
@@ -79,7 +80,7 @@ void BM_MixOneSecond(benchmark::State& state) {
   std::vector<float> out(1024 * 2);
   for (auto _ : state) {
     for (int done = 0; done < platform::kMixRate; done += 1024) {
-      platform::RenderAudio(out.data(), std::min(1024, platform::kMixRate - done));
+      platform::testing::RenderAudio(out.data(), std::min(1024, platform::kMixRate - done));
     }
     benchmark::DoNotOptimize(out.data());
     if (!(block.dwFlags.load() & platform::MHDR_INQUEUE)) {
@@ -90,7 +91,7 @@ void BM_MixOneSecond(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
-  state.counters["synth_sound_font"] = platform::SynthHasSoundFont() ? 1 : 0;
+  state.counters["synth_sound_font"] = platform::testing::SynthHasSoundFont() ? 1 : 0;
   state.SetLabel("per second of audio");
 
   platform::ResetMidiOutput(stream);
@@ -98,7 +99,7 @@ void BM_MixOneSecond(benchmark::State& state) {
   platform::CloseMidiStream(stream);
   for (platform::SoundBuffer* b : voices) platform::ReleaseSoundBuffer(b);
   platform::ReleaseAudio();
-  platform::SetManualAudio(false);
+  platform::testing::SetManualAudio(false);
 }
 BENCHMARK(BM_MixOneSecond)->Unit(benchmark::kMillisecond);
 
@@ -122,7 +123,7 @@ struct CallbackTimes {
   }
   double Run() {
     const double wall = NowMs(CLOCK_MONOTONIC), cpu = NowMs(CLOCK_THREAD_CPUTIME_ID);
-    platform::RenderAudio(out.data(), kCallbackFrames);
+    platform::testing::RenderAudio(out.data(), kCallbackFrames);
     const double cpuMs = NowMs(CLOCK_THREAD_CPUTIME_ID) - cpu, wallMs = NowMs(CLOCK_MONOTONIC) - wall;
     cpuTotal += cpuMs;
     cpuWorst = std::max(cpuWorst, cpuMs);
@@ -154,7 +155,7 @@ std::vector<char> ProgramChanges() {
 // Each pass opens the synthesizer afresh, so that no instrument is loaded
 // yet; queuing the song loads its instruments, then its callbacks are timed.
 void BM_CallbackWhileInstrumentsChange(benchmark::State& state) {
-  platform::SetManualAudio(true);
+  platform::testing::SetManualAudio(true);
   platform::AcquireAudio();
   CallbackTimes times;
   std::vector<char> data = ProgramChanges();
@@ -162,7 +163,7 @@ void BM_CallbackWhileInstrumentsChange(benchmark::State& state) {
   for (auto _ : state) {
     platform::MidiBlock block;
     platform::MidiStreamHandle stream = PlayBlock(data, block);
-    soundFont = platform::SynthHasSoundFont();
+    soundFont = platform::testing::SynthHasSoundFont();
     double seconds = 0;
     for (int k = 0; k < 40 * 2205 / kCallbackFrames + 1; ++k) seconds += times.Run();
     state.SetIterationTime(seconds);
@@ -173,14 +174,14 @@ void BM_CallbackWhileInstrumentsChange(benchmark::State& state) {
   state.counters["synth_sound_font"] = soundFont ? 1 : 0;
   times.Report(state, "BM_CallbackWhileInstrumentsChange", "per 40 callbacks, 40 new instruments");
   platform::ReleaseAudio();
-  platform::SetManualAudio(false);
+  platform::testing::SetManualAudio(false);
 }
 BENCHMARK(BM_CallbackWhileInstrumentsChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The demo's title song (22050 Hz, resampled as it is decoded). Between
 // callbacks the decoder has the time a real device would give it.
 void BM_CallbackWhileAnOggSongPlays(benchmark::State& state) {
-  platform::SetManualAudio(true);
+  platform::testing::SetManualAudio(true);
   platform::OggVoiceFactory create = platform::LoadOggPlayer();
   platform::OggVoice* voice = create ? create() : nullptr;
   if (!voice || !voice->Load(DEMO_GAME_DIR "/bgm/title.ogg")) {
@@ -197,7 +198,7 @@ void BM_CallbackWhileAnOggSongPlays(benchmark::State& state) {
   }
   if (voice) voice->Delete();
   if (create) platform::UnloadOggPlayer();
-  platform::SetManualAudio(false);
+  platform::testing::SetManualAudio(false);
 }
 BENCHMARK(BM_CallbackWhileAnOggSongPlays)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
 

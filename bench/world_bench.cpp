@@ -35,7 +35,6 @@
 #include "frontend/frontend_hooks.h"
 #include "foundation/globals.h"
 #include "platform/backend.h"
-#include "platform/synth.h"
 #include "platform/synth_testing.h"
 #include "records/stage/stage_load.h"
 #include "tests/support/title_song.h"
@@ -443,7 +442,7 @@ int TitleGapsJob(const char* dir) {
                                return;
                              }
                              if (from < 0) return;
-                             if (platform::IsSynthReady()) {
+                             if (platform::testing::IsSynthReady()) {
                                loadSeconds = now - from;
                                return;
                              }

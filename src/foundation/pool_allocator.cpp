@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "foundation/pool_allocator_testing.h"
 #include "platform/memory.h"
 
 namespace pool_detail {
@@ -132,6 +133,8 @@ void Deallocate(void* block, std::size_t bytes) noexcept {
   pools.For(size).Give(block);
 }
 
+namespace testing {
+
 Usage CurrentUsage() {
   Pools& pools = ThePools();
   std::lock_guard<std::mutex> hold(pools.lock);
@@ -142,5 +145,7 @@ Usage CurrentUsage() {
   }
   return usage;
 }
+
+}  // namespace testing
 
 }  // namespace pool_detail

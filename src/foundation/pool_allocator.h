@@ -26,14 +26,6 @@ inline constexpr std::size_t kSlabAlignment = 64;
 void* Allocate(std::size_t bytes);
 void Deallocate(void* block, std::size_t bytes) noexcept;
 
-// What the pool holds, for tests: the slab bytes of every size and the
-// blocks handed out and not yet given back.
-struct Usage {
-  std::size_t slabBytes = 0;
-  std::size_t liveBlocks = 0;
-};
-Usage CurrentUsage();
-
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr bool kRouteToHeap = true;
 #elif defined(__has_feature)

@@ -193,13 +193,6 @@ void ResetFaults();
 // Takes one from a counter; true when the call is to fail.
 bool TakeFault(int& counter);
 
-// The devices' row loops work 32 bytes at a time where the processor has
-// AVX2 and 16 bytes at a time elsewhere, with the same pixels. Tests pick
-// the 16-byte loops to run them on a machine that has both; asking for the
-// wide ones gives them only where the processor has them.
-bool WideRows();
-void SetWideRows(bool wide);
-
 // Hands the pixels of a surface to the display (0x00RRGGBB conversion by
 // the rules above; palette = 256 entries for P8).
 bool ShowSurface(const PixelSurface& s, const PALETTEENTRY* palette);
@@ -503,8 +496,6 @@ class SceneDevice {
   HRESULT DrawPrimitive(int type, int startVertex, int primitiveCount);
   HRESULT DrawIndexedPrimitive(int type, int baseVertex, int minIndex, int numVertices, int startIndex,
                                int primitiveCount);
-  // Quads drawn since the device was made (for tests of batching).
-  int DrawCalls() const { return drawCalls_; }
 
  private:
   PresentParams pp_;
@@ -519,7 +510,6 @@ class SceneDevice {
   int streamOffset_ = 0, stride_ = 0;
   IndexBuffer* indices_ = nullptr;
   DWORD fvf_ = 0;
-  int drawCalls_ = 0;
   HRESULT DrawQuad(const QuadVertex* v);
 };
 

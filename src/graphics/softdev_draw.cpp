@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/softdev.h"
+#include "graphics/softdev_testing.h"
 
 namespace softdev {
 
@@ -21,7 +22,7 @@ bool RectInside(const Rect& r, int w, int h) {
 
 // Row loops come in two widths: 16-byte vectors everywhere, and 32-byte
 // vectors compiled for AVX2 where the processor has it (asked once at
-// start-up, or again by SetWideRows). Both give the same pixels.
+// start-up, or again by testing::SetWideRows). Both give the same pixels.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define SOFTDEV_WIDE __attribute__((target("avx2")))
 bool DetectWideRows() {
@@ -123,8 +124,11 @@ void StretchRows(PixelSurface& dst, const Rect& dr, const PixelSurface& src, con
 
 }  // namespace
 
-bool WideRows() { return wideRows; }
+namespace testing {
+
 void SetWideRows(bool wide) { wideRows = wide && DetectWideRows(); }
+
+}  // namespace testing
 
 HRESULT PageSurface::BltFast(int x, int y, PageSurface* src, const Rect* srcRect, DWORD flags) {
   if (!src) return ERR_INVALIDCALL;
@@ -607,7 +611,6 @@ HRESULT SceneDevice::DrawQuad(const QuadVertex* v) {
   // Top left, bottom left, top right, bottom right of an axis-aligned
   // rectangle.
   if (v[0].x != v[1].x || v[2].x != v[3].x || v[0].y != v[2].y || v[1].y != v[3].y) return ERR_INVALIDCALL;
-  ++drawCalls_;
   PixelSurface& target = target_->Pixels();
   const PixelSurface* tex = texture_ ? &texture_->Level0()->Pixels() : nullptr;
   float xa = v[0].x, xb = v[2].x, ya = v[0].y, yb = v[1].y;

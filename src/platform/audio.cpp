@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio_testing.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/mixer.h"
@@ -218,8 +219,6 @@ void ReleaseAudio() {
   StopAllSoundBuffers();
 }
 
-bool IsAudioOpen() { return State().outputKind.load(std::memory_order_acquire) != static_cast<int>(Output::None); }
-
 bool IsAudioRealTime() {
   return State().outputKind.load(std::memory_order_acquire) == static_cast<int>(Output::Device);
 }
@@ -244,18 +243,16 @@ void NotifyAudio(AudioNotice notice, const std::string& detail) {
   if (handler) handler(notice, detail);
 }
 
-void ForgetAudioNotices() {
-  std::lock_guard lk(State().noticeLock);
-  State().toldNoDevice = false;
-  State().toldNoSoundFont = false;
-}
+bool IsAudioManual() { return State().outputKind.load(std::memory_order_acquire) == static_cast<int>(Output::Manual); }
+
+namespace testing {
+
+bool IsAudioOpen() { return State().outputKind.load(std::memory_order_acquire) != static_cast<int>(Output::None); }
 
 void SetManualAudio(bool manual) { State().manual.store(manual); }
 
-bool IsAudioManual() { return State().outputKind.load(std::memory_order_acquire) == static_cast<int>(Output::Manual); }
-
 bool RenderAudio(float* out, int frames) {
-  if (State().outputKind.load(std::memory_order_acquire) != static_cast<int>(Output::Manual)) return false;
+  if (!IsAudioManual()) return false;
   MixOutput(out, frames);
   return true;
 }
@@ -267,5 +264,13 @@ void SetAudioDeviceGone(bool gone) {
   s.gone.store(gone);
   s.keeperWake.notify_all();
 }
+
+void ForgetAudioNotices() {
+  std::lock_guard lk(State().noticeLock);
+  State().toldNoDevice = false;
+  State().toldNoSoundFont = false;
+}
+
+}  // namespace testing
 
 }  // namespace platform

@@ -21,11 +21,13 @@ namespace platform {
 // False only when no output at all can be started.
 bool AcquireAudio();
 void ReleaseAudio();
-bool IsAudioOpen();
 // True while an SDL device plays in real time; false for the null sink and
 // for manual mixing. Producers that may wait for other threads wait only
 // briefly on a real device.
 bool IsAudioRealTime();
+// True while the open output is mixed by hand (audio_testing.h): nothing
+// plays unless the caller mixes.
+bool IsAudioManual();
 
 // What the sound system has to tell the person, for the program's log. The
 // handler is called on any thread; detail is UTF-8 (an SDL error, a path).
@@ -39,20 +41,5 @@ using AudioNoticeHandler = void (*)(AudioNotice notice, const std::string& detai
 void SetAudioNoticeHandler(AudioNoticeHandler handler);
 // For the sound parts of this layer.
 void NotifyAudio(AudioNotice notice, const std::string& detail);
-// For tests: the notices told once a run may be told again.
-void ForgetAudioNotices();
-
-// Manual mixing for tests: while it is set, an output that opens starts no
-// device and no sink thread, and the caller mixes with RenderAudio.
-void SetManualAudio(bool manual);
-bool IsAudioManual();  // the open output is mixed by hand
-// Mixes frames stereo frames into out; manual mixing only (otherwise false).
-bool RenderAudio(float* out, int frames);
-
-// Fault injection for tests: while set, opening the output fails.
-void SetAudioFailure(bool fail);
-// The stand-in for pulling the device out and putting it back: while set,
-// an open device counts as gone and none can be opened.
-void SetAudioDeviceGone(bool gone);
 
 }  // namespace platform

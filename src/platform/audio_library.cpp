@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+#include "platform/audio_library_testing.h"
+
 namespace platform {
 namespace {
 std::mutex g_lock;
@@ -26,15 +28,19 @@ std::string LibraryFolder() {
   return g_folder.back() == '/' ? g_folder : g_folder + "/";
 }
 
-void SetLibraryFolder(const std::string& nativeFolder) {
-  std::lock_guard lk(g_lock);
-  g_folder = nativeFolder;
-}
-
 LibraryHandle OpenLibrary(const std::string& nativePath) { return dlopen(nativePath.c_str(), RTLD_NOW | RTLD_LOCAL); }
 
 void* LibrarySymbol(LibraryHandle library, const char* name) { return library ? dlsym(library, name) : nullptr; }
 
 bool CloseLibrary(LibraryHandle library) { return library && dlclose(library) == 0; }
+
+namespace testing {
+
+void SetLibraryFolder(const std::string& nativeFolder) {
+  std::lock_guard lk(g_lock);
+  g_folder = nativeFolder;
+}
+
+}  // namespace testing
 
 }  // namespace platform

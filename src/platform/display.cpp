@@ -9,6 +9,7 @@
 
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/display_testing.h"
 #include "platform/image.h"
 #include "platform/messages.h"
 #include "platform/window_x11.h"
@@ -292,16 +293,6 @@ DesktopMode GetDesktopMode() {
   return mode;
 }
 
-void SetDesktopModeForTest(const DesktopMode& mode) {
-  std::lock_guard lk(State().mutex);
-  State().testMode = mode;
-}
-
-void ClearDesktopModeForTest() {
-  std::lock_guard lk(State().mutex);
-  State().testMode.reset();
-}
-
 int ChangeDesktopRefreshRate(int hz, bool testOnly) {
   DesktopMode mode = GetDesktopMode();
   if (mode.refreshRate == hz) return 0;
@@ -312,5 +303,19 @@ int ChangeDesktopRefreshRate(int hz, bool testOnly) {
   }
   return 0;
 }
+
+namespace testing {
+
+void SetDesktopMode(const DesktopMode& mode) {
+  std::lock_guard lk(State().mutex);
+  State().testMode = mode;
+}
+
+void ClearDesktopMode() {
+  std::lock_guard lk(State().mutex);
+  State().testMode.reset();
+}
+
+}  // namespace testing
 
 }  // namespace platform

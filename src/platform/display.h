@@ -68,7 +68,8 @@ void SetPresentVSync(bool on);
 double MeasurePresentRate();
 
 // The desktop the renderers start on. The headless backend answers depth
-// 32 at 60 Hz unless a test sets another mode; the real backend asks SDL.
+// 32 at 60 Hz and the real backend asks SDL, unless a test set another mode
+// (display_testing.h).
 struct DesktopMode {
   int bitsPerPixel = 32;
   int refreshRate = 60;
@@ -76,8 +77,6 @@ struct DesktopMode {
   bool refreshChangeable = false;
 };
 DesktopMode GetDesktopMode();
-void SetDesktopModeForTest(const DesktopMode& mode);
-void ClearDesktopModeForTest();
 // Asks the desktop to run at hz. testOnly asks whether it could. Returns 0
 // when it (could) run at that rate, -2 (a refused mode) otherwise; this
 // system never switches the desktop's mode for a game, so only a desktop

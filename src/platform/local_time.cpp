@@ -3,6 +3,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "platform/local_time_testing.h"
+
 namespace platform {
 namespace {
 
@@ -33,6 +35,8 @@ LocalTime GetLocalTime() {
   return t;
 }
 
+namespace testing {
+
 void SetFixedLocalTime(const LocalTime& time) {
   std::lock_guard lock(g_mutex);
   g_fixed = true;
@@ -43,5 +47,7 @@ void ClearFixedLocalTime() {
   std::lock_guard lock(g_mutex);
   g_fixed = false;
 }
+
+}  // namespace testing
 
 }  // namespace platform

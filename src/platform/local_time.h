@@ -16,11 +16,8 @@ struct LocalTime {
   uint16_t milliseconds = 0;
 };
 
-// The current local time (a fixed time while one is set).
+// The current local time (a fixed time while a test has set one,
+// local_time_testing.h).
 LocalTime GetLocalTime();
-// Tests and headless runs: every GetLocalTime answers this time until
-// ClearFixedLocalTime.
-void SetFixedLocalTime(const LocalTime& time);
-void ClearFixedLocalTime();
 
 }  // namespace platform

@@ -5,12 +5,14 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/mixer_testing.h"
 #include "platform/resampler.h"
 
 namespace platform {
@@ -55,7 +57,7 @@ struct Mixer {
   uint64_t nextSerial = 1;
   std::atomic<uint64_t> mixedFrames{0};
   int copiesBeforeFailure = -1;  // fault injection; -1: none
-  MixerTap tap;
+  testing::MixerTap tap;
   std::vector<float> tapScratch;
   float limiterCut = 0.0f;  // 1 - the limiter's gain, carried from block to block
 };
@@ -304,37 +306,6 @@ int32_t GetSoundBufferVolume(SoundBuffer* buffer) {
   return buffer->volume;
 }
 
-SoundBufferState GetSoundBufferState(SoundBuffer* buffer) {
-  SoundBufferState s;
-  if (!buffer) return s;
-  std::lock_guard lk(TheMixer().lock);
-  s.playing = buffer->playing;
-  s.frame = OwnFrame(*buffer);
-  s.frames = buffer->frames;
-  s.format = buffer->format;
-  s.playSerial = buffer->playSerial;
-  s.playCount = buffer->playCount;
-  return s;
-}
-
-uint64_t SoundConversions() { return g_conversions.load(std::memory_order_relaxed); }
-
-void WaitForBackgroundConversions() {
-  ConvertQueue& q = TheQueue();
-  std::unique_lock lk(q.lock);
-  q.idle.wait(lk, [&q] { return !q.running; });
-}
-
-int LiveSoundBuffers() {
-  std::lock_guard lk(TheMixer().lock);
-  return static_cast<int>(TheMixer().buffers.size());
-}
-
-void FailSoundBufferCopiesAfter(int n) {
-  std::lock_guard lk(TheMixer().lock);
-  TheMixer().copiesBeforeFailure = n < 0 ? -1 : n;
-}
-
 void AddMixerSource(MixerSource* source) {
   if (!source) return;
   Mixer& m = TheMixer();
@@ -379,17 +350,52 @@ void MixOutput(float* out, int frames) {
   m.mixedFrames.fetch_add(static_cast<uint64_t>(frames), std::memory_order_release);
 }
 
-void SetMixerTap(MixerTap tap) {
-  Mixer& m = TheMixer();
-  std::lock_guard lk(m.lock);
-  m.tap = std::move(tap);
-}
-
 uint64_t MixedFrames() { return TheMixer().mixedFrames.load(std::memory_order_acquire); }
 
 void StopAllSoundBuffers() {
   std::lock_guard lk(TheMixer().lock);
   for (SoundBuffer* b : TheMixer().buffers) b->playing = false;
 }
+
+namespace testing {
+
+SoundBufferState GetSoundBufferState(SoundBuffer* buffer) {
+  SoundBufferState s;
+  if (!buffer) return s;
+  std::lock_guard lk(TheMixer().lock);
+  s.playing = buffer->playing;
+  s.frame = OwnFrame(*buffer);
+  s.frames = buffer->frames;
+  s.format = buffer->format;
+  s.playSerial = buffer->playSerial;
+  s.playCount = buffer->playCount;
+  return s;
+}
+
+uint64_t SoundConversions() { return g_conversions.load(std::memory_order_relaxed); }
+
+void WaitForBackgroundConversions() {
+  ConvertQueue& q = TheQueue();
+  std::unique_lock lk(q.lock);
+  q.idle.wait(lk, [&q] { return !q.running; });
+}
+
+int LiveSoundBuffers() {
+  std::lock_guard lk(TheMixer().lock);
+  return static_cast<int>(TheMixer().buffers.size());
+}
+
+void FailSoundBufferCopiesAfter(int n) {
+  std::lock_guard lk(TheMixer().lock);
+  TheMixer().copiesBeforeFailure = n < 0 ? -1 : n;
+}
+
+void SetMixerTap(MixerTap tap) {
+  Mixer& m = TheMixer();
+  std::lock_guard lk(m.lock);
+  m.tap = std::move(tap);
+}
+
+}  // namespace testing
 
 }  // namespace platform

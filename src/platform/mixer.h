@@ -1,7 +1,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+
+#include "platform/mix_rate.h"  // IWYU pragma: export
 
 // The mixer of the one audio output. It plays sound buffers (short PCM
 // sounds, each in its own format, converted to the mixing rate with a
@@ -12,8 +13,6 @@
 //
 // The output is stereo 32-bit float at kMixRate frames per second.
 namespace platform {
-
-constexpr int kMixRate = 44100;
 
 // Volumes are in hundredths of a decibel: 0 is full, -10000 silence.
 constexpr int32_t kVolumeMin = -10000;
@@ -48,27 +47,6 @@ void SetSoundBufferPosition(SoundBuffer* buffer, uint32_t bytePosition);
 int32_t SetSoundBufferVolume(SoundBuffer* buffer, int32_t mB);
 int32_t GetSoundBufferVolume(SoundBuffer* buffer);
 
-struct SoundBufferState {
-  bool playing = false;
-  uint32_t frame = 0;   // position in frames of the buffer's own format
-  uint32_t frames = 0;  // length in frames
-  PcmFormat format;
-  uint64_t playSerial = 0;  // order of the last start among all buffers; 0 = never
-  uint32_t playCount = 0;   // starts of this copy
-};
-SoundBufferState GetSoundBufferState(SoundBuffer* buffer);
-// Copies alive (originals and duplicates); for tests and leak checks.
-int LiveSoundBuffers();
-// Sounds converted to the mixing rate so far (a sound of up to a second is
-// converted when it is first played, a longer one in the background from
-// its making); for tests.
-uint64_t SoundConversions();
-// For tests: returns once the background converter has nothing left to do.
-void WaitForBackgroundConversions();
-// Fault injection for tests: after n more successful duplicates,
-// DuplicateSoundBuffer fails; a negative n lets every duplicate succeed.
-void FailSoundBufferCopiesAfter(int n);
-
 // A source of samples mixed into the output: the music streams. Mix adds
 // frames stereo frames into out (interleaved L, R). It runs on the output's
 // thread under the mixer lock.
@@ -76,20 +54,12 @@ class MixerSource {
  public:
   virtual ~MixerSource() = default;
   virtual void Mix(float* out, int frames) = 0;
-  // What the source plays ("ogg", "midi"), for the mixer tap.
+  // What the source plays ("ogg", "midi"), for the mixer tap (mixer_testing.h).
   virtual const char* Name() const = 0;
 };
 // A removed source is no longer mixed once RemoveMixerSource returns.
 void AddMixerSource(MixerSource* source);
 void RemoveMixerSource(MixerSource* source);
-
-// For tests that listen to what plays: while a tap is set, every block the
-// output mixes tells it, for each source, the block's first frame on the
-// output's time line (MixedFrames), the source's name and the loudest
-// sample the source added to the block (0 for silence). It is called on
-// the output's thread under the mixer lock; an empty tap removes it.
-using MixerTap = std::function<void(uint64_t frame, const char* source, float peak)>;
-void SetMixerTap(MixerTap tap);
 
 // Mixes the next frames of the output into out (overwritten). Called by the
 // audio output (audio.h) only.

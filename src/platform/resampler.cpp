@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <numeric>
 
-#include "platform/mixer.h"
+#include "platform/mix_rate.h"
 
 namespace platform {
 namespace {
@@ -16,25 +16,6 @@ namespace {
 // 97 dB of signal to noise over 90% of the band: beyond what 16-bit sound
 // holds, at a fraction of the cost of the best converter.
 constexpr int kConverter = SRC_SINC_MEDIUM_QUALITY;
-constexpr double kMaxRatio = 256;  // the most one pass of the converter takes
-
-}  // namespace
-
-namespace {
-
-std::vector<float> Convert(const float* in, size_t frames, int channels, double ratio) {
-  const size_t room = static_cast<size_t>(std::ceil(frames * ratio)) + 16;
-  std::vector<float> out(room * channels);
-  SRC_DATA data{};
-  data.data_in = in;
-  data.input_frames = static_cast<long>(frames);
-  data.data_out = out.data();
-  data.output_frames = static_cast<long>(room);
-  data.src_ratio = ratio;
-  if (src_simple(&data, kConverter, channels) != 0) return {};
-  out.resize(static_cast<size_t>(data.output_frames_gen) * channels);
-  return out;
-}
 
 // Sound effects are converted by a polyphase windowed-sinc filter of 64
 // taps (80 dB stop band, 89 % of the band passed): a sound is converted
@@ -79,24 +60,6 @@ std::vector<float> ConvertSound(const float* in, size_t frames, int channels, in
 size_t MixFramesOf(size_t frames, int rate) {
   if (rate == kMixRate || rate <= 0) return frames;
   return static_cast<size_t>(std::llround(frames * (static_cast<double>(kMixRate) / rate)));
-}
-
-std::vector<float> ResampleToMixRate(const float* in, size_t frames, int channels, int rate) {
-  if (rate == kMixRate || frames == 0) return std::vector<float>(in, in + frames * channels);
-  const double ratio = static_cast<double>(kMixRate) / rate;
-  const size_t want = MixFramesOf(frames, rate);
-  std::vector<float> out;
-  if (ratio > kMaxRatio) {
-    // Beyond what one pass converts: up by 16 first.
-    const std::vector<float> step = Convert(in, frames, channels, 16.0);
-    out = Convert(step.data(), step.size() / channels, channels, ratio / 16.0);
-  } else {
-    out = Convert(in, frames, channels, ratio);
-  }
-  // The converter's count may differ from the exact length by a frame; the
-  // length a sound has at the mixing rate is the exact one.
-  out.resize(want * channels, 0.0f);
-  return out;
 }
 
 std::vector<float> ResampleSoundToMixRate(const float* in, size_t frames, int channels, int rate) {

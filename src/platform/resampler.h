@@ -12,12 +12,11 @@ namespace platform {
 // The length at kMixRate of frames frames at rate: round(frames * kMixRate / rate).
 size_t MixFramesOf(size_t frames, int rate);
 
-// Interleaved float frames of channels channels at rate, converted whole to
-// kMixRate; the result has MixFramesOf(frames, rate) frames.
-std::vector<float> ResampleToMixRate(const float* in, size_t frames, int channels, int rate);
-// The same for sound effects, with a filter of a tenth of the cost (64
-// taps, 80 dB stop band, 89 % of the band passed): an effect is converted
-// when it is first played, so its cost counts there.
+// Interleaved float frames of a sound effect, channels channels at rate,
+// converted whole to kMixRate; the result has MixFramesOf(frames, rate)
+// frames. The filter costs a tenth of the streams' (64 taps, 80 dB stop
+// band, 89 % of the band passed): an effect is converted when it is first
+// played, so its cost counts there.
 std::vector<float> ResampleSoundToMixRate(const float* in, size_t frames, int channels, int rate);
 
 // The lowest rate a stream can be converted from.

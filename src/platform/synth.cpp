@@ -304,7 +304,7 @@ class Synth : public MixerSource {
 
   void Note(uint32_t m, const uint8_t* data, size_t size) {
     if (!logOn_.load(std::memory_order_relaxed)) return;
-    MidiLogEntry e;
+    testing::MidiLogEntry e;
     e.frame = base_ + at_;
     e.message = m;
     if (data) e.data.assign(data, data + size);
@@ -335,7 +335,7 @@ class Synth : public MixerSource {
   int at_ = 0;
   std::atomic<bool> logOn_{false};
   std::mutex logLock_;
-  std::vector<MidiLogEntry> log_;
+  std::vector<testing::MidiLogEntry> log_;
 };
 
 thread_local Synth* Synth::current_ = nullptr;
@@ -358,11 +358,6 @@ void ChangeSources(Fn fn) {
 std::string SoundFontPath() {
   std::lock_guard lk(g_openLock);
   return g_soundFont.empty() ? kGeneralMidiSoundFont : g_soundFont;
-}
-
-void SetSoundFontPath(const std::string& path) {
-  std::lock_guard lk(g_openLock);
-  g_soundFont = path;
 }
 
 bool OpenSynth() {
@@ -398,35 +393,11 @@ void CloseSynth() {
   ReleaseAudio();
 }
 
-bool IsSynthOpen() {
-  std::lock_guard lk(g_openLock);
-  return g_synth != nullptr;
-}
-
-bool IsSynthReady() {
-  std::lock_guard lk(g_openLock);
-  return g_synth && g_synth->ready_.load(std::memory_order_acquire);
-}
-
-bool SynthHasSoundFont() {
-  std::lock_guard lk(g_openLock);
-  if (!g_synth) return false;
-  g_synth->WaitLoaded();
-  return g_synth->hasFont_;
-}
-
 // The callers hold the device open (a stream's own user), so the device
 // stays while they use it. g_openLock is not taken: the output's thread may
 // hold the sources while it waits for the very thread that prepares.
 void PrepareMidiProgram(int bank, int program) {
   if (Synth* s = g_preparer.load(std::memory_order_acquire)) s->PrepareOrQueue(bank, program);
-}
-
-bool IsMidiProgramPrepared(int bank, int program) {
-  Synth* s = g_preparer.load(std::memory_order_acquire);
-  if (!s) return false;
-  s->WaitLoaded();
-  return s->Prepared(bank, program);
 }
 
 void AttachMidiSource(MidiEventSource* source) {
@@ -453,6 +424,37 @@ void SynthAllNotesOff() {
   if (Synth::current_) Synth::current_->AllNotesOff();
 }
 
+namespace testing {
+
+void SetSoundFontPath(const std::string& path) {
+  std::lock_guard lk(g_openLock);
+  g_soundFont = path;
+}
+
+bool IsSynthOpen() {
+  std::lock_guard lk(g_openLock);
+  return g_synth != nullptr;
+}
+
+bool IsSynthReady() {
+  std::lock_guard lk(g_openLock);
+  return g_synth && g_synth->ready_.load(std::memory_order_acquire);
+}
+
+bool SynthHasSoundFont() {
+  std::lock_guard lk(g_openLock);
+  if (!g_synth) return false;
+  g_synth->WaitLoaded();
+  return g_synth->hasFont_;
+}
+
+bool IsMidiProgramPrepared(int bank, int program) {
+  Synth* s = g_preparer.load(std::memory_order_acquire);
+  if (!s) return false;
+  s->WaitLoaded();
+  return s->Prepared(bank, program);
+}
+
 void HoldSoundFontLoad(bool hold) {
   {
     std::lock_guard lk(g_holdLock);
@@ -461,14 +463,10 @@ void HoldSoundFontLoad(bool hold) {
   g_holdChanged.notify_all();
 }
 
-namespace testing {
-
 void SetSoundFontReadHook(std::function<void(size_t bytes)> hook) {
   std::lock_guard lk(g_readHookLock);
   g_readHook = std::move(hook);
 }
-
-}  // namespace testing
 
 void SetMidiLog(bool on) {
   std::lock_guard lk(g_openLock);
@@ -485,5 +483,7 @@ std::vector<MidiLogEntry> TakeMidiLog() {
   }
   return out;
 }
+
+}  // namespace testing
 
 }  // namespace platform

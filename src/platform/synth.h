@@ -2,7 +2,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 // The MIDI output device: a General MIDI software synthesizer (FluidSynth
 // with the General MIDI sound font) mixed into the audio output. MIDI
@@ -15,9 +14,8 @@ namespace platform {
 constexpr char kGeneralMidiSoundFont[] = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 
 // The sound font the device loads when it opens: kGeneralMidiSoundFont
-// unless another one was named (empty names the default again).
+// unless a test named another one (synth_testing.h).
 std::string SoundFontPath();
-void SetSoundFontPath(const std::string& path);
 
 class MidiEventSource {
  public:
@@ -35,17 +33,13 @@ class MidiEventSource {
 // false when the audio output cannot start. The synthesizer is made and its
 // sound font loads beside whatever the caller does next, once a start's
 // first frame is shown (first_frame.h); sources attached before it is in
-// stand still until it is (SynthHasSoundFont waits for it). A missing sound font
-// leaves a device that takes every event and sounds nothing; that is told
-// once (AudioNotice::NoSoundFont, audio.h). The font is read in pieces: a
-// close while it loads (or a close signal) stops the load at the next
-// piece, so a large font on a slow disk never holds a close.
+// stand still until it is. A missing sound font leaves a device that takes
+// every event and sounds nothing; that is told once
+// (AudioNotice::NoSoundFont, audio.h). The font is read in pieces: a close
+// while it loads (or a close signal) stops the load at the next piece, so
+// a large font on a slow disk never holds a close.
 bool OpenSynth();
 void CloseSynth();
-bool IsSynthOpen();
-bool SynthHasSoundFont();
-// Whether the synthesizer and its sound font are in; never waits.
-bool IsSynthReady();
 
 // Loads the instrument of a program (bank 128: the drum kits) from the
 // sound font ahead of its program change and keeps it loaded while the
@@ -57,11 +51,6 @@ bool IsSynthReady();
 // Asked for while the font still loads, the program is prepared once it is
 // in, before the device renders anything.
 void PrepareMidiProgram(int bank, int program);
-bool IsMidiProgramPrepared(int bank, int program);
-
-// For tests: while held, a sound font that is to load waits before it
-// loads (a slow disk that the test lets go of).
-void HoldSoundFontLoad(bool hold);
 
 void AttachMidiSource(MidiEventSource* source);
 void DetachMidiSource(MidiEventSource* source);  // not called back once this returns
@@ -73,15 +62,5 @@ void SynthShortMessage(uint32_t message);
 void SynthLongMessage(const uint8_t* data, size_t size);
 // Releases every sounding note on every channel.
 void SynthAllNotesOff();
-
-// The record of what reached the device, for tests: each message with the
-// output frame (MixedFrames time line) at which it sounded.
-struct MidiLogEntry {
-  uint64_t frame = 0;
-  uint32_t message = 0;       // short messages; 0 for long ones
-  std::vector<uint8_t> data;  // long messages
-};
-void SetMidiLog(bool on);
-std::vector<MidiLogEntry> TakeMidiLog();
 
 }  // namespace platform

@@ -30,6 +30,7 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/display_testing.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
@@ -284,9 +285,9 @@ TEST_F(Player, VSyncIsTrustedOnlyWherePresentsComeAtTheFrameRate) {
     appfx::GamePlan desc;
     desc.systemIniText = c.ini;
     appfx::WriteGame(desc);
-    platform::SetDesktopModeForTest({32, c.refresh, false});
+    platform::testing::SetDesktopMode({32, c.refresh, false});
     EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "2"}), 0);
-    platform::ClearDesktopModeForTest();
+    platform::testing::ClearDesktopMode();
     if (std::string(c.ini).find("Direct3D=1") != std::string::npos)
       EXPECT_EQ(g_bVSync.load(), c.vsync ? 1 : 0);
     else
@@ -342,7 +343,7 @@ TEST_F(Player, MovedToAnotherDisplayThePacingIsMeasuredAgain) {
       PlainScene::Draw(scene);
       if (scene->m_nStep != 5) return;
       vsyncBeforeTheMove = g_bVSync.load();
-      platform::SetDesktopModeForTest({32, 75, false});
+      platform::testing::SetDesktopMode({32, 75, false});
       platform::PostMessageTo(g_hWnd.load(), platform::WM_DISPLAYCHANGE, 1);
     }};
     return title;
@@ -350,9 +351,9 @@ TEST_F(Player, MovedToAnotherDisplayThePacingIsMeasuredAgain) {
   appfx::GamePlan desc;
   desc.systemIniText = "Direct3D=1\nWindowMode=1\nBpp=0\nVSync=1\nExit\n";
   appfx::WriteGame(desc);
-  platform::SetDesktopModeForTest({32, 60, false});
+  platform::testing::SetDesktopMode({32, 60, false});
   EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "12"}), 0);
-  platform::ClearDesktopModeForTest();
+  platform::testing::ClearDesktopMode();
   EXPECT_EQ(vsyncBeforeTheMove, 1);
   EXPECT_EQ(g_bVSync.load(), 0);
 }

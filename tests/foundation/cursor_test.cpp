@@ -11,8 +11,8 @@
 #include "foundation/input.h"
 #include "foundation/log.h"
 #include "foundation/sound.h"
+#include "platform/audio_testing.h"
 #include "platform/messages.h"
-#include "platform/audio.h"
 #include "support/test_support.h"
 
 namespace {
@@ -226,7 +226,7 @@ TEST(CursorSound, PlaysOncePerMovedAxis) {
   ASSERT_EQ(InitLog("Report_Game.txt"), 1);
   platform::WindowHandle window =
       platform::CreateWindowObject([](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
-  platform::SetManualAudio(true);
+  platform::testing::SetManualAudio(true);
   ASSERT_TRUE(DS_Init(window, 22050, 8, 1));
   WriteNativeFile(dir.path() + "/click.wav", Click());
   g_SoundTable.resize(2);
@@ -248,7 +248,7 @@ TEST(CursorSound, PlaysOncePerMovedAxis) {
   DSFreeSound(g_SoundTable[1]);
   g_SoundTable.clear();
   DSRelease();
-  platform::SetManualAudio(false);
+  platform::testing::SetManualAudio(false);
   platform::DestroyWindowObject(window);
 }
 

@@ -9,10 +9,11 @@
 
 #include "foundation/log.h"
 #include "foundation/midi.h"
-#include "platform/audio.h"
+#include "platform/audio_testing.h"
 #include "platform/clock.h"
 #include "platform/mixer.h"
 #include "platform/synth.h"
+#include "platform/synth_testing.h"
 #include "support/test_support.h"
 
 namespace {
@@ -45,31 +46,31 @@ class MidiTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(InitLog("Report_Game.txt"), 1);
-    platform::SetManualAudio(true);
+    platform::testing::SetManualAudio(true);
     ASSERT_TRUE(platform::OpenSynth());  // held for the test: the sound font loads once
-    platform::SetMidiLog(true);
-    platform::TakeMidiLog();
+    platform::testing::SetMidiLog(true);
+    platform::testing::TakeMidiLog();
     player_.m_Streams.resize(1);
     player_.m_Values.resize(1);
   }
   void TearDown() override {
     player_.DestroyAll();
-    platform::SetMidiLog(false);
+    platform::testing::SetMidiLog(false);
     platform::CloseSynth();
-    platform::SetManualAudio(false);
+    platform::testing::SetManualAudio(false);
   }
   std::vector<float> Render(int frames) {
     std::vector<float> out(frames * 2);
     for (int done = 0; done < frames; done += 1024) {
       const int n = std::min(1024, frames - done);
-      EXPECT_TRUE(platform::RenderAudio(out.data() + done * 2, n));
+      EXPECT_TRUE(platform::testing::RenderAudio(out.data() + done * 2, n));
     }
     return out;
   }
   // Output frames of the note-ons logged since the last call.
   std::vector<int64_t> NoteOns(uint64_t origin, int key = -1) {
     std::vector<int64_t> out;
-    for (const auto& e : platform::TakeMidiLog()) {
+    for (const auto& e : platform::testing::TakeMidiLog()) {
       if ((e.message & 0xF0) == 0x90 && (e.message >> 16) != 0 &&
           (key < 0 || static_cast<int>((e.message >> 8) & 0x7F) == key)) {
         out.push_back(static_cast<int64_t>(e.frame - origin));
@@ -129,11 +130,11 @@ TEST_F(MidiTest, PauseHoldsThePositionAndPlayResumesThere) {
   player_.StopAll(1);
   EXPECT_EQ(player_.m_Streams[0]->State(), 2);
   Render(44100);
-  platform::TakeMidiLog();
+  platform::testing::TakeMidiLog();
   player_.m_Streams[0]->Play(0, 0, 0);
   Render(22050);
   std::vector<int64_t> offs;
-  for (const auto& e : platform::TakeMidiLog()) {
+  for (const auto& e : platform::testing::TakeMidiLog()) {
     if ((e.message & 0xFF) == 0x80) offs.push_back(static_cast<int64_t>(e.frame - origin));
   }
   // The note-off was 0.2 s ahead when paused.
@@ -209,7 +210,7 @@ TEST_F(MidiTest, BlocksHoldTheDeviceEventsOfTheImage) {
 }
 
 TEST_F(MidiTest, LoopSeamHasNoGapOrClick) {
-  if (!platform::SynthHasSoundFont()) GTEST_SKIP() << "no General MIDI sound font";
+  if (!platform::testing::SynthHasSoundFont()) GTEST_SKIP() << "no General MIDI sound font";
   // A held organ chord that ends with the song, so the sound runs up to
   // the seam and starts again right after it.
   const Bytes events = {0x00, 0xC0, 0x13, 0x00, 0x90, 0x3C, 0x50, 0x00, 0x90, 0x43, 0x50, 0x86,
@@ -294,6 +295,6 @@ TEST(MidiStreamThreads, ControlFromTheWindowThreadWhileTheOutputAndCallbacksRun)
   }
   player.DestroyAll();
   platform::CloseSynth();
-  EXPECT_FALSE(platform::IsSynthOpen());
-  EXPECT_FALSE(platform::IsAudioOpen());
+  EXPECT_FALSE(platform::testing::IsSynthOpen());
+  EXPECT_FALSE(platform::testing::IsAudioOpen());
 }

@@ -21,14 +21,15 @@
 #include "foundation/music.h"
 #include "foundation/sjis_literal.h"
 #include "foundation/sound.h"
-#include "platform/audio.h"
 #include "platform/audio_library.h"
+#include "platform/audio_library_testing.h"
+#include "platform/audio_testing.h"
 #include "platform/first_frame.h"
 #include "platform/messages.h"
 #include "platform/mixer.h"
 #include "platform/msgbox.h"
 #include "platform/resampler.h"
-#include "platform/synth.h"
+#include "platform/synth_testing.h"
 #include "support/permissions.h"
 #include "support/test_support.h"
 
@@ -140,7 +141,7 @@ class MusicTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(InitLog("Report_Game.txt"), 1);
-    platform::SetManualAudio(true);
+    platform::testing::SetManualAudio(true);
     platform::TakeShownBoxes();
     std::memset(ogg_, 0, sizeof ogg_);
     std::memset(midi_, 0, sizeof midi_);
@@ -149,16 +150,16 @@ class MusicTest : public testing::Test {
   }
   void TearDown() override {
     music_.Release();
-    platform::SetManualAudio(false);
-    platform::SetLibraryFolder("");
-    EXPECT_FALSE(platform::IsSynthOpen());
-    EXPECT_FALSE(platform::IsAudioOpen());
+    platform::testing::SetManualAudio(false);
+    platform::testing::SetLibraryFolder("");
+    EXPECT_FALSE(platform::testing::IsSynthOpen());
+    EXPECT_FALSE(platform::testing::IsAudioOpen());
   }
   int Init() { return music_.Init({1, ogg_, midi_, 5, 0}); }
   std::vector<float> Render(int frames) {
     std::vector<float> out(frames * 2);
     for (int done = 0; done < frames; done += 1024) {
-      EXPECT_TRUE(platform::RenderAudio(out.data() + done * 2, std::min(1024, frames - done)));
+      EXPECT_TRUE(platform::testing::RenderAudio(out.data() + done * 2, std::min(1024, frames - done)));
     }
     return out;
   }
@@ -436,7 +437,7 @@ TEST_F(MusicTest, WhatAStartHoldsBackWaitsForItsFirstFrame) {
     void (*end)();
   } cases[] = {
       {"the first frame", [] { platform::EndFirstFrameHold(); }},
-      {"a question about the font", [] { platform::SynthHasSoundFont(); }},
+      {"a question about the font", [] { platform::testing::SynthHasSoundFont(); }},
       {"the time limit", [] {}},
   };
   for (const Case& c : cases) {
@@ -446,15 +447,15 @@ TEST_F(MusicTest, WhatAStartHoldsBackWaitsForItsFirstFrame) {
     music_.SetSong(0, "loop.ogg", 100);
     ASSERT_EQ(music_.Play(0, 0, 1, 0, 1), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(platform::IsSynthReady());
+    EXPECT_FALSE(platform::testing::IsSynthReady());
     EXPECT_LT(Ogg().framesDecoded, uint64_t(platform::kMixRate / 3));
     c.end();
     // The held work then goes on by itself.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((!platform::IsSynthReady() || Ogg().framesDecoded < uint64_t(platform::kMixRate * 7 / 10)) &&
+    while ((!platform::testing::IsSynthReady() || Ogg().framesDecoded < uint64_t(platform::kMixRate * 7 / 10)) &&
            std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(platform::IsSynthReady());
+    EXPECT_TRUE(platform::testing::IsSynthReady());
     EXPECT_GE(Ogg().framesDecoded, uint64_t(platform::kMixRate * 7 / 10));
     EXPECT_FALSE(platform::IsFirstFrameHoldOn());
     music_.Release();
@@ -464,11 +465,11 @@ TEST_F(MusicTest, WhatAStartHoldsBackWaitsForItsFirstFrame) {
 // Without its sound font the MIDI device takes the songs and sounds
 // nothing; the report log says so once, however often music starts again.
 TEST_F(MusicTest, AMissingSoundFontIsLoggedOnceAndMidiPlaysSilent) {
-  platform::ForgetAudioNotices();
-  platform::SetSoundFontPath(dir_.path() + "/none.sf2");
+  platform::testing::ForgetAudioNotices();
+  platform::testing::SetSoundFontPath(dir_.path() + "/none.sf2");
   for (int cycle = 0; cycle < 2; ++cycle) {
     ASSERT_EQ(Init(), 1);
-    EXPECT_FALSE(platform::SynthHasSoundFont());
+    EXPECT_FALSE(platform::testing::SynthHasSoundFont());
     music_.SetSong(0, "song.mid", 100);
     ASSERT_EQ(music_.Play(0, 0, 1, 0, 1), 1);
     const std::vector<float> out = Render(8192);
@@ -477,7 +478,7 @@ TEST_F(MusicTest, AMissingSoundFontIsLoggedOnceAndMidiPlaysSilent) {
     EXPECT_LT(loudest, 1e-4f);  // the synthesizer's dither at most
     music_.Release();
   }
-  platform::SetSoundFontPath("");
+  platform::testing::SetSoundFontPath("");
   const std::string line =
       "サウンドフォント "_sj + dir_.path() + "/none.sf2 を読み込めません。MIDIの曲は音なしになります\n"_sj;
   const std::string log = ReadNativeFile(dir_.path() + "/Report_Game.txt");
@@ -487,9 +488,9 @@ TEST_F(MusicTest, AMissingSoundFontIsLoggedOnceAndMidiPlaysSilent) {
 }
 
 TEST_F(MusicTest, OggPlayerThatCannotStartShowsItsErrorAndRequestsStaySilent) {
-  platform::SetAudioFailure(true);
+  platform::testing::SetAudioFailure(true);
   EXPECT_EQ(Init(), 0);
-  platform::SetAudioFailure(false);
+  platform::testing::SetAudioFailure(false);
   const auto boxes = platform::TakeShownBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "oggの初期化に失敗！"_sj);
@@ -507,10 +508,10 @@ TEST_F(MusicTest, ReleaseAndInitCyclesTearEverythingDown) {
     music_.SetSong(1, "loop.ogg", 100);
     ASSERT_EQ(music_.Play(0, cycle % 2, 1, 0, 1), 1);
     Render(2048);
-    EXPECT_TRUE(platform::IsAudioOpen());
+    EXPECT_TRUE(platform::testing::IsAudioOpen());
     EXPECT_EQ(music_.Release(), 1);
-    EXPECT_FALSE(platform::IsSynthOpen());
-    EXPECT_FALSE(platform::IsAudioOpen());
+    EXPECT_FALSE(platform::testing::IsSynthOpen());
+    EXPECT_FALSE(platform::testing::IsAudioOpen());
     EXPECT_EQ(music_.Release(), 0);
     EXPECT_EQ(music_.Play(0, 0, 1, 0, 1), 1);  // uninitialised: nothing to do
   }
@@ -573,7 +574,7 @@ void GGS4GetPlayerStatus(int* s, int size) { char b[32]; snprintf(b, 32, "status
   const std::string lib = dir_.path() + "/GuruGuruSMF4.dll";
   const std::string command = "cc -shared -fPIC -o '" + lib + "' '" + source + "' 2>/dev/null";
   if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no C compiler to build the test library";
-  platform::SetLibraryFolder(dir_.path());
+  platform::testing::SetLibraryFolder(dir_.path());
 
   ASSERT_EQ(music_.Init({1, ogg_, midi_, 5, 1}), 1);
   EXPECT_EQ(music_.m_bGgs, 1);
@@ -606,7 +607,7 @@ void GGS4GetPlayerStatus(int* s, int size) { char b[32]; snprintf(b, 32, "status
 
 TEST(MidiLibrary, WithoutTheLibraryOpenFailsAndMissingEntriesGiveFifteen) {
   ScopedTempDir dir;
-  platform::SetLibraryFolder(dir.path());
+  platform::testing::SetLibraryFolder(dir.path());
   cGgsPlayer player;
   EXPECT_EQ(player.Open(0), 0);
   EXPECT_EQ(player.Open(1), 0);
@@ -614,7 +615,7 @@ TEST(MidiLibrary, WithoutTheLibraryOpenFailsAndMissingEntriesGiveFifteen) {
   EXPECT_EQ(GgsPlay(0, 0, 0, 0, 0), kGgsMissingEntry);
   EXPECT_EQ(player.Play(0, "a.mid", 1, 100), 0);
   GgsUnload();
-  platform::SetLibraryFolder("");
+  platform::testing::SetLibraryFolder("");
 }
 
 namespace {

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "foundation/containers.h"
+#include "foundation/pool_allocator_testing.h"
 #include "platform/memory.h"
 
 namespace {
 
 using pool_detail::Allocate;
-using pool_detail::CurrentUsage;
 using pool_detail::Deallocate;
+using pool_detail::testing::CurrentUsage;
 
 std::uintptr_t Address(void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
@@ -25,7 +26,7 @@ std::uintptr_t Address(void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 // written into it; and once all are given back the pool holds no more
 // than before.
 TEST(PoolAllocator, BlocksAreAlignedDistinctKeepTheirBytesAndTheirMemoryComesBack) {
-  const pool_detail::Usage before = CurrentUsage();
+  const pool_detail::testing::Usage before = CurrentUsage();
   struct Block {
     unsigned char* at;
     std::size_t size;
@@ -68,7 +69,7 @@ TEST(PoolAllocator, BlocksAreAlignedDistinctKeepTheirBytesAndTheirMemoryComesBac
 }
 
 TEST(PoolAllocator, LargeBlocksAndManySlabs) {
-  const pool_detail::Usage before = CurrentUsage();
+  const pool_detail::testing::Usage before = CurrentUsage();
   void* large = Allocate(pool_detail::kLargestPooledBlock + 1);
   EXPECT_EQ(CurrentUsage().slabBytes, before.slabBytes);
   std::memset(large, 0xAB, pool_detail::kLargestPooledBlock + 1);
@@ -132,7 +133,7 @@ TEST(PoolAllocator, LineAlignedTypesStartOnALine) {
 }
 
 TEST(PoolAllocator, SlabsPastTheFirstAreHugePagesAndHugeBlocksAreHugePageAligned) {
-  const pool_detail::Usage before = CurrentUsage();
+  const pool_detail::testing::Usage before = CurrentUsage();
   // Five megabytes of one size: past the first slab the slabs are huge
   // pages, so they hold less than twice what is handed out.
   std::vector<void*> blocks;
@@ -153,7 +154,7 @@ TEST(PoolAllocator, SlabsPastTheFirstAreHugePagesAndHugeBlocksAreHugePageAligned
 }
 
 TEST(PoolAllocator, ThreadsTakeAndGiveBackWithoutSharingBlocks) {
-  const pool_detail::Usage before = CurrentUsage();
+  const pool_detail::testing::Usage before = CurrentUsage();
   auto work = [](int seed) {
     std::vector<uint32_t*> held;
     for (int i = 0; i < 2000; ++i) {

@@ -9,8 +9,9 @@
 #include "foundation/log.h"
 #include "foundation/sjis_literal.h"
 #include "foundation/sound.h"
-#include "platform/audio.h"
+#include "platform/audio_testing.h"
 #include "platform/mixer.h"
+#include "platform/mixer_testing.h"
 #include "support/bytes.h"
 #include "support/test_support.h"
 
@@ -37,19 +38,19 @@ class SoundTest : public testing::Test {
     ASSERT_EQ(InitLog("Report_Game.txt"), 1);
     window_ = platform::CreateWindowObject(
         [](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
-    platform::SetManualAudio(true);
+    platform::testing::SetManualAudio(true);
     ASSERT_TRUE(DS_Init(window_, 22050, 8, 1));
     WriteNativeFile(dir_.path() + "/se.wav", SineWave(11025, 441, 0.25));
   }
   void TearDown() override {
     DSRelease();
-    platform::SetManualAudio(false);
+    platform::testing::SetManualAudio(false);
     platform::DestroyWindowObject(window_);
-    EXPECT_EQ(platform::LiveSoundBuffers(), 0);
+    EXPECT_EQ(platform::testing::LiveSoundBuffers(), 0);
   }
   std::vector<float> Render(int frames) {
     std::vector<float> out(frames * 2);
-    EXPECT_TRUE(platform::RenderAudio(out.data(), frames));
+    EXPECT_TRUE(platform::testing::RenderAudio(out.data(), frames));
     return out;
   }
   ScopedTempDir dir_;
@@ -68,14 +69,14 @@ TEST_F(SoundTest, RequestsTakeTheCopiesInTurnAndRestartTheOldest) {
     uint64_t newest = 0;
     int copy = -1;
     for (int i = 0; i < 3; ++i) {
-      const auto s = platform::GetSoundBufferState(entry.lpBuffers[i]);
+      const auto s = platform::testing::GetSoundBufferState(entry.lpBuffers[i]);
       if (s.playSerial > newest) newest = s.playSerial, copy = i;
     }
     order.push_back(copy);
     if (request == 0) Render(1000);  // copy 0 moves on before it is taken again
   }
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 0}));
-  const auto first = platform::GetSoundBufferState(entry.lpBuffers[0]);
+  const auto first = platform::testing::GetSoundBufferState(entry.lpBuffers[0]);
   EXPECT_TRUE(first.playing);
   EXPECT_EQ(first.frame, 0u);
   EXPECT_EQ(first.playCount, 2u);
@@ -125,10 +126,10 @@ TEST_F(SoundTest, TableLoadsEachEntryOnceWithTheOptionVolumeOverridingTheFiles) 
   EXPECT_NE(ReadNativeFile("Report_Game.txt").find("missing.wav の読み込みに失敗しました！"_sj), std::string::npos);
   DSPlay(table[1], 0);  // plays nothing
 
-  const int live = platform::LiveSoundBuffers();
+  const int live = platform::testing::LiveSoundBuffers();
   EXPECT_EQ(live, 3);
   EXPECT_EQ(DSLoadSoundTable(table, files, -3000), 1);
-  EXPECT_EQ(platform::LiveSoundBuffers(), live);  // nothing loaded twice
+  EXPECT_EQ(platform::testing::LiveSoundBuffers(), live);  // nothing loaded twice
   EXPECT_EQ(DSGetVolume(table[0], 0), -500);
 
   cVector<DSSOUNDDATA> fresh(1);
@@ -137,24 +138,24 @@ TEST_F(SoundTest, TableLoadsEachEntryOnceWithTheOptionVolumeOverridingTheFiles) 
   for (auto& e : table) DSFreeSound(e);
   DSRelease();  // frees the table given last
   EXPECT_EQ(fresh[0].lpBuffers, nullptr);
-  EXPECT_EQ(platform::LiveSoundBuffers(), 0);
+  EXPECT_EQ(platform::testing::LiveSoundBuffers(), 0);
 }
 
 TEST_F(SoundTest, AFailedCopyKeepsTheFirstBufferAndLeaksNoDuplicate) {
-  platform::FailSoundBufferCopiesAfter(1);
+  platform::testing::FailSoundBufferCopiesAfter(1);
   DSSOUNDDATA entry{};
   EXPECT_FALSE(DSLoadSound(entry, "se.wav", 4, -500));
-  platform::FailSoundBufferCopiesAfter(-1);
+  platform::testing::FailSoundBufferCopiesAfter(-1);
   // The duplicate made before the failure is gone; copy 0 stays and counts
   // no copies, so every request plays it.
-  EXPECT_EQ(platform::LiveSoundBuffers(), 1);
+  EXPECT_EQ(platform::testing::LiveSoundBuffers(), 1);
   ASSERT_NE(entry.lpBuffers, nullptr);
   ASSERT_NE(entry.lpBuffers[0], nullptr);
   EXPECT_EQ(entry.lpBuffers[1], nullptr);
   EXPECT_EQ(entry.nCount, 0);
   DSPlay(entry, 0);
   DSPlay(entry, 0);
-  EXPECT_EQ(platform::GetSoundBufferState(entry.lpBuffers[0]).playCount, 2u);
+  EXPECT_EQ(platform::testing::GetSoundBufferState(entry.lpBuffers[0]).playCount, 2u);
   DSFreeSound(entry);
   EXPECT_EQ(entry.lpBuffers, nullptr);
 }
@@ -178,7 +179,7 @@ TEST_F(SoundTest, AWaveOfItsOwnRatePlaysAtItsPitchAndLength) {
   EXPECT_NEAR(last, 11025, 4);
   // 441 Hz: one rising crossing every 100 frames.
   EXPECT_NEAR(crossings, 110, 1);
-  EXPECT_FALSE(platform::GetSoundBufferState(entry.lpBuffers[0]).playing);
+  EXPECT_FALSE(platform::testing::GetSoundBufferState(entry.lpBuffers[0]).playing);
   DSFreeSound(entry);
 }
 
@@ -197,7 +198,7 @@ TEST_F(SoundTest, GameAndWindowThreadsPlayWhileTheOutputMixes) {
   }
   game.join();
   uint32_t plays = 0;
-  for (int i = 0; i < 4; ++i) plays += platform::GetSoundBufferState(entry.lpBuffers[i]).playCount;
+  for (int i = 0; i < 4; ++i) plays += platform::testing::GetSoundBufferState(entry.lpBuffers[i]).playCount;
   EXPECT_EQ(plays, 600u);
   DSFreeSound(entry);
 }
@@ -206,15 +207,15 @@ TEST(SoundNotStarted, EveryCallSucceedsWithoutEffect) {
   ScopedTempDir dir;
   ASSERT_EQ(InitLog("Report_Game.txt"), 1);
   SetDebugLog(1, "RE_Veri.txt");
-  platform::SetAudioFailure(true);
+  platform::testing::SetAudioFailure(true);
   EXPECT_FALSE(DS_Init(platform::WindowHandle{}, 22050, 8, 1));
-  platform::SetAudioFailure(false);
+  platform::testing::SetAudioFailure(false);
   EXPECT_NE(ReadNativeFile("RE_Veri.txt").find("DIRECTSOUNDCREATE_ERR!"), std::string::npos);
-  platform::SetManualAudio(true);
+  platform::testing::SetManualAudio(true);
   EXPECT_FALSE(DS_Init(platform::WindowHandle{}, 22050, 8, 1));  // no window to play for
   EXPECT_NE(ReadNativeFile("RE_Veri.txt").find("SETCOOPERATIVELEVEL_ERR!"), std::string::npos);
-  EXPECT_FALSE(platform::IsAudioOpen());
-  platform::SetManualAudio(false);
+  EXPECT_FALSE(platform::testing::IsAudioOpen());
+  platform::testing::SetManualAudio(false);
   SetDebugLog(0, "RE_Veri.txt");
 
   DSSOUNDDATA entry{};
@@ -223,5 +224,5 @@ TEST(SoundNotStarted, EveryCallSucceedsWithoutEffect) {
   DSPlay(entry, 0);
   EXPECT_EQ(DSSetVolume(entry, 0, -100, 0), 0);
   EXPECT_EQ(DSGetVolume(entry, 0), 0);
-  EXPECT_EQ(platform::LiveSoundBuffers(), 0);
+  EXPECT_EQ(platform::testing::LiveSoundBuffers(), 0);
 }

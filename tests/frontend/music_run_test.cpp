@@ -14,9 +14,9 @@
 #include "foundation/smf.h"
 #include "platform/display.h"
 #include "platform/first_frame.h"
-#include "platform/mixer.h"
+#include "platform/mixer_testing.h"
 #include "platform/msgbox.h"
-#include "platform/synth.h"
+#include "platform/synth_testing.h"
 #include "playerdata/player_data_fixture.h"
 #include "support/player_run.h"
 #include "support/title_song.h"
@@ -27,9 +27,9 @@ class MusicRun : public DemoGameRun {
  protected:
   MusicRun() : DemoGameRun(DEMO_GAME_DIR) {}
   void TearDown() override {
-    platform::SetMixerTap(nullptr);
-    platform::SetMidiLog(false);
-    platform::HoldSoundFontLoad(false);
+    platform::testing::SetMixerTap(nullptr);
+    platform::testing::SetMidiLog(false);
+    platform::testing::HoldSoundFontLoad(false);
     DemoGameRun::TearDown();
   }
 };
@@ -86,19 +86,20 @@ TEST_F(MusicRun, TheTitleSoundsItsOggSongAndTheStageItsMidiSong) {
   choice.texts = {{1152, "c02-1.stg4_000"}};
   platform::PushDialogAnswer(choice);
   Listener heard;
-  platform::SetMixerTap([&](uint64_t frame, const char* source, float peak) { heard.Hear(frame, source, peak); });
+  platform::testing::SetMixerTap(
+      [&](uint64_t frame, const char* source, float peak) { heard.Hear(frame, source, peak); });
   // The sound font loads behind everything else, so on a busy machine it
   // may come in long after the stage asked for its song: once the stage
   // has begun, the run waits for the font, and the frames after it give
   // the song its time whatever the load took.
   bool fontIn = false;
   WatchWorld([&](int frame) {
-    if (!fontIn && frame >= 90) fontIn = platform::SynthHasSoundFont();
+    if (!fontIn && frame >= 90) fontIn = platform::testing::SynthHasSoundFont();
   });
   ASSERT_EQ(player_run::RunPlayer(
                 {"--headless", "--fixed-clock", "--frames", "300", "--input", "keys.txt", "--world-hash", "world.txt"}),
             0);
-  platform::SetMixerTap(nullptr);
+  platform::testing::SetMixerTap(nullptr);
 
   ASSERT_TRUE(fontIn) << "the sound font never came in";
   std::lock_guard lk(heard.lock);
@@ -142,27 +143,27 @@ TEST_F(MusicRun, TheTitleGoesOnWhileTheSoundFontLoadsAndItsMidiSongThenStartsFro
   const std::vector<uint32_t> expected = FirstMessages("bgm/field.mid", 6);
   ASSERT_EQ(expected.size(), 6u);
   constexpr int kHeldFrames = 40;
-  platform::HoldSoundFontLoad(true);
-  platform::SetMidiLog(true);
+  platform::testing::HoldSoundFontLoad(true);
+  platform::testing::SetMidiLog(true);
   std::atomic<int> releasedAt{0};
   std::atomic<bool> watchdogReleased{false}, done{false};
-  std::vector<platform::MidiLogEntry> log;  // taken while the device is open
+  std::vector<platform::testing::MidiLogEntry> log;  // taken while the device is open
   WatchWorld([&](int frame) {
-    for (platform::MidiLogEntry& e : platform::TakeMidiLog()) log.push_back(std::move(e));
+    for (platform::testing::MidiLogEntry& e : platform::testing::TakeMidiLog()) log.push_back(std::move(e));
     if (frame == kHeldFrames) {
       releasedAt = frame;
-      platform::HoldSoundFontLoad(false);
+      platform::testing::HoldSoundFontLoad(false);
     }
     // The frames after it give the song time to play whatever the load's
     // own time.
-    if (frame == kHeldFrames + 1) platform::SynthHasSoundFont();
+    if (frame == kHeldFrames + 1) platform::testing::SynthHasSoundFont();
   });
   std::thread watchdog([&] {
     for (int i = 0; i < 600 && !done && releasedAt == 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (releasedAt == 0 && !done) {
       watchdogReleased = true;
-      platform::HoldSoundFontLoad(false);
+      platform::testing::HoldSoundFontLoad(false);
     }
   });
   const int code =
@@ -173,7 +174,7 @@ TEST_F(MusicRun, TheTitleGoesOnWhileTheSoundFontLoadsAndItsMidiSongThenStartsFro
   ASSERT_FALSE(watchdogReleased) << "the title stopped showing frames while the sound font was held back";
   EXPECT_EQ(releasedAt, kHeldFrames);
   std::vector<uint32_t> heard;
-  for (const platform::MidiLogEntry& e : log) {
+  for (const platform::testing::MidiLogEntry& e : log) {
     if (e.message != 0 && heard.size() < expected.size()) heard.push_back(e.message);
   }
   EXPECT_EQ(heard, expected) << "the song did not start from its first event";

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "foundation/midi.h"
-#include "platform/audio.h"
+#include "platform/audio_testing.h"
 #include "platform/backend.h"
 
 #include "fuzz/record_fuzz.h"
@@ -73,7 +73,7 @@ cMidiStream* g_Stream = nullptr;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   record_fuzz::StartWithSeeds("/tmp/midi-fuzz-XXXXXX", WriteSeeds);
   platform::SetHeadless(true);
-  platform::SetManualAudio(true);
+  platform::testing::SetManualAudio(true);
   // The stream of the program (with its device when a sound font is
   // there), loaded with each input in turn.
   record_fuzz::WriteFile("start.mid", Smf(0, {Bytes({0x00, 0xFF, 0x2F, 0x00})}));

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/sound.h"
-#include "platform/audio.h"
+#include "platform/audio_testing.h"
 #include "platform/backend.h"
 #include "platform/messages.h"
 
@@ -69,7 +69,7 @@ platform::WindowHandle g_Window;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   record_fuzz::StartWithSeeds("/tmp/wave-fuzz-XXXXXX", WriteSeeds);
   platform::SetHeadless(true);
-  platform::SetManualAudio(true);
+  platform::testing::SetManualAudio(true);
   g_Window =
       platform::CreateWindowObject([](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
   if (!DS_Init(g_Window, 22050, 8, 1)) std::abort();
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(entry.nCount >= 1 && entry.nCount <= copies);
     for (int i = 0; i < entry.nCount; ++i) DSPlay(entry, i == 0 ? DSBPLAY_LOOPING : 0);
     std::vector<float> out(2 * 512);
-    for (int block = 0; block < 4; ++block) platform::RenderAudio(out.data(), 512);
+    for (int block = 0; block < 4; ++block) platform::testing::RenderAudio(out.data(), 512);
   }
   DSFreeSound(entry);
   return 0;

@@ -10,8 +10,10 @@
 
 #include "foundation/log.h"
 #include "foundation/msgbox.h"
+#include "graphics/softdev_testing.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/display_testing.h"
 #include "platform/image.h"
 #include "platform/msgbox.h"
 #include "support/bytes.h"
@@ -232,8 +234,8 @@ void GraphicsTest::SetUp() {
   softdev::ResetFaults();
   // The program runs a second time with GRAPHICS_NARROW_ROWS set (see
   // CMakeLists.txt), so that every image is also made by the 16-byte loops.
-  softdev::SetWideRows(std::getenv("GRAPHICS_NARROW_ROWS") == nullptr);
-  platform::ClearDesktopModeForTest();
+  softdev::testing::SetWideRows(std::getenv("GRAPHICS_NARROW_ROWS") == nullptr);
+  platform::testing::ClearDesktopMode();
   platform::TakeShownBoxes();
   std::memset(g_Palette, 0, sizeof g_Palette);
   std::memset(g_ScreenPalette, 0, sizeof g_ScreenPalette);
@@ -243,7 +245,7 @@ void GraphicsTest::SetUp() {
 void GraphicsTest::TearDown() {
   DDRelease();
   softdev::ResetFaults();
-  platform::ClearDesktopModeForTest();
+  platform::testing::ClearDesktopMode();
   SetDebugLog(0, "RE_Veri.txt");
   dir_.reset();
 }

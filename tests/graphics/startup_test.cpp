@@ -7,6 +7,7 @@
 #include "foundation/msgbox.h"
 #include "foundation/sjis_literal.h"
 #include "platform/display.h"
+#include "platform/display_testing.h"
 #include "platform/msgbox.h"
 #include "support/test_support.h"
 
@@ -123,7 +124,7 @@ TEST_F(StartUp, SceneRendererRefusesOtherDepthsSilently) {
 // its presentation interval (a headless run tells nothing of the desktop).
 TEST_F(StartUp, WindowedVSyncOnADesktopStuckAt75HzFallsBackToTheFrameLimiter) {
   constexpr int kImmediate = int(0x80000000u), kEveryRefresh = 0;
-  platform::SetDesktopModeForTest({32, 75, false});
+  platform::testing::SetDesktopMode({32, 75, false});
   ASSERT_TRUE(fx::Start({"d3d32w", 1, 32, 1}));
   EXPECT_EQ(platform::GetDesktopMode().refreshRate, 75);
   EXPECT_EQ(g_bVSync.load(), 0);
@@ -131,7 +132,7 @@ TEST_F(StartUp, WindowedVSyncOnADesktopStuckAt75HzFallsBackToTheFrameLimiter) {
   DDRelease();
 
   // A desktop that may switch is switched to 60 and keeps vertical sync.
-  platform::SetDesktopModeForTest({32, 75, true});
+  platform::testing::SetDesktopMode({32, 75, true});
   ASSERT_TRUE(fx::Start({"d3d32w", 1, 32, 1}));
   EXPECT_EQ(platform::GetDesktopMode().refreshRate, 60);
   EXPECT_EQ(g_bVSync.load(), 1);

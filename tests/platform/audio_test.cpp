@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/audio_testing.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/first_frame.h"
@@ -53,7 +54,7 @@ std::vector<platform::AudioNotice> Notices() {
 
 // The notices are recorded from here on, none of an earlier test's.
 void RecordNotices() {
-  platform::ForgetAudioNotices();
+  platform::testing::ForgetAudioNotices();
   {
     std::lock_guard lk(g_noticeLock);
     g_notices.clear();
@@ -79,12 +80,12 @@ TEST(AudioOutput, WithoutItsDevicePlayGoesOnSilentAndADeviceThatComesBackIsOpene
   };
 
   // No device at the start: the null sink plays, and that is told once.
-  platform::SetAudioDeviceGone(true);
+  platform::testing::SetAudioDeviceGone(true);
   ASSERT_TRUE(platform::AcquireAudio());
   EXPECT_FALSE(platform::IsAudioRealTime());
   EXPECT_TRUE(mixing());
   platform::ReleaseAudio();
-  platform::SetAudioDeviceGone(false);
+  platform::testing::SetAudioDeviceGone(false);
 
   // With the device there it plays.
   ASSERT_TRUE(platform::AcquireAudio());
@@ -93,14 +94,14 @@ TEST(AudioOutput, WithoutItsDevicePlayGoesOnSilentAndADeviceThatComesBackIsOpene
   EXPECT_EQ(Notices(), std::vector<AudioNotice>{AudioNotice::NoDevice});
 
   // It goes away: the null sink carries on, and the loss is told once.
-  platform::SetAudioDeviceGone(true);
+  platform::testing::SetAudioDeviceGone(true);
   EXPECT_TRUE(WaitFor([] { return !platform::IsAudioRealTime(); }));
-  EXPECT_TRUE(platform::IsAudioOpen());
+  EXPECT_TRUE(platform::testing::IsAudioOpen());
   EXPECT_TRUE(mixing());
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // past the first try to open it again
 
   // It comes back and plays again.
-  platform::SetAudioDeviceGone(false);
+  platform::testing::SetAudioDeviceGone(false);
   EXPECT_TRUE(WaitFor([] { return platform::IsAudioRealTime(); }, 10000));
   EXPECT_TRUE(mixing());
   EXPECT_EQ(Notices(),
@@ -108,13 +109,13 @@ TEST(AudioOutput, WithoutItsDevicePlayGoesOnSilentAndADeviceThatComesBackIsOpene
 
   // Gone again, and the output opens anew without one: that was told.
   platform::ReleaseAudio();
-  platform::SetAudioDeviceGone(true);
+  platform::testing::SetAudioDeviceGone(true);
   ASSERT_TRUE(platform::AcquireAudio());
   EXPECT_FALSE(platform::IsAudioRealTime());
-  platform::SetAudioDeviceGone(false);
+  platform::testing::SetAudioDeviceGone(false);
   EXPECT_EQ(Notices().size(), 3u);
   platform::ReleaseAudio();
-  EXPECT_FALSE(platform::IsAudioOpen());
+  EXPECT_FALSE(platform::testing::IsAudioOpen());
 
   platform::SetAudioNoticeHandler(nullptr);
   platform::SetHeadless(true);
@@ -136,7 +137,7 @@ TEST(AudioOutput, TheNullSinkMixesAsFarAsTheClockHasMoved) {
   EXPECT_EQ(platform::MixedFrames() - start, 4410u);  // the clock stands, so does the sink
   platform::ReleaseAudio();
   platform::UseRealClock();
-  EXPECT_FALSE(platform::IsAudioOpen());
+  EXPECT_FALSE(platform::testing::IsAudioOpen());
 }
 
 // The sound font waits for the start's first frame; a device closed before
@@ -144,8 +145,8 @@ TEST(AudioOutput, TheNullSinkMixesAsFarAsTheClockHasMoved) {
 // close does not wait for a load. The font here is missing: a load that is
 // tried says so.
 TEST(SoundFontLoad, ADeviceClosedBeforeTheStartsFirstFrameLoadsNothing) {
-  platform::SetManualAudio(true);
-  platform::SetSoundFontPath("/nonexistent/none.sf2");
+  platform::testing::SetManualAudio(true);
+  platform::testing::SetSoundFontPath("/nonexistent/none.sf2");
   RecordNotices();
   struct Case {
     const char* what;
@@ -159,7 +160,7 @@ TEST(SoundFontLoad, ADeviceClosedBeforeTheStartsFirstFrameLoadsNothing) {
     ASSERT_TRUE(platform::OpenSynth());
     if (c.frameShownFirst) {
       platform::EndFirstFrameHold();
-      EXPECT_FALSE(platform::SynthHasSoundFont());
+      EXPECT_FALSE(platform::testing::SynthHasSoundFont());
     }
     platform::CloseSynth();
     const std::vector<platform::AudioNotice> notices = Notices();
@@ -167,8 +168,8 @@ TEST(SoundFontLoad, ADeviceClosedBeforeTheStartsFirstFrameLoadsNothing) {
     EXPECT_FALSE(platform::IsFirstFrameHoldOn());
   }
   platform::SetAudioNoticeHandler(nullptr);
-  platform::SetSoundFontPath("");
-  platform::SetManualAudio(false);
+  platform::testing::SetSoundFontPath("");
+  platform::testing::SetManualAudio(false);
 }
 
 // A close while the sound font loads ends within a second, whether the
@@ -176,10 +177,10 @@ TEST(SoundFontLoad, ADeviceClosedBeforeTheStartsFirstFrameLoadsNothing) {
 // 100 KB a second, so that reading it whole would take minutes): the read
 // stops at its next piece. The bound is generous for a busy machine.
 TEST(SoundFontLoad, ACloseWhileTheFontLoadsEndsWithinASecond) {
-  platform::SetManualAudio(true);
-  platform::SetSoundFontPath(platform::kGeneralMidiSoundFont);
+  platform::testing::SetManualAudio(true);
+  platform::testing::SetSoundFontPath(platform::kGeneralMidiSoundFont);
   platform::SetAudioNoticeHandler(RecordNotice);
-  platform::ForgetAudioNotices();
+  platform::testing::ForgetAudioNotices();
   struct Case {
     const char* what;
     bool held;
@@ -195,7 +196,7 @@ TEST(SoundFontLoad, ACloseWhileTheFontLoadsEndsWithinASecond) {
       read += static_cast<long>(bytes);
       std::this_thread::sleep_for(std::chrono::microseconds(bytes * 10));
     });
-    platform::HoldSoundFontLoad(c.held);
+    platform::testing::HoldSoundFontLoad(c.held);
     ASSERT_TRUE(platform::OpenSynth());
     // The read is under way (or the load waits at its hold).
     if (!c.held) {
@@ -208,7 +209,7 @@ TEST(SoundFontLoad, ACloseWhileTheFontLoadsEndsWithinASecond) {
     std::atomic<bool> closed{false};
     std::thread release([&] {
       WaitFor([&] { return closed.load(); }, 30000);
-      platform::HoldSoundFontLoad(false);
+      platform::testing::HoldSoundFontLoad(false);
       platform::testing::SetSoundFontReadHook(nullptr);
     });
     close.join();
@@ -219,38 +220,38 @@ TEST(SoundFontLoad, ACloseWhileTheFontLoadsEndsWithinASecond) {
     // A load given up is no missing font.
     EXPECT_TRUE(Notices().empty());
   }
-  platform::HoldSoundFontLoad(false);
+  platform::testing::HoldSoundFontLoad(false);
   platform::testing::SetSoundFontReadHook(nullptr);
   platform::SetAudioNoticeHandler(nullptr);
-  platform::SetSoundFontPath("");
-  platform::SetManualAudio(false);
+  platform::testing::SetSoundFontPath("");
+  platform::testing::SetManualAudio(false);
 }
 
 TEST(AudioOutput, SharedByItsUsersAndFailingOnlyWhenItCannotStart) {
-  platform::SetManualAudio(true);
+  platform::testing::SetManualAudio(true);
   ASSERT_TRUE(platform::AcquireAudio());
   ASSERT_TRUE(platform::AcquireAudio());
   platform::ReleaseAudio();
-  EXPECT_TRUE(platform::IsAudioOpen());
+  EXPECT_TRUE(platform::testing::IsAudioOpen());
   platform::ReleaseAudio();
-  EXPECT_FALSE(platform::IsAudioOpen());
+  EXPECT_FALSE(platform::testing::IsAudioOpen());
   float out[4];
-  EXPECT_FALSE(platform::RenderAudio(out, 2));
-  platform::SetAudioFailure(true);
+  EXPECT_FALSE(platform::testing::RenderAudio(out, 2));
+  platform::testing::SetAudioFailure(true);
   EXPECT_FALSE(platform::AcquireAudio());
   EXPECT_FALSE(platform::OpenSynth());
-  platform::SetAudioFailure(false);
-  platform::SetManualAudio(false);
+  platform::testing::SetAudioFailure(false);
+  platform::testing::SetManualAudio(false);
 }
 
 TEST(MidiStreamDevice, TimesEventsByTimeCodeDivisionAndCallsBackAtMarkedEvents) {
-  platform::SetManualAudio(true);
+  platform::testing::SetManualAudio(true);
   platform::EnsureMessageQueue();
   platform::MidiStreamHandle h = nullptr;
   ASSERT_EQ(platform::OpenMidiStream(&h, platform::MIDI_MAPPER, platform::CurrentThreadId()),
             platform::MMSYSERR_NOERROR);
-  platform::SetMidiLog(true);
-  platform::TakeMidiLog();
+  platform::testing::SetMidiLog(true);
+  platform::testing::TakeMidiLog();
   // 25 frames of 40 ticks: 1000 ticks a second.
   EXPECT_EQ(platform::SetMidiStreamDivision(h, 0xE728), platform::MMSYSERR_NOERROR);
   std::vector<char> data;
@@ -265,12 +266,12 @@ TEST(MidiStreamDevice, TimesEventsByTimeCodeDivisionAndCallsBackAtMarkedEvents) 
   EXPECT_EQ(platform::UnprepareMidiBlock(h, &block), platform::MIDIERR_STILLPLAYING);
 
   std::vector<float> out(22050 * 2);
-  ASSERT_TRUE(platform::RenderAudio(out.data(), 100));
-  EXPECT_TRUE(platform::TakeMidiLog().empty());  // opened paused
+  ASSERT_TRUE(platform::testing::RenderAudio(out.data(), 100));
+  EXPECT_TRUE(platform::testing::TakeMidiLog().empty());  // opened paused
   const uint64_t origin = platform::MixedFrames();
   ASSERT_EQ(platform::RestartMidiStream(h), platform::MMSYSERR_NOERROR);
-  ASSERT_TRUE(platform::RenderAudio(out.data(), 22050));  // up to the marked event
-  const auto log = platform::TakeMidiLog();
+  ASSERT_TRUE(platform::testing::RenderAudio(out.data(), 22050));  // up to the marked event
+  const auto log = platform::testing::TakeMidiLog();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].frame - origin, 0u);
   EXPECT_EQ(log[1].frame - origin, 22050u);
@@ -289,9 +290,9 @@ TEST(MidiStreamDevice, TimesEventsByTimeCodeDivisionAndCallsBackAtMarkedEvents) 
   EXPECT_EQ(platform::CloseMidiStream(h), platform::MMSYSERR_NOERROR);
   EXPECT_EQ(platform::CloseMidiStream(nullptr), platform::MMSYSERR_INVALHANDLE);
   EXPECT_EQ(platform::RestartMidiStream(nullptr), platform::MMSYSERR_INVALHANDLE);
-  EXPECT_FALSE(platform::IsSynthOpen());
-  platform::SetMidiLog(false);
-  platform::SetManualAudio(false);
+  EXPECT_FALSE(platform::testing::IsSynthOpen());
+  platform::testing::SetMidiLog(false);
+  platform::testing::SetManualAudio(false);
 }
 
 // An owner that loops its song stops the stream in the callback at the end
@@ -299,7 +300,7 @@ TEST(MidiStreamDevice, TimesEventsByTimeCodeDivisionAndCallsBackAtMarkedEvents) 
 // even once the stream is stopped, so the song starts again at the frame it
 // ended, however late the callback thread gets there.
 TEST(MidiStreamDevice, AnOfflineRenderWaitsForACallbackThatStopsAndRestartsTheStream) {
-  platform::SetManualAudio(true);
+  platform::testing::SetManualAudio(true);
   std::vector<char> first, again;
   PutEvent(first, 0, 0x00403C90);
   PutEvent(first, 1000, platform::MEVT_F_CALLBACK | 0x00003C80);
@@ -328,20 +329,20 @@ TEST(MidiStreamDevice, AnOfflineRenderWaitsForACallbackThatStopsAndRestartsTheSt
   });
   ASSERT_TRUE(WaitFor([&] { return owner.load() != 0; }));
   ASSERT_EQ(platform::OpenMidiStream(&h, platform::MIDI_MAPPER, owner), platform::MMSYSERR_NOERROR);
-  platform::SetMidiLog(true);
-  platform::TakeMidiLog();
+  platform::testing::SetMidiLog(true);
+  platform::testing::TakeMidiLog();
   EXPECT_EQ(platform::SetMidiStreamDivision(h, 0xE728), platform::MMSYSERR_NOERROR);  // 1000 ticks a second
   for (platform::MidiBlock& b : blocks) ASSERT_EQ(platform::PrepareMidiBlock(h, &b), platform::MMSYSERR_NOERROR);
   ASSERT_EQ(platform::QueueMidiBlock(h, &blocks[0]), platform::MMSYSERR_NOERROR);
   const uint64_t origin = platform::MixedFrames();
   ASSERT_EQ(platform::RestartMidiStream(h), platform::MMSYSERR_NOERROR);
   std::vector<float> out(4410 * 2);
-  for (int i = 0; i < 10; ++i) ASSERT_TRUE(platform::RenderAudio(out.data(), 4410));  // up to the marked event
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(platform::testing::RenderAudio(out.data(), 4410));  // up to the marked event
   // The render goes on only once the callback thread has stopped the stream.
   ASSERT_TRUE(WaitFor([&] { return stopped.load(); }));
-  ASSERT_TRUE(platform::RenderAudio(out.data(), 4410));
+  ASSERT_TRUE(platform::testing::RenderAudio(out.data(), 4410));
   std::vector<uint64_t> ons;
-  for (const auto& e : platform::TakeMidiLog()) {
+  for (const auto& e : platform::testing::TakeMidiLog()) {
     if ((e.message & 0xF0) == 0x90) ons.push_back(e.frame - origin);
   }
   EXPECT_EQ(ons, (std::vector<uint64_t>{0, 44100}));
@@ -352,26 +353,26 @@ TEST(MidiStreamDevice, AnOfflineRenderWaitsForACallbackThatStopsAndRestartsTheSt
   EXPECT_EQ(platform::ResetMidiOutput(h), platform::MMSYSERR_NOERROR);
   for (platform::MidiBlock& b : blocks) EXPECT_EQ(platform::UnprepareMidiBlock(h, &b), platform::MMSYSERR_NOERROR);
   EXPECT_EQ(platform::CloseMidiStream(h), platform::MMSYSERR_NOERROR);
-  platform::SetMidiLog(false);
-  platform::SetManualAudio(false);
+  platform::testing::SetMidiLog(false);
+  platform::testing::SetManualAudio(false);
 }
 
 // The instruments a block selects are loaded when the block is queued, on
 // the queuing thread, before the output plays a note of it: the drum
 // channel's from the drum kits, the others' from their selected bank.
 TEST(MidiStreamDevice, ProgramsAreLoadedWhenTheirBlockIsQueued) {
-  platform::SetManualAudio(true);
+  platform::testing::SetManualAudio(true);
   platform::EnsureMessageQueue();
   platform::MidiStreamHandle h = nullptr;
   ASSERT_EQ(platform::OpenMidiStream(&h, platform::MIDI_MAPPER, platform::CurrentThreadId()),
             platform::MMSYSERR_NOERROR);
-  if (!platform::SynthHasSoundFont()) {
+  if (!platform::testing::SynthHasSoundFont()) {
     platform::CloseMidiStream(h);
-    platform::SetManualAudio(false);
+    platform::testing::SetManualAudio(false);
     GTEST_SKIP() << "no General MIDI sound font";
   }
-  EXPECT_TRUE(platform::IsMidiProgramPrepared(0, 0));  // where every channel starts
-  EXPECT_TRUE(platform::IsMidiProgramPrepared(128, 0));
+  EXPECT_TRUE(platform::testing::IsMidiProgramPrepared(0, 0));  // where every channel starts
+  EXPECT_TRUE(platform::testing::IsMidiProgramPrepared(128, 0));
   std::vector<char> data;
   PutEvent(data, 0, 0x000030C0);   // channel 0: program 48
   PutEvent(data, 0, 0x000800B1);   // channel 1: bank 8
@@ -383,14 +384,14 @@ TEST(MidiStreamDevice, ProgramsAreLoadedWhenTheirBlockIsQueued) {
     bool prepared;
   } cases[] = {{0, 48, true}, {8, 4, true}, {128, 25, true}, {0, 4, false}, {0, 25, false}, {128, 48, false}};
   for (const Case& c : cases)
-    EXPECT_FALSE(platform::IsMidiProgramPrepared(c.bank, c.program)) << c.bank << ":" << c.program;
+    EXPECT_FALSE(platform::testing::IsMidiProgramPrepared(c.bank, c.program)) << c.bank << ":" << c.program;
   platform::MidiBlock block;
   block.lpData = data.data();
   block.dwBufferLength = block.dwBytesRecorded = static_cast<uint32_t>(data.size());
   ASSERT_EQ(platform::PrepareMidiBlock(h, &block), platform::MMSYSERR_NOERROR);
   ASSERT_EQ(platform::QueueMidiBlock(h, &block), platform::MMSYSERR_NOERROR);
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::IsMidiProgramPrepared(c.bank, c.program), c.prepared) << c.bank << ":" << c.program;
+    EXPECT_EQ(platform::testing::IsMidiProgramPrepared(c.bank, c.program), c.prepared) << c.bank << ":" << c.program;
   }
   EXPECT_EQ(platform::ResetMidiOutput(h), platform::MMSYSERR_NOERROR);
   platform::Message m;
@@ -398,5 +399,5 @@ TEST(MidiStreamDevice, ProgramsAreLoadedWhenTheirBlockIsQueued) {
   }
   EXPECT_EQ(platform::UnprepareMidiBlock(h, &block), platform::MMSYSERR_NOERROR);
   EXPECT_EQ(platform::CloseMidiStream(h), platform::MMSYSERR_NOERROR);
-  platform::SetManualAudio(false);
+  platform::testing::SetManualAudio(false);
 }

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/audio_testing.h"
 #include "platform/mixer.h"
+#include "platform/mixer_testing.h"
 #include "platform/resampler.h"
 #include "support/test_support.h"
 
@@ -16,7 +18,7 @@ namespace {
 class MixerTest : public testing::Test {
  protected:
   void SetUp() override {
-    platform::SetManualAudio(true);
+    platform::testing::SetManualAudio(true);
     ASSERT_TRUE(platform::AcquireAudio());
     // The limiter's release from what an earlier test played has passed:
     // each test hears its own sounds at full gain.
@@ -24,11 +26,11 @@ class MixerTest : public testing::Test {
   }
   void TearDown() override {
     platform::ReleaseAudio();
-    platform::SetManualAudio(false);
+    platform::testing::SetManualAudio(false);
   }
   std::vector<float> Render(int frames) {
     std::vector<float> out(frames * 2);
-    EXPECT_TRUE(platform::RenderAudio(out.data(), frames));
+    EXPECT_TRUE(platform::testing::RenderAudio(out.data(), frames));
     return out;
   }
 };
@@ -77,17 +79,17 @@ TEST_F(MixerTest, BuffersPlayTheirSamplesAtTheirVolumeAndStopAtTheirEnd) {
   EXPECT_FLOAT_EQ(out[10 * 2], 1000 / 32768.0f);
   EXPECT_FLOAT_EQ(out[10 * 2 + 1], -1000 / 32768.0f);
   EXPECT_EQ(out[120 * 2], 0.0f);
-  EXPECT_FALSE(platform::GetSoundBufferState(b).playing);
+  EXPECT_FALSE(platform::testing::GetSoundBufferState(b).playing);
   // The duplicate shares the samples but has its own volume and position.
   platform::PlaySoundBuffer(copy, true);
   out = Render(150);
   EXPECT_NEAR(out[10 * 2], 100.0f / 32768.0f, 1e-6f);
   EXPECT_NEAR(out[110 * 2], 100.0f / 32768.0f, 1e-6f);  // looped
-  EXPECT_TRUE(platform::GetSoundBufferState(copy).playing);
-  EXPECT_EQ(platform::GetSoundBufferState(b).frame, 100u);
+  EXPECT_TRUE(platform::testing::GetSoundBufferState(copy).playing);
+  EXPECT_EQ(platform::testing::GetSoundBufferState(b).frame, 100u);
   platform::ReleaseSoundBuffer(copy);
   platform::ReleaseSoundBuffer(b);
-  EXPECT_EQ(platform::LiveSoundBuffers(), 0);
+  EXPECT_EQ(platform::testing::LiveSoundBuffers(), 0);
 }
 
 TEST_F(MixerTest, UnplayableFormatsAreRefused) {
@@ -96,7 +98,7 @@ TEST_F(MixerTest, UnplayableFormatsAreRefused) {
   EXPECT_EQ(platform::CreateSoundBuffer({22050, 3, 8}, data, sizeof data), nullptr);
   EXPECT_EQ(platform::CreateSoundBuffer({0, 1, 8}, data, sizeof data), nullptr);
   EXPECT_EQ(platform::CreateSoundBuffer({22050, 2, 16}, data, 3), nullptr);  // less than one frame
-  EXPECT_EQ(platform::LiveSoundBuffers(), 0);
+  EXPECT_EQ(platform::testing::LiveSoundBuffers(), 0);
 }
 
 TEST_F(MixerTest, SourcesAreMixedUntilRemoved) {
@@ -124,11 +126,11 @@ TEST_F(MixerTest, TheTapHearsEachSourceAloneAndTheOutputIsTheirSum) {
   std::vector<Heard> heard;
   Render(10);
   const uint64_t start = platform::MixedFrames();
-  platform::SetMixerTap([&](uint64_t frame, const char* source, float peak) {
+  platform::testing::SetMixerTap([&](uint64_t frame, const char* source, float peak) {
     heard.push_back({frame, source, peak});
   });
   const std::vector<float> out = Render(32);
-  platform::SetMixerTap(nullptr);
+  platform::testing::SetMixerTap(nullptr);
   Render(32);
   for (Counter* c : {&loud, &quiet, &silent}) platform::RemoveMixerSource(c);
 
@@ -155,9 +157,9 @@ TEST_F(MixerTest, AConvertedSoundIsExactlyAsLongAsItsHeaderSays) {
       const int exact = static_cast<int>(std::llround(double(frames) * platform::kMixRate / rate));
       platform::PlaySoundBuffer(b, false);
       Render(exact);
-      EXPECT_TRUE(platform::GetSoundBufferState(b).playing);
+      EXPECT_TRUE(platform::testing::GetSoundBufferState(b).playing);
       Render(1);
-      EXPECT_FALSE(platform::GetSoundBufferState(b).playing);
+      EXPECT_FALSE(platform::testing::GetSoundBufferState(b).playing);
       platform::ReleaseSoundBuffer(b);
     }
   }
@@ -169,20 +171,20 @@ TEST_F(MixerTest, AConvertedSoundIsExactlyAsLongAsItsHeaderSays) {
 TEST_F(MixerTest, AShortSoundIsConvertedByItsFirstPlayOnly) {
   const std::vector<int16_t> pcm(22050 / 2, 1000);  // half a second at 22050 Hz
   const std::vector<int16_t> longPcm(22050 * 3, 1000);
-  platform::WaitForBackgroundConversions();
-  const uint64_t before = platform::SoundConversions();
+  platform::testing::WaitForBackgroundConversions();
+  const uint64_t before = platform::testing::SoundConversions();
   platform::SoundBuffer* a = platform::CreateSoundBuffer({22050, 1, 16}, pcm.data(), pcm.size() * 2);
   platform::SoundBuffer* b = platform::CreateSoundBuffer({11025, 1, 16}, pcm.data(), pcm.size() * 2);
   platform::SoundBuffer* copy = platform::DuplicateSoundBuffer(a);
   platform::SoundBuffer* song = platform::CreateSoundBuffer({22050, 1, 16}, longPcm.data(), longPcm.size() * 2);
-  platform::WaitForBackgroundConversions();
+  platform::testing::WaitForBackgroundConversions();
   const struct {
     platform::SoundBuffer* play;
     uint64_t converted;
   } steps[] = {{nullptr, 1}, {copy, 2}, {a, 2}, {copy, 2}, {b, 3}, {b, 3}, {song, 3}};
   for (const auto& step : steps) {
     if (step.play) platform::PlaySoundBuffer(step.play, false);
-    EXPECT_EQ(platform::SoundConversions() - before, step.converted);
+    EXPECT_EQ(platform::testing::SoundConversions() - before, step.converted);
   }
   for (platform::SoundBuffer* s : {copy, a, b, song}) platform::ReleaseSoundBuffer(s);
 }
@@ -208,8 +210,8 @@ TEST_F(MixerTest, SoundsAtOtherRatesKeepAPureTone) {
     ASSERT_NE(b, nullptr);
     platform::PlaySoundBuffer(b, false);
     const std::vector<float> out = Render(platform::kMixRate * 3 + 1000);
-    EXPECT_FALSE(platform::GetSoundBufferState(b).playing);
-    EXPECT_EQ(platform::GetSoundBufferState(b).frame, static_cast<uint32_t>(frames));
+    EXPECT_FALSE(platform::testing::GetSoundBufferState(b).playing);
+    EXPECT_EQ(platform::testing::GetSoundBufferState(b).frame, static_cast<uint32_t>(frames));
     // Three seconds at its own rate are three seconds at the mixing rate.
     int last = 0;
     for (int i = 0; i < platform::kMixRate * 3 + 1000; ++i) {

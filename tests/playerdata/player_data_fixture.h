@@ -13,6 +13,7 @@
 #include "playerdata/save_data.h"
 #include "platform/files.h"
 #include "platform/local_time.h"
+#include "platform/local_time_testing.h"
 #include "platform/msgbox.h"
 #include "records/stage_fixture.h"
 #include "records/world_map.h"
@@ -27,7 +28,7 @@ inline void FixLocalTime() {
   t.day = 30;
   t.hour = 12;
   t.minute = 34;
-  platform::SetFixedLocalTime(t);
+  platform::testing::SetFixedLocalTime(t);
 }
 
 // Tests of the player's own files: a fresh current folder with the user_data
@@ -42,7 +43,7 @@ class PlayerDataTest : public StageRecordTest {
     FixLocalTime();
   }
   void TearDown() override {
-    platform::ClearFixedLocalTime();
+    platform::testing::ClearFixedLocalTime();
     ResetPlayerGlobals();
     StageRecordTest::TearDown();
   }
@@ -92,7 +93,7 @@ class DemoGameRun : public testing::Test {
     FixLocalTime();
   }
   void TearDown() override {
-    platform::ClearFixedLocalTime();
+    platform::testing::ClearFixedLocalTime();
     ResetFrontEnd();
   }
   static void ResetFrontEnd() {

@@ -23,6 +23,7 @@
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/image.h"
+#include "platform/local_time_testing.h"
 #include "records/database.h"
 #include "records/record_list.h"
 #include "records/stage/palette.h"
@@ -47,7 +48,7 @@ class PlayRun : public testing::Test {
     FixLocalTime();
   }
   void TearDown() override {
-    platform::ClearFixedLocalTime();
+    platform::testing::ClearFixedLocalTime();
     Reset();
     g_WorldOptions = WorldOptions();
   }
