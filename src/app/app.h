@@ -57,14 +57,17 @@ bool LoadAnswers(const std::string& nativePath, std::string& error);
 
 // The program: options applied, then WinMain; the exit code.
 int PlayerMain(int argc, const char* const* argv);
-// lpCmdLine: the stage file of a test play (or ""); nCmdShow 5 marks a test
-// play. Returns the exit code: the WM_QUIT code; 1 when the start failed,
-// 0 when the person stopped it (the restart question, the start-up dialog).
-int WinMain(const char* lpCmdLine, int nCmdShow);
+// How the game is started: played by the person, or a test play the kit's
+// editor started (it is told when the game starts and ends).
+enum class StartMode { kPlay, kTestPlay };
+// lpCmdLine: the stage file to start (or ""). Returns the exit code: the
+// WM_QUIT code; 1 when the start failed, 0 when the person stopped it (the
+// restart question, the start-up dialog).
+int WinMain(const char* lpCmdLine, StartMode mode);
 // The game thread's procedure.
 unsigned GameLoop(void* unused);
 
-bool InitApp(const char* lpCmdLine, int nCmdShow);
+bool InitApp(const char* lpCmdLine);
 void ReleaseApp();
 
 // A start that fails ends with a non-zero exit status and one line on

@@ -219,7 +219,7 @@ void ResetStartState() {
 // reads by, and the arrangement parameters.
 void PrepareRun() {
   SeedRandom(static_cast<uint32_t>(platform::NowMs()));
-  g_nDataVersion = 881;
+  g_nDataVersion = kDataVersion;
   g_bStripCR = 1;
   g_bFileTooNew = 0;
   BuildArrangeParams();
@@ -545,8 +545,7 @@ bool StartStageFromFile() {
 
 }  // namespace
 
-bool InitApp(const char* lpCmdLine, int nCmdShow) {
-  (void)nCmdShow;
+bool InitApp(const char* lpCmdLine) {
   ResetStartState();
   PrepareRun();
   if (!MakeFolders() || !LoadGameData()) return false;

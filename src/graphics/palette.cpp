@@ -328,7 +328,8 @@ BOOL DDCreatePalMap(BYTE** map, DDSURFACEDATA* sd) {
     return FALSE;
   }
   const bool keyed = lpDTCon && lock.m_lpSD->lpDT && lock.m_lpSD->lpDT->bColorKey;
-  delete[] * map;
+  BYTE* const previousMap = *map;
+  delete[] previousMap;
   const int height = std::max(sd->nHeight, 0), width = std::min(sd->nWidth, pitch);
   *map = new BYTE[size_t(height) * size_t(std::max(pitch, 1))]();
   const DDPIXELMASK& m = g_SurfaceMask;

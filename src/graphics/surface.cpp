@@ -341,12 +341,12 @@ int DDCreateSurfaceFromFile(DDSURFACEDATA* sd, const char* file, BOOL colorKey, 
   sd->nMirrorY = mirrorY;
   sd->nMemoryType = ddMemoryType;
   if (lpDTCon) {
-    BYTE** map = &sd->lpDT->lpPalMap;
+    BYTE*& sceneMap = sd->lpDT->lpPalMap;
     if (palMap && g_nBpp != 8 && !sd->lpAlias) {
-      DDCreatePalMap(map, sd);
+      DDCreatePalMap(&sceneMap, sd);
     } else {
-      delete[] * map;
-      *map = nullptr;
+      delete[] sceneMap;
+      sceneMap = nullptr;
     }
   }
   return 0;

@@ -16,7 +16,7 @@
 #include "foundation/text.h"
 #include "platform/files.h"
 
-int32_t g_nDataVersion = 881;
+int32_t g_nDataVersion = kDataVersion;
 int32_t g_nFileVersion = 0;
 int32_t g_bFileTooNew = 0;
 int32_t g_bStripCR = 1;

@@ -79,8 +79,12 @@ static_assert(std::numeric_limits<double>::is_iec559, "record files hold IEEE do
 
 class cRecord;
 
-// Data version of this program: the header of every file it writes and the
-// layout every in-memory registration uses.
+// The data version this program reads and writes: the newest layout of its
+// files, and the number replay files carry in their extension.
+constexpr int32_t kDataVersion = 881;
+// Data version in use: the header of every file it writes and the layout
+// every in-memory registration uses; kDataVersion but while a file of an
+// older version is made (the tests make such files).
 extern int32_t g_nDataVersion;
 // Header of the file most recently opened by OpenLoadFile; class readers
 // test it to migrate old data (nested records share it with their holder).

@@ -148,6 +148,17 @@ class cChara : public cGameObject {
   void Reset(const cCharaDef* def, double startX, double startY, int16_t spawnNo);
   // Body-hit rectangle inside the 32 x 32 cell.
   void SetBodyBox(int bottom, int width, int height);
+  // The body-hit rectangle by the definition's hit-area kind (m_BodyBox):
+  // 0 the body size of the stage (the flying one while m_bFlying), 1 the
+  // small size, 2 the shot's size, any other the other size.
+  struct BodyBoxSize {
+    int bottom;  // 1: standing on the cell's bottom; 0: centred
+    int width, height;
+  };
+  struct BodyBoxSizes {
+    BodyBoxSize onFoot, flying, small, shot, other;
+  };
+  void SetBodyBoxOfKind(int kind, const BodyBoxSizes& sizes);
   // Rebuilds the animation sequencer from an animation set.
   void SetBasicAnimeSet(int16_t set, int force);
   // Target 1 = the hero, parent = parent, with back links.

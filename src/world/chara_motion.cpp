@@ -177,6 +177,14 @@ void cChara::SetBodyBox(int bottom, int width, int height) {
   m_BodyRect.Set(offX, offY, width, height);
 }
 
+void cChara::SetBodyBoxOfKind(int kind, const BodyBoxSizes& sizes) {
+  const BodyBoxSize& size = kind == 0   ? (m_bFlying ? sizes.flying : sizes.onFoot)
+                            : kind == 1 ? sizes.small
+                            : kind == 2 ? sizes.shot
+                                        : sizes.other;
+  SetBodyBox(size.bottom, size.width, size.height);
+}
+
 void cChara::SetBasicAnimeSet(int16_t set, int force) {
   if (!force && set == m_Def.m_AnimeSet) return;
   m_Def.m_AnimeSet = set;

@@ -51,17 +51,12 @@ void cComputerChara::Setup(int serial, const cCharaDef& def, const cItem* item, 
     m_BodyRect.Set(0, 0, kCell, kCell);
     m_ShotRect.Set(0, 0, kCell, kCell);
   } else {
-    switch (m_Def.m_BodyBox) {
-      case 0:
-        if (m_bFlying)
-          SetBodyBox(g_Stage.m_bCharaSizeFlyBottom, g_Stage.m_nCharaSizeFlyW, g_Stage.m_nCharaSizeFlyH);
-        else
-          SetBodyBox(g_Stage.m_bCharaSizeBottom, g_Stage.m_nCharaSizeW, g_Stage.m_nCharaSizeH);
-        break;
-      case 1: SetBodyBox(0, g_Stage.m_nCharaShotHitW, g_Stage.m_nCharaShotHitH); break;
-      case 2: SetBodyBox(0, g_Stage.m_nEnemyShotW, g_Stage.m_nEnemyShotH); break;
-      default: SetBodyBox(0, m_nFrameW, m_nFrameH); break;
-    }
+    const cStageData& stage = g_Stage;
+    SetBodyBoxOfKind(m_Def.m_BodyBox, {{stage.m_bCharaSizeBottom, stage.m_nCharaSizeW, stage.m_nCharaSizeH},
+                                       {stage.m_bCharaSizeFlyBottom, stage.m_nCharaSizeFlyW, stage.m_nCharaSizeFlyH},
+                                       {0, stage.m_nCharaShotHitW, stage.m_nCharaShotHitH},
+                                       {0, stage.m_nEnemyShotW, stage.m_nEnemyShotH},
+                                       {0, m_nFrameW, m_nFrameH}});
     const int sw = g_Stage.m_nCharaShotHitW, sh = g_Stage.m_nCharaShotHitH;
     m_ShotRect.Set(kCell / 2 - sw / 2 - offX, kCell / 2 - sh / 2 - offY, sw, sh);
   }

@@ -337,111 +337,122 @@ void PlaceSpreadAngled(SPAWNREQUEST& r, cEdShot& e, cChara* chara) {
   AddOffsets(r);
 }
 
-void PlaceLightning(SPAWNREQUEST& r, cEdShot& e, cChara*, cChara* reference) {
-  const Place p = PlaceOf(reference);
+namespace {
+
+// A lightning that flies straight (across or up and down) starts at the
+// screen's edge it flies away from, level with the reference chara's
+// middle; each line follows the one before by a shot's size and the gap.
+void PlaceStraightLightning(SPAWNREQUEST& r, const Place& p, int lineGap) {
   const int w = r.w, h = r.h;
-  const int g = e.m_nFormParam[0] * 16;
-  const int columns = e.m_nFormParam[1];
-  const int q = e.m_nFormParam[2] * 16;
-  const int spread = ((columns - 1) >> 1) * q;
-  const int f = (columns & 1) ? spread : spread + e.m_nFormParam[2] * 8;
-  // Successive lines adjoin in projects of the oldest versions.
-  const int lineGap = g_SystemData.m_bCompat555 ? 0 : g;
-  const double s = r.dSpeed, ks = K * s;
-  const int cx = p.L + (p.W >> 1), cy = p.T + (p.H >> 1);
-  const int kw = TruncToInt(K * (w + lineGap)), kh = TruncToInt(K * (h + lineGap));
+  const double speed = r.dSpeed;
+  if (r.nDirection == 2 || r.nDirection == 3) {
+    const bool fromRight = r.nDirection == 2;
+    r.x0 = fromRight ? TruncToInt(p.sx + kScreenWidth - w) : TruncToInt(p.sx);
+    r.y0 = TruncToInt(p.sy + p.T + (p.H >> 1) - (h >> 1));
+    r.nLineDX = fromRight ? -(w + lineGap) : w + lineGap;
+    r.nLineDY = 0;
+    r.dVX = fromRight ? -speed : speed;
+    r.dVY = 0;
+  } else {
+    const bool fromBottom = r.nDirection == 6;
+    r.x0 = TruncToInt(p.sx + p.L + (p.W >> 1) - (w >> 1));
+    r.y0 = fromBottom ? TruncToInt(p.sy + kScreenHeight - h) : TruncToInt(p.sy);
+    r.nLineDX = 0;
+    r.nLineDY = fromBottom ? -(h + lineGap) : h + lineGap;
+    r.dVX = 0;
+    r.dVY = fromBottom ? -speed : speed;
+  }
+}
+
+// A lightning that flies on a diagonal starts where the diagonal through
+// the reference chara's middle leaves the screen behind its flight: on the
+// screen's side edge when that is the nearer, else on its top or bottom.
+void PlaceSlantingLightning(SPAWNREQUEST& r, const Place& p, int lineGap) {
+  const int w = r.w, h = r.h;
+  const bool fromRight = r.nDirection == 8 || r.nDirection == 9;
+  const bool fromBottom = r.nDirection == 8 || r.nDirection == 10;
+  const int midX = p.L + (p.W >> 1), midY = p.T + (p.H >> 1);
+  // The middle's distances from the side edge and from the top or bottom
+  // edge the lightning starts at.
+  const int toSide = fromRight ? kScreenWidth - midX : midX;
+  const int toEnd = fromBottom ? kScreenHeight - midY : midY;
+  const bool sideIsNearer = toSide < toEnd;
+  if (fromRight)
+    r.x0 = TruncToInt(sideIsNearer ? p.sx + kScreenWidth - w : p.sx + midX + toEnd - w);
+  else
+    r.x0 = TruncToInt(sideIsNearer ? p.sx : p.sx + toSide - toEnd);
+  if (fromBottom)
+    r.y0 = TruncToInt(sideIsNearer ? p.sy + midY + toSide - h : p.sy + kScreenHeight - h);
+  else
+    r.y0 = TruncToInt(sideIsNearer ? p.sy + midY - toSide : p.sy);
+  const int stepX = TruncToInt(K * (w + lineGap)), stepY = TruncToInt(K * (h + lineGap));
+  const double axisSpeed = K * r.dSpeed;
+  r.nLineDX = fromRight ? -stepX : stepX;
+  r.nLineDY = fromBottom ? -stepY : stepY;
+  r.dVX = fromRight ? -axisSpeed : axisSpeed;
+  r.dVY = fromBottom ? -axisSpeed : axisSpeed;
+}
+
+// Lightning in two or more columns: the columns stand side by side across
+// the flight, columnStep apart, the first moved back by firstColumnBack so
+// that they stand about the line placed.
+void SpreadLightningColumns(SPAWNREQUEST& r, int columns, int columnStep, int firstColumnBack) {
+  r.nColumnDX = r.nColumnDY = 0;
+  if (columns < 2) return;
+  const int slantStep = TruncToInt(K * columnStep), slantBack = TruncToInt(K * firstColumnBack);
   switch (r.nDirection) {
     case 2:
     case 3:
-      r.x0 = r.nDirection == 2 ? TruncToInt(p.sx + kScreenWidth - w) : TruncToInt(p.sx);
-      r.y0 = TruncToInt(p.sy + p.T + (p.H >> 1) - (h >> 1));
-      r.nLineDX = r.nDirection == 2 ? -(w + lineGap) : w + lineGap;
-      r.nLineDY = 0;
-      r.dVX = r.nDirection == 2 ? -s : s;
-      r.dVY = 0;
+      r.nColumnDY = columnStep;
+      r.y0 -= firstColumnBack;
       break;
     case 6:
     case 7:
-      r.x0 = TruncToInt(p.sx + p.L + (p.W >> 1) - (w >> 1));
-      r.y0 = r.nDirection == 6 ? TruncToInt(p.sy + kScreenHeight - h) : TruncToInt(p.sy);
-      r.nLineDX = 0;
-      r.nLineDY = r.nDirection == 6 ? -(h + lineGap) : h + lineGap;
-      r.dVX = 0;
-      r.dVY = r.nDirection == 6 ? -s : s;
+      r.nColumnDX = columnStep;
+      r.x0 -= firstColumnBack;
       break;
-    case 8: {
-      const int a = kScreenWidth - cx, b = kScreenHeight - cy;
-      r.x0 = TruncToInt(a < b ? p.sx + kScreenWidth - w : p.sx + cx + b - w);
-      r.y0 = TruncToInt(a < b ? p.sy + cy + a - h : p.sy + kScreenHeight - h);
-      r.nLineDX = -kw;
-      r.nLineDY = -kh;
-      r.dVX = -ks;
-      r.dVY = -ks;
+    case 8:
+    case 11:
+      r.nColumnDX = slantStep;
+      r.nColumnDY = -slantStep;
+      r.x0 -= slantBack;
+      r.y0 += slantBack;
       break;
-    }
-    case 9: {
-      const int a = kScreenWidth - cx, b = cy;
-      r.x0 = TruncToInt(a < b ? p.sx + kScreenWidth - w : p.sx + cx + b - w);
-      r.y0 = TruncToInt(a < b ? p.sy + cy - a : p.sy);
-      r.nLineDX = -kw;
-      r.nLineDY = kh;
-      r.dVX = -ks;
-      r.dVY = ks;
+    case 9:
+    case 10:
+      r.nColumnDX = slantStep;
+      r.nColumnDY = slantStep;
+      r.x0 -= slantBack;
+      r.y0 -= slantBack;
       break;
-    }
-    case 10: {
-      const int a = cx, b = kScreenHeight - cy;
-      r.x0 = TruncToInt(a < b ? p.sx : p.sx + a - b);
-      r.y0 = TruncToInt(a < b ? p.sy + cy + a - h : p.sy + kScreenHeight - h);
-      r.nLineDX = kw;
-      r.nLineDY = -kh;
-      r.dVX = ks;
-      r.dVY = -ks;
-      break;
-    }
-    case 11: {
-      const int a = cx, b = cy;
-      r.x0 = TruncToInt(a < b ? p.sx : p.sx + a - b);
-      r.y0 = TruncToInt(a < b ? p.sy + cy - a : p.sy);
-      r.nLineDX = kw;
-      r.nLineDY = kh;
-      r.dVX = ks;
-      r.dVY = ks;
-      break;
-    }
     default: break;
   }
-  r.nColumnDX = r.nColumnDY = 0;
-  if (columns >= 2) {
-    const int kq = TruncToInt(K * q), kf = TruncToInt(K * f);
-    switch (r.nDirection) {
-      case 2:
-      case 3:
-        r.nColumnDY = q;
-        r.y0 -= f;
-        break;
-      case 6:
-      case 7:
-        r.nColumnDX = q;
-        r.x0 -= f;
-        break;
-      case 8:
-      case 11:
-        r.nColumnDX = kq;
-        r.nColumnDY = -kq;
-        r.x0 -= kf;
-        r.y0 += kf;
-        break;
-      case 9:
-      case 10:
-        r.nColumnDX = kq;
-        r.nColumnDY = kq;
-        r.x0 -= kf;
-        r.y0 -= kf;
-        break;
-      default: break;
-    }
+}
+
+}  // namespace
+
+void PlaceLightning(SPAWNREQUEST& r, cEdShot& e, cChara*, cChara* reference) {
+  const Place p = PlaceOf(reference);
+  const int columns = e.m_nFormParam[1];
+  const int columnStep = e.m_nFormParam[2] * 16;
+  // The columns stand about the middle: an odd number with one on it, an
+  // even number with the middle half a step from the two nearest.
+  const int halfSpread = ((columns - 1) >> 1) * columnStep;
+  const int firstColumnBack = (columns & 1) ? halfSpread : halfSpread + e.m_nFormParam[2] * 8;
+  // Successive lines adjoin in projects of the oldest versions.
+  const int lineGap = g_SystemData.m_bCompat555 ? 0 : e.m_nFormParam[0] * 16;
+  switch (r.nDirection) {
+    case 2:
+    case 3:
+    case 6:
+    case 7: PlaceStraightLightning(r, p, lineGap); break;
+    case 8:
+    case 9:
+    case 10:
+    case 11: PlaceSlantingLightning(r, p, lineGap); break;
+    default: break;
   }
+  SpreadLightningColumns(r, columns, columnStep, firstColumnBack);
   AddOffsets(r);
 }
 

@@ -132,17 +132,12 @@ void cHero::SetFlying(int mode, int scale, int holdPos, int restorePos) {
   // scaled below with the others).
   m_nFrameX = offX;
   m_nFrameY = offY;
-  switch (m_Def.m_BodyBox) {
-    case 0:
-      if (m_bFlying)
-        SetBodyBox(g_Stage.m_bHeroSizeFlyBottom, g_Stage.m_nHeroSizeFlyW, g_Stage.m_nHeroSizeFlyH);
-      else
-        SetBodyBox(g_Stage.m_bHeroSizeBottom, g_Stage.m_nHeroSizeW, g_Stage.m_nHeroSizeH);
-      break;
-    case 1: SetBodyBox(0, g_Stage.m_nHeroSmallW, g_Stage.m_nHeroSmallH); break;
-    case 2: SetBodyBox(0, g_Stage.m_nShotW, g_Stage.m_nShotH); break;
-    default: SetBodyBox(0, kCell, kCell); break;
-  }
+  const cStageData& stage = g_Stage;
+  SetBodyBoxOfKind(m_Def.m_BodyBox, {{stage.m_bHeroSizeBottom, stage.m_nHeroSizeW, stage.m_nHeroSizeH},
+                                     {stage.m_bHeroSizeFlyBottom, stage.m_nHeroSizeFlyW, stage.m_nHeroSizeFlyH},
+                                     {0, stage.m_nHeroSmallW, stage.m_nHeroSmallH},
+                                     {0, stage.m_nShotW, stage.m_nShotH},
+                                     {0, kCell, kCell}});
   m_nFrameX = k * offX;
   m_nFrameY = k * offY;
   // The shot and item rectangles are centred on the cell.

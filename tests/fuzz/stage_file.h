@@ -51,7 +51,7 @@ inline void WriteSeeds(const std::string& folder) {
   record_fuzz::WriteFile(folder + "/crowd", record_fuzz::ReadAll("seed.stg4"));
   g_nDataVersion = 173;
   if (stage.SaveFile("seed.stg4") != 1) std::abort();
-  g_nDataVersion = 881;
+  g_nDataVersion = kDataVersion;
   record_fuzz::WriteFile(folder + "/old173", record_fuzz::ReadAll("seed.stg4"));
   // A stage that declares far more blocks than a stage may hold (80 x
   // 1048576): refused before its block map is made.
@@ -85,7 +85,7 @@ inline void Drain() {
 // from fresh globals. 1 when g_Stage holds it; then the stage has a hero,
 // hero is its placed definition and snapshot holds no definitions.
 inline int LoadInput(const uint8_t* data, size_t size, cStageData& snapshot, cCharaDef& hero) {
-  g_nDataVersion = 881;
+  g_nDataVersion = kDataVersion;
   g_Stage.Reset();
   g_CommonPalette = cPalette();
   g_Database.ResetToDefaults();

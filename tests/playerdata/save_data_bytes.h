@@ -84,7 +84,7 @@ inline int32_t OldFieldValue(const char* name) {
 inline std::string RecordBytesAt(cRecord& record, int version) {
   g_nDataVersion = version;
   record.SaveFile("old.dat");
-  g_nDataVersion = 881;
+  g_nDataVersion = kDataVersion;
   return ReadNativeFile("old.dat").substr(4);
 }
 

@@ -26,7 +26,7 @@ class RecordTest : public testing::Test {
  protected:
   void SetUp() override {
     InitLog("Report_Game.txt");
-    g_nDataVersion = 881;
+    g_nDataVersion = kDataVersion;
     g_bStripCR = 1;
     g_bFileTooNew = 0;
   }

@@ -22,7 +22,7 @@ class StageRecordTest : public RecordTest {
     RecordTest::TearDown();
   }
   static void ResetGlobals() {
-    g_nDataVersion = 881;
+    g_nDataVersion = kDataVersion;
     g_nFileVersion = 881;
     g_CommonPalette = cPalette();
     g_Stage.Reset();
@@ -37,7 +37,7 @@ class StageRecordTest : public RecordTest {
   static std::string SavedAt(cRecord& record, int version) {
     g_nDataVersion = version;
     std::string bytes = Saved(record);
-    g_nDataVersion = 881;
+    g_nDataVersion = kDataVersion;
     return bytes;
   }
 

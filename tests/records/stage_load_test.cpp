@@ -67,7 +67,7 @@ class StageLoadTest : public StageRecordTest {
     stage.m_PlacedBlocks.resize(4);
     g_nDataVersion = version;
     ASSERT_EQ(stage.SaveFile(path), 1);
-    g_nDataVersion = 881;
+    g_nDataVersion = kDataVersion;
     if (!goodTrailer) {
       std::string bytes = ReadNativeFile(path);
       bytes[bytes.size() - 1] = 0;

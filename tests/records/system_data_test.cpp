@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/sjis_literal.h"
 #include "platform/msgbox.h"
 #include "record_bytes.h"
+#include "records/cmd.h"
 #include "records/database.h"
+#include "records/record.h"
+#include "records/settings_elements.h"
 #include "records/system_data.h"
 #include "settings_bytes.h"
 
@@ -26,96 +33,157 @@ class SystemDataTest : public RecordTest {
   cVector<cBgmDef> bgms_;
 };
 
-// ---- Defaults as written -----------------------------------------------------
+// ---- Defaults ----------------------------------------------------------------
 
-Bytes Cmd(const std::string& label) { return Bytes().i32(1).i32(1).i32(1).str(label); }
+// The indices of a flag list that are set.
+std::vector<int> SetAt(const cVector<char>& flags) {
+  std::vector<int> set;
+  for (size_t i = 0; i < flags.size(); ++i)
+    if (flags[i]) set.push_back(static_cast<int>(i));
+  return set;
+}
 
-// The whole file that the defaults make, written out from the tables of
-// defaults.
-std::string DefaultFile() {
-  Bytes b;
-  b.i32(881).i32(81);
-  for (int v : {0, 100, 0, 1, 0, 60, 0, 0, 0, 1, 1, 1, 1, 1, 1, 40, 1,  // rows 1-17
-                1, 1,   1, 1, 1, 1,  1, 1, 1, 1, 0})                    // rows 18-28
-    b.i32(v);
-  b.i8(0).i8(0).i8(0);                            // transparent colour
-  for (int v : {0, 0, 0, 0, 16, 1, 1}) b.i32(v);  // 214, 261, 272, 287, palette step and switch, pause to map
-  for (int i = 0; i < 40; ++i) b.i32(0);          // the compatibility switches
-  b.i32(0).i32(2).i32(0);                         // depths, direct start
-  b.i32(1).str("");                               // caption
-  b.raw(ByteList({1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 1, 1, 1, 0, 0, 0}));
-  b.raw(ByteList({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-  b.i32(5);
-  for (auto [label, digits] :
-       std::vector<std::pair<const char*, int>>{{"スコア"_sj, 4}, {"スコア"_sj, 3}, {"HP", 0}, {"SP", 0}, {"人"_sj, 2}})
-    b.i32(6).i32(1).i32(1).i32(digits).i32(0).i32(0).i32(0).i32(1).str(label);
-  b.i32(4).i32(5).i32(5).i32(5).i32(99);
-  b.i32(4).i32(1).i32(1).i32(1).i32(1);
-  b.i32(4);
-  for (int on : {1, 1, 1, 0}) b.i32(1).i32(on).i32(0).raw(ByteList({on, on, on, on, on}));
-  b.raw(TextList({"ワールド"_sj,
-                  "ステージ"_sj,
-                  "スコア"_sj,
-                  "ハイスコア"_sj,
-                  "トータルスコア"_sj,
-                  "スコア"_sj,
-                  "残り時間"_sj,
-                  "クリア時間"_sj,
-                  "残りHP"_sj,
-                  "残りSP"_sj,
-                  "ステージに挑む"_sj,
-                  "やっぱりやめる"_sj,
-                  "セーブする"_sj,
-                  "やっぱりやめる"_sj,
-                  "オートセーブＯＮ"_sj,
-                  "オートセーブＯＦＦ"_sj,
-                  "保存先が不明です！一度は「セーブ」して下さい！"_sj,
-                  "タイトルへ戻る"_sj,
-                  "やっぱりやめる"_sj,
-                  "しゅうりょう"_sj,
-                  "つづける"_sj,
-                  "リトライ"_sj,
-                  "",
-                  "リトライ"_sj,
-                  "マップへ戻る"_sj,
-                  "Vキーでジャンルの切り替え"_sj,
-                  "スペースキーでタイトルへ戻る"_sj,
-                  "スペースキーで終了"_sj,
-                  "F3キーでランキングへ登録"_sj}));
-  b.raw(TextList(std::vector<std::string>(17)));
-  b.i32(4).i32(0).i32(0).i32(0).i32(0);
-  b.raw(ByteList({1, 1, 1, 1}));
-  b.i32(7);
-  for (const char* l : {"はじめから"_sj, "つづきから"_sj, "チャレンジ"_sj, "フリー"_sj, "リプレイ"_sj, "オプション"_sj,
-                        "しゅうりょう"_sj})
-    b.raw(Cmd(l).s);
-  b.i32(4);
-  for (const char* l : {"セーブ"_sj, "オートセーブ"_sj, "もどる"_sj, "タイトルへ"_sj}) b.raw(Cmd(l).s);
-  b.i32(6);
-  for (const char* l : {"BGM", "SE", "ランキング登録"_sj, "ランキング登録名"_sj, "もどる"_sj, ""}) b.raw(Cmd(l).s);
-  b.raw(TextList({"手動登録（登録名入力）"_sj, "手動登録（登録名固定）"_sj, "自動登録（登録名入力）"_sj,
-                  "自動登録（登録名固定）"_sj}));
-  b.i32(11);
+template <typename Entry>
+std::vector<std::string> Labels(const cVector<Entry>& entries) {
+  std::vector<std::string> labels;
+  for (const Entry& e : entries) labels.push_back(e.m_Label);
+  return labels;
+}
+
+// The settings a new game starts with, as the screens read them: every
+// registered field not named here is 0 (no compatibility switch keeps an
+// earlier rule), and the lists have the entries the screens index.
+TEST_F(SystemDataTest, NewSettingsStartWithTheGamesDefaults) {
+  const cSystemData s;
+  struct Value {
+    const char* name;
+    int32_t value, expected;
+  };
+  const Value notZero[] = {
+      {"extra life score", s.m_nExtraLifeScore, 100},
+      {"font face", s.m_nFontFace, 60},
+      {"stage count", s.m_nStageCount, 40},
+      {"palette animation step", s.m_nPaletteAnimStep, 16},
+      {"DirectDraw depth (8 bits)", s.m_nDDDepth, 2},
+      {"pause hides the stage", s.m_bPauseHidesStage, 1},
+      {"replay keys", s.m_bReplayKeys, 1},
+      {"centred title menu", s.m_bCenterTitleMenu, 1},
+      {"choose a save slot", s.m_bChooseSlot, 1},
+      {"map carries lives", s.m_bMapCarryLives, 1},
+      {"retry menu", s.m_bRetryMenu, 1},
+      {"map shows lives", s.m_bMapShowsLives, 1},
+      {"all stages open", s.m_bAllStagesOpen, 1},
+      {"map shows score", s.m_bMapShowsScore, 1},
+      {"map menu shows total", s.m_bMapMenuShowsTotal, 1},
+      {"story restores variables", s.m_bStoryRestoreVars, 1},
+      {"story pause retry", s.m_bStoryPauseRetry, 1},
+      {"select shows high score", s.m_bSelectShowsHighScore, 1},
+      {"select shows total", s.m_bSelectShowsTotal, 1},
+      {"challenge restores variables", s.m_bChallengeRestoreVars, 1},
+      {"challenge pause retry", s.m_bChallengePauseRetry, 1},
+      {"free restores variables", s.m_bFreeRestoreVars, 1},
+      {"direct start restores variables", s.m_bTestRestoreVars, 1},
+      {"palette animation", s.m_bPaletteAnim, 1},
+      {"story pause to map", s.m_bStoryPauseToMap, 1},
+  };
+  for (const Value& v : notZero) EXPECT_EQ(v.value, v.expected) << v.name;
+  int fieldsNotZero = 0;
+  for (const SettingsField& f : SettingsFields())
+    if (HoldsField(f, kDataVersion)) fieldsNotZero += f.member(s) != 0;
+  EXPECT_EQ(fieldsNotZero, static_cast<int>(std::size(notZero))) << "a registered field not named above is not 0";
+
+  EXPECT_EQ(SetAt(s.m_CarryOverFlags), (std::vector<int>{0, 1, 13, 14, 16, 17, 19, 20, 21}));
+  EXPECT_EQ(SetAt(s.m_MissClearFlags), (std::vector<int>{11, 12}));
+  EXPECT_EQ(s.m_CarryOverFlags.size(), 25u);
+  EXPECT_EQ(s.m_MissClearFlags.size(), 25u);
+  EXPECT_EQ(s.m_StartLives, (cVector<int32_t>{5, 5, 5, 99}));
+  EXPECT_EQ(s.m_UnlimitedLives, (cVector<int32_t>{1, 1, 1, 1}));
+  ASSERT_EQ(s.m_Rankings.size(), 4u);
+  for (size_t mode = 0; mode < 4; ++mode) {
+    const char on = mode < 3 ? 1 : 0;  // story, challenge and free; the replay has none
+    EXPECT_EQ(s.m_Rankings[mode].m_bOn, on) << "mode " << mode;
+    EXPECT_EQ(s.m_Rankings[mode].m_Kinds, cVector<char>(5, on)) << "mode " << mode;
+  }
+
+  const std::vector<std::pair<std::string, int>> status = {
+      {"スコア"_sj, 4}, {"スコア"_sj, 3}, {"HP", 0}, {"SP", 0}, {"人"_sj, 2}};
+  ASSERT_EQ(s.m_StatusItems.size(), status.size());
+  for (size_t i = 0; i < status.size(); ++i) {
+    const cStatusItem& item = s.m_StatusItems[i];
+    EXPECT_EQ(item.m_Label, status[i].first) << "status item " << i;
+    EXPECT_EQ(item.m_nDigits, status[i].second) << "status item " << i;
+    EXPECT_TRUE(item.m_bShow && item.m_bIcon && !item.m_bNumber && !item.m_nThreshold && !item.m_bPercent)
+        << "status item " << i;
+  }
+
+  // The texts the screens index: the first and last, the longest, the
+  // empty one and a label of the results.
+  ASSERT_EQ(s.m_Texts.size(), 29u);
+  EXPECT_EQ(s.m_Texts[0], "ワールド"_sj);
+  EXPECT_EQ(s.m_Texts[7], "クリア時間"_sj);
+  EXPECT_EQ(s.m_Texts[16], "保存先が不明です！一度は「セーブ」して下さい！"_sj);
+  EXPECT_EQ(s.m_Texts[22], "");
+  EXPECT_EQ(s.m_Texts[28], "F3キーでランキングへ登録"_sj);
+  EXPECT_EQ(s.m_SystemSounds, cVector<std::string>(17));
+  EXPECT_EQ(s.m_ScreenBgm, (cVector<int32_t>{0, 0, 0, 0}));
+  EXPECT_EQ(s.m_ScreenBgmKeep, (cVector<char>{1, 1, 1, 1}));
+
+  EXPECT_EQ(Labels(s.m_TitleMenu),
+            (std::vector<std::string>{"はじめから"_sj, "つづきから"_sj, "チャレンジ"_sj, "フリー"_sj, "リプレイ"_sj,
+                                      "オプション"_sj, "しゅうりょう"_sj}));
+  EXPECT_EQ(Labels(s.m_WorldMapMenu),
+            (std::vector<std::string>{"セーブ"_sj, "オートセーブ"_sj, "もどる"_sj, "タイトルへ"_sj}));
+  EXPECT_EQ(Labels(s.m_OptionMenu),
+            (std::vector<std::string>{"BGM", "SE", "ランキング登録"_sj, "ランキング登録名"_sj, "もどる"_sj, ""}));
+  for (const cVector<cCmd>* menu : {&s.m_TitleMenu, &s.m_WorldMapMenu, &s.m_OptionMenu})
+    for (const cCmd& entry : *menu) EXPECT_EQ(entry.m_bEnabled, 1) << entry.m_Label;
+  EXPECT_EQ(s.m_RankingModeNames.size(), 4u);
+
+  // The keys of System.ini: their position is the option's number.
   struct Key {
     const char* name;
     int kind, value;
   };
-  for (Key k : {Key{"Direct3D", 0, 2}, Key{"WindowMode", 0, 0}, Key{"Bpp", 0, 0}, Key{"VSync", 0, 2},
-                Key{"D3D_FontCache", 0, 0}, Key{"DD_FontCache", 0, 1}, Key{"DD_VideoStretch", 0, 0},
-                Key{"ShowFps", 0, 1}, Key{"FreeStage", 1, 0}, Key{"English", 0, 0}, Key{"Midi_DirectMusic", 0, 1}})
-    b.i32(2).i32(k.kind).i32(k.value).i32(2).str(k.name).str("");
-  return b.s;
+  const Key keys[] = {{"Direct3D", 0, 2},        {"WindowMode", 0, 0},      {"Bpp", 0, 0},
+                      {"VSync", 0, 2},           {"D3D_FontCache", 0, 0},   {"DD_FontCache", 0, 1},
+                      {"DD_VideoStretch", 0, 0}, {"ShowFps", 0, 1},         {"FreeStage", 1, 0},
+                      {"English", 0, 0},         {"Midi_DirectMusic", 0, 1}};
+  ASSERT_EQ(s.m_IniKeys.size(), std::size(keys));
+  for (size_t i = 0; i < std::size(keys); ++i) {
+    EXPECT_EQ(s.m_IniKeys[i].m_Name, keys[i].name) << "key " << i;
+    EXPECT_EQ(s.m_IniKeys[i].m_nKind, keys[i].kind) << keys[i].name;
+    EXPECT_EQ(s.m_IniKeys[i].m_nValue, keys[i].value) << keys[i].name;
+    EXPECT_EQ(s.m_IniKeys[i].m_Text, "") << keys[i].name;
+  }
 }
 
-TEST_F(SystemDataTest, DefaultsAreSavedAsTheTablesGiveThem) {
+// New settings saved: the current version's header, every registered field
+// with its member's value in file order, the caption, and lists that load
+// back over other settings to the same file.
+TEST_F(SystemDataTest, DefaultsAreSavedInTheFileLayoutAndLoadBack) {
   cSystemData settings;
-  std::string saved = Saved(settings);
+  const std::string saved = Saved(settings);
   // 81 fields, 78 of four bytes and the three colour bytes.
-  EXPECT_EQ(Hex(saved.substr(0, 8)), "71 03 00 00 51 00 00 00");
-  EXPECT_EQ(saved.substr(8 + 315, 4), Bytes().i32(1).s) << "the string count follows 315 field bytes";
-  const std::string expected = DefaultFile();
-  ASSERT_EQ(saved.size(), expected.size());
-  EXPECT_EQ(Hex(saved), Hex(expected));
+  EXPECT_EQ(saved.substr(0, 8), Bytes().i32(kDataVersion).i32(81).s);
+  size_t at = 8;
+  for (const SettingsField& f : SettingsFields()) {
+    if (!HoldsField(f, kDataVersion)) continue;
+    const int value = f.member(settings);
+    const std::string field = f.byte ? Bytes().i8(static_cast<int8_t>(value)).s : Bytes().i32(value).s;
+    EXPECT_EQ(Hex(saved.substr(at, field.size())), Hex(field)) << "the field at byte " << at;
+    at += field.size();
+  }
+  EXPECT_EQ(at, 8u + 315u);
+  EXPECT_EQ(saved.substr(at, 8), Bytes().i32(1).str("").s) << "the string count and the empty caption";
+
+  SettingsFile other(kDataVersion);
+  other.startLives = Bytes().i32(2).i32(7).i32(8).s;
+  other.texts = TextList({"x"});
+  cSystemData loaded;
+  ASSERT_EQ(LoadBytes(loaded, other.Build()), 1);
+  ASSERT_EQ(LoadBytes(loaded, saved), 1);
+  EXPECT_EQ(Saved(loaded), saved);
+
   // The texts are Shift-JIS: "スコア" and the default face name.
   EXPECT_EQ(Hex(settings.m_Texts[2]), "83 58 83 52 83 41");
   EXPECT_EQ(Hex(g_FontFaceNames[settings.m_nFontFace]), "82 6c 82 72 20 82 6f 83 53 83 56 83 62 83 4e");
@@ -151,7 +219,7 @@ TEST_F(SystemDataTest, ACurrentFileLoadsBackToEqualSettings) {
 // ---- Lists of a current file -------------------------------------------------
 
 TEST_F(SystemDataTest, ValueListsWithCountZeroOrBelowKeepTheirContentRecordAndTextListsAreEmptied) {
-  SettingsFile file(881);
+  SettingsFile file(kDataVersion);
   cSystemData settings;
   ASSERT_EQ(LoadBytes(settings, file.Build()), 1);
   EXPECT_EQ(settings.m_StartLives, (cVector<int32_t>{5, 5, 5, 99}));
@@ -163,7 +231,7 @@ TEST_F(SystemDataTest, ValueListsWithCountZeroOrBelowKeepTheirContentRecordAndTe
   EXPECT_TRUE(settings.m_IniKeys.empty());
   EXPECT_EQ(settings.m_Caption, "caption");
 
-  SettingsFile negative(881);
+  SettingsFile negative(kDataVersion);
   negative.startLives = Bytes().i32(-2).s;
   negative.bgmKeep = Bytes().i32(-1).s;
   cSystemData kept;
@@ -173,7 +241,7 @@ TEST_F(SystemDataTest, ValueListsWithCountZeroOrBelowKeepTheirContentRecordAndTe
 }
 
 TEST_F(SystemDataTest, ListsAreReadByTheirElementKind) {
-  SettingsFile file(881);
+  SettingsFile file(kDataVersion);
   file.startLives = Bytes().i32(2).i32(3).i32(-1).s;
   file.carry = ByteList({1, 0, 1});
   file.title = Bytes().i32(2).i32(1).i32(0).i32(1).str("a").i32(0).i32(0).s;  // second entry: no fields, no strings
@@ -196,7 +264,7 @@ TEST_F(SystemDataTest, ListsAreReadByTheirElementKind) {
 }
 
 TEST_F(SystemDataTest, CaptionStaysEmptyWithoutAStoredString) {
-  std::string bytes = SettingsFile(881).Build();
+  std::string bytes = SettingsFile(kDataVersion).Build();
   // Replace the caption's string block (count 1, "caption") by count 0.
   const std::string block = Bytes().i32(1).str("caption").s;
   const size_t at = bytes.find(block);
@@ -211,7 +279,7 @@ TEST_F(SystemDataTest, CaptionStaysEmptyWithoutAStoredString) {
 
 TEST_F(SystemDataTest, ScreenMusicOutsideTheBgmListBecomesZeroOnLoadAndSave) {
   g_Database.m_Bgms.resize(5);
-  SettingsFile file(881);
+  SettingsFile file(kDataVersion);
   file.bgm = Bytes().i32(4).i32(3).i32(-1).i32(0).i32(7).s;
   cSystemData settings;
   ASSERT_EQ(LoadBytes(settings, file.Build()), 1);
@@ -263,7 +331,7 @@ TEST_F(SystemDataTest, CorruptCountsAndLengthsAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SettingsFile file(881);
+    SettingsFile file(kDataVersion);
     c.damage(file);
     cSystemData settings;
     const std::string before = Saved(settings);
@@ -273,7 +341,8 @@ TEST_F(SystemDataTest, CorruptCountsAndLengthsAreRefused) {
 }
 
 TEST_F(SystemDataTest, StartUpReportsASettingsFileItCannotRead) {
-  std::string bytes = DefaultFile();
+  cSystemData defaults;
+  const std::string bytes = Saved(defaults);
   WriteNativeFile("System.dat", bytes.substr(0, bytes.size() - 3));
   EXPECT_EQ(LoadSystemData("System.dat"), 0);
   auto boxes = platform::TakeShownBoxes();

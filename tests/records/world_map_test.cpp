@@ -81,7 +81,7 @@ TEST_F(WorldMapTest, OldFilesGetTheTenTileKindsAndLoadsAreValidated) {
   source.m_Objects[2].m_nY = 14;
   g_nDataVersion = 811;
   const std::string file = Saved(source);
-  g_nDataVersion = 881;
+  g_nDataVersion = kDataVersion;
 
   cWorldMap map;
   ASSERT_EQ(LoadBytes(map, file), 1);

@@ -1,0 +1,107 @@
+#include "app/run_lists.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/app.h"
+#include "app/hooks.h"
+#include "app/start_end.h"
+#include "platform/display.h"
+#include "platform/first_frame.h"
+#include "platform/image.h"
+#include "platform/program.h"
+
+RunLimits g_RunLimits;
+std::FILE* g_WorldHashFile = nullptr;
+std::FILE* g_PlayFactsFile = nullptr;
+
+namespace {
+
+// The first fault the world's check of its kept hashes found, with its
+// frame: the run ends with a failure.
+std::string g_worldHashFault;
+
+// Frames shown by the game thread since the start, the main loop's and the
+// nested loops' in one sequence: the numbers of the frame pictures.
+int g_nShownFrames = 0;
+
+void WriteShot(int frame) {
+  if (g_RunLimits.shotsDir.empty() || g_RunLimits.shotEvery <= 0 || frame % g_RunLimits.shotEvery != 0) return;
+  std::vector<uint32_t> pixels;
+  int w = 0, h = 0;
+  if (!platform::GetLastPresentedFrame(pixels, w, h)) return;
+  char name[32];
+  std::snprintf(name, sizeof name, "/frame_%05d.png", frame);
+  platform::SavePng(g_RunLimits.shotsDir + name, pixels.data(), w, h);
+}
+
+// FNV-1a over the pixels of the last presented picture, with its size; 0
+// before the first.
+uint64_t PresentedPictureHash() {
+  std::vector<uint32_t> pixels;
+  int w = 0, h = 0;
+  if (!platform::GetLastPresentedFrame(pixels, w, h)) return 0;
+  uint64_t hash = 0xCBF29CE484222325ull;
+  auto add = [&hash](uint32_t word) {
+    for (int shift = 0; shift < 32; shift += 8) hash = (hash ^ ((word >> shift) & 0xFF)) * 0x100000001B3ull;
+  };
+  add(static_cast<uint32_t>(w));
+  add(static_cast<uint32_t>(h));
+  for (uint32_t pixel : pixels) add(pixel & 0xFFFFFF);
+  return hash;
+}
+
+void WriteWorldHash(int frame) {
+  if (!g_WorldHashFile) return;
+  const uint64_t hash = g_ShellHooks.worldHash ? g_ShellHooks.worldHash() : 0;
+  std::fprintf(g_WorldHashFile, "%d %016llx %016llx\n", frame, static_cast<unsigned long long>(hash),
+               static_cast<unsigned long long>(PresentedPictureHash()));
+  if (g_worldHashFault.empty() && g_ShellHooks.worldHashFault) {
+    const std::string fault = g_ShellHooks.worldHashFault();
+    if (!fault.empty()) g_worldHashFault = "frame " + std::to_string(frame) + ": " + fault;
+  }
+}
+
+void WritePlayFacts(int frame) {
+  if (!g_PlayFactsFile) return;
+  const std::string facts = g_ShellHooks.playFacts ? g_ShellHooks.playFacts() : "";
+  if (!facts.empty()) std::fprintf(g_PlayFactsFile, "%d %s\n", frame, facts.c_str());
+}
+
+}  // namespace
+
+void CloseRunLists() {
+  for (std::FILE** list : {&g_WorldHashFile, &g_PlayFactsFile}) {
+    if (*list) std::fclose(*list);
+    *list = nullptr;
+  }
+}
+
+int OpenRunLists(const PlayerOptions& options) {
+  for (auto [path, list] :
+       {std::pair{&options.worldHashFile, &g_WorldHashFile}, std::pair{&options.playFactsFile, &g_PlayFactsFile}}) {
+    if (!path->empty() && !(*list = std::fopen(path->c_str(), "w"))) {
+      std::fprintf(stderr, "%s: cannot write %s\n", platform::kProgramName, path->c_str());
+      CloseRunLists();
+      return 2;
+    }
+  }
+  return kGoOn;
+}
+
+void RestartFrameCount() { g_nShownFrames = 0; }
+
+void FrameShown() {
+  // The game is on the screen: what its start held back goes on.
+  if (g_nShownFrames == 0) platform::EndFirstFrameHold();
+  ++g_nShownFrames;
+  WriteShot(g_nShownFrames);
+  WriteWorldHash(g_nShownFrames);
+  WritePlayFacts(g_nShownFrames);
+}
+
+void ClearWorldHashFault() { g_worldHashFault.clear(); }
+const std::string& WorldHashFault() { return g_worldHashFault; }

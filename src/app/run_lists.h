@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+
+// What a run writes of its frames: the frame pictures (--shots), the world
+// hashes (--world-hash) and the facts of play (--play-facts); the lists
+// themselves and the run's limits are in app.h.
+
+struct PlayerOptions;
+// A step of the start: the lists of world hashes and play facts the run
+// writes, opened. kGoOn (start_end.h) or the exit status.
+int OpenRunLists(const PlayerOptions& options);
+void CloseRunLists();
+
+// The game thread counts its shown frames from 0 again.
+void RestartFrameCount();
+// A frame is on the screen: its picture, world hash and play facts are
+// written as the run asks.
+void FrameShown();
+
+// The world's check of its kept hashes begins a run with no fault.
+void ClearWorldHashFault();
+// The first fault that check found in the run, with its frame; "" for none.
+const std::string& WorldHashFault();
