@@ -35,6 +35,11 @@
 //   spawning.cpp       creation of charas and items, summons, PutBlock
 //   vision.cpp         the overlay of the hero's limited vision
 //   appearance.cpp     appearance conditions, floor effects, block items
+//   flow_runtime.cpp   flow install, triggers, keys, stepping, the executor
+//                      tables (g_FlowCmdExec, g_FlowCmdPrepare, g_ItemCmdExec)
+//   flow_conditions.cpp  CheckFlowConditions and the condition kinds
+//   status_ops.cpp     status operations and conditions
+//   arrange.cpp        arrangements of commands
 //   src/scene: the play scene's library
 //   play_scene.cpp     cPlayScene class, phases, the frame and the sub-step,
 //                      the replay keys, nested wait loops, g_lpPlayScene
@@ -44,11 +49,6 @@
 //   stage_graphics.cpp per-stage images, pictures
 //   play_draw.cpp      DrawFrame and the drawing of the screen's parts
 //   screen_effects.cpp g_ScrEffectHandlers, UpdateScreenColor
-//   flow_runtime.cpp   flow install, triggers, keys, stepping, the executor
-//                      tables (g_FlowCmdExec, g_FlowCmdPrepare, g_ItemCmdExec)
-//   flow_conditions.cpp  CheckFlowConditions and the condition kinds
-//   status_ops.cpp     status operations and conditions
-//   arrange.cpp        arrangements of commands
 //   src/behaviour: the commands the executor tables run, filled by
 //   InstallFlowCommands (flow_tables.cpp): cmd_move.cpp (kinds 1-12, 20), cmd_flow.cpp
 //   (13-19, 21), cmd_status.cpp (22-25), cmd_graphic.cpp (26-39),
