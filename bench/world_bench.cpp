@@ -39,7 +39,10 @@
 #include "records/stage/stage_load.h"
 #include "tests/support/title_song.h"
 #include "tests/world/crowd_stage.h"
-#include "world/play_scene.h"
+#include "world/computer_chara.h"
+#include "world/hero.h"
+#include "world/item.h"
+#include "scene/play_scene.h"
 #include "world/world_hash.h"
 
 namespace {

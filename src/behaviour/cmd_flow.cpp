@@ -12,7 +12,9 @@
 #include "records/stage/stage.h"
 #include "records/world_map.h"
 #include "world/aiming.h"
-#include "world/play_scene.h"
+#include "world/chara.h"
+#include "world/hero.h"
+#include "scene/play_scene.h"
 #include "world/shot.h"
 
 // The commands that act on flows, targets and the stage rather than on the

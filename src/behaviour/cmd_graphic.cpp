@@ -18,7 +18,8 @@
 #include "records/stage/stage.h"
 #include "records/sequences.h"
 #include "world/hero.h"
-#include "world/play_scene.h"
+#include "world/chara.h"
+#include "scene/play_scene.h"
 
 // The commands that change how a chara looks, start animations and
 // effects, show pictures, change the screen colour and the backgrounds,

@@ -18,6 +18,8 @@
 #include "records/system_data.h"
 #include "world/aiming.h"
 #include "world/chara.h"
+#include "world/hero.h"
+#include "world/shot.h"
 #include "world/play_world.h"
 
 // The movement commands. A movement command never

@@ -11,6 +11,7 @@
 #include "records/stage/stage.h"
 #include "records/system_data.h"
 #include "world/hero.h"
+#include "world/chara.h"
 #include "world/play_world.h"
 #include "world/shot.h"
 

@@ -6,6 +6,7 @@
 #include "world/flow_state.h"
 #include "world/status_ops.h"
 #include "world/hero.h"
+#include "world/chara.h"
 #include "world/play_world.h"
 
 // The item commands: what an item does to the hero when collected. Item

@@ -11,7 +11,7 @@
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "records/record.h"
-#include "world/play_scene.h"
+#include "scene/play_scene.h"
 
 namespace {
 

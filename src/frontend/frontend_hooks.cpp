@@ -14,7 +14,7 @@
 #include "frontend/title_scene.h"
 #include "frontend/world_map_menu_scene.h"
 #include "frontend/world_map_scene.h"
-#include "world/play_scene.h"
+#include "scene/play_scene.h"
 #include "world/world_hash.h"
 
 void InstallFrontEnd() {

@@ -9,6 +9,7 @@
 #include "world/status_ops.h"
 #include "records/stage/stage.h"
 #include "records/system_data.h"
+#include "world/chara.h"
 #include "world/play_world.h"
 #include "world/world_options.h"
 

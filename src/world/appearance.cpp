@@ -6,6 +6,11 @@
 
 #include "foundation/cursor.h"
 #include "records/stage/item_def.h"
+#include "world/chara.h"
+#include "world/computer_chara.h"
+#include "world/hero.h"
+#include "world/item.h"
+#include "world/shot.h"
 #include "world/play_world.h"
 #include "world/world_hash.h"
 

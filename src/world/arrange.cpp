@@ -6,6 +6,7 @@
 #include "playerdata/save_data.h"
 #include "records/database.h"
 #include "world/hero.h"
+#include "world/chara.h"
 #include "world/play_world.h"
 
 // Arrangements: an arrange command queues a request (target kind, parameter

@@ -11,6 +11,7 @@
 #include "records/flow_vocab.h"
 #include "records/stage/stage.h"
 #include "world/hero.h"
+#include "world/chara.h"
 #include "world/play_world.h"
 #include "world/world_hash.h"
 #include "world/world_options.h"

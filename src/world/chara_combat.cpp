@@ -7,6 +7,8 @@
 #include "records/stage/stage.h"
 #include "records/system_data.h"
 #include "world/chara.h"
+#include "world/hero.h"
+#include "world/item.h"
 #include "world/play_world.h"
 #include "world/shot.h"
 

@@ -14,6 +14,9 @@
 #include "records/database.h"
 #include "records/stage/stage.h"
 #include "records/system_data.h"
+#include "world/chara.h"
+#include "world/computer_chara.h"
+#include "world/hero.h"
 #include "world/play_world.h"
 #include "world/world_options.h"
 

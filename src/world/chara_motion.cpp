@@ -6,6 +6,8 @@
 #include "records/database.h"
 #include "records/stage/stage.h"
 #include "world/chara.h"
+#include "world/hero.h"
+#include "world/item.h"
 #include "world/play_world.h"
 #include "world/shot.h"
 #include "world/world_options.h"

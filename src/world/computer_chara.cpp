@@ -3,6 +3,8 @@
 #include "world/flow_state.h"
 #include "foundation/cursor.h"
 #include "records/stage/stage.h"
+#include "world/chara.h"
+#include "world/item.h"
 #include "world/play_world.h"
 #include "world/world_options.h"
 

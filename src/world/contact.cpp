@@ -9,7 +9,12 @@
 #include "records/stage/item_def.h"
 #include "records/stage/stage.h"
 #include "world/contact_grid.h"
-#include "world/play_scene.h"
+#include "world/chara.h"
+#include "world/computer_chara.h"
+#include "world/hero.h"
+#include "world/item.h"
+#include "world/shot.h"
+#include "world/play_world.h"
 #include "world/world_options.h"
 
 // Objects meeting objects: defeats and the death scan, charas and shots of
@@ -310,30 +315,6 @@ int cPlayWorld::ScanDeaths(int& clearStage) {
     if (result != PLAYRESULT_NONE) return 1;
   }
   return 0;
-}
-
-int cPlayScene::CheckDeaths() {
-  int clearStage = 0;
-  const int result = ScanDeaths(clearStage);
-  if (clearStage) {
-    StageClear();
-    m_nPhase = PLAYPHASE_CLEAR;
-  }
-  return result;
-}
-
-int cPlayScene::HandleDefeat(cChara* chara, cCharaList&) {
-  const int result = Defeat(chara);
-  int clear = result == PLAYRESULT_CLEAR;
-  if (result == PLAYRESULT_MISS) {
-    RequestSE(kSoundMiss);
-    clear = chara->Die() == 1;
-  }
-  if (clear) {
-    StageClear();
-    m_nPhase = PLAYPHASE_CLEAR;
-  }
-  return result;
 }
 
 // --- group contact ----------------------------------------------------------------------
@@ -1098,4 +1079,15 @@ int cPlayWorld::TouchItems(cHero* hero) {
     }
   }
   return PLAYRESULT_NONE;
+}
+
+int ApplyItemTouch(cItem* item, cChara* chara) {
+  if (!item || item->m_nGraphic == 0 || item->m_Def.m_PickupKind == 2 || !item->m_bPresent) return PLAYRESULT_NONE;
+  cHero* hero = TheHero();
+  if (!hero || chara != hero) return PLAYRESULT_NONE;
+  // The item's own picture pops up above the hero.
+  if (item->m_Def.m_Popup)
+    hero->PopupText(item->m_Def.m_GraphicKind, item->m_Def.m_GraphicNumber, item->m_Def.m_GraphicSub);
+  RequestUserSE(item->m_Def.m_Sound);
+  return hero->RunItemCommands(item->m_Def.m_Commands);
 }

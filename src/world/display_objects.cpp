@@ -15,6 +15,7 @@
 #include "playerdata/save_data.h"
 #include "records/database.h"
 #include "records/sequences.h"
+#include "world/chara.h"
 #include "world/play_world.h"
 #include "world/world_options.h"
 

@@ -9,6 +9,7 @@
 #include "records/stage/stage.h"
 #include "records/system_data.h"
 #include "world/chara.h"
+#include "world/hero.h"
 #include "world/play_world.h"
 
 // The conditions of flows and commands, always evaluated for one chara

@@ -12,6 +12,7 @@
 #include "records/stage/stage.h"
 #include "records/system_data.h"
 #include "world/chara.h"
+#include "world/hero.h"
 #include "world/play_world.h"
 
 // The flow engine: installing a chara's flows with their run states,

@@ -9,6 +9,8 @@
 #include "records/stage/stage.h"
 #include "records/system_data.h"
 #include "world/aiming.h"
+#include "world/chara.h"
+#include "world/hero.h"
 #include "world/play_world.h"
 #include "world/shot.h"
 

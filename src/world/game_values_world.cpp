@@ -2,6 +2,8 @@
 
 #include "playerdata/save_data.h"
 #include "records/stage/stage.h"
+#include "world/chara.h"
+#include "world/hero.h"
 #include "world/play_world.h"
 
 namespace {

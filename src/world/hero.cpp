@@ -10,6 +10,7 @@
 #include "foundation/cursor.h"
 #include "records/stage/stage.h"
 #include "world/aiming.h"
+#include "world/chara.h"
 #include "world/play_world.h"
 #include "world/world_options.h"
 

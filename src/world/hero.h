@@ -88,3 +88,8 @@ class cHero : public cChara {
   // first surface given to CreateVisionSurfaces); null: none is drawn.
   DDSURFACEDATA* m_lpVision = nullptr;
 };
+
+// The world's heroes (play_world.h): exactly one while a stage runs.
+extern cList<cHero> g_Heroes;
+// The hero, or null when there is none.
+inline cHero* TheHero() { return g_Heroes.empty() ? nullptr : &g_Heroes.front(); }

@@ -1,5 +1,10 @@
 #include "world/play_world.h"
 
+#include "world/chara.h"
+#include "world/computer_chara.h"  // IWYU pragma: keep (the charas the world's lists destroy)
+#include "world/item.h"
+#include "world/shot.h"
+
 cPlayWorld::cPlayWorld() {
   m_ScrollX.m_nAxis = 0;
   m_ScrollX.m_nView = kScreenWidth;

@@ -5,21 +5,35 @@
 #include <vector>
 
 #include "foundation/containers.h"
+#include "foundation/pool_allocator.h"
 #include "records/cmd.h"
 #include "records/stage/block_def.h"
-#include "world/chara.h"
-#include "world/computer_chara.h"
 #include "world/contact_grid.h"
 #include "world/display.h"
-#include "world/hero.h"
-#include "world/item.h"
 #include "world/scroll_axis.h"
-#include "world/shot.h"
+
+// The objects of the world are named here and defined in their own headers
+// (chara.h, computer_chara.h, hero.h, item.h, shot.h), so that a change to
+// one object's header rebuilds only the files that use that object.
+class cGameObject;
+class cChara;
+class cComputerChara;
+class cHero;
+class cItem;
+class cShot;
+class cFlowState;
+class cFlowItemState;
+class cCondItem;
+class cCharaDef;
+class cItemDef;
+class cEdShot;
+struct SPAWNREQUEST;
+using cCharaList = cList<cComputerChara, cPoolAllocator<cComputerChara>>;
 
 // The world of the stage being played: its state (cPlayWorld, the world
 // lists, the block map) and the operations that need nothing of the play
-// scene. The object files include this header; only the play scene's own
-// files include world/play_scene.h, which stands on this one.
+// scene. The object files include this header; the play scene
+// (scene/play_scene.h, a library above this one) stands on it.
 //
 // OWNERSHIP
 // - The world lists own their objects by value in node-stable lists:
@@ -177,7 +191,7 @@ class cPlayWorld {
   // (the scene then runs its stage clear).
   int ScanDeaths(int& clearStage);
 
-  // --- spawning (stage_setup.cpp; AddShot in shot.cpp) ------------------------------
+  // --- spawning (spawning.cpp; AddShot in shot.cpp) ------------------------------
   void CreateStageCharas(cCharaList& list, int cellX, int cellY, int32_t& serial, const cCharaDef& def,
                          const cItem* item);
   void CreateStageItem(cList<cItem>& list, int cellX, int cellY, int32_t& serial, const cItemDef& def);
@@ -314,7 +328,7 @@ class cPlayWorld {
 extern cPlayWorld* g_lpPlayWorld;
 
 // The world containers the play scene fills.
-extern cList<cHero> g_Heroes;  // exactly one hero while a stage runs
+extern cList<cHero> g_Heroes;  // exactly one hero while a stage runs (TheHero, hero.h)
 extern cCharaList g_Charas;    // computer charas, in creation order
 extern cList<cItem> g_Items;   // free items, in creation order
 // The block map (geometry in block_collision.cpp); a large stage's map is
@@ -361,9 +375,6 @@ inline int8_t cPlayWorld::CellHit(int index, int group) {
   return CellHitOfRecord(index, group);
 }
 
-// The hero, or null when there is none.
-inline cHero* TheHero() { return g_Heroes.empty() ? nullptr : &g_Heroes.front(); }
-
 // The peak memory making a block map of that many cells for g_Stage takes
 // beyond what the present map holds: the new cells' records and the
 // inherit flags each keeps on the heap, the block tests' byte and the
@@ -384,15 +395,26 @@ int BlockMapShift(int stageWidth);
 int SubSteps();
 double SubStepsD();
 
-// The item part of the summon command (stage_setup.cpp).
+// The item part of the summon command (spawning.cpp).
 void SummonItem(cList<cItem>& list, int x, int y, const cEdShot& params, const cItemDef& def, int32_t& serial);
-// The dark overlay with the hero's window of vision (stage_graphics.cpp),
-// made again when the hero's sight changes.
+// The dark overlay with the hero's window of vision (vision.cpp), made
+// again when the hero's sight changes.
 void CreateVisionSurfaces(DDSURFACEDATA* first, DDSURFACEDATA* second);
-// The touch effect of an item on a chara; PLAYRESULT (stage_clear.cpp).
+// The run's two vision surfaces (the overlay and its scratch surface), and
+// their release (when the play scene ends).
+DDSURFACEDATA* VisionSurfaces();
+void ReleaseVisionSurfaces();
+// The touch effect of an item on a chara; PLAYRESULT (contact.cpp).
 int ApplyItemTouch(cItem* item, cChara* chara);
 // Lets the blocks of the block map test their appearance conditions.
 void InstallBlockAppearanceCheck();
 // The sub-steps of a frame (n) at which the group contacts run, spread for
 // m checks per frame (0: every sub-step).
 void BuildContactSchedule(cVector<int32_t>& schedule, int n, int m);
+// The placing of objects (spawning.cpp): the pixel of the centre of stage
+// cell n along an axis (past the map's 10-cell margin); an object's body
+// moved by dx, dy; an object's group list index, -1 for a group outside the
+// eight.
+double CellCentre(int n);
+void ShiftBody(cGameObject& object, double dx, double dy);
+int GroupIndex(const cGameObject& object);

@@ -12,6 +12,8 @@
 #include "records/stage/stage.h"
 #include "records/system_data.h"
 #include "world/aiming.h"
+#include "world/chara.h"
+#include "world/hero.h"
 #include "world/play_world.h"
 
 // Shots and swords. A shot flies on its own velocity along one of ten

@@ -1,10 +1,11 @@
 #include "records/stage/stage.h"
-#include "world/play_scene.h"
+#include "world/computer_chara.h"  // IWYU pragma: keep (g_Charas holds them)
+#include "world/hero.h"
+#include "world/item.h"
+#include "world/play_world.h"
 #include "world/world_options.h"
 
-cPlayScene* g_lpPlayScene = nullptr;
 cPlayWorld* g_lpPlayWorld = nullptr;
-std::string* g_pRankingEntryName = nullptr;
 
 cList<cHero> g_Heroes;
 cCharaList g_Charas;

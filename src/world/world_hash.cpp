@@ -8,10 +8,14 @@
 #include "foundation/random.h"
 #include "playerdata/save_data.h"
 #include "records/record.h"
-#include "world/play_scene.h"
+#include "world/hero.h"
+#include "world/item.h"
+#include "world/shot.h"
+#include "world/play_world.h"
 #include "world/world_members.h"
 
 FrontEndHashFn g_HashFrontEnd = nullptr;
+PlaySceneHashFn g_HashPlayScene = nullptr;
 
 namespace {
 
@@ -182,7 +186,7 @@ uint64_t WorldHash() {
   cPlayWorld* w = g_lpPlayWorld;
   v(w != nullptr);
   if (!w) return h.value();
-  if (const cPlayScene* play = g_lpPlayScene) v(play->m_nPhase), v(play->m_nStep), v(play->m_bMissFollowUp);
+  if (g_HashPlayScene) g_HashPlayScene(h);
   v(*w);
   v(g_Heroes);
   v(g_Charas);

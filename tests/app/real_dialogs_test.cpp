@@ -24,7 +24,7 @@
 #include "platform/backend.h"
 #include "platform/messages.h"
 #include "real_program.h"
-#include "world/play_scene.h"
+#include "scene/play_scene.h"
 
 namespace fs = std::filesystem;
 

@@ -24,7 +24,11 @@
 #include "records/system_data.h"
 #include "records/world_map.h"
 #include "world/game_values_world.h"
-#include "world/play_scene.h"
+#include "world/chara.h"
+#include "world/computer_chara.h"
+#include "world/hero.h"
+#include "world/shot.h"
+#include "scene/play_scene.h"
 
 // The flow commands that act on the stage, flows, targets, statuses and
 // looks, and the item commands, on a tiny stage: flows built in code run on

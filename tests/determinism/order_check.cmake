@@ -1,10 +1,11 @@
-# The simulation's order comes from its lists alone: its sources (the world
-# and the behaviour of its charas) use no unordered container, whose
-# iteration order depends on the library and on hash values, and no ordered
-# container keyed by a pointer, whose order depends on where the allocator
-# put the objects. Fails naming the lines that do.
+# The simulation's order comes from its lists alone: its sources (the world,
+# the play scene and the behaviour of its charas) use no unordered
+# container, whose iteration order depends on the library and on hash
+# values, and no ordered container keyed by a pointer, whose order depends
+# on where the allocator put the objects. Fails naming the lines that do.
 #   cmake -DSOURCE_DIR=<src> -P order_check.cmake
 file(GLOB_RECURSE sources ${SOURCE_DIR}/world/*.cpp ${SOURCE_DIR}/world/*.h
+  ${SOURCE_DIR}/scene/*.cpp ${SOURCE_DIR}/scene/*.h
   ${SOURCE_DIR}/behaviour/*.cpp ${SOURCE_DIR}/behaviour/*.h)
 set(found "")
 foreach(source IN LISTS sources)

@@ -10,7 +10,7 @@
 
 #include "playerdata/player_data_fixture.h"
 #include "world/hero.h"
-#include "world/play_scene.h"
+#include "scene/play_scene.h"
 
 namespace fs = std::filesystem;
 

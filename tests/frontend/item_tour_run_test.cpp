@@ -13,7 +13,7 @@
 #include "playerdata/player_data_fixture.h"
 #include "world/hero.h"
 #include "world/item.h"
-#include "world/play_scene.h"
+#include "scene/play_scene.h"
 #include "world/shot.h"
 
 namespace fs = std::filesystem;

@@ -22,7 +22,7 @@
 #include "platform/window.h"
 #include "playerdata/player_data_fixture.h"
 #include "records/stage/stage_load.h"
-#include "world/play_scene.h"
+#include "scene/play_scene.h"
 #include "support/test_support.h"
 
 namespace {

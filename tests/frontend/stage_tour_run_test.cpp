@@ -16,7 +16,8 @@
 #include "records/system_data.h"
 #include "records/world_map.h"
 #include "support/player_run.h"
-#include "world/play_scene.h"
+#include "world/hero.h"
+#include "scene/play_scene.h"
 #include "world/shot.h"
 
 namespace fs = std::filesystem;

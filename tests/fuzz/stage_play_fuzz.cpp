@@ -13,7 +13,8 @@
 #include "frontend/title_scene.h"
 #include "graphics/dd.h"
 #include "playerdata/save_data.h"
-#include "world/play_scene.h"
+#include "world/hero.h"
+#include "scene/play_scene.h"
 
 #include "fuzz/stage_file.h"
 

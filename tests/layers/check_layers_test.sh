@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # The layer check on a tree of three small libraries: includes downwards,
 # within a library and of folders that are no library pass; one include of
-# a library above fails the check, which names the file and line. Then a
-# world library with a play scene: its scene files may include the scene's
-# header, a file below the scene may not, and the list of scene files names
-# only files that are there.
+# a library above fails the check, which names the file and line. Then the
+# world with the play scene above it: the scene includes the world's
+# headers, and a file of the world that includes the scene's is named.
 #   check_layers_test.sh <path of scripts/check_layers>
 set -uo pipefail
 check=$1
@@ -35,47 +34,28 @@ out=$("$check" "$tree" 2>&1) && fail "a header that includes a higher library pa
   fail "the report does not name the header's include alone: $out"
 rm "$tree/src/low/f.h"
 
-mkdir -p "$tree/src/world"
-printf '#pragma once\n#include "world/play_world.h"\n' > "$tree/src/world/play_scene.h"
+# The play scene is a library of its own above the world: the scene may
+# include the world's headers; a file of the world that includes the
+# scene's header, wherever it lies in the world's folder, is named.
+rm -r "$tree/src/low" "$tree/src/mid" "$tree/src/high"
+echo 'set(PLAYER_LAYERS playerdata world scene behaviour)' > "$tree/src/CMakeLists.txt"
+mkdir -p "$tree/src/world" "$tree/src/scene"
 printf '#pragma once\n' > "$tree/src/world/play_world.h"
-printf '#include "world/play_scene.h"\n' > "$tree/src/world/scene.cpp"
 printf '#include "world/play_world.h"\n' > "$tree/src/world/hero.cpp"
-out=$("$check" "$tree" 2>&1)
-[[ $? -eq 2 && "$out" == *"no 'set(PLAYER_SCENE_FILES ...)' list"* ]] || fail "a world without its list of scene files passed: $out"
-echo 'set(PLAYER_SCENE_FILES scene.cpp)' > "$tree/src/world/CMakeLists.txt"
-out=$("$check" "$tree" 2>&1) || fail "a scene file that includes the scene's header was refused: $out"
-
-printf '#include "world/play_world.h"\n #include "world/play_scene.h"\n' > "$tree/src/world/hero.cpp"
-out=$("$check" "$tree" 2>&1) && fail "a file below the play scene that includes its header passed"
-[[ "$out" == *"src/world/hero.cpp:2: a file below the play scene includes its header"* ]] ||
-  fail "the report does not name the include: $out"
-[[ $(grep -c . <<<"$out") -eq 1 ]] || fail "more than the one wrong include reported: $out"
-
-printf '#include "world/play_world.h"\n' > "$tree/src/world/hero.cpp"
-echo 'set(PLAYER_SCENE_FILES scene.cpp gone.cpp)' > "$tree/src/world/CMakeLists.txt"
-out=$("$check" "$tree" 2>&1) && fail "a list of scene files naming a file that is not there passed"
-[[ "$out" == *"PLAYER_SCENE_FILES names gone.cpp"* ]] || fail "the missing scene file is not named: $out"
-
-# Only the files the list names, by their place under src/world, may
-# include the scene's header: each of these, planted alone, is a file below
-# the scene and is named.
-rm "$tree/src/world/scene.cpp"
-printf '#include "world/play_scene.h"\n' > "$tree/src/world/play_draw.cpp"
-printf '#include "world/play_scene.h"\n' > "$tree/src/world/stage.cpp"
-echo 'set(PLAYER_SCENE_FILES play_draw.cpp stage.cpp)' > "$tree/src/world/CMakeLists.txt"
-out=$("$check" "$tree" 2>&1) || fail "the scene files of the list were refused: $out"
+printf '#pragma once\n#include "world/play_world.h"\n' > "$tree/src/scene/play_scene.h"
+printf '#include "scene/play_scene.h"\n#include "world/play_world.h"\n' > "$tree/src/scene/play_scene.cpp"
+out=$("$check" "$tree" 2>&1) || fail "a scene that includes the world's headers was refused: $out"
 breaches=(
-  "draw.cpp"          # its name is a part of a scene file's name
-  "old_stage.cpp"     # its name holds a scene file's name
+  "hero.cpp"          # a source of the world
   "hero.h"            # a header
-  "objects/stage.cpp" # a scene file's name in another folder
+  "objects/stage.cpp" # a file in a folder of the world
 )
 for breach in "${breaches[@]}"; do
   mkdir -p "$(dirname "$tree/src/world/$breach")"
-  printf '#pragma once\n#include "world/play_scene.h"\n' > "$tree/src/world/$breach"
-  out=$("$check" "$tree" 2>&1) && fail "$breach, below the play scene, includes its header and passed"
-  [[ "$out" == "$tree/src/world/$breach:2: a file below the play scene includes its header world/play_scene.h" ]] ||
+  printf '#pragma once\n#include "scene/play_scene.h"\n' > "$tree/src/world/$breach"
+  out=$("$check" "$tree" 2>&1) && fail "$breach, a file of the world, includes the scene's header and passed"
+  [[ "$out" == "$tree/src/world/$breach:2: world includes a header of scene, a library above it" ]] ||
     fail "$breach: the report does not name its include alone: $out"
-  rm "$tree/src/world/$breach"
+  printf '#include "world/play_world.h"\n' > "$tree/src/world/$breach"
 done
 echo "passed"

@@ -15,7 +15,11 @@
 #include "foundation/timer.h"
 #include "playerdata/player_data_fixture.h"
 #include "platform/messages.h"
-#include "world/play_scene.h"
+#include "world/chara.h"
+#include "world/computer_chara.h"
+#include "world/hero.h"
+#include "world/item.h"
+#include "scene/play_scene.h"
 #include "world/shot.h"
 #include "world_fixture.h"
 

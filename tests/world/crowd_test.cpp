@@ -10,7 +10,12 @@
 #include "crowd_world.h"
 #include "playerdata/save_data.h"
 #include "platform/clock.h"
-#include "world/play_scene.h"
+#include "world/chara.h"
+#include "world/computer_chara.h"
+#include "world/hero.h"
+#include "world/item.h"
+#include "world/shot.h"
+#include "scene/play_scene.h"
 
 namespace {
 

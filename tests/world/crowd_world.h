@@ -10,7 +10,10 @@
 #include "crowd_stage.h"
 #include "platform/clock.h"
 #include "playerdata/save_data.h"
-#include "world/play_scene.h"
+#include "world/computer_chara.h"
+#include "world/hero.h"
+#include "world/item.h"
+#include "scene/play_scene.h"
 
 namespace crowd {
 

@@ -10,7 +10,7 @@
 #include "app/slots.h"
 #include "graphics/dd.h"
 #include "support/test_support.h"
-#include "world/play_scene.h"
+#include "scene/play_scene.h"
 #include "world_fixture.h"
 
 // A headless renderer with a palette of distinct colours (palette number

@@ -15,7 +15,7 @@
 #include "playerdata/replay.h"
 #include "platform/files.h"
 #include "records/stage/stage_load.h"
-#include "world/play_scene.h"
+#include "scene/play_scene.h"
 
 namespace {
 

@@ -17,7 +17,8 @@
 #include "playerdata/player_data_fixture.h"
 #include "playerdata/replay.h"
 #include "records/system_data.h"
-#include "world/play_scene.h"
+#include "scene/play_scene.h"
+#include "scene/play_scene_testing.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ class ReplayKeysTest : public PlayerDataTest {
   void SetUp() override {
     PlayerDataTest::SetUp();
     ClearReplays();
-    g_nReplayKeyLock = 0;
+    play_scene_testing::ResetReplayKeyLock();
     g_SceneManager.m_nTitleCmd = TITLECMD_FREE;
     window_ = platform::CreateWindowObject([this](platform::WindowHandle, uint32_t msg, uintptr_t wp, intptr_t) {
       if (msg == UM_SE) sounds_.push_back(static_cast<int>(wp));

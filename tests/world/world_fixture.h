@@ -6,7 +6,12 @@
 
 #include "world/flow_state.h"
 #include "records/stage/stage.h"
+#include "world/chara.h"
+#include "world/computer_chara.h"
+#include "world/hero.h"
+#include "world/item.h"
 #include "world/play_world.h"
+#include "world/shot.h"
 #include "world/world_options.h"
 
 // A chara that clamps like a computer chara (the block map's outer limit),

@@ -18,7 +18,12 @@
 #include "graphics/dd_composite.h"
 #include "records/stage/stage.h"
 #include "records/system_data.h"
-#include "world/play_scene.h"
+#include "world/chara.h"
+#include "world/computer_chara.h"
+#include "world/hero.h"
+#include "world/item.h"
+#include "world/shot.h"
+#include "scene/play_scene.h"
 #include "world/world_options.h"
 
 namespace {

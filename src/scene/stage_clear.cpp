@@ -1,5 +1,5 @@
-// What an item does when the hero touches it, and everything from a stage
-// clear to the next scene: the tally with its extra lives, the results and
+// Everything from a stage clear to the next scene: the deaths and defeats
+// that clear it, the tally with its extra lives, the results and
 // ranking places, the clear screen (phase 4), the ranking entry and display,
 // and the choice of the next stage file or menu scene by title command.
 #include <algorithm>
@@ -28,7 +28,9 @@
 #include "records/stage/stage_load.h"
 #include "records/system_data.h"
 #include "records/world_map.h"
-#include "world/play_scene.h"
+#include "world/chara.h"
+#include "world/hero.h"
+#include "scene/play_scene.h"
 
 namespace {
 
@@ -39,6 +41,7 @@ constexpr int kVkF3 = 0x72;
 constexpr int kClearReady = 200;
 // Maximum lives other than unlimited.
 constexpr int kMaxLives = 99;
+constexpr int kSoundMiss = 8;
 
 // The ranking registration of the options: 0 and 1 manual (F3), 2 and 3 at
 // the confirm button; 1 and 3 take the fixed name.
@@ -64,17 +67,30 @@ int ExtraLives(int oldScore, int newScore, int interval) {
 
 int AddLife(int lives) { return std::min(lives + 1, kMaxLives); }
 
-// ---- items -----------------------------------------------------------------------
+// ---- defeats that clear the stage --------------------------------------------------
 
-int ApplyItemTouch(cItem* item, cChara* chara) {
-  if (!item || item->m_nGraphic == 0 || item->m_Def.m_PickupKind == 2 || !item->m_bPresent) return PLAYRESULT_NONE;
-  cHero* hero = TheHero();
-  if (!hero || chara != hero) return PLAYRESULT_NONE;
-  // The item's own picture pops up above the hero.
-  if (item->m_Def.m_Popup)
-    hero->PopupText(item->m_Def.m_GraphicKind, item->m_Def.m_GraphicNumber, item->m_Def.m_GraphicSub);
-  RequestUserSE(item->m_Def.m_Sound);
-  return hero->RunItemCommands(item->m_Def.m_Commands);
+int cPlayScene::CheckDeaths() {
+  int clearStage = 0;
+  const int result = ScanDeaths(clearStage);
+  if (clearStage) {
+    StageClear();
+    m_nPhase = PLAYPHASE_CLEAR;
+  }
+  return result;
+}
+
+int cPlayScene::HandleDefeat(cChara* chara, cCharaList&) {
+  const int result = Defeat(chara);
+  int clear = result == PLAYRESULT_CLEAR;
+  if (result == PLAYRESULT_MISS) {
+    RequestSE(kSoundMiss);
+    clear = chara->Die() == 1;
+  }
+  if (clear) {
+    StageClear();
+    m_nPhase = PLAYPHASE_CLEAR;
+  }
+  return result;
 }
 
 // ---- the clear -------------------------------------------------------------------

@@ -35,7 +35,13 @@
 #include "records/stage/stage_load.h"
 #include "records/system_data.h"
 #include "world/game_values_world.h"
-#include "world/play_scene.h"
+#include "world/chara.h"
+#include "world/computer_chara.h"
+#include "world/hero.h"
+#include "world/item.h"
+#include "world/shot.h"
+#include "scene/play_scene.h"
+#include "scene/play_scene_testing.h"
 #include "world/world_hash.h"
 #include "world/world_options.h"
 
@@ -95,7 +101,15 @@ unsigned RankingThread(void* scene) {
   return static_cast<unsigned>(RankingDisplayProc(static_cast<cPlayScene*>(scene)));
 }
 
+// The scene's part of the world hash.
+void HashPlayScene(cStateHash& hash) {
+  if (const cPlayScene* play = g_lpPlayScene) hash(play->m_nPhase), hash(play->m_nStep), hash(play->m_bMissFollowUp);
+}
+
 }  // namespace
+
+cPlayScene* g_lpPlayScene = nullptr;
+std::string* g_pRankingEntryName = nullptr;
 
 // ---- the scene --------------------------------------------------------------------
 
@@ -112,6 +126,7 @@ cPlayScene::cPlayScene() {
   // items read and change the numbers of this stage.
   g_lpGameValues = WorldGameValues();
   g_pRankingEntryName = &m_strRankingName;
+  g_HashPlayScene = HashPlayScene;
   InstallBlockAppearanceCheck();
 }
 
@@ -324,7 +339,15 @@ void cPlayScene::StartFrame() {
 
 void cPlayScene::PhasePlay(cScene* scene) { static_cast<cPlayScene*>(scene)->PlayFrame(); }
 
+namespace {
+
+// Frames left during which F1/F2 on an empty recording stay silent (the
+// refusal sound plays at most once a second while the key is held).
 std::atomic<int32_t> g_nReplayKeyLock{0};
+
+}  // namespace
+
+void play_scene_testing::ResetReplayKeyLock() { g_nReplayKeyLock.store(0); }
 
 int CheckReplayKeys() {
   if (ReplayPlayback() || !ReplaySwitchOn()) return 0;

@@ -10,7 +10,8 @@
 #include "graphics/dd_composite.h"
 #include "graphics/dd_effects.h"
 #include "records/effect_def.h"
-#include "world/play_scene.h"
+#include "world/hero.h"
+#include "scene/play_scene.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
 #pragma once
-#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -8,8 +7,8 @@
 
 // The play scene (scene 4): a cScene running the world of play_world.h
 // through its phases, frames and sub-steps, with its drawing, screen
-// effects and nested loops. Only the scene's own files include this header;
-// the object files include play_world.h.
+// effects and nested loops. The scene is a library of its own above the
+// world's: the world's files include play_world.h and never this header.
 //
 // FILE MAP (src/world unless noted)
 //   game_object.cpp    cGameObject: set-up, clamps, steps, screen rect, scale
@@ -19,32 +18,37 @@
 //   chara_motion.cpp   cChara data, Reset, jumps, landing, HP/SP, knock-back
 //   chara_combat.cpp   invincibility, damage, Die, attached animations
 //   chara_links.cpp    cChara::Unlink, the back-link bookkeeping, SetTargetSlot
-//   world_globals.cpp  g_lpPlayScene, g_lpPlayWorld, the world lists,
-//                      g_WorldOptions, SubSteps
+//   world_globals.cpp  g_lpPlayWorld, the world lists, g_WorldOptions,
+//                      SubSteps
 //   chara_draw.cpp     cChara drawing, cGraphicSource, chara-effect handlers,
 //                      gauges, FindCharaBySerial
 //   hero.cpp           cHero
 //   computer_chara.cpp cComputerChara
 //   aiming.cpp         aiming.h and cGameObject::MoveToward*, JudgeRange
-//   contact.cpp        CheckDeaths, Defeat, group contacts, block charas, items
+//   contact.cpp        Defeat, the death scan, group contacts, block charas,
+//                      items, ApplyItemTouch
 //   item.cpp           cItem
 //   shot.cpp           cShot, trajectories, AddShot, RemoveShot
 //   formations.cpp     the volley engine and g_ShotFormations
 //   display_objects.cpp  cText, cEffect, cPicture, effect run states, cScreenColor::Start
 //   play_world.cpp     cPlayWorld: construction, removal and the sweep
-//   play_scene.cpp     cPlayScene class, phases, the frame and the sub-step,
-//                      the replay keys, nested wait loops
-//   stage_setup.cpp    SetStage, creation of charas and items, summons, PutBlock
+//   spawning.cpp       creation of charas and items, summons, PutBlock
+//   vision.cpp         the overlay of the hero's limited vision
 //   appearance.cpp     appearance conditions, floor effects, block items
-//   stage_clear.cpp    ApplyItemTouch, stage clear, rankings, next stage
-//   stage_graphics.cpp per-stage images, pictures, vision surfaces
-//   play_draw.cpp      DrawFrame and the drawing of the screen's parts
-//   screen_effects.cpp g_ScrEffectHandlers, UpdateScreenColor
 //   flow_runtime.cpp   flow install, triggers, keys, stepping, the executor
 //                      tables (g_FlowCmdExec, g_FlowCmdPrepare, g_ItemCmdExec)
 //   flow_conditions.cpp  CheckFlowConditions and the condition kinds
 //   status_ops.cpp     status operations and conditions
 //   arrange.cpp        arrangements of commands
+//   src/scene: the play scene's library
+//   play_scene.cpp     cPlayScene class, phases, the frame and the sub-step,
+//                      the replay keys, nested wait loops, g_lpPlayScene
+//   stage_setup.cpp    SetStage and its steps
+//   stage_clear.cpp    CheckDeaths, HandleDefeat, stage clear, rankings,
+//                      next stage
+//   stage_graphics.cpp per-stage images, pictures
+//   play_draw.cpp      DrawFrame and the drawing of the screen's parts
+//   screen_effects.cpp g_ScrEffectHandlers, UpdateScreenColor
 //   src/behaviour: the commands the executor tables run, filled by
 //   InstallFlowCommands (flow_tables.cpp): cmd_move.cpp (kinds 1-12, 20), cmd_flow.cpp
 //   (13-19, 21), cmd_status.cpp (22-25), cmd_graphic.cpp (26-39),
@@ -185,7 +189,7 @@ class cPlayScene : public cScene, public cPlayWorld {
   int AdvanceStage();
   void EnterRanking();
 
-  // --- contact (contact.cpp) ---------------------------------------------------------------
+  // --- defeats that clear the stage (stage_clear.cpp) ---------------------------------------
   // ScanDeaths, then the stage clear and phase 4 when a death cleared the
   // stage; 1 when play must stop in this sub-step.
   int CheckDeaths();
@@ -259,8 +263,6 @@ void InstallPlayScene();
 int ExtraLives(int oldScore, int newScore, int interval);
 // One life more, at most 99.
 int AddLife(int lives);
-// Releases the overlay of the hero's limited vision (made by SetStage).
-void ReleaseVisionSurfaces();
 // The replay keys, once per frame of play (also once per frame in the
 // pause, game-over and stage-clear phases and in the nested wait loops on
 // thPause: it may run on any one thread at a time, and the key state it
@@ -270,6 +272,3 @@ void ReleaseVisionSurfaces();
 // asked for this frame (the frame ends there); 0 otherwise, also when the
 // chosen recording is empty (refusal sound).
 int CheckReplayKeys();
-// Frames left during which F1/F2 on an empty recording stay silent (the
-// refusal sound plays at most once a second while the key is held).
-extern std::atomic<int32_t> g_nReplayKeyLock;

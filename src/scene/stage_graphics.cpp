@@ -1,21 +1,16 @@
 // The graphics a stage brings with it: its background images, the centred
 // shot sheet, the chara-specific bitmaps, sword and effect images of the
-// database, the pictures of the picture command and the dark overlay of
-// the hero's limited vision.
+// database and the pictures of the picture command.
 #include <cstdio>
 #include <cstring>
 
 #include "app/scene.h"
 #include "app/slots.h"
-#include "foundation/globals.h"
 #include "foundation/log.h"
-#include "foundation/msgbox.h"
 #include "foundation/sjis_literal.h"
-#include "graphics/dd_effects.h"
 #include "records/database.h"
 #include "records/stage/stage.h"
-#include "world/play_scene.h"
-#include "world/world_options.h"
+#include "scene/play_scene.h"
 
 namespace {
 
@@ -180,34 +175,4 @@ void cPlayScene::ClearPictures() {
   g_PictureSurfaces.clear();
   g_PictureFiles.clear();
   m_Pictures.clear();
-}
-
-void CreateVisionSurfaces(DDSURFACEDATA* first, DDSURFACEDATA* second) {
-  const cHero* hero = TheHero();
-  const int r = hero ? hero->m_nSightDots : 0;
-  const int kind = hero ? hero->m_Def.m_VisionKind : 0;
-  DDReleaseSurface(first);
-  DDReleaseSurface(second);
-  if (!DDCreateSurface(first, 1280 + 2 * r, 960 + 2 * r, 1, 1, 0, nullptr, 0)) {
-    OutOfMemory();
-    PostCloseToMainWindow();
-    return;
-  }
-  DDFill(first, 16);
-  if (r == 0) return;
-  const int cx = 640 + r, cy = 480 + r;
-  if (kind != 1 && kind != 2) {
-    DDFillRect(first, cx - r, cy - r, 2 * r, 2 * r, 0);
-    return;
-  }
-  if (!DDCreateSurface(second, 2 * r, 2 * r, 1, 1, 0, nullptr, 0)) {
-    OutOfMemory();
-    PostCloseToMainWindow();
-    return;
-  }
-  if (g_WorldOptions.bVisionDeviceColour && lpDTCon)
-    DDFillColor(second, ddinternal::TransparentValueOf(second));
-  else
-    DDFill(second, 0);
-  DDBltCircle(first, cx, cy, r, r, r, 1, second, r, r, 0);
 }
