@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "records/stage/block_def.h"  // IWYU pragma: export (BLOCKHIT, FLOORKIND, cBlockCell)
+#include "records/stage/block_def.h"  // IWYU pragma: keep (BLOCKHIT, FLOORKIND, cBlockCell for every object)
 
 // Small records and helpers shared by every object of the stage.
 //
