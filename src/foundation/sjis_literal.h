@@ -10,7 +10,6 @@
 #include <cstddef>
 
 #include "foundation/cp932_table.h"
-#include "foundation/sjis_literal.h"
 
 namespace foundation::sjis_detail {
 

@@ -7,7 +7,7 @@
 #include "frontend/title_scene.h"
 #include "frontend/world_map_menu_scene.h"
 #include "frontend/world_map_scene.h"
-#include "world/world_members.h"
+#include "world/world_members.h"  // IWYU pragma: keep (the members of the world's types, found when a list is visited)
 
 template <class V>
 void VisitMembers(V& v, const cScene& o) {

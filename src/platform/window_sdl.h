@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/window.h"
+#include "platform/messages.h"
 
 struct SDL_Window;
 

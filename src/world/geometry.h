@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "foundation/int32_math.h"
-#include "records/stage/block_def.h"  // BLOCKHIT, FLOORKIND, cBlockCell
+#include "records/stage/block_def.h"  // IWYU pragma: keep (BLOCKHIT, FLOORKIND, cBlockCell for every object)
 
 // Small records and helpers shared by every object of the stage.
 //

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The include check on a small tree: a file that uses what it includes
 # passes; an include of the project's that nothing uses fails the check,
-# which names the file, line and header, while an unused system include and
+# which names the file, line and header (of a .cpp, its own header, or a
+# header without a .cpp of its own), while an unused system include and
 # one kept on purpose are not named.
 #   check_includes_test.sh <path of scripts/check_includes> <C++ compiler>
 set -uo pipefail
@@ -43,6 +44,15 @@ use '#include "low/use.h"' 'int X(Point p) { return p.x; }'
 out=$("$check" "$tree/build" "$tree" 2>&1) && fail "an unused include in the file's own header passed"
 [[ "$out" == *'src/low/use.h:2: #include "low/size.h"'* ]] || fail "the header's include is not named: $out"
 rm "$tree/src/low/use.h"
+
+# A header without a .cpp of its own name is read alone, as a file of its
+# folder is compiled: its unused include is named too.
+printf '#pragma once\n#include "low/size.h"\n#include "low/point.h"\ninline int Y(Point p) { return p.x; }\n' > "$tree/src/low/alone.h"
+use '#include "low/point.h"' 'int X(Point p) { return p.x; }'
+out=$("$check" "$tree/build" "$tree" 2>&1) && fail "an unused include in a header without a .cpp passed"
+[[ "$out" == *'src/low/alone.h:2: #include "low/size.h"'* ]] || fail "the lone header's include is not named: $out"
+[[ $(grep -c '#include' <<<"$out") -eq 1 ]] || fail "more than the one unused include reported: $out"
+rm "$tree/src/low/alone.h"
 
 # A file the tool cannot read is an error that says so, never a pass.
 use '#include "low/point.h"' 'int X(Point p) { return p.y; }'

@@ -39,6 +39,7 @@ man                   man-db
 lintian               lintian
 clang-format          clang-format
 iwyu_tool             iwyu
+clang-query           clang-tools
 '
 setup=$("$root/scripts/setup" --list) || { echo "FAILED: scripts/setup --list"; exit 1; }
 while read -r program package; do

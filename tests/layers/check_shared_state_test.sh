@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# The shared-state check on a tree of two small libraries and a README with
+# the table: reads of a listed global from any library, and the writes the
+# table names, pass; each kind of write, planted alone in a library the
+# table does not name, fails the check, which names the file, line, library
+# and global. A global written from two libraries and not listed fails; so
+# does a row that names a global no library defines, the wrong home, a
+# library that writes none of its globals, or a word that is no library.
+#   check_shared_state_test.sh <path of scripts/check_shared_state> <C++ compiler>
+set -uo pipefail
+check=$1
+compiler=$2
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+fail() { echo "FAILED: $*"; exit 1; }
+mkdir -p "$tree/src/low" "$tree/src/high" "$tree/build"
+echo 'set(PLAYER_LAYERS low high)' > "$tree/src/CMakeLists.txt"
+cat > "$tree/src/low/state.h" <<'CPP'
+#pragma once
+#include <string>
+#include <vector>
+struct Box {
+  int n = 0;
+  int cells[4] = {};
+  void Set(int v) { n = v; }
+  int Get() const { return n; }
+};
+extern Box g_Box;
+extern std::vector<int> g_List;
+extern std::string g_Name;
+extern int g_Shared;
+extern int g_Count;
+extern int* g_lpCount;
+void Touch(Box& box);
+int Look(const Box& box);
+// Inline code of a header counts for the header's library, whoever
+// includes it.
+inline void ResetBox() { g_Box.n = 0; }
+CPP
+cat > "$tree/src/low/state.cpp" <<'CPP'
+#include "low/state.h"
+Box g_Box;
+std::vector<int> g_List;
+std::string g_Name;
+int g_Shared = 0;
+int g_Count = 0;
+int* g_lpCount = &g_Count;
+void Touch(Box& box) { box.n = 1; }
+int Look(const Box& box) { return box.n; }
+void Start() {
+  g_Box.Set(1);
+  g_List.push_back(1);
+  g_Name = "low";
+  g_Shared = 1;
+  g_Count = 1;
+}
+CPP
+# Every way of reading, and a write the table names.
+cat > "$tree/src/high/use.cpp" <<'CPP'
+#include <algorithm>
+#include "low/state.h"
+int Use() {
+  int a = g_Box.n + g_Box.cells[1] + g_Box.Get() + Look(g_Box);
+  const int* cells = g_Box.cells;
+  const Box* box = &g_Box;
+  const Box& same = g_Box;
+  for (int v : g_List) a += v;
+  for (const int& v : g_List) a += v;
+  a += static_cast<int>(g_List.size()) + g_List[0] + *g_List.begin() + g_List.back();
+  a += static_cast<int>(g_Name.size()) + std::max(g_Shared, a);
+  *g_lpCount = 2;  // writes what the global points at, not the global
+  ResetBox();
+  g_Shared = 2;
+  return a + cells[0] + box->n + same.n;
+}
+CPP
+cat > "$tree/README.md" <<'MD'
+# A project
+
+### State shared across the libraries
+
+| object | defined in | written by | why there |
+|---|---|---|---|
+| `g_Box`, `g_List` (a list), `g_Name` | low | low (its start) | the low library's own |
+| `g_Shared` | low | low (its start) and high (its use) | both |
+
+## Next
+| `g_Count` | low | low, high | outside the table's section |
+MD
+plant=""
+compile() {
+  local file comma=""
+  {
+    echo "["
+    for file in low/state.cpp high/use.cpp $plant; do
+      printf '%s{\n  "directory": "%s",\n  "command": "%s",\n  "file": "%s"\n}\n' "$comma" "$tree/build" \
+        "$compiler -std=c++20 -I$tree/src -o x.o -c $tree/src/$file" "$tree/src/$file"
+      comma=","
+    done
+    echo "]"
+  } > "$tree/build/compile_commands.json"
+}
+compile
+out=$("$check" "$tree/build" "$tree" 2>&1) || fail "reads and the writes the table names were refused: $out"
+
+# Each write, planted alone in high, which the table does not name for
+# g_Box, g_List or g_Name.
+writes=(
+  'g_Box.n = 1;'
+  'g_Box.cells[2] += 1;'
+  '++g_Box.n;'
+  'g_Box.Set(2);'
+  'Touch(g_Box);'
+  'int* p = &g_Box.n; *p = 1;'
+  'Box& b = g_Box; b.n = 1;'
+  'std::fill(g_Box.cells, g_Box.cells + 4, 0);'
+  'Box moved = std::move(g_Box);'
+  'g_List.push_back(2);'
+  'g_List[0] = 2;'
+  'g_List.back() = 2;'
+  'for (int& v : g_List) v = 0;'
+  'g_Name += "x";'
+  'g_Name = "high";'
+)
+plant=high/plant.cpp
+compile
+for write in "${writes[@]}"; do
+  global=$(grep -o 'g_[A-Za-z]*' <<<"$write" | head -1)
+  printf '#include <algorithm>\n#include <utility>\n#include "low/state.h"\nvoid Plant() {\n  %s\n}\n' "$write" > "$tree/src/high/plant.cpp"
+  out=$("$check" "$tree/build" "$tree" 2>&1)
+  [[ $? -eq 1 ]] || fail "'$write' in high passed or could not be checked: $out"
+  [[ "$out" == "src/high/plant.cpp:5: high writes $global, which the README's table of shared state does not let it write" ]] ||
+    fail "'$write': the report does not name that write alone: $out"
+done
+
+# A global the table does not list, written from a second library.
+printf '#include "low/state.h"\nvoid Plant() {\n  g_Count = 3;\n}\n' > "$tree/src/high/plant.cpp"
+out=$("$check" "$tree/build" "$tree" 2>&1) && fail "an unlisted global written from two libraries passed"
+[[ "$out" == *"src/high/plant.cpp:3: high writes g_Count, which is written from"*"not listed in the README's table"* &&
+   "$out" == *"src/low/state.cpp:15: low writes g_Count"* ]] || fail "the report does not name the unlisted global's writes: $out"
+rm "$tree/src/high/plant.cpp"
+plant=""
+compile
+
+# Rows that are not true.
+table() {  # table <row>: the README's table with one more row
+  sed -i '/^| `g_Box`/d' "$tree/README.md"
+  sed -i "/^|---|/a $1" "$tree/README.md"
+}
+table '| `g_Box`, `g_List`, `g_Name` | low | low | the low library'"'"'s own |'
+out=$("$check" "$tree/build" "$tree" 2>&1) || fail "the table put back was refused: $out"
+rows=(
+  '| `g_Box`, `g_Gone` | low | low | a global that is gone |'
+  '| `g_Box` | high | low | the wrong home |'
+  '| `g_Box` | low | low, high (it only reads) | a library that writes none |'
+)
+reports=(
+  'README.md: the table names g_Gone, which no library of src/ defines'
+  'README.md: the table says g_Box is defined in high; it is defined in low'
+  'README.md: the table names high as writing g_Box; it writes none of them'
+)
+for i in "${!rows[@]}"; do
+  table "${rows[$i]}"
+  out=$("$check" "$tree/build" "$tree" 2>&1)
+  [[ $? -eq 1 ]] || fail "the row '${rows[$i]}' passed or could not be checked: $out"
+  [[ "$out" == "${reports[$i]}" ]] || fail "the row '${rows[$i]}': the report is not '${reports[$i]}' alone: $out"
+done
+table '| `g_Box` | low | low and hihg | a word that is no library |'
+out=$("$check" "$tree/build" "$tree" 2>&1)
+[[ $? -eq 2 && "$out" == *'names "hihg", which is no library'* ]] || fail "a row naming no library passed: $out"
+
+# A file the tool cannot read is an error that says so, never a pass.
+table '| `g_Box`, `g_List`, `g_Name` | low | low | the low library'"'"'s own |'
+printf 'int Broken() { return missing; }\n' > "$tree/src/high/broken.cpp"
+plant=high/broken.cpp
+compile
+out=$("$check" "$tree/build" "$tree" 2>&1)
+[[ $? -eq 2 && "$out" == *"could not read every file"* ]] || fail "a file that does not compile passed: $out"
+echo "passed"
