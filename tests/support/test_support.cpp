@@ -81,7 +81,10 @@ ScopedXDisplay::ScopedXDisplay(const std::string& screen) {
   if (const char* display = std::getenv("DISPLAY")) previous_ = display;
   // The server takes a free display number of its own choosing and writes
   // it into the pipe once it accepts clients: no other test can take the
-  // same number, and none is used before its server is up.
+  // same number, and none is used before its server is up. It never starts
+  // afresh when its last client leaves: a client that connects while it
+  // does (a window manager started just after the test's own look at the
+  // screen) is refused, and a busy machine widens that moment.
   int ready[2];
   if (pipe2(ready, O_CLOEXEC) != 0) return;
   const pid_t parent = getpid();
@@ -90,7 +93,7 @@ ScopedXDisplay::ScopedXDisplay(const std::string& screen) {
     EndWithTheTestProgram(parent);
     fcntl(ready[1], F_SETFD, 0);
     const std::string fd = std::to_string(ready[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
            (char*)nullptr);
     _exit(127);
   }
