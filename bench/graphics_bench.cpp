@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -256,76 +257,143 @@ void TimeCall(double& fastest, F&& f) {
   fastest = std::min(fastest, Seconds() - t0);
 }
 
-// The goal is on the fastest call's CPU time: the effects draw on this
-// thread. The calls are timed over kEffectSeconds, long enough that a
-// spell of the machine's load, which slows every call in it, does not
-// cover them all.
-constexpr double kEffectSeconds = 2;
-void Run(benchmark::State& state, const char* effect, int direct3D, const EffectCall& call) {
-  Screen s(direct3D);
-  if (!s.ok) return state.SkipWithError("no renderer");
-  double fastest = 1e9;
-  for (auto _ : state) TimeCall(fastest, [&] { call(&s.dst, &s.src, int(state.range(0))); });
+// One effect blit over the whole screen: its benchmark's name (effect,
+// renderer, argument) and the call.
+struct EffectCase {
+  std::string name;
+  int direct3D;
+  int arg;
+  EffectCall call;
+};
+
+const std::vector<EffectCase>& EffectCases() {
+  static const std::vector<EffectCase> cases = [] {
+    const EffectCall rotate = [](DDSURFACEDATA* d, DDSURFACEDATA* s, int angle) {
+      DDBltRotate(d, 320, 240, 640, 480, 320, 240, angle, s, 0, 0, 1);
+    };
+    const EffectCall circle = [](DDSURFACEDATA* d, DDSURFACEDATA* s, int step) {
+      DDBltCircle(d, 320, 240, 320, 240, 240, step, s, 320, 240, 1);
+    };
+    const EffectCall lens = [](DDSURFACEDATA* d, DDSURFACEDATA* s, int depth) {
+      DDBltLens(d, 320, 240, 239, depth, s, 320, 240, 1, 0, nullptr);
+    };
+    const EffectCall mosaic = [](DDSURFACEDATA* d, DDSURFACEDATA* s, int size) {
+      DDBltMosaic(d, 0, 0, 640, 480, size, s, 0, 0, 1, nullptr);
+    };
+    const EffectCall tint = [](DDSURFACEDATA* d, DDSURFACEDATA* s, int level) {
+      g_BenchPalette[31] = PALETTEENTRY{255, 255, 255, 0};
+      DDBltTint(d, 0, 0, 640, 480, s, 0, 0, 1, g_BenchPalette, g_BlendTable, 31, level, nullptr);
+    };
+    const EffectCall half = [](DDSURFACEDATA* d, DDSURFACEDATA* s, int) {
+      DDBltHalf(d, 0, 0, 640, 480, s, 0, 0, 1, g_BlendTable);
+    };
+    const EffectCall blur = [](DDSURFACEDATA* d, DDSURFACEDATA* s, int radius) {
+      DDBltBlur(d, 0, 0, 640, 480, radius, radius, s, 0, 0, 1, nullptr);
+    };
+    std::vector<EffectCase> all;
+    auto add = [&](const char* effect, const EffectCall& call, int direct3D, std::initializer_list<int> args) {
+      for (int arg : args)
+        all.push_back(
+            {std::string(effect) + (direct3D ? "/scene/" : "/page/") + std::to_string(arg), direct3D, arg, call});
+    };
+    // Page renderer: every effect on its pixel path (the circle through its
+    // blits). The blur's cost does not grow with the radius.
+    add("BM_Rotate", rotate, 0, {30});
+    add("BM_Circle", circle, 0, {1, 8});
+    add("BM_Lens", lens, 0, {120});
+    add("BM_Mosaic", mosaic, 0, {8});
+    add("BM_Tint", tint, 0, {2});
+    add("BM_Half", half, 0, {0});
+    add("BM_Blur", blur, 0, {2, 8, 32});
+    // Scene renderer: render-target surfaces, so the rotation, tint and
+    // translucency draw quads; the rest lock (a whole copy each way).
+    add("BM_Rotate", rotate, 1, {30});
+    add("BM_Circle", circle, 1, {1});
+    add("BM_Lens", lens, 1, {120});
+    add("BM_Mosaic", mosaic, 1, {8});
+    add("BM_Tint", tint, 1, {2});
+    add("BM_Half", half, 1, {0});
+    add("BM_Blur", blur, 1, {8});
+    return all;
+  }();
+  return cases;
+}
+
+// What the rounds found of one case: its fastest call in each round.
+struct EffectSample {
+  std::vector<double> roundFastest;
+  long calls = 0;
+};
+
+// The effects are timed in rounds: each round times every chosen case for
+// kEffectRoundSeconds of CPU, case after case, and the goal is on the
+// fastest call of all the rounds. A spell of the machine's load slows every
+// call in it; spread over kEffectRounds rounds across the whole run, a
+// case's calls are not all in one spell, as they were when each case was
+// timed in a window of its own.
+constexpr int kEffectRounds = 20;
+constexpr double kEffectRoundSeconds = 0.1;
+std::map<std::string, EffectSample> g_EffectSamples;
+
+// Times the cases whose names match the benchmark filter (a leading '-'
+// leaves them out instead, as the benchmark library reads it).
+void SampleEffects(const std::string& filter) {
+  const bool negate = !filter.empty() && filter[0] == '-';
+  const std::regex pattern(negate ? filter.substr(1) : filter.empty() ? "." : filter, std::regex::extended);
+  std::vector<const EffectCase*> chosen;
+  for (const EffectCase& c : EffectCases())
+    if (std::regex_search(c.name, pattern) != negate) chosen.push_back(&c);
+  for (int round = 0; round < kEffectRounds; ++round)
+    for (int direct3D = 0; direct3D < 2; ++direct3D) {
+      if (std::none_of(chosen.begin(), chosen.end(), [&](const EffectCase* c) { return c->direct3D == direct3D; }))
+        continue;
+      Screen s(direct3D);
+      for (const EffectCase* c : chosen) {
+        if (c->direct3D != direct3D) continue;
+        EffectSample& sample = g_EffectSamples[c->name];
+        if (!s.ok) continue;
+        double fastest = 1e9;
+        const double end = Seconds() + kEffectRoundSeconds;
+        do {
+          TimeCall(fastest, [&] { c->call(&s.dst, &s.src, c->arg); });
+          ++sample.calls;
+        } while (Seconds() < end);
+        sample.roundFastest.push_back(fastest);
+      }
+    }
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The figures of one case from the rounds: the fastest call of all (its
+// goal) and the median of the rounds' fastest calls, which shows how far a
+// spell of load moved a round.
+void ReportEffect(benchmark::State& state, const EffectCase& c) {
+  const auto found = g_EffectSamples.find(c.name);
+  if (found == g_EffectSamples.end() || found->second.roundFastest.empty()) return state.SkipWithError("no renderer");
+  const EffectSample& sample = found->second;
+  const double fastest = *std::min_element(sample.roundFastest.begin(), sample.roundFastest.end());
+  for (auto _ : state) state.SetIterationTime(fastest);
   const double ms = fastest * 1000;
   state.counters["cpu_ms_fastest"] = ms;
-  const std::string name = std::string(effect) + (direct3D ? "/scene/" : "/page/") + std::to_string(state.range(0));
-  bench_goals::LabelAtMost(state, name, direct3D ? "scene 32 bits" : "page 32 bits", "cpu_ms_fastest", ms, 2);
+  state.counters["cpu_ms_round_median"] = Median(sample.roundFastest) * 1000;
+  state.counters["rounds"] = double(sample.roundFastest.size());
+  state.counters["calls"] = double(sample.calls);
+  bench_goals::LabelAtMost(state, c.name, c.direct3D ? "scene 32 bits" : "page 32 bits", "cpu_ms_fastest", ms, 2);
 }
 
-void BM_Rotate(benchmark::State& state, int direct3D) {
-  Run(state, "BM_Rotate", direct3D, [](DDSURFACEDATA* d, DDSURFACEDATA* s, int angle) {
-    DDBltRotate(d, 320, 240, 640, 480, 320, 240, angle, s, 0, 0, 1);
-  });
+void RegisterEffects() {
+  for (const EffectCase& c : EffectCases())
+    benchmark::RegisterBenchmark(c.name.c_str(), [&c](benchmark::State& state) { ReportEffect(state, c); })
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
 }
-void BM_Circle(benchmark::State& state, int direct3D) {
-  Run(state, "BM_Circle", direct3D, [](DDSURFACEDATA* d, DDSURFACEDATA* s, int step) {
-    DDBltCircle(d, 320, 240, 320, 240, 240, step, s, 320, 240, 1);
-  });
-}
-void BM_Lens(benchmark::State& state, int direct3D) {
-  Run(state, "BM_Lens", direct3D, [](DDSURFACEDATA* d, DDSURFACEDATA* s, int depth) {
-    DDBltLens(d, 320, 240, 239, depth, s, 320, 240, 1, 0, nullptr);
-  });
-}
-void BM_Mosaic(benchmark::State& state, int direct3D) {
-  Run(state, "BM_Mosaic", direct3D,
-      [](DDSURFACEDATA* d, DDSURFACEDATA* s, int size) { DDBltMosaic(d, 0, 0, 640, 480, size, s, 0, 0, 1, nullptr); });
-}
-void BM_Tint(benchmark::State& state, int direct3D) {
-  g_BenchPalette[31] = PALETTEENTRY{255, 255, 255, 0};
-  Run(state, "BM_Tint", direct3D, [](DDSURFACEDATA* d, DDSURFACEDATA* s, int level) {
-    DDBltTint(d, 0, 0, 640, 480, s, 0, 0, 1, g_BenchPalette, g_BlendTable, 31, level, nullptr);
-  });
-}
-void BM_Half(benchmark::State& state, int direct3D) {
-  Run(state, "BM_Half", direct3D,
-      [](DDSURFACEDATA* d, DDSURFACEDATA* s, int) { DDBltHalf(d, 0, 0, 640, 480, s, 0, 0, 1, g_BlendTable); });
-}
-void BM_Blur(benchmark::State& state, int direct3D) {
-  Run(state, "BM_Blur", direct3D, [](DDSURFACEDATA* d, DDSURFACEDATA* s, int radius) {
-    DDBltBlur(d, 0, 0, 640, 480, radius, radius, s, 0, 0, 1, nullptr);
-  });
-}
-
-// Page renderer: every effect on its pixel path (the circle through its
-// blits).
-BENCHMARK_CAPTURE(BM_Rotate, page, 0)->Arg(30)->MinTime(kEffectSeconds)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Circle, page, 0)->Arg(1)->Arg(8)->MinTime(kEffectSeconds)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Lens, page, 0)->Arg(120)->MinTime(kEffectSeconds)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Mosaic, page, 0)->Arg(8)->MinTime(kEffectSeconds)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Tint, page, 0)->Arg(2)->MinTime(kEffectSeconds)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Half, page, 0)->Arg(0)->MinTime(kEffectSeconds)->Unit(benchmark::kMillisecond);
-// The blur's cost does not grow with the radius.
-BENCHMARK_CAPTURE(BM_Blur, page, 0)->Arg(2)->Arg(8)->Arg(32)->MinTime(kEffectSeconds)->Unit(benchmark::kMillisecond);
-// Scene renderer: render-target surfaces, so the rotation, tint and
-// translucency draw quads; the rest lock (a whole copy each way).
-BENCHMARK_CAPTURE(BM_Rotate, scene, 1)->Arg(30)->MinTime(kEffectSeconds)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Circle, scene, 1)->Arg(1)->MinTime(kEffectSeconds)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Lens, scene, 1)->Arg(120)->MinTime(kEffectSeconds)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Mosaic, scene, 1)->Arg(8)->MinTime(kEffectSeconds)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Tint, scene, 1)->Arg(2)->MinTime(kEffectSeconds)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Half, scene, 1)->Arg(0)->MinTime(kEffectSeconds)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Blur, scene, 1)->Arg(8)->MinTime(kEffectSeconds)->Unit(benchmark::kMillisecond);
 
 // ---- the frame's fixed costs against their references -------------------------
 //
@@ -341,13 +409,6 @@ double CallSeconds(F&& f) {
   const double t0 = Seconds();
   f();
   return Seconds() - t0;
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // A call measured against a reference call.
@@ -692,8 +753,13 @@ int main(int argc, char** argv) {
     const char* arg = std::getenv("PLAYER_BENCH_ARG");
     return std::strcmp(job, "anchor-instructions") == 0 ? AnchorInstructionsJob(arg ? arg : "") : 2;
   }
+  std::string filter = ".";
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--benchmark_filter=", 19) == 0) filter = argv[i] + 19;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RegisterEffects();
+  SampleEffects(filter);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

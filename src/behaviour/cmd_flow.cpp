@@ -357,7 +357,7 @@ void DoMessage(cChara* chara, cFlowItem* command, int chained) {
   if (!stop) return;
   if (displayMode == 0) {
     world->m_Wait.Set(1, 1, 0, chained);
-    if (!chained) RequestSE(11);
+    if (!chained) RequestSE(kSoundMessage);
   } else if (displayMode == 2) {
     world->m_Wait.Set(1, 0, duration, 0);
   }

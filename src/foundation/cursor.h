@@ -48,6 +48,27 @@ extern cCursor g_MenuCursor;
 // the sound database.
 constexpr uint32_t UM_SE = 0x0400 + 5;
 
+// The system sounds, by what the game plays them for.
+enum SystemSound : int {
+  kSoundCursor = 0,
+  kSoundDecide = 1,
+  kSoundCancel = 2,
+  kSoundRefuse = 3,
+  kSoundMenuOpened = 4,
+  kSoundSaved = 5,
+  kSoundViewSwitched = 6,
+  kSoundHit = 7,
+  kSoundMiss = 8,
+  kSoundDefeat = 9,
+  kSoundJumpFloor = 10,
+  kSoundMessage = 11,
+  kSoundMessageKey = 12,
+  kSoundTimeWarning = 13,
+  kSoundStageClear = 14,
+  kSoundExtraLife = 15,
+  kSoundRanked = 16,
+};
+
 // Plays the sound at once on the calling thread, once when axes bit 0 is
 // set and the bits move left or right, and once more when axes bit 1 is set
 // and they move up or down.

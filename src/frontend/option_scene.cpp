@@ -205,7 +205,7 @@ void cOptionScene::Select() {
     g_MenuCursor.MoveGrid(in.m_wDir, 48, 96, 0, 16, 1, m_nCmdCount);
     PlayCursorSE(in.m_wDir, 2, 0);
     if (in.m_wButton & kBtnDecide) {
-      RequestSE(1);
+      RequestSE(kSoundDecide);
       const int row = std::clamp<int>(g_MenuCursor.m_pCurrent->nRow, 0, m_nCmdCount - 1);
       const int id = m_CmdIds[row];
       if (id <= OPTION_RANKINGMODE) {
@@ -224,7 +224,7 @@ void cOptionScene::Select() {
       return;
     }
     if (in.m_wButton & kBtnCancel) {
-      RequestSE(2);
+      RequestSE(kSoundCancel);
       g_SceneManager.m_nNextScene = SCENEID_TITLE;
       m_nStep = 0;
       m_nPhase = 2;
@@ -240,7 +240,7 @@ void cOptionScene::Select() {
   const int decided = in.m_wButton & kBtnDecide;
   const int cancelled = !decided && (in.m_wButton & kBtnCancel);
   if (!EditValue(in.m_wDir, in.m_wButton)) {
-    RequestSE(decided ? 1 : cancelled ? 2 : 1);
+    RequestSE(cancelled && !decided ? kSoundCancel : kSoundDecide);
     g_MenuCursor.Pop(1);
     m_nStep = 1;
     return;

@@ -14,7 +14,7 @@ bool RecordViewButtons(int switchMode, int32_t& held) {
   bool redraw = false;
   if (pressed & BTN_VIEW) {
     if (on) {
-      RequestSE(6);
+      RequestSE(kSoundViewSwitched);
       g_SaveData.m_nRecordView = g_SaveData.m_nRecordView ? 0 : 1;
       redraw = true;
     } else if (g_SaveData.m_nRecordView) {
@@ -24,7 +24,7 @@ bool RecordViewButtons(int switchMode, int32_t& held) {
   }
   if ((pressed & BTN_KIND) && on) {
     if (CountRankingKinds(mode) >= 2) {
-      RequestSE(6);
+      RequestSE(kSoundViewSwitched);
       g_SaveData.NextRankingKind(mode, 1);
     }
     redraw = true;

@@ -106,16 +106,16 @@ void cStageSelectScene::Select() {
   }
   if (in.m_wButton & BTN_DECIDE) {
     if (StartStage()) {
-      RequestSE(1);
+      RequestSE(kSoundDecide);
       return;
     }
-    RequestSE(3);
+    RequestSE(kSoundRefuse);
     std::string name;
     ChallengeStageFileName(name, g_MenuCursor.m_pCurrent->nRow + 1);
     ErrBoxF("ステージファイル %s が読み込めません！%s"_sj, platform::ShownGamePath(name).c_str(),
             StageLoadCauseLine().c_str());
   } else if (in.m_wButton & BTN_CANCEL) {
-    RequestSE(2);
+    RequestSE(kSoundCancel);
     g_SceneManager.m_nNextScene = SCENEID_TITLE;
     g_SceneManager.m_nPrevScene = SCENEID_STAGESELECT;
     m_nPhase = 2;

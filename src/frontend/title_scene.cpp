@@ -195,7 +195,7 @@ void cTitleScene::SelectCommand() {
     DDBlt(&g_BackBuffer, p.nX, p.nY, 32, 32, &g_BitmapSurfaces[BMP_ACCESSORY], 0, 0, 1);
     return;
   }
-  RequestSE(1);
+  RequestSE(kSoundDecide);
   const int row = std::clamp<int>(g_MenuCursor.m_pCurrent->nRow, 0, m_nCmdCount - 1);
   g_SceneManager.m_nTitleCmd = m_CmdIds[row];
   RunCommand(m_CmdIds[row]);
@@ -247,20 +247,20 @@ void cTitleScene::RunCommand(int id) {
 int cTitleScene::OpenFile() { return RequestFromWindow(UM_OPENSTAGE) ? 1 : 0; }
 
 int cTitleScene::DecideSlot(int index, int bNewGame) {
-  if (index < 0 || index >= static_cast<int>(g_SaveSlots.size())) return 3;
+  if (index < 0 || index >= static_cast<int>(g_SaveSlots.size())) return kSoundRefuse;
   const cSaveSlotInfo& slot = g_SaveSlots[index];
   if (bNewGame) {
-    if (slot.m_bUsed) return 3;
+    if (slot.m_bUsed) return kSoundRefuse;
     StartNewGame();
     g_SaveData.m_bAutoSave = 1;
     g_SaveData.m_nSlot = index;
   } else {
-    if (!slot.m_bUsed || slot.m_bUnreadable) return 3;
-    if (!g_SaveData.LoadSlot(index)) return 3;
+    if (!slot.m_bUsed || slot.m_bUnreadable) return kSoundRefuse;
+    if (!g_SaveData.LoadSlot(index)) return kSoundRefuse;
   }
   g_SceneManager.m_nNextScene = SCENEID_WORLDMAP;
   m_nPhase = 4;
-  return 1;
+  return kSoundDecide;
 }
 
 void cTitleScene::SelectSlot(int bNewGame) {
@@ -286,7 +286,7 @@ void cTitleScene::SelectSlot(int bNewGame) {
     return;
   }
   if (in.m_wButton & kBtnCancel) {
-    RequestSE(2);
+    RequestSE(kSoundCancel);
     g_MenuCursor.Pop(1);
     m_nPhase = 1;
     m_nStep = 0;

@@ -57,7 +57,7 @@ class cTitleScene : public cScene {
 
   // The choice of slot index on a slot list (bNewGame: the new-game list,
   // else continue). Sets the progress and the next scene on success; the
-  // system sound to play: 1 taken, 3 refused (a used slot for a new game,
+  // system sound to play: decide when taken, refuse (a used slot for a new game,
   // a free or unreadable one to continue, a slot that fails to load).
   int DecideSlot(int index, int bNewGame);
 

@@ -133,7 +133,7 @@ void cWorldMapMenuScene::SelectCommand() {
   g_MenuCursor.MoveGrid(in.m_wDir, g_PauseMenuPos.x, g_PauseMenuPos.y, 0, 16, 1, m_nCmdCount);
   PlayCursorSE(in.m_wDir, 2, 0);
   if (in.m_wButton & BTN_DECIDE) {
-    RequestSE(1);
+    RequestSE(kSoundDecide);
     const int row = std::clamp<int>(g_MenuCursor.m_pCurrent->nRow, 0, m_nCmdCount - 1);
     m_nPhase = m_CmdIds[row] + 2;
     m_nStep = 0;
@@ -141,7 +141,7 @@ void cWorldMapMenuScene::SelectCommand() {
     return;
   }
   if (in.m_wButton & BTN_CANCEL) {
-    RequestSE(2);
+    RequestSE(kSoundCancel);
     m_nPhase = 4;
     m_nStep = 0;
     return;
@@ -167,7 +167,7 @@ static int TwoLineChoice(int first, int y, int top, int rows) {
   PlayCursorSE(in.m_wDir, 2, 0);
   if (in.m_wButton & BTN_DECIDE) return g_MenuCursor.m_pCurrent->nRow == 0 ? 0 : 1;
   if (in.m_wButton & BTN_CANCEL) {
-    RequestSE(2);
+    RequestSE(kSoundCancel);
     return kCancelled;
   }
   DDFillRect(&g_BackBuffer, 0, 0, 640, 480, 16);
@@ -197,14 +197,14 @@ void cWorldMapMenuScene::SaveToSlot() {
     g_MenuCursor.MoveList(in.m_wDir, 1, &m_nSlotTop, g_SaveListPos.y, 16, g_SaveListPos.x, m_nSlotRows, count, 1);
     PlayCursorSE(in.m_wDir, 3, 0);
     if (in.m_wButton & BTN_DECIDE) {
-      RequestSE(1);
+      RequestSE(kSoundDecide);
       g_MenuCursor.Push(0);
       g_MenuCursor.m_pCurrent->nRow = 1;
       m_nStep = 2;
       return;
     }
     if (in.m_wButton & BTN_CANCEL) {
-      RequestSE(2);
+      RequestSE(kSoundCancel);
       BackToCommands();
       return;
     }
@@ -218,9 +218,9 @@ void cWorldMapMenuScene::SaveToSlot() {
   if (choice == 0) {
     // A slot that could not be written is refused; the list keeps showing
     // what the slot holds.
-    RequestSE(SaveInto(g_MenuCursor.m_pPrevious ? g_MenuCursor.m_pPrevious->nRow : 0) ? 5 : 3);
+    RequestSE(SaveInto(g_MenuCursor.m_pPrevious ? g_MenuCursor.m_pPrevious->nRow : 0) ? kSoundSaved : kSoundRefuse);
   } else if (choice == 1) {
-    RequestSE(1);
+    RequestSE(kSoundDecide);
   }
   g_MenuCursor.Pop(1);
   m_nStep = 1;
@@ -236,7 +236,7 @@ void cWorldMapMenuScene::AutoSave() {
     // No slot to save into yet: only the message.
     const int x = GetTextWindowX(320, kNoSlotText, 1, 0);
     if (in.m_wButton & (BTN_DECIDE | BTN_CANCEL)) {
-      RequestSE(in.m_wButton & BTN_DECIDE ? 1 : 2);
+      RequestSE(in.m_wButton & BTN_DECIDE ? kSoundDecide : kSoundCancel);
       BackToCommands();
       return;
     }
@@ -246,7 +246,7 @@ void cWorldMapMenuScene::AutoSave() {
   }
   const int choice = TwoLineChoice(kAutoSaveText, kChoiceY, 0, 0);
   if (choice == kChoosing) return;
-  if (choice >= 0) RequestSE(SetAutoSave(choice == 0) ? 1 : 3);
+  if (choice >= 0) RequestSE(SetAutoSave(choice == 0) ? kSoundDecide : kSoundRefuse);
   BackToCommands();
 }
 
@@ -263,7 +263,7 @@ void cWorldMapMenuScene::ToTitle() {
   }
   const int choice = TwoLineChoice(kTitleText, kChoiceY, 0, 0);
   if (choice == kChoosing) return;
-  if (choice >= 0) RequestSE(1);
+  if (choice >= 0) RequestSE(kSoundDecide);
   if (choice == 0) {
     g_SceneManager.m_nNextScene = SCENEID_TITLE;
     m_nPhase = 6;

@@ -244,7 +244,7 @@ void cWorldMapScene::Walk() {
     if (RecordViewButtons(PLAYMODE_STORY, m_HeldButtons)) DrawRankingWindow();
   }
   if (in.m_wButton & BTN_CANCEL) {
-    RequestSE(4);
+    RequestSE(kSoundMenuOpened);
     g_SaveData.m_nMapX = hero.nColumn;
     g_SaveData.m_nMapY = hero.nRow;
     m_nStep = 0;
@@ -259,7 +259,7 @@ void cWorldMapScene::Walk() {
 void cWorldMapScene::NodeMenu() {
   cInputState& in = g_Input[0];
   if (m_nStep == 0) {
-    RequestSE(1);
+    RequestSE(kSoundDecide);
     g_bNodeStageOk = LoadNodeStage(*m_pNode) ? 1 : 0;
     if (!g_bNodeStageOk) StageFileError(*m_pNode);
     g_MenuCursor.m_pCurrent->nRow = 1;
@@ -269,7 +269,7 @@ void cWorldMapScene::NodeMenu() {
   g_MenuCursor.MoveGrid(in.m_wDir, g_NodeMenuPos.x, g_NodeMenuPos.y, 0, 16, 1, 2);
   PlayCursorSE(in.m_wDir, 2, 0);
   const bool decide = (in.m_wButton & BTN_DECIDE) != 0;
-  if (decide) RequestSE(1);
+  if (decide) RequestSE(kSoundDecide);
   if (decide && g_MenuCursor.m_pCurrent->nRow == 0 && g_bNodeStageOk) {
     g_SaveData.m_nMapDir = m_nDir;
     EnterNode();
@@ -277,7 +277,7 @@ void cWorldMapScene::NodeMenu() {
     m_nPhase = 3;
     g_SceneManager.m_nNextScene = SCENEID_PLAY;
   } else if (decide || (in.m_wButton & BTN_CANCEL)) {
-    if (!decide) RequestSE(2);
+    if (!decide) RequestSE(kSoundCancel);
     g_MenuCursor.Pop(1);
     if (!IsNodePassable(*m_pNode)) {
       // He may not stay on a node he did not take on.

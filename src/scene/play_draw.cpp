@@ -300,7 +300,8 @@ void cPlayScene::DrawStatus(DDSURFACEDATA* dst) {
 void cPlayScene::DrawTime(DDSURFACEDATA* dst, int warning) {
   if (m_bNoTimeLimit) return;
   DDDrawNumber(dst, 272, 24, 32, 32, &g_BitmapSurfaces[kSystemSlot], 0, kDigitRow, 1, m_nTimeRemaining, 3, FALSE);
-  if (warning && m_nTimeRemaining > 0 && m_nTimeRemaining <= g_Stage.m_nTimeWarning && CountEvery(2, 60)) RequestSE(13);
+  if (warning && m_nTimeRemaining > 0 && m_nTimeRemaining <= g_Stage.m_nTimeWarning && CountEvery(2, 60))
+    RequestSE(kSoundTimeWarning);
 }
 
 // ---- the chara pass -----------------------------------------------------------------

@@ -68,8 +68,6 @@ bool ReplayPlayback() { return g_SceneManager.m_nTitleCmd == TITLECMD_REPLAY; }
 
 // Frames the refusal sound of an empty recording stays silent.
 constexpr int32_t kRefusalFrames = 60;
-constexpr int kSoundDecide = 1;
-constexpr int kSoundRefuse = 3;
 
 // The pushed-from-both-sides test of the sub-step.
 bool Squeezed(const cChara& c) { return (c.m_bHitLeft && c.m_bHitRight) || (c.m_bHitTop && c.m_bHitBottom); }
@@ -240,7 +238,7 @@ void cPlayScene::RequestBgm(int song, int loop) {
 
 int cPlayScene::CheckPauseKey() {
   if (!g_SystemData.m_bSpacePause || !platform::IsKeyDownThisFrame(kVkSpace)) return 0;
-  RequestSE(4);
+  RequestSE(kSoundMenuOpened);
   m_nSavedPhase = m_nPhase;
   m_nSavedStep = m_nStep;
   return 1;
@@ -465,7 +463,7 @@ int cPlayScene::UpdateWorld() {
 
 int cPlayScene::Miss(const char* cause) {
   if (cause) DebugLog(cause);
-  RequestSE(8);
+  RequestSE(kSoundMiss);
   cHero* hero = TheHero();
   if (hero && hero->Die() == 1) return Clear();
   return PLAYRESULT_MISS;
@@ -486,7 +484,7 @@ int cPlayScene::DefeatByFlows(cChara& chara) {
       RemoveChara(&chara);
       return result;
     }
-    RequestSE(9);
+    RequestSE(kSoundDefeat);
     return result;
   }
   RemoveChara(&chara);
@@ -494,7 +492,7 @@ int cPlayScene::DefeatByFlows(cChara& chara) {
 }
 
 int cPlayScene::DefeatCrushed(cChara& chara) {
-  RequestSE(9);
+  RequestSE(kSoundDefeat);
   const int result = HandleDefeat(&chara, g_Charas);
   if (result == PLAYRESULT_CLEAR) RemoveChara(&chara);
   return result;
@@ -807,12 +805,12 @@ void cPlayScene::PauseFrame() {
   g_MenuCursor.MoveGrid(in.m_wDir, x, kMenuY, 0, 16, 1, std::max(rows, 1));
   PlayCursorSE(in.m_wDir, 2, 0);
   if (in.m_wButton & BTN_CANCEL) {
-    RequestSE(2);
+    RequestSE(kSoundCancel);
     BackToSavedPhase();
     return;
   }
   if (in.m_wButton & BTN_DECIDE) {
-    RequestSE(1);
+    RequestSE(kSoundDecide);
     switch (cCmd::GetCmdNum(g_MenuCursor.m_pCurrent->nRow, menu)) {
       case 0:  // back to the title
         // The title's menu opens on the current title command; a stage
@@ -858,7 +856,7 @@ void cPlayScene::PhaseRetry(cScene* scene) {
   g_MenuCursor.MoveGrid(in.m_wDir, x, kMenuY, 0, 16, 1, 2);
   PlayCursorSE(in.m_wDir, 2, 0);
   if (in.m_wButton & BTN_DECIDE) {
-    RequestSE(1);
+    RequestSE(kSoundDecide);
     if (g_MenuCursor.m_pCurrent->nRow == 0) {
       self->SetStage(1, 0);
       self->m_nPhase = PLAYPHASE_START;
@@ -886,7 +884,7 @@ void cPlayScene::PhaseGameOver(cScene* scene) {
   cInputState& in = g_Input[0];
   in.ButtonEdges(3);
   if (in.m_wButton & BTN_DECIDE) {
-    RequestSE(1);
+    RequestSE(kSoundDecide);
     g_SceneManager.m_nNextScene = SCENEID_TITLE;
     self->m_nPhase = PLAYPHASE_FADEOUT;
     return;
@@ -953,7 +951,7 @@ int MessageWaitProc(cPlayScene* scene) {
       --wait.nDelay;
     } else if (wait.bWaitKey) {
       if (pressed & BTN_DECIDE) {
-        RequestSE(wait.nKind == 1 ? 12 : 1);
+        RequestSE(wait.nKind == 1 ? kSoundMessageKey : kSoundDecide);
         scene->m_bKeyLatch = 1;
         done = true;
       }
@@ -992,11 +990,11 @@ int RankingDisplayProc(cPlayScene* scene) {
     prevButtons = input.m_wButton;
     input.ApplyRepeat();
     if (pressed & BTN_DECIDE) {
-      RequestSE(1);
+      RequestSE(kSoundDecide);
       break;
     }
     if ((pressed & BTN_KIND) && CountRankingKinds(mode) > 1) {
-      RequestSE(6);
+      RequestSE(kSoundViewSwitched);
       g_SaveData.NextRankingKind(mode, 1);
     }
     const int kind = g_SaveData.m_nRankingKind;

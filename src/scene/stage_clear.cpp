@@ -41,7 +41,6 @@ constexpr int kVkF3 = 0x72;
 constexpr int kClearReady = 200;
 // Maximum lives other than unlimited.
 constexpr int kMaxLives = 99;
-constexpr int kSoundMiss = 8;
 
 // The ranking registration of the options: 0 and 1 manual (F3), 2 and 3 at
 // the confirm button; 1 and 3 take the fixed name.
@@ -96,7 +95,7 @@ int cPlayScene::HandleDefeat(cChara* chara, cCharaList&) {
 // ---- the clear -------------------------------------------------------------------
 
 void cPlayScene::StageClear() {
-  RequestSE(14);
+  RequestSE(kSoundStageClear);
   TallyClear();
   m_bRankingEntered = 0;
   m_bNewRank = 0;
@@ -130,7 +129,7 @@ void cPlayScene::TallyClear() {
   const int k = ExtraLives(oldScore, save.m_nScore, g_SystemData.m_nExtraLifeScore);
   for (int i = 0; i < k; ++i) {
     save.m_nLivesLeft = AddLife(save.m_nLivesLeft);
-    RequestSE(15);
+    RequestSE(kSoundExtraLife);
     // The pop-up of the life icon above the hero, 30 frames long, while
     // the world waits.
     constexpr int kIconPopup = 3, kAboveChara = 1, kTimed = 2, kFrames = 30;
@@ -179,7 +178,7 @@ void cPlayScene::ClearFrame() {
       if (m_bNewRank && AutomaticRanking())
         EnterRanking();
       else
-        RequestSE(1);
+        RequestSE(kSoundDecide);
     }
     g_SceneManager.m_nNextScene = AdvanceStage();
     m_nPhaseCount = 0;
@@ -223,7 +222,7 @@ void cPlayScene::EnterRanking() {
     while (!g_bNameEntryDone) platform::SleepMs(1);
     save.m_strName = m_strRankingName;
   }
-  RequestSE(16);
+  RequestSE(kSoundRanked);
   for (int i = 0; i < kRankingKinds && i < static_cast<int>(g_Ranking.m_Tables.size()); ++i)
     if (m_NewRanks[i] != -1) g_Ranking.m_Tables[i].Insert(m_strRankingName, m_Results[i]);
   SaveRanking(g_Ranking, mode, save.m_strBaseName.c_str(), save.m_StageKey[0], save.m_StageKey[1], save.m_StageKey[2]);

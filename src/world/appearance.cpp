@@ -130,7 +130,7 @@ int cPlayWorld::ApplyFloorEffect(cChara* chara) {
     const int kind = floor->m_FloorKind;
     switch (kind) {
       case FLOORKIND_JUMP:
-        RequestSE(10);
+        RequestSE(kSoundJumpFloor);
         chara->m_dVY = chara->JumpSpeedForHeight(static_cast<int8_t>(floor->m_FloorValue));
         // The jump-hold counter covers the jump up to its apex (the updates
         // a jump command of that height lasts), so the hero's jump counts

@@ -24,10 +24,6 @@
 
 namespace {
 
-constexpr int kSoundHit = 7;
-constexpr int kSoundMiss = 8;
-constexpr int kSoundDefeat = 9;
-
 // A block chara is pushed out of by 0.1 pixel at most this many times per
 // direction when it has pushed a chara into the block map.
 constexpr int kNudgeSteps = 15;
