@@ -13,8 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <regex>
@@ -22,6 +20,7 @@
 #include <vector>
 
 #include "bench/goals.h"
+#include "bench/instructions.h"
 #include "graphics/dd.h"
 #include "graphics/dd_effects.h"
 #include "platform/backend.h"
@@ -634,15 +633,10 @@ struct DdFrame {
 
 // ---- instructions counted by callgrind ------------------------------------------------
 //
-// The instructions a frame's drawing executes are the same on a busy
-// machine and on a quiet one, where its time is not: the anchor frame's
-// time against SDL2's moved by a tenth from run to run on a loaded
-// machine (a core's caches and its share of memory bandwidth taken by
-// others slow the two drawers unlike), more than its distance to the goal.
-// So our drawer's work is judged against SDL2's on the instructions each
-// executes for the frame, counted by callgrind in this program started
-// again under it (PLAYER_BENCH_JOB, see main); the CPU time's ratio is
-// printed beside.
+// The anchor frame's time against SDL2's moved by a tenth from run to run on
+// a loaded machine, more than its distance to the goal. So our drawer's work
+// is judged against SDL2's on the instructions each executes for the frame
+// (bench/instructions.h); the CPU time's ratio is printed beside.
 
 // The frames counted for each drawer, after one drawn uncounted (a first
 // call makes what the later ones reuse).
@@ -672,39 +666,6 @@ int AnchorInstructionsJob(const char* arg) {
   return 0;
 }
 
-// The instructions per frame of each drawer of the anchor frame, by the
-// names the job dumped them under; empty when callgrind could not count
-// them.
-std::map<std::string, double> CountAnchorInstructions(int direct3D, int bpp) {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("bench_callgrind_" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const std::string command =
-      "PLAYER_BENCH_JOB=anchor-instructions PLAYER_BENCH_ARG='" + std::to_string(direct3D) + " " + std::to_string(bpp) +
-      "' valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no "
-      "--callgrind-out-file='" +
-      (dir / "counts").string() + "' '" + fs::read_symlink("/proc/self/exe").string() + "' >/dev/null 2>&1";
-  std::map<std::string, double> perFrame;
-  if (std::system(command.c_str()) == 0) {
-    // Each dump is a file of its own: its trigger names the drawer, its
-    // totals line gives the instructions.
-    for (const fs::directory_entry& dump : fs::directory_iterator(dir)) {
-      std::ifstream in(dump.path());
-      std::string line, name;
-      double instructions = -1;
-      const std::string trigger = "desc: Trigger: Client Request: ";
-      while (std::getline(in, line)) {
-        if (line.rfind(trigger, 0) == 0) name = line.substr(trigger.size());
-        if (line.rfind("totals: ", 0) == 0) instructions = std::atof(line.c_str() + 8);
-      }
-      if (!name.empty() && instructions > 0) perFrame[name] = instructions / kCountedFrames;
-    }
-  }
-  fs::remove_all(dir);
-  return perFrame;
-}
-
 // Arguments: renderer (0 page, 1 scene) and depth. The goal is on the
 // instructions' ratio; the CPU time's ratio (the fastest calls of both,
 // and the median of the samples' own ratios) is printed beside.
@@ -724,7 +685,8 @@ void BM_AnchorFrame(benchmark::State& state) {
   state.counters["sdl2_us"] = times.referenceSeconds * 1e6;
   state.counters["x_sdl2_cpu"] = times.times;
   state.counters["x_sdl2_cpu_pair_median"] = times.pairMedian;
-  const std::map<std::string, double> instructions = CountAnchorInstructions(direct3D, bpp);
+  const std::map<std::string, double> instructions = bench_instructions::Count(
+      "anchor-instructions", std::to_string(direct3D) + " " + std::to_string(bpp), kCountedFrames);
   if (!instructions.count("sdl2") || !instructions.count("ours"))
     return state.SkipWithError("callgrind (valgrind) did not count the frames' instructions");
   const double ratio = instructions.at("ours") / instructions.at("sdl2");

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -30,6 +31,7 @@
 
 #include "app/app.h"
 #include "bench/goals.h"
+#include "bench/instructions.h"
 #include "app/hooks.h"
 #include "behaviour/flow_cmds.h"
 #include "frontend/frontend_hooks.h"
@@ -168,11 +170,56 @@ void BM_WorldUpdateOnScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_WorldUpdateOnScreen)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The growth of the update from 500 to 2000 charas, measured in one run: the
-// same frames of play at both sizes (frames 5 to 44 of a fresh stage), the
-// two sizes measured one after the other nine times and the median of the
-// nine ratios taken: a busy machine slows the two of a round alike, and a
-// burst that fell on one of them only is left out by the median.
+// ---- the update's growth and the hash's share, in instructions ------------------------
+//
+// Both figures are ratios of two kinds of work: the update at 2000 charas
+// against 500, the world hash against the update it follows. Their times'
+// ratios moved with the machine's load (the hash's share read 0.16 to 0.20
+// against a goal of 0.20, as a busy machine slowed the update more than the
+// hash), so each goal is judged on the instructions of the work, counted by
+// callgrind (bench/instructions.h); the ratios of the CPU times are printed
+// beside.
+
+// The frames counted of each kind, after the first frames of a fresh stage.
+constexpr int kCountedFrames = 8;
+
+// In the process under callgrind: a fresh world of the given number of
+// charas, the update of kCountedFrames frames dumped as "update", then the
+// hash after each of the next kCountedFrames frames, dumped as "hash".
+int WorldInstructionsJob(const char* arg) {
+  crowd::CrowdPlan plan;
+  plan.charas = std::atoi(arg);
+  if (plan.charas <= 0) return 2;
+  CrowdWorld world(plan);
+  for (int i = 0; i < kUpdateFirstFrame; ++i) world.Frame();
+  CALLGRIND_START_INSTRUMENTATION;
+  CALLGRIND_TOGGLE_COLLECT;
+  for (int k = 0; k < kCountedFrames; ++k) world.Frame();
+  CALLGRIND_TOGGLE_COLLECT;
+  CALLGRIND_DUMP_STATS_AT("update");
+  uint64_t sink = 0;
+  for (int k = 0; k < kCountedFrames; ++k) {
+    world.Frame();
+    CALLGRIND_TOGGLE_COLLECT;
+    sink ^= WorldHash();
+    CALLGRIND_TOGGLE_COLLECT;
+  }
+  CALLGRIND_DUMP_STATS_AT("hash");
+  benchmark::DoNotOptimize(sink);
+  return 0;
+}
+
+// The instructions per frame of the update and of the hash in a world of n
+// charas; empty when callgrind could not count them.
+std::map<std::string, double> WorldInstructions(int n) {
+  return bench_instructions::Count("world-instructions", std::to_string(n), kCountedFrames);
+}
+
+// The growth of the update from 500 to 2000 charas: the instructions of the
+// same frames at both sizes. Beside it, the CPU time's growth: the same
+// frames of play at both sizes (frames 5 to 44 of a fresh stage), the two
+// sizes measured one after the other nine times and the median of the nine
+// ratios taken.
 void BM_WorldUpdateGrowth(benchmark::State& state) {
   auto perFrame = [](int n) {
     crowd::CrowdPlan plan;
@@ -194,16 +241,25 @@ void BM_WorldUpdateGrowth(benchmark::State& state) {
   }
   state.counters["ms_500"] = Median(small) * 1e3;
   state.counters["ms_2000"] = Median(large) * 1e3;
-  state.counters["growth_500_to_2000"] = Median(growth);
-  bench_goals::LabelAtMost(state, "BM_WorldUpdateGrowth", "linear 4", "growth_500_to_2000", Median(growth), 4.5);
+  state.counters["cpu_growth_500_to_2000"] = Median(growth);
+  const std::map<std::string, double> counted500 = WorldInstructions(500), counted2000 = WorldInstructions(2000);
+  if (!counted500.count("update") || !counted2000.count("update"))
+    return state.SkipWithError("callgrind (valgrind) did not count the update's instructions");
+  const double instructionGrowth = counted2000.at("update") / counted500.at("update");
+  state.counters["instructions_500"] = counted500.at("update");
+  state.counters["instructions_2000"] = counted2000.at("update");
+  state.counters["growth_500_to_2000"] = instructionGrowth;
+  bench_goals::LabelAtMost(state, "BM_WorldUpdateGrowth", "linear 4, in instructions", "growth_500_to_2000",
+                           instructionGrowth, 4.5);
 }
 BENCHMARK(BM_WorldUpdateGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The world hash beside the update of the 2000-chara world: the same frames
-// played with and without a hash after each (the program takes the hash
-// once a frame only when asked for a hash list; otherwise nothing of it
-// runs, the block map's running hash being kept only at cell writes): nine
-// rounds of both, the median of the rounds' shares of the hash taken.
+// The world hash beside the update of the 2000-chara world (the program
+// takes the hash once a frame only when asked for a hash list; otherwise
+// nothing of it runs, the block map's running hash being kept only at cell
+// writes): the hash's instructions against the update's. Beside it, the
+// CPU time's share: the same frames played with and without a hash after
+// each, nine rounds of both, the median of the rounds' shares.
 void BM_WorldHashBesideUpdate(benchmark::State& state) {
   auto perFrame = [](bool hash) {
     crowd::CrowdPlan plan;
@@ -238,8 +294,15 @@ void BM_WorldHashBesideUpdate(benchmark::State& state) {
   state.counters["ms_update"] = Median(plain) * 1e3;
   state.counters["ms_update_and_hash"] = Median(with) * 1e3;
   state.counters["ms_hash"] = Median(hash) * 1e3;
-  state.counters["hash_share"] = Median(share);
-  bench_goals::LabelAtMost(state, "BM_WorldHashBesideUpdate", "", "hash_share", Median(share), 0.20);
+  state.counters["cpu_hash_share"] = Median(share);
+  const std::map<std::string, double> counted = WorldInstructions(2000);
+  if (!counted.count("update") || !counted.count("hash"))
+    return state.SkipWithError("callgrind (valgrind) did not count the hash's instructions");
+  const double instructionShare = counted.at("hash") / counted.at("update");
+  state.counters["instructions_update"] = counted.at("update");
+  state.counters["instructions_hash"] = counted.at("hash");
+  state.counters["hash_share"] = instructionShare;
+  bench_goals::LabelAtMost(state, "BM_WorldHashBesideUpdate", "in instructions", "hash_share", instructionShare, 0.20);
 }
 BENCHMARK(BM_WorldHashBesideUpdate)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -469,6 +532,7 @@ int RunJob(const char* job, const char* arg) {
   if (std::strcmp(job, "first-frame") == 0) return FirstFrameJob(arg, false);
   if (std::strcmp(job, "first-frame-window") == 0) return FirstFrameJob(arg, true);
   if (std::strcmp(job, "title-gaps") == 0) return TitleGapsJob(arg);
+  if (std::strcmp(job, "world-instructions") == 0) return WorldInstructionsJob(arg);
   return 2;
 }
 
