@@ -77,6 +77,17 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The program runs its benchmarks twice (see main): the first pass prints
+// nothing and each benchmark keeps its samples here, under its name and
+// what they are, for the second pass, which adds its own and prints and
+// judges the figures of both. A figure judged on the fastest of its samples
+// then has samples minutes apart: a spell of the machine's load (one slowed
+// every world update by half for twenty seconds and more) covers the samples
+// of one pass, not of both.
+std::map<std::string, std::vector<double>> g_Samples;
+std::vector<double>& Samples(const std::string& key) { return g_Samples[key]; }
+double Fastest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
 // CPU time of this thread: a busy machine changes it less than wall time.
 double Seconds() {
   timespec t{};
@@ -88,7 +99,7 @@ double Seconds() {
 // chara taking part: the same frames at every size, frames 5 to 244 of a
 // fresh stage, in which the walkers walk for three seconds and then fire
 // (every tenth of them), so the shots' flight and hits are part of what is
-// timed. The frames are played in five fresh worlds and the fastest
+// timed. The frames are played in five fresh worlds in each pass and the fastest
 // world's figure taken: a busy machine only adds to the CPU time (another
 // program in the caches, a core shared), so the fastest is the update's own
 // cost, the same run after run. A run in which no shot was fired in the
@@ -97,7 +108,7 @@ constexpr int kUpdateFirstFrame = 5, kUpdateFrames = 240, kUpdateWorlds = 5;
 void BM_WorldUpdate(benchmark::State& state) {
   crowd::CrowdPlan plan;
   plan.charas = int(state.range(0));
-  double fastest = 1e9;
+  std::vector<double>& worlds = Samples("BM_WorldUpdate/" + std::to_string(plan.charas));
   int fired = 0;
   for (auto _ : state) {
     for (int round = 0; round < kUpdateWorlds; ++round) {
@@ -106,13 +117,14 @@ void BM_WorldUpdate(benchmark::State& state) {
       const int shotsBefore = world.scene->m_nShotSerial;
       const double t0 = Seconds();
       for (int i = 0; i < kUpdateFrames; ++i) world.Frame();
-      fastest = std::min(fastest, (Seconds() - t0) / kUpdateFrames);
+      worlds.push_back((Seconds() - t0) / kUpdateFrames);
       fired = world.scene->m_nShotSerial - shotsBefore;
       state.counters["charas"] = double(g_Charas.size());
     }
-    state.SetIterationTime(fastest);
+    state.SetIterationTime(Fastest(worlds));
   }
-  const double ms = fastest * 1000;
+  const double ms = Fastest(worlds) * 1000;
+  state.counters["worlds"] = double(worlds.size());
   state.counters["cpu_ms_per_frame"] = ms;
   state.counters["shots_fired"] = fired;
   if (fired == 0) return state.SkipWithError("no chara fired in the frames timed");
@@ -143,7 +155,7 @@ void BM_WorldUpdateOnScreen(benchmark::State& state) {
     for (const cComputerChara& c : g_Charas) n += c.m_bActive;
     return n;
   };
-  double fastest = 1e9;
+  std::vector<double>& worlds = Samples("BM_WorldUpdateOnScreen");
   int first = 0, fewest = 0;
   for (auto _ : state) {
     for (int round = 0; round < kUpdateWorlds; ++round) {
@@ -157,11 +169,12 @@ void BM_WorldUpdateOnScreen(benchmark::State& state) {
         timed += Seconds() - t0;
         fewest = std::min(fewest, active());
       }
-      fastest = std::min(fastest, timed / kUpdateFrames);
+      worlds.push_back(timed / kUpdateFrames);
     }
-    state.SetIterationTime(fastest);
+    state.SetIterationTime(Fastest(worlds));
   }
-  const double ms = fastest * 1000;
+  const double ms = Fastest(worlds) * 1000;
+  state.counters["worlds"] = double(worlds.size());
   state.counters["cpu_ms_per_frame"] = ms;
   state.counters["active_first"] = first;
   state.counters["active_fewest"] = fewest;
@@ -553,7 +566,8 @@ void BM_StageLoad(benchmark::State& state) {
   crowd::MakeStage(plan);
   if (g_Stage.SaveFile(path.c_str()) != 1) return state.SkipWithError("stage not saved");
   g_Stage.Reset();
-  std::vector<double> cpu, growth;
+  std::vector<double>& cpu = Samples("BM_StageLoad/cpu");
+  std::vector<double>& growth = Samples("BM_StageLoad/growth");
   double mapMiB = 0;
   for (auto _ : state) {
     double seconds = 0, mib = 0;
@@ -569,9 +583,10 @@ void BM_StageLoad(benchmark::State& state) {
   // The fastest load's CPU time is judged: a busy machine only adds to it
   // (on a machine four times over-booked, the others' use of the caches
   // and the memory made a load's CPU time range from 0.16 s to twice
-  // that), and of 31 loads, ten seconds and more apart in all, some fall
-  // outside a spell of load that slows every load in it.
-  const double fastest = *std::min_element(cpu.begin(), cpu.end());
+  // that), and of 31 loads in each pass some fall outside a spell of load
+  // that slows every load in it.
+  const double fastest = Fastest(cpu);
+  state.counters["loads"] = double(cpu.size());
   state.counters["cpu_s_fastest"] = fastest;
   state.SetLabel(bench_goals::AtMost("BM_StageLoad", "cpu_s_fastest", fastest, 0.25) + ", " +
                  bench_goals::AtMost("BM_StageLoad", "peak_growth_MiB", Median(growth), 150));
@@ -600,7 +615,7 @@ struct DemoCopy {
 void BM_DemoFirstStage(benchmark::State& state) {
   DemoCopy demo;
   if (!demo.ok) return state.SkipWithError("the demo game has not been written");
-  std::vector<double> perFrame;
+  std::vector<double>& perFrame = Samples("BM_DemoFirstStage");
   for (auto _ : state) {
     for (int run = 0; run < 7; ++run) {
       double seconds = 0;
@@ -611,11 +626,10 @@ void BM_DemoFirstStage(benchmark::State& state) {
     state.SetIterationTime(Median(perFrame));
   }
   state.counters["cpu_ms_per_frame_median"] = Median(perFrame) * 1000;
-  state.counters["cpu_ms_per_frame_min"] = *std::min_element(perFrame.begin(), perFrame.end()) * 1000;
+  state.counters["cpu_ms_per_frame_min"] = Fastest(perFrame) * 1000;
   state.counters["cpu_ms_per_frame_max"] = *std::max_element(perFrame.begin(), perFrame.end()) * 1000;
   // The fastest run's figure is judged: a busy machine only adds to it.
-  bench_goals::LabelAtMost(state, "BM_DemoFirstStage", "", "cpu_ms_per_frame_min",
-                           *std::min_element(perFrame.begin(), perFrame.end()) * 1000, 1.5);
+  bench_goals::LabelAtMost(state, "BM_DemoFirstStage", "", "cpu_ms_per_frame_min", Fastest(perFrame) * 1000, 1.5);
 }
 BENCHMARK(BM_DemoFirstStage)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -656,7 +670,9 @@ void BM_StartToFirstFrame(benchmark::State& state, int which) {
   // A first start, not counted, makes the game's data from its defaults: a
   // window would ask whether to.
   if (StartJob("first-frame", demo.dir.string()).empty()) return state.SkipWithError("the player failed");
-  std::vector<double> took, wall, cpu;
+  std::vector<double>& took = Samples(std::string(start.name) + "/took");
+  std::vector<double>& wall = Samples(std::string(start.name) + "/wall");
+  std::vector<double>& cpu = Samples(std::string(start.name) + "/cpu");
   for (auto _ : state) {
     for (int run = 0; run < 11; ++run) {
       double started = 0, shown = 0, seconds = 0, waited = 0;
@@ -669,11 +685,12 @@ void BM_StartToFirstFrame(benchmark::State& state, int which) {
     }
     state.SetIterationTime(Median(took));
   }
-  const double fastest = *std::min_element(took.begin(), took.end());
+  const double fastest = Fastest(took);
+  state.counters["starts"] = double(took.size());
   state.counters["s_median"] = Median(took);
   state.counters["s_fastest"] = fastest;
   state.counters["s_max"] = *std::max_element(took.begin(), took.end());
-  state.counters["wall_s_fastest"] = *std::min_element(wall.begin(), wall.end());
+  state.counters["wall_s_fastest"] = Fastest(wall);
   state.counters["wall_s_median"] = Median(wall);
   state.counters["cpu_s_median"] = Median(cpu);
   bench_goals::LabelAtMost(state, start.name, "less the waits for a CPU", "s_fastest", fastest, start.goal);
@@ -697,7 +714,9 @@ void BM_TitleFramesWhileTheSoundFontLoads(benchmark::State& state) {
   DemoCopy demo;
   if (!demo.ok) return state.SkipWithError("the demo game has not been written");
   if (!title_song::GiveTitleMidiSong(demo.dir.string())) return state.SkipWithError("the title's song was not changed");
-  std::vector<double> gaps, loads, inLoad;
+  std::vector<double>& gaps = Samples("BM_TitleFramesWhileTheSoundFontLoads/gaps");
+  std::vector<double>& loads = Samples("BM_TitleFramesWhileTheSoundFontLoads/loads");
+  std::vector<double>& inLoad = Samples("BM_TitleFramesWhileTheSoundFontLoads/in_load");
   for (auto _ : state) {
     for (int run = 0; run < 3; ++run) {
       double gap = 0, load = 0;
@@ -712,17 +731,30 @@ void BM_TitleFramesWhileTheSoundFontLoads(benchmark::State& state) {
   }
   // Its case is the title while the font loads: a load that few frames
   // fell inside measured nothing.
-  if (*std::min_element(inLoad.begin(), inLoad.end()) <= kFramesInLoadAtLeast)
+  if (Fastest(inLoad) <= kFramesInLoadAtLeast)
     return state.SkipWithError("too few frames fell inside the font load to measure it");
   state.counters["longest_gap_ms_median"] = Median(gaps) * 1000;
   state.counters["longest_gap_ms_max"] = *std::max_element(gaps.begin(), gaps.end()) * 1000;
-  state.counters["frames_in_font_load_min"] = *std::min_element(inLoad.begin(), inLoad.end());
+  state.counters["frames_in_font_load_min"] = Fastest(inLoad);
   state.counters["font_load_s_median"] = Median(loads);
   bench_goals::LabelAtMost(state, "BM_TitleFramesWhileTheSoundFontLoads",
                            "font read from a slow disk; gaps less the waits for a CPU", "longest_gap_ms_median",
                            Median(gaps) * 1000, 50);
 }
 BENCHMARK(BM_TitleFramesWhileTheSoundFontLoads)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The first pass's reporter: a line on standard error for each benchmark
+// whose samples it kept, so that the pass shows its progress.
+class FirstPassReporter : public benchmark::BenchmarkReporter {
+ public:
+  bool ReportContext(const Context&) override {
+    std::fprintf(stderr, "First pass (its samples are kept for the figures printed after it):\n");
+    return true;
+  }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) std::fprintf(stderr, "  %s\n", run.benchmark_name().c_str());
+  }
+};
 
 }  // namespace
 
@@ -735,6 +767,10 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // The first pass keeps its samples and names each benchmark as it ends;
+  // the second prints and judges both passes' samples.
+  FirstPassReporter firstPass;
+  benchmark::RunSpecifiedBenchmarks(&firstPass);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
