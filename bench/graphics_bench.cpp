@@ -15,6 +15,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "graphics/dd.h"
 #include "graphics/dd_effects.h"
 #include "platform/backend.h"
+#include "platform/display.h"
 #include "platform/image.h"
 
 namespace {
@@ -36,6 +38,17 @@ struct Renderer {
   ~Renderer() { DDRelease(); }
   bool ok;
 };
+
+// The pixels of one of our surfaces (the page renderer's surface, or the
+// scene renderer's texture or target).
+softdev::PixelSurface& PixelsOf(DDSURFACEDATA* sd) {
+  return lpDTCon ? sd->lpDT->lpSurface->Pixels() : sd->lpDD->lpDDS->Pixels();
+}
+
+// What one of our pixels shows, 0x00RRGGBB (a palette number at 8 bits).
+uint32_t RgbOf(softdev::Format format, uint32_t pixel) {
+  return format == softdev::FMT_P8 ? pixel : softdev::ToArgb(format, pixel) & 0xFFFFFF;
+}
 
 std::string Bitmap24(int w, int h) {
   std::string s(54, '\0');
@@ -319,10 +332,29 @@ const std::vector<EffectCase>& EffectCases() {
 }
 
 // What the rounds found of one case: its fastest call in each round.
+// What the rounds found of one case: its fastest call in each round, and
+// the pixels its first call drew (the destination's pixels it changed).
 struct EffectSample {
   std::vector<double> roundFastest;
   long calls = 0;
+  long pixelsDrawn = -1;
 };
+
+// The pixels of dst that one call of the case changes, from a destination
+// cleared to black.
+long PixelsDrawn(const EffectCase& c, Screen& s) {
+  DDFillColor(&s.dst, lpDTCon ? 0xFF000000u : 0u);
+  const softdev::PixelSurface& dst = PixelsOf(&s.dst);
+  const std::vector<uint8_t> before(dst.Bits(), dst.Bits() + size_t(dst.Pitch()) * 480);
+  c.call(&s.dst, &s.src, c.arg);
+  long changed = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const size_t at = size_t(y) * dst.Pitch() + size_t(x) * 4;
+      changed += std::memcmp(before.data() + at, dst.Bits() + at, 4) != 0;
+    }
+  return changed;
+}
 
 // The effects are timed in rounds: each round times every chosen case for
 // kEffectRoundSeconds of CPU, case after case, and the goal is on the
@@ -351,6 +383,7 @@ void SampleEffects(const std::string& filter) {
         if (c->direct3D != direct3D) continue;
         EffectSample& sample = g_EffectSamples[c->name];
         if (!s.ok) continue;
+        if (sample.pixelsDrawn < 0) sample.pixelsDrawn = PixelsDrawn(*c, s);
         double fastest = 1e9;
         const double end = Seconds() + kEffectRoundSeconds;
         do {
@@ -376,6 +409,7 @@ void ReportEffect(benchmark::State& state, const EffectCase& c) {
   const auto found = g_EffectSamples.find(c.name);
   if (found == g_EffectSamples.end() || found->second.roundFastest.empty()) return state.SkipWithError("no renderer");
   const EffectSample& sample = found->second;
+  if (sample.pixelsDrawn <= 0) return state.SkipWithError("the effect drew no pixel of the screen");
   const double fastest = *std::min_element(sample.roundFastest.begin(), sample.roundFastest.end());
   for (auto _ : state) state.SetIterationTime(fastest);
   const double ms = fastest * 1000;
@@ -383,7 +417,11 @@ void ReportEffect(benchmark::State& state, const EffectCase& c) {
   state.counters["cpu_ms_round_median"] = Median(sample.roundFastest) * 1000;
   state.counters["rounds"] = double(sample.roundFastest.size());
   state.counters["calls"] = double(sample.calls);
-  bench_goals::LabelAtMost(state, c.name, c.direct3D ? "scene 32 bits" : "page 32 bits", "cpu_ms_fastest", ms, 2);
+  state.counters["pixels_drawn"] = double(sample.pixelsDrawn);
+  bench_goals::LabelAtMost(state, c.name,
+                           std::string(c.direct3D ? "scene" : "page") + " 32 bits; drew " +
+                               std::to_string(sample.pixelsDrawn) + " of the 640 x 480 pixels",
+                           "cpu_ms_fastest", ms, 2);
 }
 
 void RegisterEffects() {
@@ -443,57 +481,112 @@ Paired TimesOf(benchmark::State& state, R&& reference, F&& f) {
   return {fastest / fastestReference, Median(ratios), fastestReference};
 }
 
+// The figures of a call timed against its reference, named ref: the
+// reference's fastest call, the ratio of the fastest calls (at most goal)
+// and the median of the pairs' ratios; the label says what each side did.
+void ReportPaired(benchmark::State& state, const std::string& benchmark, const std::string& ref, const Paired& times,
+                  const std::string& sides, double goal) {
+  state.counters[ref + "_us"] = times.referenceSeconds * 1e6;
+  state.counters["x_" + ref] = times.times;
+  state.counters["x_" + ref + "_pair_median"] = times.pairMedian;
+  bench_goals::LabelAtMost(state, benchmark, sides, "x_" + ref, times.times, goal);
+}
+
 // The samples of a call against its reference (each sample four calls).
 constexpr int kPairedSamples = 1001;
 
-// A memcpy and a memset of a 640 x 480 x 32 frame.
-void MemcpyFrame() {
-  static std::vector<uint32_t> a(640 * 480, 0x123456), b(640 * 480);
-  std::memcpy(b.data(), a.data(), a.size() * 4);
-  benchmark::ClobberMemory();
-}
-void MemsetFrame() {
-  static std::vector<uint32_t> a(640 * 480);
-  static int v = 0;
-  std::memset(a.data(), ++v & 255, a.size() * 4);
-  benchmark::ClobberMemory();
-}
+// The references of the present and the fill: a memcpy and a memset of as
+// many bytes as our frame holds. Each check says whether the last call
+// did its whole frame.
+struct MemoryFrame {
+  explicit MemoryFrame(size_t size) : bytes(size), from(size), to(size) {
+    for (size_t i = 0; i < size; ++i) from[i] = uint8_t(i * 7 + i / 640);
+  }
+  void Copy() {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::ClobberMemory();
+  }
+  void Set() {
+    std::memset(to.data(), value = (value + 1) & 255, bytes);
+    benchmark::ClobberMemory();
+  }
+  bool Copied() const { return to == from; }
+  bool AllSet() const {
+    return std::all_of(to.begin(), to.end(), [&](uint8_t b) { return b == value; });
+  }
+  size_t bytes;
+  std::vector<uint8_t> from, to;
+  int value = 0;
+};
+
+// The back buffer's bytes: 640 x 480 pixels of the screen's depth.
+size_t BackBufferBytes() { return size_t(640) * 480 * size_t(g_nBpp / 8); }
 
 // Present of the back buffer: the scene renderer's present, the page
-// renderer's flip (the presenting path of the scene manager).
+// renderer's flip (the presenting path of the scene manager), against a
+// memcpy of the same bytes. Before the timing, the frame the display
+// received is compared with the back buffer, pixel by pixel.
 void BM_PresentFrame(benchmark::State& state) {
   Renderer r(int(state.range(0)), 32);
   if (!r.ok) return state.SkipWithError("no renderer");
   DDFill(&g_BackBuffer, 7);
-  const Paired times = TimesOf(state, MemcpyFrame, [] {
+  for (int k = 0; k < 16; ++k) DDFillRect(&g_BackBuffer, k * 40, k * 30, 40, 30, DWORD(20 + k * 13));
+  auto present = [] {
     if (lpDTCon) {
       DDPresent(0, 0, 0);
     } else {
       g_PrimarySD.lpDD->lpDDS->Pixels().CopyFrom(g_BackBuffer.lpDD->lpDDS->Pixels());
       g_PrimarySD.lpDD->lpDDS->Show();
     }
-  });
-  state.counters["memcpy_us"] = times.referenceSeconds * 1e6;
-  state.counters["x_memcpy"] = times.times;
-  state.counters["x_memcpy_pair_median"] = times.pairMedian;
-  bench_goals::LabelAtMost(state, "BM_PresentFrame/" + std::to_string(state.range(0)),
-                           std::string(state.range(0) ? "scene" : "page") + " 32 bits", "x_memcpy", times.times, 5);
+  };
+  const softdev::PixelSurface& back = PixelsOf(&g_BackBuffer);
+  std::vector<uint32_t> drawn, shown;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) drawn.push_back(RgbOf(back.GetFormat(), back.Get(x, y)));
+  present();
+  int w = 0, h = 0;
+  if (!platform::GetLastPresentedFrame(shown, w, h) || shown != drawn)
+    return state.SkipWithError("the display did not receive the back buffer's frame");
+  MemoryFrame reference(BackBufferBytes());
+  reference.Copy();
+  if (!reference.Copied()) return state.SkipWithError("memcpy did not copy the frame");
+  const Paired times = TimesOf(
+      state, [&] { reference.Copy(); }, present);
+  ReportPaired(state, "BM_PresentFrame/" + std::to_string(state.range(0)), "memcpy", times,
+               std::string(state.range(0) ? "scene" : "page") + " 32 bits; memcpy of " +
+                   std::to_string(reference.bytes) +
+                   " bytes against the 640 x 480 frame copied and handed to the display (checked)",
+               5);
 }
 BENCHMARK(BM_PresentFrame)->Arg(0)->Arg(1)->Iterations(kPairedSamples)->Unit(benchmark::kMicrosecond);
 
-// A full-screen fill of the back buffer.
+// A full-screen fill of the back buffer against a memset of the same
+// bytes. Before the timing, every pixel of the filled back buffer is
+// compared with the colour it was filled with, and every byte the memset
+// set with its value.
 void BM_FillFrame(benchmark::State& state) {
   Renderer r(int(state.range(0)), int(state.range(1)));
   if (!r.ok) return state.SkipWithError("no renderer");
   DWORD colour = 1;
-  const Paired times = TimesOf(state, MemsetFrame, [&] { DDFill(&g_BackBuffer, colour = colour % 200 + 1); });
-  state.counters["memset_us"] = times.referenceSeconds * 1e6;
-  state.counters["x_memset"] = times.times;
-  state.counters["x_memset_pair_median"] = times.pairMedian;
-  bench_goals::LabelAtMost(state,
-                           "BM_FillFrame/" + std::to_string(state.range(0)) + "/" + std::to_string(state.range(1)),
-                           std::string(state.range(0) ? "scene " : "page ") + std::to_string(state.range(1)) + " bits",
-                           "x_memset", times.times, 2);
+  auto fill = [&] { DDFill(&g_BackBuffer, colour = colour % 200 + 1); };
+  fill();
+  const softdev::PixelSurface& back = PixelsOf(&g_BackBuffer);
+  const uint32_t device = PalNumToRGB(colour);
+  const uint32_t want = lpDTCon ? softdev::FromArgb(back.GetFormat(), device) : device;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x)
+      if (RgbOf(back.GetFormat(), back.Get(x, y)) != RgbOf(back.GetFormat(), want))
+        return state.SkipWithError("the fill left a pixel of the back buffer another colour");
+  MemoryFrame reference(BackBufferBytes());
+  reference.Set();
+  if (!reference.AllSet()) return state.SkipWithError("memset did not set the frame");
+  const Paired times = TimesOf(
+      state, [&] { reference.Set(); }, fill);
+  ReportPaired(
+      state, "BM_FillFrame/" + std::to_string(state.range(0)) + "/" + std::to_string(state.range(1)), "memset", times,
+      std::string(state.range(0) ? "scene " : "page ") + std::to_string(state.range(1)) + " bits; memset of " +
+          std::to_string(reference.bytes) + " bytes against a fill of the 640 x 480 back buffer (both checked)",
+      2);
 }
 BENCHMARK(BM_FillFrame)
     ->Args({0, 8})
@@ -507,19 +600,10 @@ BENCHMARK(BM_FillFrame)
 // ---- the anchor frame -----------------------------------------------------------------
 //
 // A 640 x 480 background, 600 keyed 32 x 32 blocks, 60 keyed sprites, 20
-// sprites stretched from 32 to 48 and a 640 x 20 bar.
-
-struct AnchorPicture {
-  // Sources of the frame as 32-bit pixels, magenta (255, 0, 255) keyed.
-  static uint32_t Background(int x, int y) {
-    return 0xFF000000u | uint32_t((x * 3) & 255) << 16 | uint32_t(y & 255) << 8 | 60;
-  }
-  static uint32_t Cell(int x, int y, int c) {
-    const int cx = x % 32, cy = y % 32;
-    if (cx < 2 || cy < 2 || cx > 29 || cy > 29 || (cx / 4 + cy / 4 + c) % 5 == 0) return 0xFFFF00FFu;
-    return 0xFF000000u | uint32_t(40 + c * 9) << 16 | uint32_t(200 - c * 5) << 8 | uint32_t(c * 11);
-  }
-};
+// keyed sprites stretched from 32 to 48 and a 640 x 20 bar, drawn by one of
+// our renderers and by SDL2's software blitters from the same pictures.
+// Before any figure is taken both frames are drawn and compared pixel by
+// pixel; a call of SDL2's that fails ends the benchmark with an error.
 
 // Positions of the frame's pieces (the same for every drawer).
 struct AnchorLayout {
@@ -529,75 +613,23 @@ struct AnchorLayout {
   static int SpriteY(int k) { return (k * 53) % 440; }
   static int StretchX(int k) { return (k * 131) % 580; }
   static int StretchY(int k) { return (k * 71) % 420; }
+  static constexpr int kStretched = 48;
+  static constexpr int kBarColour = 3;  // palette number
 };
 
-// SDL2's software blitters on surfaces of the screen's format.
-struct SdlFrame {
-  explicit SdlFrame(int bpp) {
-    const Uint32 format = bpp == 32   ? SDL_PIXELFORMAT_XRGB8888
-                          : bpp == 16 ? SDL_PIXELFORMAT_RGB565
-                                      : SDL_PIXELFORMAT_INDEX8;
-    screen = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, bpp, format);
-    background = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, bpp, format);
-    cells = SDL_CreateRGBSurfaceWithFormat(0, 320, 64, bpp, format);
-    if (!screen || !background || !cells) return;
-    if (bpp == 8) {
-      SDL_Color colours[256];
-      for (int i = 0; i < 256; ++i) colours[i] = SDL_Color{Uint8(i * 37), Uint8(i * 91 + 40), Uint8(255 - i), 255};
-      colours[255] = SDL_Color{255, 0, 255, 255};
-      for (SDL_Surface* s : {screen, background, cells}) SDL_SetPaletteColors(s->format->palette, colours, 0, 256);
-    }
-    auto paint = [](SDL_Surface* s, auto pixel) {
-      SDL_Surface* argb = SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h, 32, SDL_PIXELFORMAT_ARGB8888);
-      for (int y = 0; y < s->h; ++y)
-        for (int x = 0; x < s->w; ++x) static_cast<Uint32*>(argb->pixels)[y * argb->pitch / 4 + x] = pixel(x, y);
-      SDL_SetSurfaceBlendMode(argb, SDL_BLENDMODE_NONE);
-      SDL_BlitSurface(argb, nullptr, s, nullptr);
-      SDL_FreeSurface(argb);
-    };
-    paint(background, [](int x, int y) { return AnchorPicture::Background(x, y); });
-    paint(cells, [](int x, int y) { return AnchorPicture::Cell(x, y, x / 32 + y / 32 * 10); });
-    SDL_SetColorKey(cells, SDL_TRUE, SDL_MapRGB(cells->format, 255, 0, 255));
-    SDL_SetSurfaceRLE(cells, 0);
-    ok = true;
-  }
-  ~SdlFrame() {
-    for (SDL_Surface* s : {screen, background, cells})
-      if (s) SDL_FreeSurface(s);
-  }
-  void Draw() {
-    SDL_BlitSurface(background, nullptr, screen, nullptr);
-    for (int k = 0; k < 600; ++k) {
-      SDL_Rect src{(k % 10) * 32, (k / 10 % 2) * 32, 32, 32},
-          dst{AnchorLayout::BlockX(k), AnchorLayout::BlockY(k), 32, 32};
-      SDL_BlitSurface(cells, &src, screen, &dst);
-    }
-    for (int k = 0; k < 60; ++k) {
-      SDL_Rect src{(k % 10) * 32, 32, 32, 32}, dst{AnchorLayout::SpriteX(k), AnchorLayout::SpriteY(k), 32, 32};
-      SDL_BlitSurface(cells, &src, screen, &dst);
-    }
-    for (int k = 0; k < 20; ++k) {
-      SDL_Rect src{(k % 10) * 32, 0, 32, 32}, dst{AnchorLayout::StretchX(k), AnchorLayout::StretchY(k), 48, 48};
-      SDL_BlitScaled(cells, &src, screen, &dst);
-    }
-    SDL_Rect bar{0, 460, 640, 20};
-    SDL_FillRect(screen, &bar, SDL_MapRGB(screen->format, 20, 20, 80));
-  }
-  SDL_Surface *screen = nullptr, *background = nullptr, *cells = nullptr;
-  bool ok = false;
-};
-
-// The same frame drawn by one of our renderers.
+// The frame drawn by one of our renderers.
 struct DdFrame {
   DdFrame() {
+    // Palette number 0 is the transparent colour at every depth.
+    g_Palette[0] = PALETTEENTRY{255, 0, 255, 0};
     for (int i = 1; i < 256; ++i) g_Palette[i] = PALETTEENTRY{BYTE(i * 37), BYTE(i * 91 + 40), BYTE(255 - i), 0};
     if (g_nBpp == 8 && g_lpDDPalette) g_lpDDPalette->SetEntries(0, 256, g_Palette);
     DDSetTransmit(255, 0, 255);
     ok = DDCreateSurface(&background, 640, 480, 0, 0, 0, nullptr, 0) &&
          DDCreateSurface(&cells, 320, 64, 1, 0, 0, nullptr, 0);
     if (!ok) return;
-    // Pictures of the same shapes, in palette numbers (8-bit page screens
-    // draw palette numbers; the others the palette's colours).
+    // Pictures in palette numbers (8-bit page screens draw palette
+    // numbers; the others the palette's colours).
     for (int y = 0; y < 480; y += 16)
       for (int x = 0; x < 640; x += 16) DDFillRect(&background, x, y, 16, 16, DWORD(1 + (x / 16 + y / 16) % 50));
     DDFill(&cells, 0);
@@ -622,14 +654,186 @@ struct DdFrame {
     for (int k = 0; k < 60; ++k)
       DDBlt(bb, AnchorLayout::SpriteX(k), AnchorLayout::SpriteY(k), 32, 32, &cells, (k % 10) * 32, 32, 1);
     for (int k = 0; k < 20; ++k)
-      DDStretchBlt(bb, AnchorLayout::StretchX(k), AnchorLayout::StretchY(k), 48, 48, &cells, (k % 10) * 32, 0, 32, 32,
-                   1);
+      DDStretchBlt(bb, AnchorLayout::StretchX(k), AnchorLayout::StretchY(k), AnchorLayout::kStretched,
+                   AnchorLayout::kStretched, &cells, (k % 10) * 32, 0, 32, 32, 1);
     DDEndBatch();
-    DDFillRect(bb, 0, 460, 640, 20, 3);
+    DDFillRect(bb, 0, 460, 640, 20, AnchorLayout::kBarColour);
   }
   DDSURFACEDATA background{}, cells{};
   bool ok = false;
 };
+
+// SDL2's software blitters drawing the same frame on surfaces of the
+// screen's format, from copies of our renderer's pictures. SDL2 has no
+// keyed stretch onto an 8-bit surface (SDL_BlitScaled answers "Blit
+// combination not supported" and draws nothing), so at 8 bits each sprite
+// is stretched without its key into a scratch surface (SDL_SoftStretch),
+// which a keyed SDL_BlitSurface then draws.
+struct SdlFrame {
+  // Made after ours, from its pictures; error says what failed.
+  SdlFrame(int bpp, DdFrame& ours) {
+    format = bpp == 32 ? SDL_PIXELFORMAT_XRGB8888 : bpp == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_INDEX8;
+    screen = Made(SDL_CreateRGBSurfaceWithFormat(0, 640, 480, bpp, format), "SDL_CreateRGBSurfaceWithFormat");
+    if (bpp == 8)
+      scratch = Made(SDL_CreateRGBSurfaceWithFormat(0, AnchorLayout::kStretched, AnchorLayout::kStretched, 8, format),
+                     "SDL_CreateRGBSurfaceWithFormat");
+    if (!error.empty()) return;
+    if (bpp == 8) {
+      SDL_Color colours[256];
+      for (int i = 0; i < 256; ++i)
+        colours[i] = SDL_Color{g_Palette[i].peRed, g_Palette[i].peGreen, g_Palette[i].peBlue, 255};
+      for (SDL_Surface* s : {screen, scratch})
+        Check(SDL_SetPaletteColors(s->format->palette, colours, 0, 256), "SDL_SetPaletteColors");
+    }
+    background = CopyOf(&ours.background);
+    cells = CopyOf(&ours.cells);
+    if (!error.empty()) return;
+    // The bar's colour as our renderer draws palette number kBarColour.
+    const DWORD bar = PalNumToRGB(AnchorLayout::kBarColour);
+    barColour = bpp == 8  ? bar
+                : lpDTCon ? SDL_MapRGB(screen->format, Uint8(bar >> 16), Uint8(bar >> 8), Uint8(bar))
+                          : MapRgb(RgbOf(PixelsOf(&g_BackBuffer).GetFormat(), bar));
+    if (scratch) Check(SDL_SetColorKey(scratch, SDL_TRUE, key), "SDL_SetColorKey");
+    Check(SDL_SetColorKey(cells, SDL_TRUE, key), "SDL_SetColorKey");
+    Check(SDL_SetSurfaceRLE(cells, 0), "SDL_SetSurfaceRLE");
+  }
+  ~SdlFrame() {
+    for (SDL_Surface* s : {screen, scratch, background, cells})
+      if (s) SDL_FreeSurface(s);
+  }
+  // Draws the frame; false (error set) when a call of SDL2's failed.
+  bool Draw() {
+    bool drawn = Check(SDL_BlitSurface(background, nullptr, screen, nullptr), "SDL_BlitSurface");
+    for (int k = 0; k < 600; ++k) {
+      SDL_Rect src{(k % 10) * 32, (k / 10 % 2) * 32, 32, 32},
+          dst{AnchorLayout::BlockX(k), AnchorLayout::BlockY(k), 32, 32};
+      drawn &= Check(SDL_BlitSurface(cells, &src, screen, &dst), "SDL_BlitSurface");
+    }
+    for (int k = 0; k < 60; ++k) {
+      SDL_Rect src{(k % 10) * 32, 32, 32, 32}, dst{AnchorLayout::SpriteX(k), AnchorLayout::SpriteY(k), 32, 32};
+      drawn &= Check(SDL_BlitSurface(cells, &src, screen, &dst), "SDL_BlitSurface");
+    }
+    for (int k = 0; k < 20; ++k) {
+      SDL_Rect src{(k % 10) * 32, 0, 32, 32},
+          dst{AnchorLayout::StretchX(k), AnchorLayout::StretchY(k), AnchorLayout::kStretched, AnchorLayout::kStretched};
+      if (scratch) {
+        drawn &= Check(SDL_SoftStretch(cells, &src, scratch, nullptr), "SDL_SoftStretch");
+        drawn &= Check(SDL_BlitSurface(scratch, nullptr, screen, &dst), "SDL_BlitSurface");
+      } else {
+        drawn &= Check(SDL_BlitScaled(cells, &src, screen, &dst), "SDL_BlitScaled");
+      }
+    }
+    SDL_Rect bar{0, 460, 640, 20};
+    drawn &= Check(SDL_FillRect(screen, &bar, barColour), "SDL_FillRect");
+    return drawn;
+  }
+  // What the screen shows, 0x00RRGGBB (palette numbers at 8 bits).
+  Uint32 Shown(int x, int y) const {
+    const Uint8* row = static_cast<const Uint8*>(screen->pixels) + y * screen->pitch;
+    if (format == SDL_PIXELFORMAT_INDEX8) return row[x];
+    Uint32 p = 0;
+    std::memcpy(&p, row + x * screen->format->BytesPerPixel, screen->format->BytesPerPixel);
+    Uint8 r = 0, g = 0, b = 0;
+    SDL_GetRGB(p, screen->format, &r, &g, &b);
+    return Uint32(r) << 16 | Uint32(g) << 8 | b;
+  }
+  // 0x00RRGGBB as the screen's pixel value.
+  Uint32 MapRgb(uint32_t rgb) const {
+    return SDL_MapRGB(screen->format, Uint8(rgb >> 16), Uint8(rgb >> 8), Uint8(rgb));
+  }
+
+  Uint32 format = 0;
+  SDL_Surface *screen = nullptr, *scratch = nullptr, *background = nullptr, *cells = nullptr;
+  Uint32 key = 0, barColour = 0;
+  std::string error;  // the first call of SDL2's that failed
+
+ private:
+  bool Check(int result, const char* call) {
+    if (result == 0) return true;
+    if (error.empty()) error = std::string(call) + " failed: " + SDL_GetError();
+    return false;
+  }
+  SDL_Surface* Made(SDL_Surface* s, const char* call) {
+    if (!s) Check(-1, call);
+    return s;
+  }
+  // A surface of the screen's format with the pixels of one of ours; its
+  // transparent pixels become the key (palette number g_dwTransmit at 8
+  // bits, magenta otherwise), which no other pixel may be.
+  SDL_Surface* CopyOf(DDSURFACEDATA* sd) {
+    if (!screen) return nullptr;
+    softdev::PixelSurface& p = PixelsOf(sd);
+    const bool indexed = format == SDL_PIXELFORMAT_INDEX8;
+    key = indexed ? Uint32(g_dwTransmit) : MapRgb(0xFF00FF);
+    SDL_Surface* copy =
+        Made(SDL_CreateRGBSurfaceWithFormat(0, p.Width(), p.Height(), indexed ? 8 : 32,
+                                            indexed ? SDL_PIXELFORMAT_INDEX8 : SDL_PIXELFORMAT_XRGB8888),
+             "SDL_CreateRGBSurfaceWithFormat");
+    if (!copy) return nullptr;
+    if (indexed) Check(SDL_SetSurfacePalette(copy, screen->format->palette), "SDL_SetSurfacePalette");
+    for (int y = 0; y < p.Height(); ++y)
+      for (int x = 0; x < p.Width(); ++x) {
+        const uint32_t v = p.Get(x, y);
+        const bool transparent = DDIsTransparentPixel(v);
+        const Uint32 rgb = transparent ? (indexed ? key : 0xFF00FF) : RgbOf(p.GetFormat(), v);
+        if (!transparent && (indexed ? rgb == key : MapRgb(rgb) == key)) {
+          Check(-1, "a picture's copy (an opaque pixel of the key colour)");
+          break;
+        }
+        Uint8* row = static_cast<Uint8*>(copy->pixels) + y * copy->pitch;
+        if (indexed)
+          row[x] = Uint8(rgb);
+        else
+          std::memcpy(row + x * 4, &rgb, 4);
+      }
+    if (indexed) return copy;
+    SDL_Surface* converted = Made(SDL_ConvertSurfaceFormat(copy, format, 0), "SDL_ConvertSurfaceFormat");
+    SDL_FreeSurface(copy);
+    return converted;
+  }
+};
+
+// Draws both frames once and compares what each shows, pixel by pixel:
+// ours as presented, SDL2's screen (at 16 bits our colours as SDL2's
+// screen holds them). No pixel may differ: the scene renderer's quad
+// samples a stretch at pixel centres, (2k + 1) * 32 / 96, where SDL2 and
+// the page renderer take k * 32 / 48, but the two differ only at odd
+// columns and rows, and every edge of the cells' pictures lies on an even
+// one. Returns what differs, or an empty text.
+std::string CompareAnchorFrames(DdFrame& ours, SdlFrame& reference) {
+  if (!reference.Draw()) return reference.error;
+  ours.Draw();
+  if (lpDTCon) {
+    if (!DDPresent(0, 0, 0)) return "our frame was not presented";
+  } else if (g_PrimarySD.lpDD->lpDDS->Flip() != softdev::OK) {
+    return "our frame was not presented";
+  }
+  std::vector<uint32_t> shown;
+  int w = 0, h = 0;
+  if (!platform::GetLastPresentedFrame(shown, w, h) || w != 640 || h != 480) return "no 640 x 480 frame presented";
+  const bool indexed = reference.format == SDL_PIXELFORMAT_INDEX8;
+  int differ = 0, first = -1;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      uint32_t mine = shown[size_t(y) * 640 + x];
+      Uint32 theirs = reference.Shown(x, y);
+      if (indexed) {
+        const SDL_Color& c = reference.screen->format->palette->colors[theirs];
+        theirs = Uint32(c.r) << 16 | Uint32(c.g) << 8 | c.b;
+      } else {
+        Uint8 r = 0, g = 0, b = 0;
+        SDL_GetRGB(reference.MapRgb(mine), reference.screen->format, &r, &g, &b);
+        mine = Uint32(r) << 16 | Uint32(g) << 8 | b;
+      }
+      if (mine == theirs) continue;
+      if (differ++ == 0) first = y * 640 + x;
+    }
+  if (differ == 0) return "";
+  char text[160];
+  std::snprintf(text, sizeof text, "SDL2's frame and ours differ in %d pixels, the first at (%d, %d)", differ,
+                first % 640, first / 640);
+  return text;
+}
 
 // ---- instructions counted by callgrind ------------------------------------------------
 //
@@ -644,16 +848,18 @@ constexpr int kCountedFrames = 8;
 
 // In the process under callgrind: the anchor frame of the renderer and depth
 // given ("direct3D bpp"), drawn by SDL2 and by ours, each drawer's
-// instructions dumped on their own (named "sdl2" and "ours").
+// instructions dumped on their own (named "sdl2" and "ours"). A call of
+// SDL2's that fails fails the job.
 int AnchorInstructionsJob(const char* arg) {
   int direct3D = 0, bpp = 0;
   if (std::sscanf(arg, "%d %d", &direct3D, &bpp) != 2) return 2;
-  SdlFrame reference(bpp);
   Renderer r(direct3D, bpp);
   DdFrame frame;
-  if (!reference.ok || !r.ok || !frame.ok) return 2;
+  if (!r.ok || !frame.ok) return 2;
+  SdlFrame reference(bpp, frame);
+  if (!reference.error.empty()) return 2;
   CALLGRIND_START_INSTRUMENTATION;
-  reference.Draw();
+  bool drawn = reference.Draw();
   frame.Draw();
   auto count = [](const char* name, const std::function<void()>& draw) {
     CALLGRIND_TOGGLE_COLLECT;
@@ -661,26 +867,31 @@ int AnchorInstructionsJob(const char* arg) {
     CALLGRIND_TOGGLE_COLLECT;
     CALLGRIND_DUMP_STATS_AT(name);
   };
-  count("sdl2", [&] { reference.Draw(); });
+  count("sdl2", [&] { drawn &= reference.Draw(); });
   count("ours", [&] { frame.Draw(); });
-  return 0;
+  return drawn ? 0 : 2;
 }
 
-// Arguments: renderer (0 page, 1 scene) and depth. The goal is on the
+// Arguments: renderer (0 page, 1 scene) and depth. Both frames are drawn
+// and compared first (CompareAnchorFrames). The goal is on the
 // instructions' ratio; the CPU time's ratio (the fastest calls of both,
 // and the median of the samples' own ratios) is printed beside.
 void BM_AnchorFrame(benchmark::State& state) {
   const int direct3D = int(state.range(0)), bpp = int(state.range(1));
   Paired times;
   {
-    SdlFrame reference(bpp);
-    if (!reference.ok) return state.SkipWithError("no SDL surfaces");
     Renderer r(direct3D, bpp);
     if (!r.ok) return state.SkipWithError("no renderer");
     DdFrame frame;
     if (!frame.ok) return state.SkipWithError("no surfaces");
+    SdlFrame reference(bpp, frame);
+    if (!reference.error.empty()) return state.SkipWithError(reference.error.c_str());
+    const std::string differ = CompareAnchorFrames(frame, reference);
+    if (!differ.empty()) return state.SkipWithError(differ.c_str());
+    bool drawn = true;
     times = TimesOf(
-        state, [&] { reference.Draw(); }, [&] { frame.Draw(); });
+        state, [&] { drawn &= reference.Draw(); }, [&] { frame.Draw(); });
+    if (!drawn) return state.SkipWithError(reference.error.c_str());
   }
   state.counters["sdl2_us"] = times.referenceSeconds * 1e6;
   state.counters["x_sdl2_cpu"] = times.times;
@@ -693,8 +904,12 @@ void BM_AnchorFrame(benchmark::State& state) {
   state.counters["sdl2_instructions"] = instructions.at("sdl2");
   state.counters["instructions"] = instructions.at("ours");
   state.counters["x_sdl2_instructions"] = ratio;
-  bench_goals::LabelAtMost(state, "BM_AnchorFrame/" + std::to_string(direct3D) + "/" + std::to_string(bpp),
-                           std::string(direct3D ? "scene " : "page ") + std::to_string(bpp) + " bits",
+  // What each side drew, before the goal.
+  const std::string sides =
+      std::string(direct3D ? "scene " : "page ") + std::to_string(bpp) +
+      " bits; frames equal in every pixel; SDL2 stretches by " +
+      (bpp == 8 ? "SDL_SoftStretch into a scratch surface and a keyed SDL_BlitSurface" : "a keyed SDL_BlitScaled");
+  bench_goals::LabelAtMost(state, "BM_AnchorFrame/" + std::to_string(direct3D) + "/" + std::to_string(bpp), sides,
                            "x_sdl2_instructions", ratio, direct3D ? 0.5 : 0.25);
 }
 BENCHMARK(BM_AnchorFrame)
@@ -706,6 +921,70 @@ BENCHMARK(BM_AnchorFrame)
     ->Iterations(kPairedSamples)
     ->Unit(benchmark::kMicrosecond);
 
+// ---- the keyed stretch against the keyed copy ---------------------------------------
+//
+// The page device's keyed copy of a 32 x 32 sprite and its keyed stretch
+// to 48 x 48, each done kKeyedCalls times onto a 640 x 480 surface: the
+// instructions each takes a destination pixel, counted by callgrind.
+
+constexpr int kKeyedCalls = 60;
+
+// In the process under callgrind: the copies and the stretches at the depth
+// given, dumped as "copy" and "stretch".
+int KeyedInstructionsJob(const char* arg) {
+  const int bpp = std::atoi(arg);
+  softdev::PageDevice device;
+  softdev::PageSurface* made[2] = {};
+  if (device.SetDisplayMode(640, 480, bpp) != softdev::OK ||
+      device.CreateSurface(320, 64, false, &made[0]) != softdev::OK ||
+      device.CreateSurface(640, 480, false, &made[1]) != softdev::OK)
+    return 2;
+  std::unique_ptr<softdev::PageSurface> cells(made[0]), screen(made[1]);
+  // Sprites with a transparent border and a hole, as the anchor frame's.
+  cells->SetColorKey(0);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const int cx = x % 32, cy = y % 32;
+      const bool clear = cx < 2 || cy < 2 || cx > 29 || cy > 29 || (cx >= 8 && cx < 12 && cy >= 8 && cy < 12);
+      cells->Pixels().Set(x, y, clear ? 0u : 0x10203u * uint32_t(1 + x / 32 + y / 32 * 10));
+    }
+  auto draw = [&](int size) {
+    for (int k = 0; k < kKeyedCalls; ++k) {
+      const softdev::Rect from{(k % 10) * 32, (k / 10 % 2) * 32, (k % 10) * 32 + 32, (k / 10 % 2) * 32 + 32};
+      const softdev::Rect to{(k * 131) % 580, (k * 71) % 420, (k * 131) % 580 + size, (k * 71) % 420 + size};
+      screen->Blt(&to, cells.get(), &from, softdev::BLT_KEYSRC);
+    }
+  };
+  CALLGRIND_START_INSTRUMENTATION;
+  draw(32);
+  draw(48);
+  auto count = [](const char* name, const std::function<void()>& work) {
+    CALLGRIND_TOGGLE_COLLECT;
+    work();
+    CALLGRIND_TOGGLE_COLLECT;
+    CALLGRIND_DUMP_STATS_AT(name);
+  };
+  count("copy", [&] { draw(32); });
+  count("stretch", [&] { draw(48); });
+  return 0;
+}
+
+// Argument: depth. Printed, not judged: the instructions a destination
+// pixel of the keyed stretch beside those of the keyed copy.
+void BM_KeyedStretch(benchmark::State& state) {
+  const int bpp = int(state.range(0));
+  for (auto _ : state) {
+  }
+  const std::map<std::string, double> per = bench_instructions::Count("keyed-instructions", std::to_string(bpp), 1);
+  if (!per.count("copy") || !per.count("stretch"))
+    return state.SkipWithError("callgrind (valgrind) did not count the blits' instructions");
+  state.counters["copy_instructions_per_pixel"] = per.at("copy") / (kKeyedCalls * 32.0 * 32.0);
+  state.counters["stretch_instructions_per_pixel"] = per.at("stretch") / (kKeyedCalls * 48.0 * 48.0);
+  state.SetLabel("page " + std::to_string(bpp) + " bits; " + std::to_string(kKeyedCalls) +
+                 " keyed copies of 32 x 32 and as many keyed stretches to 48 x 48");
+}
+BENCHMARK(BM_KeyedStretch)->Arg(8)->Arg(16)->Arg(32)->Iterations(1);
+
 }  // namespace
 
 // The benchmarks, or with PLAYER_BENCH_JOB set, one job of a benchmark in
@@ -713,7 +992,9 @@ BENCHMARK(BM_AnchorFrame)
 int main(int argc, char** argv) {
   if (const char* job = std::getenv("PLAYER_BENCH_JOB")) {
     const char* arg = std::getenv("PLAYER_BENCH_ARG");
-    return std::strcmp(job, "anchor-instructions") == 0 ? AnchorInstructionsJob(arg ? arg : "") : 2;
+    if (std::strcmp(job, "anchor-instructions") == 0) return AnchorInstructionsJob(arg ? arg : "");
+    if (std::strcmp(job, "keyed-instructions") == 0) return KeyedInstructionsJob(arg ? arg : "");
+    return 2;
   }
   std::string filter = ".";
   for (int i = 1; i < argc; ++i)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "fixtures.h"
 #include "foundation/log.h"
@@ -631,4 +632,64 @@ TEST_F(Drawing, SceneFailuresDrawNothingAndAreLogged) {
   }
   DDReleaseSurface(&src);
   DDReleaseSurface(&dst);
+}
+
+// The page device's stretch against the nearest-pixel rule, pixel by
+// pixel, at every depth, keyed and not: the anchor's 32 to 48, shrinking,
+// rows shorter than any vector, rows that end inside one, one source row
+// or pixel taken by many, a stretch of the height alone, and a stretch
+// within one surface. The key compares colour bits only: a keyed pixel
+// with another fourth byte is skipped too.
+TEST_F(Drawing, PageStretchesTakeTheNearestPixelAtEveryDepth) {
+  struct Row {
+    const char* what;
+    softdev::Rect from, to;
+    bool withinOne;
+  } rows[] = {
+      {"32 to 48", {0, 0, 32, 32}, {3, 5, 51, 53}, false},
+      {"shrunk", {5, 3, 53, 40}, {0, 0, 20, 15}, false},
+      {"short rows", {1, 1, 4, 3}, {2, 0, 9, 7}, false},
+      {"one source row", {0, 2, 70, 3}, {0, 0, 101, 9}, false},
+      {"one pixel", {10, 7, 11, 8}, {0, 1, 67, 4}, false},
+      {"height only", {0, 0, 64, 20}, {9, 20, 73, 61}, false},
+      {"within one surface", {0, 0, 33, 20}, {8, 8, 75, 28}, true},
+  };
+  for (int bpp : {8, 16, 32}) {
+    softdev::PageDevice device;
+    ASSERT_EQ(device.SetDisplayMode(640, 480, bpp), softdev::OK);
+    const uint32_t key = bpp == 8 ? 0x5Au : bpp == 16 ? 0xF81Fu : 0xFF00FFu;
+    for (bool keyed : {false, true})
+      for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << bpp << " bits, " << (keyed ? "keyed, " : "") << r.what);
+        softdev::PageSurface* made[2] = {};
+        ASSERT_EQ(device.CreateSurface(120, 64, true, &made[0]), softdev::OK);
+        ASSERT_EQ(device.CreateSurface(120, 64, true, &made[1]), softdev::OK);
+        std::unique_ptr<softdev::PageSurface> src(made[0]), other(made[1]);
+        softdev::PageSurface* dst = r.withinOne ? src.get() : other.get();
+        ASSERT_EQ(src->SetColorKey(key), softdev::OK);
+        softdev::PixelSurface& sp = src->Pixels();
+        for (int y = 0; y < 64; ++y)
+          for (int x = 0; x < 120; ++x) {
+            uint32_t v = uint32_t(x * 7 + y * 13 + 1) * 0x010305u;
+            if ((x + 2 * y) % 5 == 0) v = key | (bpp == 32 && x % 2 ? 0x3C000000u : 0u);
+            sp.Set(x, y, bpp == 8 ? v & 0xFF : bpp == 16 ? v & 0xFFFF : v);
+            if (!r.withinOne) other->Pixels().Set(x, y, 0x40u + uint32_t(y * 120 + x) * 0x0101u);
+          }
+        const softdev::PixelSurface before = sp, beforeDst = dst->Pixels();
+        ASSERT_EQ(dst->Blt(&r.to, src.get(), &r.from, keyed ? softdev::BLT_KEYSRC : 0), softdev::OK);
+        const int w = r.to.right - r.to.left, h = r.to.bottom - r.to.top;
+        const int sw = r.from.right - r.from.left, sh = r.from.bottom - r.from.top;
+        const uint32_t colour = bpp == 32 ? 0xFFFFFFu : ~0u;
+        for (int y = 0; y < 64; ++y)
+          for (int x = 0; x < 120; ++x) {
+            uint32_t want = beforeDst.Get(x, y);
+            const int k = x - r.to.left, j = y - r.to.top;
+            if (k >= 0 && j >= 0 && k < w && j < h) {
+              const uint32_t s = before.Get(r.from.left + k * sw / w, r.from.top + j * sh / h);
+              if (!keyed || (s & colour) != key) want = s;
+            }
+            ASSERT_EQ(dst->Pixels().Get(x, y), want) << "at (" << x << ", " << y << ")";
+          }
+      }
+  }
 }
