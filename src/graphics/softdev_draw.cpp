@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "graphics/softdev.h"
@@ -36,35 +37,47 @@ bool DetectWideRows() { return false; }
 #define SOFTDEV_INLINE inline __attribute__((always_inline))
 bool wideRows = DetectWideRows();
 
-// Copies one row of n pixels of bpp bytes; keyed rows skip pixels whose
-// colour bits equal the key. VB bytes at a time by masks (the compiler's
-// vector extension), the rest one by one.
+// Copies one row of n pixels of bpp bytes, n at least VB bytes; keyed
+// rows skip pixels whose colour bits equal the key. VB bytes at a time by
+// masks (the compiler's vector extension); a row that does not end on a
+// whole vector takes its last VB bytes again (a keyed copy of a pixel
+// already copied writes the same pixel).
 template <typename T, int VB>
 SOFTDEV_INLINE void CopyRowKeyedAs(uint8_t* dst, const uint8_t* src, int n, T key, T mask) {
   typedef T V __attribute__((vector_size(VB)));
   constexpr int L = int(VB / sizeof(T));
-  int i = 0;
-  for (; i + L <= n; i += L) {
+  auto vector = [&](int i) {
     V t, o;
     std::memcpy(&t, src + size_t(i) * sizeof(T), VB);
     std::memcpy(&o, dst + size_t(i) * sizeof(T), VB);
     const V keyed = V((t & mask) == key);  // all ones where the pixel is the key
     const V v = (o & keyed) | (t & ~keyed);
     std::memcpy(dst + size_t(i) * sizeof(T), &v, VB);
-  }
-  for (; i < n; ++i) {
-    T p;
-    std::memcpy(&p, src + size_t(i) * sizeof(T), sizeof(T));
-    if ((p & mask) != key) std::memcpy(dst + size_t(i) * sizeof(T), &p, sizeof(T));
-  }
+  };
+  int i = 0;
+  for (; i + L <= n; i += L) vector(i);
+  if (i < n) vector(n - L);
 }
 
 // Copies h rows of n pixels as CopyRowKeyedAs does, rows pitch bytes
-// apart on each side.
+// apart on each side; rows shorter than a vector take half vectors, down
+// to 8 bytes, then pixels one by one.
 template <typename T, int VB>
 SOFTDEV_INLINE void CopyRectKeyedAs(uint8_t* dst, size_t dpitch, const uint8_t* src, size_t spitch, int n, int h, T key,
                                     T mask) {
-  for (int j = 0; j < h; ++j) CopyRowKeyedAs<T, VB>(dst + size_t(j) * dpitch, src + size_t(j) * spitch, n, key, mask);
+  constexpr int L = int(VB / sizeof(T));
+  if (n >= L) {
+    for (int j = 0; j < h; ++j) CopyRowKeyedAs<T, VB>(dst + size_t(j) * dpitch, src + size_t(j) * spitch, n, key, mask);
+  } else if constexpr (VB > 8 && L > 2) {
+    CopyRectKeyedAs<T, VB / 2>(dst, dpitch, src, spitch, n, h, key, mask);
+  } else {
+    for (int j = 0; j < h; ++j)
+      for (int i = 0; i < n; ++i) {
+        T p;
+        std::memcpy(&p, src + size_t(j) * spitch + size_t(i) * sizeof(T), sizeof(T));
+        if ((p & mask) != key) std::memcpy(dst + size_t(j) * dpitch + size_t(i) * sizeof(T), &p, sizeof(T));
+      }
+  }
 }
 
 template <typename T>
@@ -96,29 +109,63 @@ void CopyRectKeyed(uint8_t* d, size_t dpitch, const uint8_t* s, size_t spitch, i
     CopyRectKeyedT<uint32_t>(d, dpitch, s, spitch, n, h, key & 0xFFFFFF, 0xFFFFFF);  // the X byte is not compared
 }
 
+// The pixel type of a page surface of Bpp bytes.
 template <int Bpp>
-void CopyRowKeyed(uint8_t* d, const uint8_t* s, int n, uint32_t key) {
-  CopyRectKeyed<Bpp>(d, 0, s, 0, n, 1, key);
-}
+using PagePixel = std::conditional_t<Bpp == 1, uint8_t, std::conditional_t<Bpp == 2, uint16_t, uint32_t>>;
 
+// Nearest stretch: destination pixel (k, j) takes source pixel
+// (sr.left + floor(k * sw / w), sr.top + floor(j * sh / h)). The pixels of
+// each source row the destination takes are gathered side by side once,
+// into storage kept from call to call; the destination rows that take that
+// source row are then copied from them as an unstretched rectangle is.
 template <int Bpp>
 void StretchRows(PixelSurface& dst, const Rect& dr, const PixelSurface& src, const Rect& sr, bool keyed, uint32_t key) {
+  using T = PagePixel<Bpp>;
   const int w = dr.right - dr.left, h = dr.bottom - dr.top;
   const int sw = sr.right - sr.left, sh = sr.bottom - sr.top;
-  std::vector<int> cols(static_cast<size_t>(w));
-  for (int k = 0; k < w; ++k) cols[size_t(k)] = sr.left + int(int64_t(k) * sw / w);
-  // Each row's source pixels are gathered side by side, then copied as an
-  // unstretched row is.
-  std::vector<uint8_t> row(size_t(w) * Bpp);
-  for (int j = 0; j < h; ++j) {
-    const int sy = sr.top + int(int64_t(j) * sh / h);
-    const uint8_t* s = src.Bits() + size_t(sy) * src.Pitch();
-    uint8_t* d = dst.Bits() + size_t(dr.top + j) * dst.Pitch() + size_t(dr.left) * Bpp;
-    for (int k = 0; k < w; ++k) std::memcpy(row.data() + size_t(k) * Bpp, s + size_t(cols[size_t(k)]) * Bpp, Bpp);
+  thread_local std::vector<int> cols;
+  thread_local std::vector<T> row;
+  if (cols.size() < size_t(w)) {
+    cols.resize(size_t(w));
+    row.resize(size_t(w));
+  }
+  // floor(k * sw / w) stepped without dividing.
+  for (int k = 0, q = sr.left, r = 0; k < w; ++k) {
+    cols[size_t(k)] = q;
+    q += sw / w;
+    r += sw % w;
+    if (r >= w) {
+      r -= w;
+      ++q;
+    }
+  }
+  const int* const col = cols.data();
+  T* const gathered = row.data();
+  const size_t dpitch = size_t(dst.Pitch());
+  // Source row sy is taken by destination rows j up to next (exclusive).
+  int sy = sr.top, ry = 0;
+  for (int j = 0; j < h;) {
+    const T* s = reinterpret_cast<const T*>(src.Bits() + size_t(sy) * src.Pitch());
+#pragma GCC unroll 8
+    for (int k = 0; k < w; ++k) gathered[k] = s[col[k]];
+    const int from = sy;
+    int next = j;
+    while (next < h && sy == from) {
+      ++next;
+      sy += sh / h;
+      ry += sh % h;
+      if (ry >= h) {
+        ry -= h;
+        ++sy;
+      }
+    }
+    uint8_t* d = dst.Bits() + size_t(dr.top + j) * dpitch + size_t(dr.left) * Bpp;
+    const uint8_t* g = reinterpret_cast<const uint8_t*>(gathered);
     if (keyed)
-      CopyRowKeyed<Bpp>(d, row.data(), w, key);
+      CopyRectKeyed<Bpp>(d, dpitch, g, 0, w, next - j, key);
     else
-      std::memcpy(d, row.data(), size_t(w) * Bpp);
+      for (int k = j; k < next; ++k) std::memcpy(d + size_t(k - j) * dpitch, g, size_t(w) * Bpp);
+    j = next;
   }
 }
 
@@ -152,20 +199,19 @@ HRESULT PageSurface::Blt(const Rect* dstRect, PageSurface* src, const Rect* srcR
   if (w == 0 || h == 0 || sw == 0 || sh == 0) return OK;
   const bool keyed = (flags & BLT_KEYSRC) && src->hasKey_;
   const uint32_t key = src->key_;
+  const int bpp = BytesPerPixel(dp.GetFormat());
   // A copy within one surface reads from a copy of the source rectangle.
   PixelSurface* from = &src->pixels_;
-  PixelSurface temp(0, 0, dp.GetFormat());
+  std::optional<PixelSurface> temp;
   Rect fr = sr;
   if (src == this) {
-    temp = PixelSurface(sw, sh, dp.GetFormat());
-    const int bpp = BytesPerPixel(dp.GetFormat());
+    temp.emplace(sw, sh, dp.GetFormat());
     for (int j = 0; j < sh; ++j)
-      std::memcpy(temp.Bits() + size_t(j) * temp.Pitch(),
+      std::memcpy(temp->Bits() + size_t(j) * temp->Pitch(),
                   dp.Bits() + size_t(sr.top + j) * dp.Pitch() + size_t(sr.left) * bpp, size_t(sw) * bpp);
-    from = &temp;
+    from = &*temp;
     fr = Rect{0, 0, sw, sh};
   }
-  const int bpp = BytesPerPixel(dp.GetFormat());
   if (w == sw && h == sh) {
     uint8_t* d = dp.Bits() + size_t(dr.top) * dp.Pitch() + size_t(dr.left) * bpp;
     const uint8_t* s = from->Bits() + size_t(fr.top) * from->Pitch() + size_t(fr.left) * bpp;
