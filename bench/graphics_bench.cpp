@@ -495,6 +495,14 @@ void ReportPaired(benchmark::State& state, const std::string& benchmark, const s
 // The samples of a call against its reference (each sample four calls).
 constexpr int kPairedSamples = 1001;
 
+// A palette of distinct colours, none black, for the frames below;
+// palette number 0 is magenta, the transparent colour at every depth.
+void UseFramePalette() {
+  g_Palette[0] = PALETTEENTRY{255, 0, 255, 0};
+  for (int i = 1; i < 256; ++i) g_Palette[i] = PALETTEENTRY{BYTE(i * 37), BYTE(i * 91 + 40), BYTE(255 - i), 0};
+  if (g_nBpp == 8 && g_lpDDPalette) g_lpDDPalette->SetEntries(0, 256, g_Palette);
+}
+
 // The references of the present and the fill: a memcpy and a memset of as
 // many bytes as our frame holds. Each check says whether the last call
 // did its whole frame.
@@ -529,6 +537,7 @@ size_t BackBufferBytes() { return size_t(640) * 480 * size_t(g_nBpp / 8); }
 void BM_PresentFrame(benchmark::State& state) {
   Renderer r(int(state.range(0)), 32);
   if (!r.ok) return state.SkipWithError("no renderer");
+  UseFramePalette();
   DDFill(&g_BackBuffer, 7);
   for (int k = 0; k < 16; ++k) DDFillRect(&g_BackBuffer, k * 40, k * 30, 40, 30, DWORD(20 + k * 13));
   auto present = [] {
@@ -561,15 +570,17 @@ void BM_PresentFrame(benchmark::State& state) {
 BENCHMARK(BM_PresentFrame)->Arg(0)->Arg(1)->Iterations(kPairedSamples)->Unit(benchmark::kMicrosecond);
 
 // A full-screen fill of the back buffer against a memset of the same
-// bytes. Before the timing, every pixel of the filled back buffer is
-// compared with the colour it was filled with, and every byte the memset
-// set with its value.
+// bytes. Before the timing, every pixel of the back buffer filled over
+// another colour is compared with the colour it was filled with, and
+// every byte the memset set with its value.
 void BM_FillFrame(benchmark::State& state) {
   Renderer r(int(state.range(0)), int(state.range(1)));
   if (!r.ok) return state.SkipWithError("no renderer");
   DWORD colour = 1;
   auto fill = [&] { DDFill(&g_BackBuffer, colour = colour % 200 + 1); };
+  UseFramePalette();
   fill();
+  fill();  // over another colour
   const softdev::PixelSurface& back = PixelsOf(&g_BackBuffer);
   const uint32_t device = PalNumToRGB(colour);
   const uint32_t want = lpDTCon ? softdev::FromArgb(back.GetFormat(), device) : device;
@@ -620,10 +631,7 @@ struct AnchorLayout {
 // The frame drawn by one of our renderers.
 struct DdFrame {
   DdFrame() {
-    // Palette number 0 is the transparent colour at every depth.
-    g_Palette[0] = PALETTEENTRY{255, 0, 255, 0};
-    for (int i = 1; i < 256; ++i) g_Palette[i] = PALETTEENTRY{BYTE(i * 37), BYTE(i * 91 + 40), BYTE(255 - i), 0};
-    if (g_nBpp == 8 && g_lpDDPalette) g_lpDDPalette->SetEntries(0, 256, g_Palette);
+    UseFramePalette();
     DDSetTransmit(255, 0, 255);
     ok = DDCreateSurface(&background, 640, 480, 0, 0, 0, nullptr, 0) &&
          DDCreateSurface(&cells, 320, 64, 1, 0, 0, nullptr, 0);
