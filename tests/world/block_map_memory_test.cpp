@@ -98,11 +98,12 @@ class BlockMapMemory : public WorldTest {
 // The estimate of a block map's memory against the peak resident memory
 // making it takes (each in this program started anew, the heap's free
 // memory given back first and the peak counted from there, less the
-// program's own code it maps as it runs it): within a tenth for every size,
-// from the smallest stage to one of 1024 x 1024 blocks (a third of a
-// gigabyte), a map grown from a smaller one, and a stage whose placed
+// program's own code it maps as it runs it): within 1.5 % for every size
+// (a term of 8 bytes a cell is 2 %), from the smallest stage to one of
+// 1024 x 1024 blocks (a third of a gigabyte), a map grown from a smaller
+// one, one grown again in the storage it holds, and a stage whose placed
 // blocks hold texts and conditions of their own.
-TEST_F(BlockMapMemory, TheEstimateIsTheMeasuredPeakWithinATenth) {
+TEST_F(BlockMapMemory, TheEstimateIsTheMeasuredPeakWithinOneAndAHalfPercent) {
   if (kSanitizerBuild) GTEST_SKIP() << "a sanitizer's heap lays blocks out its own way";
   struct Size {
     int width, height;
@@ -166,7 +167,7 @@ TEST_F(BlockMapMemory, TheEstimateIsTheMeasuredPeakWithinATenth) {
     const double estimate = static_cast<double>(figures[0]), peak = static_cast<double>(figures[1]);
     std::printf("block map %s: estimated %.1f MB, peak %.1f MB (%+.1f %%)\n", c.name, estimate / MB, peak / MB,
                 100.0 * (estimate - peak) / peak);
-    EXPECT_NEAR(estimate, peak, peak / 10);
+    EXPECT_NEAR(estimate, peak, peak * 0.015);
   }
 }
 
