@@ -503,7 +503,7 @@ int TitleGapsJob(const char* dir) {
   // waits until the disk would have given every byte read so far.
   static std::atomic<double> readFrom{-1};
   static std::atomic<double> bytesRead{0};
-  platform::testing::SetSoundFontReadHook([](size_t bytes) {
+  platform::testing::SetSoundFontReadHook([](size_t bytes, size_t) {
     double none = -1;
     readFrom.compare_exchange_strong(none, MonotonicSeconds());
     const double due = readFrom.load() + (bytesRead += double(bytes)) / kSlowDiskBytesPerSecond;

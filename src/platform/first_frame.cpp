@@ -1,5 +1,7 @@
 #include "platform/first_frame.h"
 
+#include "platform/first_frame_testing.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -15,7 +17,8 @@ struct Hold {
   std::mutex lock;
   std::condition_variable ended;
   bool on = false;
-  Clock::time_point limit;
+  Clock::time_point begun, limit;
+  int limitMs = kFirstFrameHoldLimitMs;
   // Held while the watchers are called, so that one unwatched is never
   // called after.
   std::mutex watchLock;
@@ -34,7 +37,8 @@ void HoldWorkUntilFirstFrame() {
   Hold& h = TheHold();
   std::lock_guard lk(h.lock);
   h.on = true;
-  h.limit = Clock::now() + std::chrono::milliseconds(kFirstFrameHoldLimitMs);
+  h.begun = Clock::now();
+  h.limit = h.begun + std::chrono::milliseconds(h.limitMs);
 }
 
 void EndFirstFrameHold() {
@@ -59,7 +63,9 @@ void WaitOutFirstFrameHold() {
   Hold& h = TheHold();
   {
     std::unique_lock lk(h.lock);
-    if (h.ended.wait_until(lk, h.limit, [&] { return !h.on; })) return;
+    // The limit may move while this waits (a test's).
+    while (h.on && Clock::now() < h.limit) h.ended.wait_until(lk, h.limit);
+    if (!h.on) return;
   }
   EndFirstFrameHold();
 }
@@ -77,5 +83,19 @@ void UnwatchFirstFrameHold(int token) {
   std::lock_guard wl(h.watchLock);
   h.watchers.erase(token);
 }
+
+namespace testing {
+
+void SetFirstFrameHoldLimitMs(int ms) {
+  Hold& h = TheHold();
+  {
+    std::lock_guard lk(h.lock);
+    h.limitMs = ms;
+    h.limit = h.begun + std::chrono::milliseconds(ms);
+  }
+  h.ended.notify_all();
+}
+
+}  // namespace testing
 
 }  // namespace platform

@@ -28,7 +28,14 @@ std::condition_variable g_holdChanged;
 bool g_holdFontLoad = false;
 
 std::mutex g_readHookLock;
-std::function<void(size_t)> g_readHook;
+std::function<void(size_t, size_t)> g_readHook;
+
+// The test hold (HoldSoundFontLoad); a device that closes meanwhile stops
+// waiting.
+void WaitWhileFontLoadHeld(const std::atomic<bool>& closing) {
+  std::unique_lock lk(g_holdLock);
+  g_holdChanged.wait(lk, [&] { return !g_holdFontLoad || closing.load(std::memory_order_acquire); });
+}
 
 // The sound font is read in pieces of this size; between two of them a
 // load that is no longer wanted stops.
@@ -70,8 +77,9 @@ int ReadFont(void* buf, fluid_long_long_t count, void* handle) {
     const size_t piece = static_cast<size_t>(std::min<fluid_long_long_t>(count, kFontPiece));
     {
       std::lock_guard lk(g_readHookLock);
-      if (g_readHook) g_readHook(piece);
+      if (g_readHook) g_readHook(piece, static_cast<size_t>(count) - piece);
     }
+    if (f->closing) WaitWhileFontLoadHeld(*f->closing);
     if (std::fread(out, 1, piece, f->file) != piece) return FLUID_FAILED;
     out += piece;
     count -= static_cast<fluid_long_long_t>(piece);
@@ -91,13 +99,6 @@ int CloseFont(void* handle) {
   std::fclose(f->file);
   delete f;
   return FLUID_OK;
-}
-
-// The test hold (HoldSoundFontLoad); a device that closes meanwhile stops
-// waiting.
-void WaitWhileFontLoadHeld(const std::atomic<bool>& closing) {
-  std::unique_lock lk(g_holdLock);
-  g_holdChanged.wait(lk, [&] { return !g_holdFontLoad || closing.load(std::memory_order_acquire); });
 }
 
 class Synth : public MixerSource {
@@ -463,7 +464,7 @@ void HoldSoundFontLoad(bool hold) {
   g_holdChanged.notify_all();
 }
 
-void SetSoundFontReadHook(std::function<void(size_t bytes)> hook) {
+void SetSoundFontReadHook(std::function<void(size_t bytes, size_t rest)> hook) {
   std::lock_guard lk(g_readHookLock);
   g_readHook = std::move(hook);
 }

@@ -24,14 +24,15 @@ bool IsSynthReady();
 // until the sound font has loaded.
 bool IsMidiProgramPrepared(int bank, int program);
 
-// While held, a sound font that is to load waits before it loads (a slow
-// disk that the test lets go of).
+// While held, a sound font that is to load waits before it loads, and one
+// that loads waits before the piece it reads next (a slow disk that the
+// test lets go of); a device that closes stops waiting.
 void HoldSoundFontLoad(bool hold);
 
 // Called on the reading thread before each piece of the sound font is read,
-// with its size in bytes; a hook that sleeps is a slow disk. An empty hook
-// reads at the disk's own speed.
-void SetSoundFontReadHook(std::function<void(size_t bytes)> hook);
+// with its size in bytes and the bytes of the same read after it; a hook
+// that sleeps is a slow disk. An empty hook reads at the disk's own speed.
+void SetSoundFontReadHook(std::function<void(size_t bytes, size_t rest)> hook);
 
 // The record of what reached the device: each message with the output
 // frame (MixedFrames time line, mixer.h) at which it sounded.

@@ -746,6 +746,15 @@ class MemoryGroup {
     if (!path_.empty()) fs::remove(path_, ec);
   }
   const std::string& Path() const { return path_; }
+  // The page cache the group holds (memory.stat of either hierarchy).
+  uint64_t PageCache() const {
+    std::ifstream f(path_ + "/memory.stat");
+    std::string key;
+    uint64_t value = 0;
+    while (f >> key >> value)
+      if (key == "file" || key == "total_cache") return value;
+    return 0;
+  }
   // How many times the system has ended a process of the group for want
   // of memory (memory.events of the unified hierarchy, memory.oom_control
   // of the memory controller's).
@@ -816,11 +825,13 @@ TEST_F(DemoGame, AStageWhoseBlockMapDoesNotFitTheMemoryStopsBeforeItIsMade) {
 // high (block maps of 1.7 to 2.3 GB) around what the group holds: each
 // plays, or is refused with the out-of-memory stop and its line; none is
 // ended by the system, and the sizes reach from one that plays to one
-// that is refused. A file of 1.8 GB written from inside the group leaves
-// its page cache there, which the kernel gives back: a stage of 1024 x
-// 1024 blocks (a map of 361 MB) still plays. The file is written beside
-// the program as built, on a disk (in memory it would be shared memory,
-// which the kernel cannot give back).
+// that is refused. A file of 1.8 GB read from inside the group leaves its
+// page cache there, which the kernel gives back: a stage of 1024 x 1024
+// blocks (a map of 361 MB) still plays. The file lies beside the program as
+// built, on a disk (in memory it would be shared memory, which the kernel
+// cannot give back); it is made sparse and read, so its pages are clean
+// and given back at once (written, they would first have to reach the
+// disk).
 TEST_F(DemoGame, AStageWhoseBlockMapDoesNotFitNearAControlGroupsLimitIsRefusedNeverKilled) {
   if (kSanitizerBuild) GTEST_SKIP() << "memory bounds are left out of sanitizer builds";
   MemoryGroup group(uint64_t{2} << 30);
@@ -865,11 +876,14 @@ TEST_F(DemoGame, AStageWhoseBlockMapDoesNotFitNearAControlGroupsLimitIsRefusedNe
   EXPECT_GT(refused, 0);
 
   const fs::path cache = fs::path(PLAYER_PROGRAM).parent_path() / ("page-cache-" + std::to_string(::getpid()));
-  const std::string write = "echo $$ > '" + group.Path() + "/cgroup.procs' && exec dd if=/dev/zero of='" +
-                            cache.string() + "' bs=1M count=1800 status=none";
+  constexpr uint64_t kCache = uint64_t{1800} << 20;
+  { std::ofstream(cache.string()); }
+  fs::resize_file(cache, kCache);
+  const std::string read = "echo $$ > '" + group.Path() + "/cgroup.procs' && exec dd if='" + cache.string() +
+                           "' of=/dev/null bs=1M status=none";
   std::fflush(nullptr);
-  const int wrote = std::system(write.c_str());
-  EXPECT_EQ(wrote, 0);
+  EXPECT_EQ(std::system(read.c_str()), 0);
+  EXPECT_GE(group.PageCache(), kCache / 10 * 9) << "the file read left no page cache in the group";
   EXPECT_EQ(play(1024, 1024), 1) << "refused though the group's page cache is room";
   std::error_code ec;
   fs::remove(cache, ec);

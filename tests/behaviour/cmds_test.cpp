@@ -264,14 +264,20 @@ TEST_F(CmdsTest, StateFlagsOfTheCommandAndTheFlyingFlagOnlyForPlayers) {
   EXPECT_EQ(c.m_nScaleSettle, 2);
   EXPECT_EQ(c.m_Def.m_Giant, 2);
   // A value beyond the scale's range is held to it: the flag and the sizes
-  // agree, and no size overflows.
+  // agree, and no size overflows. The chara is held to settle (two frames)
+  // where the scale it is held to changes, not where only the value does.
   const int baseWidth = c.m_nBaseWidth;
-  for (const auto& [value, scale] : {std::pair{1 << 30, 10}, {300, 10}, {-7, 1}, {0, 1}}) {
-    op2.m_vParam = {0, 5, value, 0, 0};
+  struct Giant {
+    int value, scale, settle;
+  } giants[] = {{1 << 30, 10, 2}, {300, 10, 0}, {-7, 1, 2}, {0, 1, 0}};
+  for (const Giant& g : giants) {
+    c.m_nScaleSettle = 0;
+    op2.m_vParam = {0, 5, g.value, 0, 0};
     DoStatusOp2(&c, &op2);
-    EXPECT_EQ(c.m_nScale, scale) << value;
-    EXPECT_EQ(c.m_Def.m_Giant, scale) << value;
-    EXPECT_EQ(c.m_nWidth, scale * baseWidth) << value;
+    EXPECT_EQ(c.m_nScale, g.scale) << g.value;
+    EXPECT_EQ(c.m_Def.m_Giant, g.scale) << g.value;
+    EXPECT_EQ(c.m_nWidth, g.scale * baseWidth) << g.value;
+    EXPECT_EQ(c.m_nScaleSettle, g.settle) << g.value;
   }
   op2.m_vParam = {5, 0, 1, 0, 0};  // the system's horizontal auto-scroll
   g_Stage.m_nAutoScrollSpeedX = 10;

@@ -25,6 +25,7 @@
 #include "platform/audio_library_testing.h"
 #include "platform/audio_testing.h"
 #include "platform/first_frame.h"
+#include "platform/first_frame_testing.h"
 #include "platform/messages.h"
 #include "platform/mixer.h"
 #include "platform/msgbox.h"
@@ -430,7 +431,9 @@ TEST_F(MusicTest, OggSongsAtOtherRatesKeepTheirToneAndLength) {
 // shown: the synthesizer and its sound font are not made, and a song's
 // decoder keeps only the song's first moments ahead (well under the half
 // second it keeps once the start is over). The hold ends with the first
-// frame, with a question that needs the font now, or at its time limit.
+// frame, with a question that needs the font now, or at its time limit
+// (here moved out of the way until the test lets it pass, so a busy
+// machine's slow steps do not reach it).
 TEST_F(MusicTest, WhatAStartHoldsBackWaitsForItsFirstFrame) {
   struct Case {
     const char* endedBy;
@@ -438,10 +441,11 @@ TEST_F(MusicTest, WhatAStartHoldsBackWaitsForItsFirstFrame) {
   } cases[] = {
       {"the first frame", [] { platform::EndFirstFrameHold(); }},
       {"a question about the font", [] { platform::testing::SynthHasSoundFont(); }},
-      {"the time limit", [] {}},
+      {"the time limit", [] { platform::testing::SetFirstFrameHoldLimitMs(0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.endedBy);
+    platform::testing::SetFirstFrameHoldLimitMs(3600 * 1000);
     platform::HoldWorkUntilFirstFrame();
     ASSERT_EQ(Init(), 1);
     music_.SetSong(0, "loop.ogg", 100);
@@ -460,6 +464,7 @@ TEST_F(MusicTest, WhatAStartHoldsBackWaitsForItsFirstFrame) {
     EXPECT_FALSE(platform::IsFirstFrameHoldOn());
     music_.Release();
   }
+  platform::testing::SetFirstFrameHoldLimitMs(platform::kFirstFrameHoldLimitMs);
 }
 
 // Without its sound font the MIDI device takes the songs and sounds

@@ -123,33 +123,43 @@ TEST(ReadWave, AcceptsPcmAndRefusesOtherFilesWithTheirMessages) {
 
 // A data chunk whose size was left 0 holds what lies up to the chunk after
 // it (or the end of the file), without the pad byte that evens an odd
-// length: neither the chunk's bytes nor the pad play as samples.
+// length: neither the chunk's bytes nor the pad play as samples. A chunk of
+// odd length has its pad after it too, and a chunk starts at an even
+// offset: samples that look like a chunk at an odd one are samples.
 TEST(ReadWave, DataOfUnknownSizeEndsWhereItsChunkEnds) {
   const std::string list = Bytes().raw("LIST").u32(18).raw("INFOISFT").u32(6).raw(std::string("tool\0\0", 6)).s;
+  const std::string odd = Bytes().raw("LIST").u32(17).raw("INFOISFT").u32(5).raw(std::string("tool\0", 5)).s;
+  // At offset 1 of 96 bytes of samples: a chunk's name and a size that ends
+  // it where the samples end.
+  const std::string lookalike = Bytes().raw("junk").u32(96 - 1 - 8).s;
   struct Case {
     const char* name;
     uint16_t channels, bits;
-    size_t samples;     // bytes of samples
-    std::string after;  // what follows them: a pad byte, a chunk, both
+    size_t samples;          // bytes of samples
+    std::string after;       // what follows them: a pad byte, a chunk, both
+    std::string atOne = "";  // bytes the samples hold from offset 1
   } cases[] = {
       {"then a chunk", 1, 8, 96, list},
       {"then a pad byte", 1, 8, 95, std::string(1, '\0')},
       {"then a pad byte and a chunk", 1, 8, 95, std::string(1, '\0') + list},
       {"stereo 16 bits then a chunk", 2, 16, 96, list},
       {"then nothing", 1, 8, 95, ""},
+      {"then a chunk of odd length and its pad", 1, 8, 96, odd + std::string(1, '\0')},
+      {"then a chunk of odd length, its pad and a chunk", 1, 8, 96, odd + std::string(1, '\0') + list},
+      {"holding a chunk's look at an odd offset, then a chunk", 1, 8, 96, list, lookalike},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
     ASSERT_EQ(InitLog("Report_Game.txt"), 1);
-    const std::string file =
-        WithSize(Wave(1, c.channels, 22050, c.bits, 16, std::string(c.samples, '\x81')), "data", 0);
+    std::string samples(c.samples, '\x81');
+    samples.replace(1, c.atOne.size(), c.atOne);
+    const std::string file = WithSize(Wave(1, c.channels, 22050, c.bits, 16, samples), "data", 0);
     const std::string whole = WithSize(file + c.after, "RIFF", static_cast<uint32_t>(file.size() + c.after.size() - 8));
     WriteNativeFile(dir.path() + "/x.wav", whole);
     WAVEREAD wave;
     ASSERT_TRUE(DSReadWave("x.wav", &wave));
-    EXPECT_EQ(wave.nSize, static_cast<int32_t>(c.samples));
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(wave.lpData), wave.nSize), std::string(wave.nSize, '\x81'));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(wave.lpData), wave.nSize), samples);
     DSFreeWave(&wave);
   }
 }

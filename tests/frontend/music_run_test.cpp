@@ -14,6 +14,7 @@
 #include "foundation/smf.h"
 #include "platform/display.h"
 #include "platform/first_frame.h"
+#include "platform/first_frame_testing.h"
 #include "platform/mixer_testing.h"
 #include "platform/msgbox.h"
 #include "platform/synth_testing.h"
@@ -30,6 +31,7 @@ class MusicRun : public DemoGameRun {
     platform::testing::SetMixerTap(nullptr);
     platform::testing::SetMidiLog(false);
     platform::testing::HoldSoundFontLoad(false);
+    platform::testing::SetFirstFrameHoldLimitMs(platform::kFirstFrameHoldLimitMs);
     DemoGameRun::TearDown();
   }
 };
@@ -111,8 +113,11 @@ TEST_F(MusicRun, TheTitleSoundsItsOggSongAndTheStageItsMidiSong) {
 // The start leaves the processor to itself until the title's first frame
 // is shown: the hold on what can wait (the sound font, the song decoded far
 // ahead) ends once, by that frame; not at the loading picture before it,
-// nor at the hold's time limit or the program's close after it.
+// nor at the hold's time limit or the program's close after it. A start
+// on a busy machine may take longer than the limit: the limit is moved out
+// of the way, so the hold can end only by what the program does.
 TEST_F(MusicRun, TheStartHoldsItsBackgroundWorkUntilTheTitlesFirstFrame) {
+  platform::testing::SetFirstFrameHoldLimitMs(3600 * 1000);
   std::atomic<int> frames{0}, holdsEnded{0}, framesAtEnd{-1}, presentsAtEnd{-1}, presentsAtFirst{-2};
   // Called on the thread that ends the hold: it only takes note.
   const int watch = platform::WatchFirstFrameHold([&] {

@@ -172,11 +172,12 @@ TEST(SoundFontLoad, ADeviceClosedBeforeTheStartsFirstFrameLoadsNothing) {
   platform::testing::SetManualAudio(false);
 }
 
-// A close while the sound font loads ends within a second, whether the
-// load waits for its turn or reads a large font from a slow disk (here
-// 100 KB a second, so that reading it whole would take minutes): the read
-// stops at its next piece. The bound is generous for a busy machine.
-TEST(SoundFontLoad, ACloseWhileTheFontLoadsEndsWithinASecond) {
+// A close while the sound font loads ends the load, whether the load waits
+// for its turn or is in the middle of a read of many pieces (where the disk
+// stalls until the close): the read stops at its next piece, so nothing is
+// read after the close but the piece under way. What was read is counted,
+// not the time the close took.
+TEST(SoundFontLoad, ACloseWhileTheFontLoadsStopsItsReadAtTheNextPiece) {
   platform::testing::SetManualAudio(true);
   platform::testing::SetSoundFontPath(platform::kGeneralMidiSoundFont);
   platform::SetAudioNoticeHandler(RecordNotice);
@@ -184,44 +185,42 @@ TEST(SoundFontLoad, ACloseWhileTheFontLoadsEndsWithinASecond) {
   struct Case {
     const char* what;
     bool held;
-  } cases[] = {{"held before its read", true}, {"reading from a slow disk", false}};
+  } cases[] = {{"held before its read", true}, {"in a read of many pieces", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     {
       std::lock_guard lk(g_noticeLock);
       g_notices.clear();
     }
-    std::atomic<long> read{0};
-    platform::testing::SetSoundFontReadHook([&read](size_t bytes) {
+    std::atomic<long> read{0}, readAtStall{-1};
+    platform::testing::SetSoundFontReadHook([&](size_t bytes, size_t rest) {
       read += static_cast<long>(bytes);
-      std::this_thread::sleep_for(std::chrono::microseconds(bytes * 10));
+      if (rest > 0 && readAtStall < 0) {
+        readAtStall = read.load();
+        platform::testing::HoldSoundFontLoad(true);
+      }
     });
     platform::testing::HoldSoundFontLoad(c.held);
     ASSERT_TRUE(platform::OpenSynth());
-    // The read is under way (or the load waits at its hold).
     if (!c.held) {
-      ASSERT_TRUE(WaitFor([&] { return read.load() > 0; }, 60000));
+      ASSERT_TRUE(WaitFor([&] { return readAtStall.load() >= 0; }, 60000)) << "the font has no read of many pieces";
     }
-    const auto start = std::chrono::steady_clock::now();
-    std::thread close([] { platform::CloseSynth(); });
     // Should the close hang on the load, it is let go after a while so the
-    // test ends.
+    // test ends (and fails).
     std::atomic<bool> closed{false};
     std::thread release([&] {
       WaitFor([&] { return closed.load(); }, 30000);
       platform::testing::HoldSoundFontLoad(false);
-      platform::testing::SetSoundFontReadHook(nullptr);
     });
-    close.join();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    platform::CloseSynth();
     closed = true;
     release.join();
-    EXPECT_LT(seconds, 5.0) << "the close waited for the load";
+    EXPECT_EQ(read.load(), c.held ? 0 : readAtStall.load()) << "the load read on after the close";
     // A load given up is no missing font.
     EXPECT_TRUE(Notices().empty());
+    platform::testing::SetSoundFontReadHook(nullptr);
   }
   platform::testing::HoldSoundFontLoad(false);
-  platform::testing::SetSoundFontReadHook(nullptr);
   platform::SetAudioNoticeHandler(nullptr);
   platform::testing::SetSoundFontPath("");
   platform::testing::SetManualAudio(false);

@@ -104,8 +104,8 @@ TEST(ControlGroupMemory, TheRoomIsTheTightestLimitLessItsUseOfTheGroupAndTheGrou
   }
 }
 
-// Under an address-space limit the headroom is at most what is left below
-// it (a child process takes the limit: 256 MB above what it has mapped).
+// Under an address-space limit the headroom is what is left below it, at
+// most (a child process takes the limit: 256 MB above what it has mapped).
 TEST(MemoryHeadroom, IsBoundedByTheAddressSpaceLimit) {
   // A sanitizer's own reservations do not fit such a bound.
   if (kSanitizerBuild) GTEST_SKIP() << "address-space limits are left out of sanitizer builds";
@@ -113,12 +113,14 @@ TEST(MemoryHeadroom, IsBoundedByTheAddressSpaceLimit) {
   std::fflush(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
-    const uint64_t mapped = platform::GetMemoryInfo().totalVirtual - platform::GetMemoryInfo().availVirtual;
+    // What is mapped, as the kernel counts it (not as the code under test
+    // does).
+    const uint64_t mapped = ProcessStatusBytes("VmSize:");
     struct rlimit limit {};
     limit.rlim_cur = limit.rlim_max = mapped + kRoom;
     if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
     const uint64_t room = platform::MemoryHeadroom();
-    ::_exit(room > 0 && room <= kRoom ? 0 : 1);
+    ::_exit(room >= kRoom / 2 && room <= kRoom ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);

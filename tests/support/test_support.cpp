@@ -57,6 +57,18 @@ void EndWithTheTestProgram(int parent) {
   if (getppid() != parent) _exit(1);
 }
 
+uint64_t ProcessStatusBytes(const char* key) {
+  std::ifstream f("/proc/self/status");
+  std::string word;
+  while (f >> word)
+    if (word == key) {
+      uint64_t kb = 0;
+      f >> kb;
+      return kb * 1024;
+    }
+  return 0;
+}
+
 std::string RunCommand(const std::string& command) {
   std::string out;
   FILE* p = popen(command.c_str(), "r");

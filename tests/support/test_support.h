@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ bool NativeFileExists(const std::string& path);
 // test program ends, however it ends, so that nothing it started stays
 // behind holding the test's output open. parent: the test program's pid.
 void EndWithTheTestProgram(int parent);
+
+// A line "Key: N kB" of /proc/self/status (key with its colon), in bytes;
+// 0 where it has none. "VmSize:" is what the process has mapped, as the
+// kernel counts it.
+uint64_t ProcessStatusBytes(const char* key);
 
 // Output of a shell command; empty when it cannot run.
 std::string RunCommand(const std::string& command);

@@ -1,8 +1,11 @@
 // Floors under a chara's feet (jump, speed and conveyor floors), the item a
-// block carries, and the appearance rules that need no condition evaluated.
+// block carries, and the appearance rules of once-conditions.
 #include "world_fixture.h"
 
+#include "playerdata/save_data.h"
+#include "records/flow_vocab.h"
 #include "records/stage/item_def.h"
+#include "world/world_hash.h"
 
 namespace {
 
@@ -132,6 +135,30 @@ TEST_F(FloorTest, ObjectsWithoutConditionsOrWhoseOnceConditionsHeldAreThere) {
   cell.m_CondOnce = 1;
   cell.m_CondMet = 1;
   EXPECT_EQ(world.CheckBlockAppearance(cell), 1);
+}
+
+// A block whose once-conditions hold keeps showing after they no longer
+// do: its cell's met flag is set, and the block map's running hash takes
+// the write in (a run's world hash would otherwise fail).
+TEST_F(FloorTest, ABlockThatMetItsOnceConditionsKeepsShowingAndItsCellCountsInTheHash) {
+  g_Heroes.emplace_back();
+  const int index = world.CellIndex(12, 12);
+  cBlockCell& cell = g_BlockMap[index];
+  cell.m_GraphicNumber = 1;
+  cCondItem& cond = cell.m_Conds.emplace_back();
+  cond.m_cCondKind = COND_COMMON_VAR;
+  cond.m_cCompare = COMPARE_EQUAL;
+  cond.m_nValue = 5;
+  cell.m_CondOnce = 1;
+  SyncBlockHit(index);
+  EXPECT_EQ(world.CheckBlockAppearance(cell), 0);
+  g_SaveData.m_Vars[0] = 5;
+  EXPECT_EQ(world.CheckBlockAppearance(cell), 1);
+  EXPECT_EQ(cell.m_CondMet, 1);
+  EXPECT_EQ(BlockMapHash(), BlockMapHashOfCells()) << "the met flag was written without notice";
+  g_SaveData.m_Vars[0] = 0;
+  EXPECT_EQ(world.CheckBlockAppearance(cell), 1);
+  g_Heroes.clear();
 }
 
 }  // namespace

@@ -29,19 +29,6 @@ constexpr uint64_t MB = uint64_t{1} << 20;
 // The memory a play keeps for itself beside the block map.
 constexpr uint64_t kReserve = 64 * MB;
 
-// A line "Key: N kB" of /proc/self/status, in bytes.
-uint64_t StatusBytes(const char* key) {
-  std::ifstream f("/proc/self/status");
-  std::string word;
-  while (f >> word)
-    if (word == key) {
-      uint64_t kb = 0;
-      f >> kb;
-      return kb * 1024;
-    }
-  return 0;
-}
-
 // Runs body in a child process and hands back the numbers it gave (as
 // many as asked for); empty when the child failed. body is given the
 // descriptor the numbers go to, for a body that hands the work on.
@@ -111,53 +98,58 @@ class BlockMapMemory : public WorldTest {
 // The estimate of a block map's memory against the peak resident memory
 // making it takes (each in this program started anew, the heap's free
 // memory given back first and the peak counted from there, less the
-// program's own code it maps as it runs it): within a tenth for every size,
-// from the smallest stage to one of 1024 x 1024 blocks (a third of a
-// gigabyte), a map grown from a smaller one, and a stage whose placed
+// program's own code it maps as it runs it): within 1.5 % for every size
+// (a term of 8 bytes a cell is 2 %), from the smallest stage to one of
+// 1024 x 1024 blocks (a third of a gigabyte), a map grown from a smaller
+// one, one grown again in the storage it holds, and a stage whose placed
 // blocks hold texts and conditions of their own.
-TEST_F(BlockMapMemory, TheEstimateIsTheMeasuredPeakWithinATenth) {
+TEST_F(BlockMapMemory, TheEstimateIsTheMeasuredPeakWithinOneAndAHalfPercent) {
   if (kSanitizerBuild) GTEST_SKIP() << "a sanitizer's heap lays blocks out its own way";
+  struct Size {
+    int width, height;
+  };
   struct Case {
     const char* name;
-    int width, height;
-    int fromWidth = 0, fromHeight = 0;  // the map made first, when there is one
-    int placed = 0;                     // placed blocks with a text and conditions
+    Size size;
+    std::vector<Size> before = {};  // the maps made first, in turn
+    int placed = 0;                 // placed blocks with a text and conditions
   } cases[] = {
-      {"64 x 64", 64, 64},
-      {"256 x 256", 256, 256},
-      {"1024 x 256", 1024, 256},
-      {"16 x 16384, narrow and tall", 16, 16384},
-      {"1024 x 1024", 1024, 1024},
-      {"1024 x 1024 grown from 1024 x 640", 1024, 1024, 1024, 640},
-      {"128 x 128 with 16384 placed blocks", 128, 128, 0, 0, 16384},
+      {"64 x 64", {64, 64}},
+      {"256 x 256", {256, 256}},
+      {"1024 x 256", {1024, 256}},
+      {"16 x 16384, narrow and tall", {16, 16384}},
+      {"1024 x 1024", {1024, 1024}},
+      {"1024 x 1024 grown from 1024 x 640", {1024, 1024}, {{1024, 640}}},
+      {"1024 x 1024 grown from 1024 x 640 in the storage it holds", {1024, 1024}, {{1024, 1024}, {1024, 640}}},
+      {"128 x 128 with 16384 placed blocks", {128, 128}, {}, 16384},
   };
   // The estimate and the peak of one case, measured in this process.
   auto measure = [&](const Case& c) -> std::vector<uint64_t> {
     g_Stage.m_PlacedBlocks.clear();
     for (int i = 0; i < c.placed; ++i) {
       cBlockDef block;
-      block.m_X = static_cast<int16_t>(i % c.width);
-      block.m_Y = static_cast<int16_t>(i / c.width);
+      block.m_X = static_cast<int16_t>(i % c.size.width);
+      block.m_Y = static_cast<int16_t>(i / c.size.width);
       block.m_GraphicNumber = 1;
       block.m_Text = std::string(100, 'a' + i % 26);
       block.m_Conds.resize(4);
       g_Stage.m_PlacedBlocks.push_back(block);
     }
     DropBlockMap();
-    if (c.fromWidth > 0) {
-      SizeStage(c.fromWidth, c.fromHeight);
+    for (const Size& made : c.before) {
+      SizeStage(made.width, made.height);
       if (!world.BuildBlockMap()) return {};
     }
-    const uint64_t cells = SizeStage(c.width, c.height);
+    const uint64_t cells = SizeStage(c.size.width, c.size.height);
     const uint64_t estimate = BlockMapBytes(cells);
     ::malloc_trim(0);
     // The peak counted from here on.
     std::ofstream("/proc/self/clear_refs") << "5";
-    const uint64_t before = StatusBytes("VmRSS:"), fileBefore = StatusBytes("RssFile:");
+    const uint64_t before = ProcessStatusBytes("VmRSS:"), fileBefore = ProcessStatusBytes("RssFile:");
     if (!world.BuildBlockMap() || g_BlockMap.size() != cells) return {};
     // The pages of the program's code it runs for the first time are
     // file pages, which the system can always take back.
-    return {estimate, StatusBytes("VmHWM:") - before - (StatusBytes("RssFile:") - fileBefore)};
+    return {estimate, ProcessStatusBytes("VmHWM:") - before - (ProcessStatusBytes("RssFile:") - fileBefore)};
   };
   // Started to measure one case: measured, handed back, and ended.
   if (const char* asked = std::getenv(kMeasureCase)) {
@@ -175,7 +167,7 @@ TEST_F(BlockMapMemory, TheEstimateIsTheMeasuredPeakWithinATenth) {
     const double estimate = static_cast<double>(figures[0]), peak = static_cast<double>(figures[1]);
     std::printf("block map %s: estimated %.1f MB, peak %.1f MB (%+.1f %%)\n", c.name, estimate / MB, peak / MB,
                 100.0 * (estimate - peak) / peak);
-    EXPECT_NEAR(estimate, peak, peak / 10);
+    EXPECT_NEAR(estimate, peak, peak * 0.015);
   }
 }
 
@@ -246,9 +238,10 @@ TEST_F(BlockMapMemory, EachBoundDecidesWhereItIsTheTightest) {
     }
     const std::vector<uint64_t> made = InChild(1, [&](int) -> std::vector<uint64_t> {
       if (c.addressSpace) {
-        const platform::MemoryInfo m = platform::GetMemoryInfo();
+        // What is mapped, as the kernel counts it (not as the code under
+        // test does).
         struct rlimit limit {};
-        limit.rlim_cur = limit.rlim_max = m.totalVirtual - m.availVirtual + fits + c.addressSpace;
+        limit.rlim_cur = limit.rlim_max = ProcessStatusBytes("VmSize:") + fits + c.addressSpace;
         if (::setrlimit(RLIMIT_AS, &limit) != 0) return {};
       }
       return {BlockMapFits(cells, platform::MemoryHeadroom(sources)) ? 1u : 0u};

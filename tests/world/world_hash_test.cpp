@@ -394,6 +394,8 @@ TEST(WorldHashCoverage, AChangedMemberChangesTheNextFramesHash) {
       {"world: the erase switch of the items", [](cPlayScene& s) { s.m_bEraseItems = 1; }},
       {"world: high byte of a stage variable", [](cPlayScene& s) { FlipTopByte(s.m_StageVars[3]); }},
       {"play scene: the phase", [](cPlayScene& s) { s.m_nPhase = PLAYPHASE_PAUSE; }},
+      {"play scene: the phase's step", [](cPlayScene& s) { s.m_nStep += 3; }},
+      {"play scene: a miss's follow-up pending", [](cPlayScene& s) { s.m_bMissFollowUp = 1; }},
       {"play scene: the banner count", [](cPlayScene& s) { s.m_nBannerCount = 8; }},
       {"block map: a cell's floor value",
        [](cPlayScene& s) {
