@@ -1,12 +1,12 @@
 #include "platform/first_frame.h"
 
-#include "platform/first_frame_testing.h"
-
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <utility>
+
+#include "platform/first_frame_testing.h"
 
 namespace platform {
 namespace {

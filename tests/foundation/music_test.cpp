@@ -151,6 +151,7 @@ class MusicTest : public testing::Test {
   }
   void TearDown() override {
     music_.Release();
+    platform::testing::SetFirstFrameHoldLimitMs(platform::kFirstFrameHoldLimitMs);
     platform::testing::SetManualAudio(false);
     platform::testing::SetLibraryFolder("");
     EXPECT_FALSE(platform::testing::IsSynthOpen());
@@ -464,7 +465,6 @@ TEST_F(MusicTest, WhatAStartHoldsBackWaitsForItsFirstFrame) {
     EXPECT_FALSE(platform::IsFirstFrameHoldOn());
     music_.Release();
   }
-  platform::testing::SetFirstFrameHoldLimitMs(platform::kFirstFrameHoldLimitMs);
 }
 
 // Without its sound font the MIDI device takes the songs and sounds

@@ -104,8 +104,9 @@ TEST(ControlGroupMemory, TheRoomIsTheTightestLimitLessItsUseOfTheGroupAndTheGrou
   }
 }
 
-// Under an address-space limit the headroom is what is left below it, at
-// most (a child process takes the limit: 256 MB above what it has mapped).
+// Under an address-space limit the headroom is what is left below it, none
+// of what the process has mapped (a child process takes the limit: 256 MB
+// above what the kernel counts it has mapped).
 TEST(MemoryHeadroom, IsBoundedByTheAddressSpaceLimit) {
   // A sanitizer's own reservations do not fit such a bound.
   if (kSanitizerBuild) GTEST_SKIP() << "address-space limits are left out of sanitizer builds";
