@@ -1,7 +1,6 @@
 #pragma once
 #include <string>
 
-#include "platform/messages.h"
 #include "platform/window.h"  // IWYU pragma: export (EnterKey, which the window's event pass calls)
 
 // Key entry: the one way a key comes in, above the key state (keyboard.h),
