@@ -340,7 +340,7 @@ std::atomic<int32_t> g_nReplayKeyLock{0};
 
 }  // namespace
 
-void play_scene_testing::ResetReplayKeyLock() { g_nReplayKeyLock.store(0); }
+void play_scene::testing::ResetReplayKeyLock() { g_nReplayKeyLock.store(0); }
 
 int CheckReplayKeys() {
   if (ReplayPlayback() || !ReplaySwitchOn()) return 0;
