@@ -15,7 +15,6 @@
 #include "platform/first_frame.h"
 #include "platform/key_entry.h"
 #include "platform/program.h"
-#include "platform/window.h"
 
 // The start's steps in their order, from the command line to the game
 // played; each step ends the start with its exit status or lets it go on.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -16,22 +15,15 @@
 #include "platform/dialog.h"
 #include "platform/keyboard.h"
 #include "platform/window.h"
-#include "platform/window_sdl.h"
 
 namespace platform {
 namespace {
-
-// The window's event pass hands every key of the desktop to EnterKey, from
-// the start of the program on.
-[[maybe_unused]] const bool g_desktopKeysEntered = (detail::SetKeySink(EnterKey), true);
 
 // The key script of the headless backend.
 struct KeyScript {
   std::mutex m;
   std::map<int, std::vector<int>> lines;  // frame -> held keys
   std::map<int, std::vector<int>> taps;   // frame -> keys pressed and let go before it
-  bool set = false;
-  bool envChecked = false;
   int frame = -1;
   std::vector<int> held;  // keys the script holds now
 };
@@ -160,7 +152,6 @@ bool SetKeyScript(const std::string& text, std::string* error) {
   std::lock_guard lk(s.m);
   s.lines = std::move(lines);
   s.taps = std::move(taps);
-  s.set = true;
   return true;
 }
 
@@ -181,18 +172,6 @@ int BeginInputFrame() {
     std::lock_guard lk(s.m);
     TakeLatchedPresses();
     return ++s.frame;
-  }
-  bool loadEnv = false;
-  {
-    std::lock_guard lk(s.m);
-    if (!s.envChecked && !s.set) loadEnv = true;
-    s.envChecked = true;
-  }
-  if (loadEnv) {
-    const char* path = std::getenv("PLAYER_KEY_SCRIPT");
-    std::string error;
-    if (path && *path && !LoadKeyScriptFile(path, &error))
-      std::fprintf(stderr, "key script %s: %s\n", path, error.c_str());
   }
   int frame = 0;
   std::vector<KeyChange> changes;
@@ -222,8 +201,6 @@ void ResetKeyScript() {
     std::lock_guard lk(s.m);
     s.lines.clear();
     s.taps.clear();
-    s.set = false;
-    s.envChecked = false;
     s.frame = -1;
     s.held.clear();
   }

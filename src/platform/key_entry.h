@@ -1,13 +1,13 @@
 #pragma once
 #include <string>
 
-#include "platform/messages.h"
+#include "platform/window.h"  // IWYU pragma: export (EnterKey, which the window's event pass calls)
 
 // Key entry: the one way a key comes in, above the key state (keyboard.h),
 // the windows (window.h) and the dialogs (dialog.h).
 //
 // Every key comes in through EnterKey on the window thread: from the
-// window's key events, which the window's event pass hands to it, and, on
+// window's key events, which the window's event pass calls it with, and, on
 // the headless backend, where nothing comes from a keyboard, from the key
 // script of a whole-program run: each input frame (BeginInputFrame, called
 // once per frame by the input readers) takes the script's line for that
@@ -15,12 +15,12 @@
 // on the window thread while the frame waits.
 namespace platform {
 
-// A key of the keyboard went down or up in window. The key state takes it
-// first (a press is latched for the input frame); then the keyboard hook,
-// and unless the hook keeps it, the window (or the item of a dialog that
-// has its focus) gets WM_KEYDOWN or WM_KEYUP. repeat: the desktop's key
-// repeat of a held key; control: Control is held.
-void EnterKey(WindowHandle window, int scancode, bool down, bool repeat, bool control);
+// EnterKey (declared in window.h, whose event pass calls it): a key of the
+// keyboard went down or up in window. The key state takes it first (a press
+// is latched for the input frame); then the keyboard hook, and unless the
+// hook keeps it, the window (or the item of a dialog that has its focus)
+// gets WM_KEYDOWN or WM_KEYUP. repeat: the desktop's key repeat of a held
+// key; control: Control is held.
 
 // Key scripts (headless). A script is text, one line per change:
 //   <frame> [key ...]
@@ -40,9 +40,8 @@ bool LoadKeyScriptFile(const std::string& path, std::string* error = nullptr);
 // Called once per frame by the input readers before they read any key: the
 // presses latched since the last call become this frame's. Headless only:
 // first the keys of the script line of this frame are entered, on the
-// window thread (RunOnUiThread) while this call waits; the first call also
-// loads the file named by the environment variable PLAYER_KEY_SCRIPT when
-// no script was set. Returns the frame number just begun.
+// window thread (RunOnUiThread) while this call waits. Returns the frame
+// number just begun.
 int BeginInputFrame();
 // Forgets the script and the frame count and releases every key.
 void ResetKeyScript();

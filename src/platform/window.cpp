@@ -261,7 +261,6 @@ int MouseVk(uint8_t button) {
 }
 
 void (*g_textSink)(WindowHandle, const char*, bool) = nullptr;
-void (*g_keySink)(WindowHandle, int, bool, bool, bool) = nullptr;
 
 void OnEvent(const SDL_Event& e) {
   switch (e.type) {
@@ -276,9 +275,8 @@ void OnEvent(const SDL_Event& e) {
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      if (g_keySink)
-        g_keySink(BySdlId(e.key.windowID), e.key.keysym.scancode, e.type == SDL_KEYDOWN, e.key.repeat != 0,
-                  (e.key.keysym.mod & KMOD_CTRL) != 0);
+      EnterKey(BySdlId(e.key.windowID), e.key.keysym.scancode, e.type == SDL_KEYDOWN, e.key.repeat != 0,
+               (e.key.keysym.mod & KMOD_CTRL) != 0);
       break;
     case SDL_TEXTINPUT: {
       WindowHandle h = BySdlId(e.text.windowID);
@@ -402,7 +400,6 @@ bool CloseWindow(WindowHandle hwnd) {
 
 namespace detail {
 void SetTextSink(void (*sink)(WindowHandle, const char*, bool)) { g_textSink = sink; }
-void SetKeySink(void (*sink)(WindowHandle, int, bool, bool, bool)) { g_keySink = sink; }
 }  // namespace detail
 
 void TakeFocusBack(WindowHandle hwnd) {

@@ -143,7 +143,8 @@ int GetSystemMetric(int index);
 // The first window made that is still open: the program's main window.
 WindowHandle GetMainWindow();
 
-// Window thread: turns the desktop's pending events into messages.
+// Window thread: turns the desktop's pending events into messages; every
+// key event goes to EnterKey.
 void PumpWindowEvents();
 // The window thread's GetMessage: waits for the next posted message while
 // it serves sends and turns desktop events into messages; false on WM_QUIT.
@@ -153,5 +154,9 @@ bool GetWindowThreadMessage(Message& msg);
 // the bottom 40 rows) and mouse pointer.
 void SetHeadlessDesktop(const Rect& desktop, const Rect& workArea);
 void SetHeadlessCursorPos(int x, int y);
+
+// The key entry (key_entry.h tells what it does; key_entry.cpp defines it),
+// which the event pass calls with every key event of the desktop.
+void EnterKey(WindowHandle window, int scancode, bool down, bool repeat, bool control);
 
 }  // namespace platform

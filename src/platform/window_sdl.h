@@ -15,9 +15,6 @@ namespace detail {
 // text input gives (composing: the input method's text in progress, empty
 // when it ends).
 void SetTextSink(void (*sink)(WindowHandle window, const char* utf8, bool composing));
-// The key entry's (key_entry.h): every key event of the desktop, as
-// EnterKey takes it.
-void SetKeySink(void (*sink)(WindowHandle window, int scancode, bool down, bool repeat, bool control));
 }  // namespace detail
 
 }  // namespace platform

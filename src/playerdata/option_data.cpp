@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "foundation/msgbox.h"
-#include "playerdata/player_files.h"
+#include "playerdata/file_replace.h"
 
 cOptionData g_OptionData;
 

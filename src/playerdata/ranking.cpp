@@ -8,7 +8,7 @@
 #include "foundation/text.h"
 #include "app/format.h"
 #include "app/menu_scene_parts.h"
-#include "playerdata/player_files.h"
+#include "playerdata/file_replace.h"
 #include "playerdata/save_data.h"
 #include "records/record_list.h"
 #include "records/stage/stage.h"

@@ -8,7 +8,7 @@
 #include "foundation/msgbox.h"
 #include "foundation/text.h"
 #include "app/format.h"
-#include "playerdata/player_files.h"
+#include "playerdata/file_replace.h"
 #include "platform/files.h"
 #include "records/record_list.h"
 #include "records/stage/stage.h"

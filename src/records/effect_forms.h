@@ -71,17 +71,3 @@ struct ScrEffectForm {
   double dCounter = 0;  // counter of counter mode; the wave phase of kinds 6 and 7
   int32_t nDuration = 0;
 };
-
-// Prepares the form of chara effect index: variant 0 from the entry of
-// g_Database.m_CharaEffects, variant 1 from the entry of
-// m_CharaEffectsRev, whose start and end (parameters 2 and 3) are first
-// exchanged in place for the kinds 1-16 but blink and translucency (6 and
-// 14, whose second parameter is their interval). A bad index is reported by
-// the list's index test and entry 0 is used. A kind outside 1-16 gives a
-// form that counts the effect's time and changes nothing else.
-void PrepareCharaEffectDef(CharaEffectForm& form, int16_t index, int variant);
-// The same for screen effects (m_ScrEffects, m_ScrEffectsRev, kinds 1-13).
-// The reversed variant exchanges, in the copy, the start and end points of
-// a move (parameters 2 and 4, 3 and 5) and start and end (parameters 2 and
-// 3) of the kinds 4-7 and 9-13; shakes and blinks have no direction.
-void PrepareScreenEffectDef(ScrEffectForm& form, int16_t index, int variant);

@@ -26,6 +26,18 @@ extern cVector<ScrEffectForm> g_ScrEffectFormsRev;
 void BuildAnimeSequences(AnimTable& out);
 // out = the step tables of g_Database.m_Effects.
 void BuildEffectSequences(AnimTable& out);
+// Prepares the form of chara effect index from its definition def: variant
+// 0 from the entry of g_Database.m_CharaEffects, variant 1 from the entry
+// of m_CharaEffectsRev, whose start and end (parameters 2 and 3) are first
+// exchanged in place for the kinds 1-16 but blink and translucency (6 and
+// 14, whose second parameter is their interval). A kind outside 1-16 gives
+// a form that counts the effect's time and changes nothing else.
+void PrepareCharaEffectDef(CharaEffectForm& form, cCharaEffectDef& def, int16_t index, int variant);
+// The same for screen effects (m_ScrEffects, m_ScrEffectsRev, kinds 1-13).
+// The reversed variant exchanges, in the copy, the start and end points of
+// a move (parameters 2 and 4, 3 and 5) and start and end (parameters 2 and
+// 3) of the kinds 4-7 and 9-13; shakes and blinks have no direction.
+void PrepareScreenEffectDef(ScrEffectForm& form, cScrEffectDef& def, int16_t index, int variant);
 // Both vectors get one form per entry of g_Database.m_CharaEffects, entry i
 // prepared with PrepareCharaEffectDef (i, 0) and (i, 1). The reversed
 // preparation rewrites the entries of m_CharaEffectsRev, which must already

@@ -99,11 +99,6 @@ unsigned RankingThread(void* scene) {
   return static_cast<unsigned>(RankingDisplayProc(static_cast<cPlayScene*>(scene)));
 }
 
-// The scene's part of the world hash.
-void HashPlayScene(cStateHash& hash) {
-  if (const cPlayScene* play = g_lpPlayScene) hash(play->m_nPhase), hash(play->m_nStep), hash(play->m_bMissFollowUp);
-}
-
 }  // namespace
 
 cPlayScene* g_lpPlayScene = nullptr;
@@ -345,7 +340,7 @@ std::atomic<int32_t> g_nReplayKeyLock{0};
 
 }  // namespace
 
-void play_scene_testing::ResetReplayKeyLock() { g_nReplayKeyLock.store(0); }
+void play_scene::testing::ResetReplayKeyLock() { g_nReplayKeyLock.store(0); }
 
 int CheckReplayKeys() {
   if (ReplayPlayback() || !ReplaySwitchOn()) return 0;

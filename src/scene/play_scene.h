@@ -3,6 +3,8 @@
 #include <string>
 
 #include "app/scene.h"
+#include "foundation/containers.h"
+#include "records/cmd.h"
 #include "world/play_world.h"
 
 // The play scene (scene 4): a cScene running the world of play_world.h
@@ -67,6 +69,7 @@ enum PLAYPHASE : int32_t {
 
 class cPlayScene;
 class cSaveData;
+class cStateHash;
 class cThread;
 
 // A screen-effect handler (screen_effects.cpp); 1 when the effect has finished.
@@ -120,9 +123,27 @@ class cPlayScene : public cScene, public cPlayWorld {
   // The message or game wait described by m_Wait, on thPause.
   void RunMessageWait();
 
+  // --- the scene's state (play_scene_members.h lists it for the world hash) --------------
   // Set by FollowUpMiss (called while the frame is drawn); the follow-up
   // runs once the frame has been drawn.
   int32_t m_bMissFollowUp = 0;
+  int32_t m_nSavedPhase = 0, m_nSavedStep = 0;  // where the pause goes back to
+  int32_t m_nHeroCount = 1;
+  int32_t m_nSubStepTotal = 0;
+  int32_t m_nPlayFrames = 0;
+  int32_t m_nPlayTime = 0;  // 1/100 s, at most 599999
+  int32_t m_nPhaseCount = 0;
+  int32_t m_nBannerCount = 0;
+  int32_t m_nSeed = 0;
+  int32_t m_bKeyLatch = 0;
+  int32_t m_bEraseCharas = 0, m_bEraseBlockCharas = 0, m_bEraseItems = 0;
+  int32_t m_bNewRank = 0;
+  cVector<int32_t> m_NewRanks = cVector<int32_t>(5, -1);
+  cVector<int32_t> m_Results = cVector<int32_t>(5, 0);
+  std::string m_strRankingName;
+  int32_t m_bRankingEntered = 0;
+  int32_t m_bShowStatus = 0;
+  cVector<cCmd> m_PauseMenu = cVector<cCmd>(4);
 
   // --- the steps of the phases (play_scene.cpp, stage_clear.cpp) ---------------------
   void StartFrame();
@@ -258,6 +279,10 @@ void EnsureWorkSurfaces();
 void ReleaseStageImages();
 // Makes the play scene known to the scene manager.
 void InstallPlayScene();
+// The scene's members of the given part for the world hash while the play
+// scene exists (play_scene_members.cpp); the scene's constructor makes it
+// g_HashPlayScene.
+void HashPlayScene(cStateHash& hash, int part);
 // The lives a clear adds: one for every multiple of interval the score
 // passes from oldScore to newScore (none for interval 0).
 int ExtraLives(int oldScore, int newScore, int interval);

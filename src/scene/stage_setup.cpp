@@ -17,7 +17,6 @@
 #include "playerdata/replay.h"
 #include "playerdata/save_data.h"
 #include "graphics/dd.h"
-#include "records/record_list.h"
 #include "records/stage/stage.h"
 #include "records/stage/stage_load.h"
 #include "world/computer_chara.h"
@@ -30,16 +29,6 @@
 // ---- SetStage --------------------------------------------------------------------
 
 namespace {
-
-// The stage's settings, result flags, off-screen rules, backgrounds and
-// texts back as they were loaded.
-void RestoreStageSettings(cStageData& stage, const cStageData& snapshot) {
-  stage.CopyFields(snapshot);
-  AssignRecords(stage.m_Backgrounds, snapshot.m_Backgrounds);
-  AssignRecords(stage.m_Strings, snapshot.m_Strings);
-  for (int i = 0; i < 5; ++i) stage.m_OffScreenRules[i] = snapshot.m_OffScreenRules[i];
-  stage.m_ResultFlags = snapshot.m_ResultFlags;
-}
 
 // An erase area is in use when one of its four side switches is on.
 int EraseAreaOn(const cIntRecord8& rule) {
@@ -141,7 +130,9 @@ void cPlayScene::EmptyWorldLists() {
 
 void cPlayScene::RestoreLoadedStage(bool replayPlay) {
   if (replayPlay) ReloadReplayForAttempt();
-  RestoreStageSettings(g_Stage, g_StageSnapshot);
+  // The stage's settings, result flags, off-screen rules, backgrounds and
+  // texts back as they were loaded.
+  CopyStageSettings(g_Stage, g_StageSnapshot);
   if (!replayPlay && !g_WorldOptions.bHeroKeepsDef) {
     const int hero = g_Stage.FindHeroIndex();
     g_Stage.m_PlacedCharas[hero] = g_HeroDef;

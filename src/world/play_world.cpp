@@ -14,9 +14,6 @@ cPlayWorld::cPlayWorld() {
   m_GroupShots.resize(kGroupCount);
   m_StageVars.assign(1000, 0);
   m_LinkFlags.assign(60, 0);
-  m_NewRanks.assign(5, -1);
-  m_Results.assign(5, 0);
-  m_PauseMenu.resize(4);
   m_ActiveCharasLast = g_Charas.end();
   m_CharaOrderLast = g_Charas.end();
 }

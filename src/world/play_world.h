@@ -6,7 +6,6 @@
 
 #include "foundation/containers.h"
 #include "foundation/pool_allocator.h"
-#include "records/cmd.h"
 #include "records/stage/block_def.h"
 #include "world/contact_grid.h"
 #include "world/display.h"
@@ -93,7 +92,7 @@ struct WAITREQUEST {
 };
 
 // The state of the stage being played and the world operations that need
-// nothing of the scene's phases: the data members of the play scene,
+// nothing of the scene's phases: the members the world's code reads,
 // removal, the block map, block charas, spawning,
 // appearance and floors, and the flow conditions.
 // cPlayScene is a cScene and a cPlayWorld; world code reaches this state
@@ -222,8 +221,9 @@ class cPlayWorld {
   int CheckConditions(int mode, cVector<cCondItem>& conditions, cChara* chara);
   int CheckCondition(cCondItem& condition, cChara* chara);
 
-  // --- the play scene's members ----------------------------------------------------
-  int32_t m_nSavedPhase = 0, m_nSavedStep = 0;
+  // --- the world's state ----------------------------------------------------------
+  // What the world's own code and the commands read; what only the play
+  // scene reads is the scene's (play_scene.h).
   int32_t m_nStageResult = 0;  // PLAYRESULT asked for by a flow command
   cScrollAxis m_ScrollX, m_ScrollY;
   cList<cShot> m_Shots;
@@ -240,34 +240,18 @@ class cPlayWorld {
   cFlowState* m_lpCurFlowState = nullptr;
   cFlowItemState* m_lpCurItemState = nullptr;
   int32_t m_bItemMessageChained = 0;
-  int32_t m_nHeroCount = 1;
-  int32_t m_nSubStep = 0;  // 1..N in play, 0 outside
-  int32_t m_nSubStepTotal = 0;
+  int32_t m_nSubStep = 0;              // 1..N in play, 0 outside
   cVector<int32_t> m_ContactSchedule;  // per sub-step: 1 = group contacts run
   int32_t m_nTimeRemaining = 0;        // seconds, 0..999
   int32_t m_bNoTimeLimit = 0;
-  int32_t m_nPlayFrames = 0;
-  int32_t m_nPlayTime = 0;  // 1/100 s, at most 599999
-  int32_t m_nPhaseCount = 0;
-  int32_t m_nBannerCount = 0;
-  int32_t m_nSeed = 0;
-  int32_t m_bKeyLatch = 0;
   int32_t m_bCheckDeaths = 0;
   cVector<int32_t> m_StageVars;  // 1000
   cVector<char> m_LinkFlags;     // 60
   int32_t m_nObjectSerial = 0, m_nItemSerial = 0, m_nShotSerial = 0;
-  int32_t m_bEraseCharas = 0, m_bEraseBlockCharas = 0, m_bEraseItems = 0;
   cVector<int32_t> m_ToggledCells;
   int32_t m_nFrameCount = 0;
   int32_t m_nNextStage = 0;
   std::string m_strNextStage;
-  int32_t m_bNewRank = 0;
-  cVector<int32_t> m_NewRanks;  // 5
-  cVector<int32_t> m_Results;   // 5
-  std::string m_strRankingName;
-  int32_t m_bRankingEntered = 0;
-  int32_t m_bShowStatus = 0;
-  cVector<cCmd> m_PauseMenu;  // 4
   // Our own: set while CheckGroupContacts runs.
   int32_t m_bInContact = 0;
   // Our own: the contact walks visit only the objects whose grid cells meet

@@ -119,6 +119,9 @@ class HashVisitor {
   }
   template <class T>
   void Skip(const T&) {}
+  void Scene(int part) {
+    if (g_HashPlayScene) g_HashPlayScene(h_, part);
+  }
 
  private:
   cStateHash& h_;
@@ -186,7 +189,6 @@ uint64_t WorldHash() {
   cPlayWorld* w = g_lpPlayWorld;
   v(w != nullptr);
   if (!w) return h.value();
-  if (g_HashPlayScene) g_HashPlayScene(h);
   v(*w);
   v(g_Heroes);
   v(g_Charas);

@@ -92,10 +92,11 @@ uint64_t WorldHash();
 // The front end's part of the hash: the state of its current scene.
 using FrontEndHashFn = void (*)(cStateHash& hash);
 extern FrontEndHashFn g_HashFrontEnd;
-// The play scene's part, hashed before the world while a world exists: the
-// scene's phase, step and pending miss follow-up while the scene is there.
-// The play scene's library fills it.
-using PlaySceneHashFn = void (*)(cStateHash& hash);
+// The play scene's part, hashed among the world's members while a world
+// exists: the members of the scene's given part (the world's list marks
+// where each part is taken) while the scene is there. The play scene's
+// library fills it.
+using PlaySceneHashFn = void (*)(cStateHash& hash, int part);
 extern PlaySceneHashFn g_HashPlayScene;
 
 // The running hash of the block map: a sum over the cells of a hash of each

@@ -10,7 +10,8 @@
 //   v.Fields(r)   the members a record describes for its files (cRecord);
 //                 v.FieldsAndTexts(r) the same with its texts
 //   v.Base(b)     the members of a base class
-//   v.Skip(m)     not state that can part two runs; the comment says why.
+//   v.Skip(m)     not state that can part two runs; the comment says why
+//   v.Scene(part) (in the world's list) the play scene's members of that part.
 // Pointers into an object's own lists or into the game's data are skipped:
 // they follow members that are listed (an index, a number, a kind).
 #include "foundation/cursor.h"
@@ -302,10 +303,14 @@ void VisitMembers(V& v, const WAITREQUEST& o) {
 }
 
 // The world's own members; the objects in its lists and the global lists
-// are walked by the hash itself.
+// are walked by the hash itself. v.Scene(part) is where the members of the
+// play scene standing on the world are taken, part by part
+// (scene/play_scene_members.h): the hash of a frame is the same stream of
+// values, whichever of the two objects holds a member.
 template <class V>
 void VisitMembers(V& v, const cPlayWorld& o) {
-  v(o.m_nSavedPhase), v(o.m_nSavedStep), v(o.m_nStageResult);
+  v.Scene(0);
+  v(o.m_nStageResult);
   v(o.m_ScrollX), v(o.m_ScrollY);
   v.Skip(o.m_Shots);  // walked by the hash, shot by shot
   // The per-group lists hold the charas and shots walked above, in
@@ -319,18 +324,15 @@ void VisitMembers(V& v, const cPlayWorld& o) {
   v.Skip(o.m_bQuit);  // the program is closing
   // Set and cleared within a sub-step by the flow runtime.
   v.Skip(o.m_lpCurChara), v.Skip(o.m_lpCurFlowState), v.Skip(o.m_lpCurItemState);
-  v(o.m_bItemMessageChained), v(o.m_nHeroCount), v(o.m_nSubStep), v(o.m_nSubStepTotal);
+  v(o.m_bItemMessageChained), v.Scene(1), v(o.m_nSubStep), v.Scene(2);
   v(o.m_ContactSchedule);
-  v(o.m_nTimeRemaining), v(o.m_bNoTimeLimit), v(o.m_nPlayFrames), v(o.m_nPlayTime), v(o.m_nPhaseCount);
-  v(o.m_nBannerCount), v(o.m_nSeed), v(o.m_bKeyLatch), v(o.m_bCheckDeaths);
+  v(o.m_nTimeRemaining), v(o.m_bNoTimeLimit), v.Scene(3), v(o.m_bCheckDeaths);
   v(o.m_StageVars), v(o.m_LinkFlags);
   v(o.m_nObjectSerial), v(o.m_nItemSerial), v(o.m_nShotSerial);
-  v(o.m_bEraseCharas), v(o.m_bEraseBlockCharas), v(o.m_bEraseItems);
+  v.Scene(4);
   v(o.m_ToggledCells);
   v(o.m_nFrameCount), v(o.m_nNextStage), v(o.m_strNextStage);
-  v(o.m_bNewRank), v(o.m_NewRanks), v(o.m_Results), v(o.m_strRankingName), v(o.m_bRankingEntered);
-  v(o.m_bShowStatus);
-  v.Skip(o.m_PauseMenu);  // rebuilt from the settings every paused frame
+  v.Scene(5);
   v(o.m_bInContact), v(o.m_bBroadPhase);
   // Caches of the broad phase and the list walks, rebuilt from the lists.
   v.Skip(o.m_ContactStore), v.Skip(o.m_BlockCharas), v.Skip(o.m_bBlockCharasKept), v.Skip(o.m_BlockCharasOf);

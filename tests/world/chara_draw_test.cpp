@@ -99,8 +99,8 @@ void MakeCharaEffect(int kind, int time, int start, int end, int p4 = 0, int p5 
   g_Database.CopyReversedLists();
   g_CharaEffectFormsFwd.resize(2);
   g_CharaEffectFormsRev.resize(2);
-  PrepareCharaEffectDef(g_CharaEffectFormsFwd[1], 1, 0);
-  PrepareCharaEffectDef(g_CharaEffectFormsRev[1], 1, 1);
+  PrepareCharaEffectDef(g_CharaEffectFormsFwd[1], g_Database.m_CharaEffects[1], 1, 0);
+  PrepareCharaEffectDef(g_CharaEffectFormsRev[1], g_Database.m_CharaEffectsRev[1], 1, 1);
 }
 
 // Steps until the effect reports its end; the number of steps.

@@ -357,8 +357,8 @@ void StartScreenEffect(cPlayScene& scene, int kind, std::initializer_list<int> p
   g_Database.CopyReversedLists();
   g_ScrEffectFormsFwd.resize(2);
   g_ScrEffectFormsRev.resize(2);
-  PrepareScreenEffectDef(g_ScrEffectFormsFwd[1], 1, 0);
-  PrepareScreenEffectDef(g_ScrEffectFormsRev[1], 1, 1);
+  PrepareScreenEffectDef(g_ScrEffectFormsFwd[1], g_Database.m_ScrEffects[1], 1, 0);
+  PrepareScreenEffectDef(g_ScrEffectFormsRev[1], g_Database.m_ScrEffectsRev[1], 1, 1);
   scene.m_ScreenEffect.Start(1, 0, 0);
 }
 

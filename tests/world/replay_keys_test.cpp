@@ -29,7 +29,7 @@ class ReplayKeysTest : public PlayerDataTest {
   void SetUp() override {
     PlayerDataTest::SetUp();
     ClearReplays();
-    play_scene_testing::ResetReplayKeyLock();
+    play_scene::testing::ResetReplayKeyLock();
     g_SceneManager.m_nTitleCmd = TITLECMD_FREE;
     window_ = platform::CreateWindowObject([this](platform::WindowHandle, uint32_t msg, uintptr_t wp, intptr_t) {
       if (msg == UM_SE) sounds_.push_back(static_cast<int>(wp));

@@ -25,6 +25,7 @@
 #include "world/item.h"
 #include "world/shot.h"
 #include "scene/play_scene.h"
+#include "scene/play_scene_members.h"
 #include "world/world_hash.h"
 #include "world/world_members.h"
 #include "world_fixture.h"
@@ -148,6 +149,7 @@ class LayoutVisitor {
   void Skip(const T& m) {
     (*this)(m);
   }
+  void Scene(int) {}  // the scene's parts are the scene's list
 
   struct Range {
     size_t offset, size;
@@ -236,18 +238,19 @@ std::string UnlistedMembers(const char* names) {
 TEST(WorldMembers, EveryMemberOfEveryObjectIsListed) {
   if (!HaveTool("gdb")) GTEST_SKIP() << "gdb is not installed";
   EXPECT_EQ(
-      (UnlistedMembers<cHero, cComputerChara, cItem, cShot, cFlowState, cFlowItemState, cPlayWorld, cCharaDef, cItemDef,
-                       cEdShot, cEdMove, cCondItem, cFlowItem, cBlockCell, cSaveData, cCharaStatus, cBestScore,
-                       cIntPair, DRect, TileRect, cHitRect, ANIMSTEP, cAnimSeq, HITIMMUNITY, CHARAGAUGE, cAttachedAnime,
-                       cCharaEffect, HITBOX, CHARALINK, SHOTLINK, ANIMCUE, cScrollAxis, cScreenEffect, WAITREQUEST,
-                       CursorPos, cTitleScene, cOptionScene, cWorldMapScene, cWorldMapMenuScene, cStageSelectScene>(
-          "cHero, cComputerChara, cItem, cShot, cFlowState, cFlowItemState, cPlayWorld, cCharaDef, cItemDef, "
+      (UnlistedMembers<cHero, cComputerChara, cItem, cShot, cFlowState, cFlowItemState, cPlayWorld, cPlayScene,
+                       cCharaDef, cItemDef, cEdShot, cEdMove, cCondItem, cFlowItem, cBlockCell, cSaveData, cCharaStatus,
+                       cBestScore, cIntPair, DRect, TileRect, cHitRect, ANIMSTEP, cAnimSeq, HITIMMUNITY, CHARAGAUGE,
+                       cAttachedAnime, cCharaEffect, HITBOX, CHARALINK, SHOTLINK, ANIMCUE, cScrollAxis, cScreenEffect,
+                       WAITREQUEST, CursorPos, cTitleScene, cOptionScene, cWorldMapScene, cWorldMapMenuScene,
+                       cStageSelectScene>(
+          "cHero, cComputerChara, cItem, cShot, cFlowState, cFlowItemState, cPlayWorld, cPlayScene, cCharaDef, cItemDef, "
           "cEdShot, cEdMove, cCondItem, cFlowItem, cBlockCell, cSaveData, cCharaStatus, cBestScore, cIntPair, "
           "DRect, TileRect, cHitRect, ANIMSTEP, cAnimSeq, HITIMMUNITY, CHARAGAUGE, cAttachedAnime, "
           "cCharaEffect, HITBOX, CHARALINK, SHOTLINK, ANIMCUE, cScrollAxis, cScreenEffect, WAITREQUEST, "
           "CursorPos, cTitleScene, cOptionScene, cWorldMapScene, cWorldMapMenuScene, cStageSelectScene")),
       "")
-      << "members missing from world_members.h or scene_members.h";
+      << "members missing from world_members.h, play_scene_members.h or scene_members.h";
 }
 
 }  // namespace

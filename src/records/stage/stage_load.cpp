@@ -154,12 +154,16 @@ void StopOnUnplayableStage(const std::string& path) {
       path, unreadable.empty() ? "the stage file is damaged: " + cause : "the stage file cannot be read: " + cause);
 }
 
+void CopyStageSettings(cStageData& to, const cStageData& from) {
+  to.CopyFields(from);
+  AssignRecords(to.m_Backgrounds, from.m_Backgrounds);
+  AssignRecords(to.m_Strings, from.m_Strings);
+  for (int i = 0; i < 5; ++i) to.m_OffScreenRules[i] = from.m_OffScreenRules[i];
+  to.m_ResultFlags = from.m_ResultFlags;
+}
+
 void TakeStageSnapshot(cStageData& snapshot, const cStageData& stage) {
-  snapshot.CopyFields(stage);
-  AssignRecords(snapshot.m_Backgrounds, stage.m_Backgrounds);
-  AssignRecords(snapshot.m_Strings, stage.m_Strings);
-  for (int i = 0; i < 5; ++i) snapshot.m_OffScreenRules[i] = stage.m_OffScreenRules[i];
-  snapshot.m_ResultFlags = stage.m_ResultFlags;
+  CopyStageSettings(snapshot, stage);
   snapshot.m_PaletteBlocks.clear();
   snapshot.m_PaletteCharas.clear();
   snapshot.m_PaletteItems.clear();

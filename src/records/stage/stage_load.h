@@ -24,6 +24,9 @@ extern cCharaDef g_HeroDef;
 // no definitions; pHeroDef the hero's placed definition.
 int LoadStageFile(const char* name, int bNumbered, cStageData* pSnapshot, cCharaDef* pHeroDef);
 
+// The settings, result flags, off-screen rules, backgrounds and strings of
+// from copied into to; its definitions stay.
+void CopyStageSettings(cStageData& to, const cStageData& from);
 // The load-time copy of a stage: its settings, result flags, off-screen
 // rules, backgrounds and strings, and no definitions.
 void TakeStageSnapshot(cStageData& snapshot, const cStageData& stage);
