@@ -526,12 +526,10 @@ void BindSocket(const std::string& path) {
 // program's line (when the run ends on it), the error box and the report
 // log, whose lines the program's line points to. Paths are shown with '/',
 // never with '\' or a yen sign. (The program as built, each case in a fresh
-// copy of the demo game; the stage rows in play choose the challenge's first
-// stage in its stage select.)
+// copy of the demo game.)
 TEST_F(DemoGame, EachFailureThatNamesAFileSaysWhyWhereverItIsShown) {
   const std::string stage = "default/stg4/c01-1.stg4_000";
-  const std::string inPlay = "--frames 260 --input keys.txt";
-  auto chooseFirstStage = [] { WriteNativeFile("keys.txt", "0\n20 DOWN\n21\n26 DOWN\n27\n32 Z\n33\n140 Z\n141\n"); };
+  const std::string inPlay = "--frames 260 --input keys.txt --shots . --shot-every 260";
   auto spoilBitDepth = [](const std::string& path) {
     std::string bytes = ReadNativeFile(path);
     bytes[28] = 7;  // the bits a pixel of the image header
@@ -546,7 +544,7 @@ TEST_F(DemoGame, EachFailureThatNamesAFileSaysWhyWhereverItIsShown) {
     std::string cause;  // a pattern the box and a report-log line hold
     RunBounds bounds;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"a sound file as the stage",
        [] {},
        "bgm/boss.mid --frames 30",
@@ -587,29 +585,6 @@ TEST_F(DemoGame, EachFailureThatNamesAFileSaysWhyWhereverItIsShown) {
        "locked.stg4_000 --frames 30",
        1,
        "locked.stg4_000: the stage file cannot be read: permission denied",
-       "permission denied",
-       {true, 0, ""}},
-      {"a pipe as a stage taken in play",
-       [&] {
-         MakeData();
-         fs::remove("data/stg4/c01-1.stg4_000");
-         ASSERT_EQ(::mkfifo("data/stg4/c01-1.stg4_000", 0600), 0);
-         chooseFirstStage();
-       },
-       inPlay,
-       0,
-       "",
-       "not a plain file but a pipe \\(FIFO\\)",
-       {}},
-      {"an unreadable stage taken in play",
-       [&] {
-         MakeData();
-         Unreadable("data/stg4/c01-1.stg4_000");
-         chooseFirstStage();
-       },
-       inPlay,
-       0,
-       "",
        "permission denied",
        {true, 0, ""}},
       {"a missing picture",
@@ -669,6 +644,45 @@ TEST_F(DemoGame, EachFailureThatNamesAFileSaysWhyWhereverItIsShown) {
        "ends early",
        {}},
   };
+  // A stage taken in play, chosen in the challenge's stage select or taken
+  // on at the world map's first node (the same file): whatever keeps it
+  // from being played, its box and log line say why, the menu stays and
+  // the run plays on to its last frame.
+  struct Damage {
+    const char* name;
+    std::function<void()> spoil;
+    const char* cause;
+    RunBounds bounds;
+  };
+  const std::string stageInPlay = "data/stg4/c01-1.stg4_000";
+  const std::vector<Damage> damages = {
+      {"a pipe",
+       [&] {
+         fs::remove(stageInPlay);
+         ASSERT_EQ(::mkfifo(stageInPlay.c_str(), 0600), 0);
+       },
+       "not a plain file but a pipe \\(FIFO\\)",
+       {}},
+      {"an unreadable stage", [&] { Unreadable(stageInPlay); }, "permission denied", {true, 0, ""}},
+      {"a missing stage", [&] { fs::remove(stageInPlay); }, "not found", {}},
+      {"a stage cut short", [&] { CutFile(stageInPlay, 5000); }, "needs more than the [0-9]+ bytes left", {}},
+  };
+  const struct {
+    const char* name;
+    const char* keys;
+  } roads[] = {
+      {"chosen in the stage select", "0\n20 DOWN\n21\n26 DOWN\n27\n32 Z\n33\n140 Z\n141\n"},
+      {"taken on at the world map", "0\n20 Z\n21\n40 Z\n41\n80 RIGHT\n81\n90 RIGHT\n91\n110 UP\n111\n120 Z\n121\n"},
+  };
+  for (const auto& road : roads)
+    for (const Damage& d : damages)
+      cases.push_back({std::string(d.name) + " " + road.name,
+                       [&, keys = std::string(road.keys)] {
+                         MakeData();
+                         d.spoil();
+                         WriteNativeFile("keys.txt", keys);
+                       },
+                       inPlay, 0, "", d.cause, d.bounds});
   const fs::path home = fs::current_path();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -677,6 +691,7 @@ TEST_F(DemoGame, EachFailureThatNamesAFileSaysWhyWhereverItIsShown) {
     fs::current_path(dir);
     c.spoil();
     const int status = RunAsBuilt(c.args, "err.txt", c.bounds);
+    const bool playedOn = fs::exists("frame_00260.png");
     const std::vector<std::string> own = OwnLines("err.txt");
     const std::vector<std::string> errLines = appfx::Lines("err.txt");
     std::vector<std::string> log;
@@ -687,6 +702,7 @@ TEST_F(DemoGame, EachFailureThatNamesAFileSaysWhyWhereverItIsShown) {
     const std::regex cause(c.cause);
     if (c.line.empty()) {
       EXPECT_TRUE(own.empty()) << own[0];
+      EXPECT_TRUE(playedOn) << "the run did not play on to its last frame";
     } else {
       ASSERT_EQ(own.size(), 1u) << ReadNativeFile((dir / "err.txt").string());
       EXPECT_TRUE(std::regex_search(own[0], std::regex("^" + c.line + " \\(report log: .*\\)$"))) << own[0];
