@@ -108,7 +108,8 @@ TEST_F(DemoGame, WithoutSystemIniTheStartGoesOn) {
   fs::remove("System.ini");
   EXPECT_EQ(Run({"--headless", "--fixed-clock", "--frames", "3"}), 0);
   EXPECT_TRUE(Logged("System.ini の読み込みに失敗しました！"_sj));
-  EXPECT_TRUE(Shown("System.ini の読み込みに失敗しました！"_sj));
+  EXPECT_TRUE(Logged("(not found)"));
+  EXPECT_TRUE(Shown("System.ini の読み込みに失敗しました！\n(not found)"_sj));
   EXPECT_GE(g_frames, 3);
 }
 

@@ -149,7 +149,7 @@ TEST_F(Player, WithoutSystemIniTheBoxIsShownAndTheStartGoesOn) {
   appfx::WriteGame(desc);
   EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "3"}), 0);
   const auto boxes = platform::TakeShownBoxes();
-  EXPECT_TRUE(HasBox(boxes, "System.ini の読み込みに失敗しました！"_sj));
+  EXPECT_TRUE(HasBox(boxes, "System.ini の読み込みに失敗しました！\n(not found)"_sj));
   bool logged = false;
   for (const std::string& line : appfx::Lines("Report_Game.txt"))
     logged |= line == "System.ini の読み込みに失敗しました！"_sj;
