@@ -227,7 +227,8 @@ bool DSCreateBuffer(platform::SoundBuffer** out, const char* path) {
   const char* why;
   if (!ReadWave(path, &wave, &why)) {
     LogAndDebug("%s の読み込みに失敗しました！（%s）"_sj, platform::ShownGamePath(path).c_str(), why);
-    TellFileOnTerminal(path, "読み込みに失敗しました！（"_sj + std::string(why) + "）"_sj);
+    // An entry that names no file is no file to tell the person about.
+    if (*path) TellFileOnTerminal(path, "読み込みに失敗しました！（"_sj + std::string(why) + "）"_sj);
     return false;
   }
   platform::PcmFormat format;
