@@ -1113,13 +1113,39 @@ TEST_F(DemoGame, StartedOutsideAGameThePlayerAsksForItAndWritesNothingWhereItSta
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(fs::is_empty(started.path()));
     EXPECT_EQ(fs::exists(game + "/Report_Game.txt"), c.plays);
-    int refusals = 0;
-    for (const std::string& line : appfx::Lines(told))
+    int refusals = 0, dialogs = 0;
+    std::string dialogLines;
+    for (const std::string& line : appfx::Lines(told)) {
       refusals +=
           line.find("This is not in a game's folder: choose the game's System.ini or one of its stage files.") !=
           std::string::npos;
+      // The chooser's line reads as the chooser does: the name typed in its
+      // field, and the button pressed by its label, never control numbers.
+      if (line.rfind("[dialog] ", 0) != 0) continue;
+      ++dialogs;
+      EXPECT_FALSE(std::regex_search(line, std::regex("[0-9]+=\"|-> [0-9]+$"))) << line;
+      EXPECT_TRUE(std::regex_search(line, std::regex(" -> \\[[^\\]]+\\]$"))) << line;
+      dialogLines += line + "\n";
+    }
+    for (size_t typed = c.answer.find("1152="); typed != std::string::npos; typed = c.answer.find("1152=", typed + 1)) {
+      const std::string name = c.answer.substr(typed + 5, c.answer.find('\n', typed) - typed - 5);
+      EXPECT_NE(dialogLines.find("\"" + name + "\""), std::string::npos) << dialogLines;
+    }
     EXPECT_EQ(refusals, c.refusals);
+    EXPECT_EQ(dialogs, 1 + c.refusals);
   }
+  // The options are read before anything is asked: a key script that is not
+  // there ends the start before the chooser, naming the file and why.
+  WriteNativeFile(answers, "button 2\n");
+  const std::string missing = other.path() + "/nosuch-keys.txt";
+  const std::string command = std::string("'") + PLAYER_PROGRAM + "' --headless --fixed-clock --frames 5 --answers '" +
+                              answers + "' --input '" + missing + "' >/dev/null 2>'" + told + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  const std::vector<std::string> lines = appfx::Lines(told);
+  ASSERT_EQ(lines.size(), 1u) << ReadNativeFile(told);
+  EXPECT_EQ(lines[0], "tobimaru: cannot open " + missing + " (not found)");
 }
 
 // The label of the game chooser's file kinds stands on one line beside the
