@@ -69,9 +69,12 @@ void SetSystemIniDefaults(cSettings* settings, const cVector<cSystemIniKey>& key
   }
 }
 
-int ReadSystemIni(const char* path, cSettings* settings, const cVector<cSystemIniKey>& keys) {
+int ReadSystemIni(const char* path, cSettings* settings, const cVector<cSystemIniKey>& keys, std::string* why) {
   std::FILE* file = platform::OpenFile(path ? path : "", "rb");
-  if (!file) return 0;
+  if (!file) {
+    if (why) *why = platform::WhyUnreadable(path ? path : "");
+    return 0;
+  }
   int result = 0;
   for (int line = 0;; ++line) {
     if (line >= kIniMaxLines) {
@@ -122,6 +125,11 @@ int ReadSystemIni(const char* path, cSettings* settings, const cVector<cSystemIn
       break;
     }
     // After a space, tab or '/' the rest of the line is read as a new line.
+  }
+  if (!result && why) {
+    // A folder opens and reads as an empty file.
+    *why = platform::WhyUnreadable(path ? path : "");
+    if (why->empty()) *why = "it ends without the line \"Exit\"";
   }
   std::fclose(file);
   return result;

@@ -43,8 +43,10 @@ void SetSystemIniDefaults(cSettings* settings, const cVector<cSystemIniKey>& key
 // Reads System.ini over the settings: 1 when the file was read to its end
 // marker (a line "Exit" ended by a line feed, or a byte 0) or to its
 // 10000th line; 0 when it cannot be opened or ends without a marker
-// (values read before that stay in the settings).
-int ReadSystemIni(const char* path, cSettings* settings, const cVector<cSystemIniKey>& keys);
+// (values read before that stay in the settings); then why, when asked for,
+// says which of the two in the person's words.
+int ReadSystemIni(const char* path, cSettings* settings, const cVector<cSystemIniKey>& keys,
+                  std::string* why = nullptr);
 
 // The renderer choice and the do-not-ask tick of the start-up dialog.
 class cBootData : public cRecord {

@@ -52,6 +52,8 @@ int EndFailedStart(const std::string& reportPath) {
     line = "the game not started: " + InterruptedBy(platform::CloseSignalNumber());
   if (line.empty() && !unanswered.empty()) line = "the game not started: " + unanswered;
   if (line.empty()) line = "the game could not start";
+  // The report log, when the start made one, says that a signal ended it.
+  if (platform::CloseSignalled()) Log("the game not started: %s", InterruptedBy(platform::CloseSignalNumber()).c_str());
   if (reportPath.empty())
     std::fprintf(stderr, "%s: %s\n", platform::kProgramName, line.c_str());
   else

@@ -47,8 +47,23 @@ int TakeAnswers(const PlayerOptions& options) {
   return kGoOn;
 }
 
-// The clock, the frame gates and the keys of this run, and the folder its
-// pictures are written to.
+// The keys of this run, read before anything is asked: a key script that
+// cannot be read ends the start before a dialog is shown.
+int TakeTheRunsKeys(const PlayerOptions& options) {
+  // Every start counts its input frames from 0 and holds no key: a script
+  // line is meant for that frame of this run, whatever ran before it in the
+  // process.
+  platform::ResetKeyScript();
+  std::string error;
+  if (!options.inputFile.empty() && !platform::LoadKeyScriptFile(options.inputFile, &error)) {
+    std::fprintf(stderr, "%s: %s\n", platform::kProgramName, error.c_str());
+    return 2;
+  }
+  return kGoOn;
+}
+
+// The clock and the frame gates of this run, and the folder its pictures
+// are written to.
 int PrepareTheRunsInput(const PlayerOptions& options) {
   const char* const name = platform::kProgramName;
   if (options.fixedClock)
@@ -57,15 +72,6 @@ int PrepareTheRunsInput(const PlayerOptions& options) {
     platform::UseRealClock();
   // The frame gates start with this run's clock.
   ResetTimers();
-  // Every start counts its input frames from 0 and holds no key: a script
-  // line is meant for that frame of this run, whatever ran before it in the
-  // process.
-  platform::ResetKeyScript();
-  std::string error;
-  if (!options.inputFile.empty() && !platform::LoadKeyScriptFile(options.inputFile, &error)) {
-    std::fprintf(stderr, "%s: %s\n", name, error.c_str());
-    return 2;
-  }
   if (!options.shotsDir.empty() && !platform::MakeNativeFolder(options.shotsDir)) {
     std::fprintf(stderr, "%s: cannot make the folder %s\n", name, options.shotsDir.c_str());
     return 2;
@@ -119,6 +125,7 @@ int PlayerMain(int argc, const char* const* argv) {
   then([&] { return ReadCommandLine(argc, argv, options); });
   then([&] { return CheckSomebodySees(options); });
   then([&] { return TakeAnswers(options); });
+  then([&] { return TakeTheRunsKeys(options); });
   then([&] { return FindTheGame(options); });
   then([&] { return EnterTheGameFolder(options); });
   then([&] { return PlaceThePlayersFiles(options); });

@@ -281,8 +281,9 @@ bool LoadGameData() {
 // System.ini over the game's defaults; an unreadable file leaves the defaults.
 void ReadPlayerSettings() {
   SetSystemIniDefaults(&g_Settings, g_SystemData.m_IniKeys);
-  if (!ReadSystemIni("System.ini", &g_Settings, g_SystemData.m_IniKeys)) {
-    LogError("System.ini の読み込みに失敗しました！"_sj);
+  std::string why;
+  if (!ReadSystemIni("System.ini", &g_Settings, g_SystemData.m_IniKeys, &why)) {
+    LogError("System.ini の読み込みに失敗しました！%s"_sj, CauseLine(why).c_str());
     SetSystemIniDefaults(&g_Settings, g_SystemData.m_IniKeys);
   }
 }

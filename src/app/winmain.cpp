@@ -99,7 +99,11 @@ int WinMain(const char* lpCmdLine, StartMode mode) {
     if (int sig = 0; platform::TakeCloseSignal(&sig)) {
       // Asked to end from outside: the close runs as after a yes to the
       // quit question (the window skips the question from now on).
-      std::fprintf(stderr, "%s: signal %d: closing\n", platform::kProgramName, sig);
+      std::string line = "signal " + std::to_string(sig) + ": closing";
+      if (const int by = platform::CloseAskedByProcess())
+        line += ": another start of the player (process " + std::to_string(by) + ") asked it to";
+      std::fprintf(stderr, "%s: %s\n", platform::kProgramName, line.c_str());
+      Log("%s", line.c_str());
       DebugLog("close signal");
       platform::PostMessageTo(g_hWnd.load(), platform::WM_CLOSE);
     }

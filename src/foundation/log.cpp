@@ -11,6 +11,7 @@
 #include "foundation/sjis_literal.h"
 #include "foundation/text.h"
 #include "platform/backend.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/program.h"
 
@@ -158,11 +159,15 @@ int LogAndDebug(const char* format, ...) {
   return ReportAndDebug(text);
 }
 
+void TellFileOnTerminal(const std::string& gamePath, const std::string& what) {
+  std::fprintf(stderr, "%s: %s: %s\n", platform::kProgramName, platform::ShownGamePathUtf8(gamePath).c_str(),
+               platform::Cp932ToUtf8Lossy(what).c_str());
+}
+
 void ReportFileSetAside(const std::string& gamePath, const std::string& cause, const std::string& instead) {
-  const std::string tail = ": " + cause + "; " + instead;
-  Log("%s%s", platform::ShownGamePath(gamePath).c_str(), tail.c_str());
-  std::fprintf(stderr, "%s: %s%s\n", platform::kProgramName, platform::ShownGamePathUtf8(gamePath).c_str(),
-               tail.c_str());
+  const std::string tail = cause + "; " + instead;
+  Log("%s: %s", platform::ShownGamePath(gamePath).c_str(), tail.c_str());
+  TellFileOnTerminal(gamePath, tail);
 }
 
 namespace {
@@ -213,6 +218,7 @@ bool ReportUnusableFile(const char* path, const char* why) {
   const std::string name = path ? path : "";
   if (!FirstReportOf("unusable", name)) return false;
   LogAndDebug("%s は使えません：%s"_sj, platform::ShownGamePath(name).c_str(), why);
+  TellFileOnTerminal(name, "使えません："_sj + std::string(why));
   return true;
 }
 
@@ -231,6 +237,7 @@ bool ReportDamagedFile(const char* path, const char* what) {
   const std::string name = path ? path : "";
   if (!FirstReportOf("damaged", name)) return false;
   LogAndDebug("%s は壊れています：%s"_sj, platform::ShownGamePath(name).c_str(), what);
+  TellFileOnTerminal(name, "壊れています："_sj + std::string(what));
   return true;
 }
 

@@ -28,13 +28,17 @@ int Log(const char* format, ...) PLAYER_PRINTF(1, 2);
 int LogAndDebug(const char* format, ...) PLAYER_PRINTF(1, 2);
 // A picture, sound or song the player cannot use: one line in the report
 // log and the debug log names the file and why, once per file for the
-// report log's life (InitLog starts it afresh). False when the file was
-// named already.
+// report log's life (InitLog starts it afresh), and the same on standard
+// error (TellFileOnTerminal). False when the file was named already.
 bool ReportUnusableFile(const char* path, const char* why);
+// A file the run goes on without, or uses in part: one line on standard
+// error, "<file>: <what>", the file as the person reads the game path and
+// the text (Shift-JIS) in UTF-8.
+void TellFileOnTerminal(const std::string& gamePath, const std::string& what);
 // Why a sound or song file cannot be opened, in the game's own words.
 const char* WhyFileNotOpened(const char* path);
-// A file the player uses in part (a song cut short plays up to its cut):
-// one line the same way, naming the file and what is wrong with it.
+// A file the player uses in part (a song or sound cut short plays up to its
+// cut): one line the same way, naming the file and what is wrong with it.
 bool ReportDamagedFile(const char* path, const char* what);
 
 // A file of the player's that the start cannot use (damaged, or there and

@@ -7,6 +7,7 @@
 #include "foundation/log.h"
 #include "foundation/sjis_literal.h"
 #include "foundation/text.h"
+#include "platform/close_signal.h"
 #include "platform/files.h"
 
 namespace {
@@ -22,7 +23,9 @@ void SetFullScreenBox(FullScreenBox fn) {
   FullScreen() = std::move(fn);
 }
 
-int MesBox(const std::string& text, const std::string& caption, unsigned type) {
+namespace {
+
+int ShowBox(const std::string& text, const std::string& caption, unsigned type) {
   FullScreenBox fn;
   {
     std::lock_guard lk(g_fullScreenMutex);
@@ -31,6 +34,18 @@ int MesBox(const std::string& text, const std::string& caption, unsigned type) {
   int result = 0;
   if (fn && fn(text, caption, type, result)) return result;
   return platform::ShowMessageBox(text, caption, type);
+}
+
+}  // namespace
+
+int MesBox(const std::string& text, const std::string& caption, unsigned type) {
+  const int unanswered = platform::UnansweredBySignal();
+  const int result = ShowBox(text, caption, type);
+  // A box a signal closed was answered by nobody: the report log, which
+  // may hold its text, says so.
+  if (platform::UnansweredBySignal() > unanswered)
+    Log("%s : closed by signal %d, unanswered", caption.c_str(), platform::CloseSignalNumber());
+  return result;
 }
 
 int ErrBox(const std::string& text) { return MesBox(text, "エラー"_sj, platform::MB_OK); }

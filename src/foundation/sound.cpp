@@ -227,6 +227,8 @@ bool DSCreateBuffer(platform::SoundBuffer** out, const char* path) {
   const char* why;
   if (!ReadWave(path, &wave, &why)) {
     LogAndDebug("%s の読み込みに失敗しました！（%s）"_sj, platform::ShownGamePath(path).c_str(), why);
+    // An entry that names no file is no file to tell the person about.
+    if (*path) TellFileOnTerminal(path, "読み込みに失敗しました！（"_sj + std::string(why) + "）"_sj);
     return false;
   }
   platform::PcmFormat format;
@@ -381,7 +383,7 @@ bool ReadWave(const char* path, WAVEREAD* out, const char** why) {
   if (!inFile || (fmt.size > sizeof(WAVEFORMATEX) && !extensible) || (extensible && fmt.size < kExtensibleFmtBytes)) {
     LogAndDebug(
         "%s の読み込みに失敗しました…\n対応していない形式か、不正なwavファイルです。\n本ソフトではPCM形式のみ再生できます。"_sj,
-        path);
+        platform::ShownGamePath(path).c_str());
     *why = "fmt チャンクが対応していない形式か、壊れています"_sj;
     return false;
   }
@@ -392,7 +394,7 @@ bool ReadWave(const char* path, WAVEREAD* out, const char** why) {
         std::memcmp(guid + 2, kTagGuidRest, sizeof kTagGuidRest) != 0) {
       LogAndDebug(
           "%s の読み込みに失敗しました…\nPCM形式以外の形式です（拡張形式のサブフォーマット %s）。\n本ソフトではPCM形式のみ再生できます。"_sj,
-          path, SubFormatName(guid).c_str());
+          platform::ShownGamePath(path).c_str(), SubFormatName(guid).c_str());
       *why = "PCM形式以外の形式です"_sj;
       return false;
     }
@@ -417,8 +419,13 @@ bool ReadWave(const char* path, WAVEREAD* out, const char** why) {
   }
   // A data chunk that claims more than the file holds keeps what is there;
   // one whose size was left 0 runs to the chunk after it or the RIFF's end.
+  const size_t there = file.size() - std::min(file.size(), data.data);
   const size_t size = data.size == 0 ? UnknownDataSize(file, data.data, riffEnd, out->wfx.nBlockAlign)
-                                     : std::min<size_t>(data.size, file.size() - std::min(file.size(), data.data));
+                                     : std::min<size_t>(data.size, there);
+  // A size of all ones is a recorder's "not known" (the samples run to the
+  // end); any other size past the end is a file cut short.
+  if (data.size != 0xFFFFFFFF && data.size > there && there > 0)
+    ReportDamagedFile(path, "途中で切れています。切れたところまで再生します"_sj);
   if (size == 0) {
     *why = "data チャンクが空です（音のデータがありません）"_sj;
     return false;

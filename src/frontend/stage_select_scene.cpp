@@ -6,10 +6,8 @@
 #include "app/slots.h"
 #include "foundation/cursor.h"
 #include "foundation/input.h"
-#include "foundation/msgbox.h"
 #include "foundation/sjis_literal.h"
 #include "foundation/text.h"
-#include "platform/files.h"
 #include "app/format.h"
 #include "app/menu_scene_parts.h"
 #include "app/menu_window.h"
@@ -80,7 +78,7 @@ int cStageSelectScene::StartStage() {
   const int index = g_MenuCursor.m_pCurrent->nRow;
   std::string name;
   ChallengeStageFileName(name, index + 1);
-  if (m_nCount <= 0 || !LoadStageFile(name.c_str(), 1, &g_StageSnapshot, &g_HeroDef)) return 0;
+  if (m_nCount <= 0 || !LoadStageFile(name.c_str(), 1, &g_StageSnapshot, &g_HeroDef, StageRoad::kInPlay)) return 0;
   cSaveData& save = g_SaveData;
   save.SetStageFile(g_Stage.m_strPath.c_str(), 0, 0, 0);
   save.m_nPart = 1;
@@ -112,8 +110,7 @@ void cStageSelectScene::Select() {
     RequestSE(kSoundRefuse);
     std::string name;
     ChallengeStageFileName(name, g_MenuCursor.m_pCurrent->nRow + 1);
-    ErrBoxF("ステージファイル %s が読み込めません！%s"_sj, platform::ShownGamePath(name).c_str(),
-            StageLoadCauseLine().c_str());
+    ReportStageNotTaken(name);
   } else if (in.m_wButton & BTN_CANCEL) {
     RequestSE(kSoundCancel);
     g_SceneManager.m_nNextScene = SCENEID_TITLE;

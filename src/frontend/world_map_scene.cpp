@@ -7,10 +7,8 @@
 
 #include "app/slots.h"
 #include "foundation/input.h"
-#include "foundation/msgbox.h"
 #include "foundation/sjis_literal.h"
 #include "foundation/text.h"
-#include "platform/files.h"
 #include "app/format.h"
 #include "app/menu_scene_parts.h"
 #include "app/menu_window.h"
@@ -48,13 +46,12 @@ bool TileBlocked(int x, int y) {
   return kind >= 0 && static_cast<size_t>(kind) < map.m_TileKinds.size() && map.m_TileKinds[kind].m_bBlocked;
 }
 
-void StageFileError(const cWorldStageNode& node) {
-  ErrBoxF("ステージファイル %s が読み込めません！%s"_sj, platform::ShownGamePath(node.m_strStageFile).c_str(),
-          StageLoadCauseLine().c_str());
-}
-
+// The node's stage taken in play: 1 when it is loaded; else 0 after its
+// box and log line.
 int LoadNodeStage(const cWorldStageNode& node) {
-  return LoadStageFile(node.m_strStageFile.c_str(), 1, &g_StageSnapshot, &g_HeroDef);
+  if (LoadStageFile(node.m_strStageFile.c_str(), 1, &g_StageSnapshot, &g_HeroDef, StageRoad::kInPlay)) return 1;
+  ReportStageNotTaken(node.m_strStageFile);
+  return 0;
 }
 
 }  // namespace
@@ -260,8 +257,7 @@ void cWorldMapScene::NodeMenu() {
   cInputState& in = g_Input[0];
   if (m_nStep == 0) {
     RequestSE(kSoundDecide);
-    g_bNodeStageOk = LoadNodeStage(*m_pNode) ? 1 : 0;
-    if (!g_bNodeStageOk) StageFileError(*m_pNode);
+    g_bNodeStageOk = LoadNodeStage(*m_pNode);
     g_MenuCursor.m_pCurrent->nRow = 1;
     m_nStep = 1;
   }
@@ -313,20 +309,15 @@ void cWorldMapScene::FinishFadeIn() {
   if (g_SaveData.m_bStepBack) {
     // Back from a miss: off the node he could not pass, unless it is cleared.
     g_SaveData.m_bStepBack = 0;
-    if (!IsNodeCleared(node)) {
-      Hero().nColumn = g_SaveData.m_PrevCell[0];
-      Hero().nRow = g_SaveData.m_PrevCell[1];
-      SetView();
-      DrawMap();
-      FindNodeAtHero();
-    }
+    if (!IsNodeCleared(node)) StepBack();
     return;
   }
   if (g_SceneManager.m_nPrevScene == SCENEID_WORLDMAPMENU || IsNodeCleared(node) || IsNodePassable(node)) return;
-  // A node that cannot be passed is taken on at once.
+  // A node that cannot be passed is taken on at once. When its stage cannot
+  // be played he goes back to the cell he came from: he may not stay on a
+  // node he did not take on.
   if (!LoadNodeStage(node)) {
-    StageFileError(node);
-    PostCloseToMain();
+    StepBack();
     return;
   }
   EnterNode();
@@ -335,6 +326,14 @@ void cWorldMapScene::FinishFadeIn() {
   m_nStep = 0;
   m_nPhase = 3;
   g_SceneManager.m_nNextScene = SCENEID_PLAY;
+}
+
+void cWorldMapScene::StepBack() {
+  Hero().nColumn = g_SaveData.m_PrevCell[0];
+  Hero().nRow = g_SaveData.m_PrevCell[1];
+  SetView();
+  DrawMap();
+  FindNodeAtHero();
 }
 
 void cWorldMapScene::FadeOut() {

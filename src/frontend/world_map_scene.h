@@ -93,6 +93,8 @@ class cWorldMapScene : public cScene {
   bool StageNodeHere() const;
   CursorPos& Hero() { return *g_MenuCursor.m_pCurrent; }
   void SetView();
+  // The hero put back on the cell he came from (the progress's m_PrevCell).
+  void StepBack();
   void BuildRankingWindow();
   void DrawRankingWindow();
   void DrawMap();

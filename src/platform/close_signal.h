@@ -25,5 +25,10 @@ int UnansweredBySignal();
 // The signal that arrived first (0 when none); true only the first time it
 // is asked after the signal came: the window thread acts on it once.
 bool TakeCloseSignal(int* signal = nullptr);
+// The value another start of this program queues with the SIGTERM that asks
+// the running one to close (TerminateProcessById), and the id of the
+// process that sent the first signal when it came so (0 otherwise).
+constexpr int kCloseAskedByAnotherStart = 0x53544152;
+int CloseAskedByProcess();
 
 }  // namespace platform

@@ -839,6 +839,67 @@ void ForgetWindow(uint32_t id) {
   g_windowBars.erase(id);
 }
 
+// An item's text as it is drawn: a marked letter's '&' is not shown, and
+// the lines of a text run on in one.
+std::string AsDrawn(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (IsSjisLeadByte(c) && i + 1 < text.size()) {
+      out += text.substr(i++, 2);
+    } else if (c == '&') {
+      if (i + 1 < text.size() && text[i + 1] == '&') out += text[++i];
+    } else if (c == '\r' || c == '\n') {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The visible items in their order as a person reads them; the caller
+// holds g_m.
+std::string ReadItems(const Dialog& d) {
+  std::string line;
+  auto add = [&line](const std::string& part) {
+    if (part.empty()) return;
+    if (!line.empty()) line += ' ';
+    line += part;
+  };
+  for (const Item& it : d.items) {
+    if (!(it.style & WS_VISIBLE)) continue;
+    const std::string text = AsDrawn(it.text);
+    switch (it.kind) {
+      case ItemKind::Static:
+      case ItemKind::GroupBox: add(text); break;
+      case ItemKind::Edit: add("\"" + text + "\""); break;
+      case ItemKind::Button:
+      case ItemKind::DefaultButton: add("[" + text + "]"); break;
+      case ItemKind::CheckBox: add(std::string(it.check ? "[x] " : "[ ] ") + text); break;
+      case ItemKind::Radio: add(std::string(it.check ? "(x) " : "( ) ") + text); break;
+      case ItemKind::ListBox: {
+        std::string entries;
+        for (size_t i = 0; i < it.entries.size(); ++i)
+          entries += (i ? " | " : "") + std::string(static_cast<int>(i) == it.listSel ? "*" : "") + it.entries[i];
+        add("{" + entries + "}");
+        break;
+      }
+      default: break;
+    }
+  }
+  return line;
+}
+
+// How the dialog was ended as a person reads it: the label of the button
+// pressed, else its result's number.
+std::string ReadEnding(const Dialog& d, int pressed) {
+  for (const Item& it : d.items)
+    if (it.id == pressed && (it.kind == ItemKind::Button || it.kind == ItemKind::DefaultButton))
+      return "[" + AsDrawn(it.text) + "]";
+  return std::to_string(d.result);
+}
+
 void RunHeadless(const std::shared_ptr<Dialog>& d) {
   ShownDialog shown;
   shown.caption = d->caption;
@@ -869,12 +930,21 @@ void RunHeadless(const std::shared_ptr<Dialog>& d) {
     });
     if (edit) Command(d, id, EN_UPDATE, h);
   }
-  if (!d->ended) Click(d, answer.button ? answer.button : DefaultButtonId(*d));
+  int pressed = 0;
+  {
+    std::lock_guard lk(g_m);
+    shown.reads = ReadItems(*d);
+  }
+  if (!d->ended) Click(d, pressed = answer.button ? answer.button : DefaultButtonId(*d));
   if (!d->ended) {
     d->ended = true;
     d->result = IDCANCEL;
   }
   shown.result = d->result;
+  {
+    std::lock_guard lk(g_m);
+    shown.reads += " -> " + ReadEnding(*d, pressed);
+  }
   RecordShownDialog(shown);
 }
 
@@ -1089,6 +1159,8 @@ WindowHandle OpenModelessDialog(const DialogTemplate& shape, WindowHandle owner,
   {
     std::lock_guard lk(g_m);
     for (const Item& it : d->items) shown.texts.emplace_back(it.id, it.text);
+    // Left open: no button has ended it.
+    shown.reads = ReadItems(*d) + " (open)";
   }
   RecordShownDialog(shown);
   if (d->real) Render(d);

@@ -33,6 +33,10 @@ void RecordShownDialog(const ShownDialog& shown) {
   std::lock_guard lk(g_m);
   g_shown.push_back(shown);
   std::string line = "[dialog] " + Cp932ToUtf8Lossy(shown.caption) + ":";
+  if (!shown.reads.empty()) {
+    std::fprintf(stderr, "%s %s\n", line.c_str(), Cp932ToUtf8Lossy(shown.reads).c_str());
+    return;
+  }
   for (const auto& [id, text] : shown.texts) line += " " + std::to_string(id) + "=\"" + Cp932ToUtf8Lossy(text) + "\"";
   std::fprintf(stderr, "%s -> %ld\n", line.c_str(), static_cast<long>(shown.result));
 }

@@ -25,6 +25,10 @@ struct ShownDialog {
   std::string caption;
   std::vector<std::pair<int, std::string>> texts;
   intptr_t result = 0;
+  // The dialog as a person reads it when it is answered (Shift-JIS): its
+  // texts, the fields' contents in quotes, buttons and boxes in brackets,
+  // then the button that ended it; "" when not made.
+  std::string reads;
 };
 void PushDialogAnswer(const DialogAnswer& answer);
 // The next scripted answer; false (and the default answer) when none is left.

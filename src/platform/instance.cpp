@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/close_signal.h"
 
 namespace platform {
 
@@ -77,7 +78,11 @@ bool WaitForEnd(int pid, unsigned waitMs) {
 
 bool TerminateProcessById(int pid, unsigned waitMs) {
   if (pid <= 0 || pid == ::getpid()) return false;
-  if (::kill(pid, SIGTERM) != 0) return false;
+  // Queued with a value of its own, so that the program asked can tell that
+  // another start of it asks (any other program takes a plain SIGTERM).
+  union sigval value {};
+  value.sival_int = kCloseAskedByAnotherStart;
+  if (::sigqueue(pid, SIGTERM, value) != 0) return false;
   // A program that turns the request into an orderly close may stop at a
   // question of its own: what has not ended in time is ended for certain.
   if (WaitForEnd(pid, waitMs)) return true;

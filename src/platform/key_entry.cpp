@@ -1,6 +1,7 @@
 #include "platform/key_entry.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 
 #include "platform/backend.h"
 #include "platform/dialog.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/window.h"
 
@@ -156,9 +158,11 @@ bool SetKeyScript(const std::string& text, std::string* error) {
 }
 
 bool LoadKeyScriptFile(const std::string& path, std::string* error) {
+  errno = 0;
   std::ifstream f(path, std::ios::binary);
   if (!f) {
-    if (error) *error = "cannot open " + path;
+    const int why = errno;
+    if (error) *error = "cannot open " + path + (why ? " (" + ReadFailureOf(why) + ")" : "");
     return false;
   }
   std::ostringstream text;

@@ -10,6 +10,7 @@
 #include "app/settings.h"
 #include "app/slots.h"
 #include "foundation/globals.h"
+#include "foundation/int32_math.h"
 #include "foundation/random.h"
 #include "foundation/text.h"
 #include "playerdata/save_data.h"
@@ -469,8 +470,10 @@ void cEffect::PlaceAtOverlap(int number, const cHitRect& a, const cHitRect& b, i
   int j = 1;
   if (def.m_bScalable && scale > 1) {
     bScaled = 1;
-    nWidth = scale * def.m_nCellWidth;
-    nHeight = scale * def.m_nCellHeight;
+    // The cell's sizes come from the database: scaled, they multiply as the
+    // game's 32-bit numbers do.
+    nWidth = WrapMul32(scale, def.m_nCellWidth);
+    nHeight = WrapMul32(scale, def.m_nCellHeight);
     j = scale;
   } else {
     bScaled = 0;

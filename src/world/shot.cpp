@@ -8,6 +8,7 @@
 #include "app/settings.h"
 #include "app/slots.h"
 #include "foundation/det_math.h"
+#include "foundation/int32_math.h"
 #include "records/database.h"
 #include "records/stage/stage.h"
 #include "records/system_data.h"
@@ -272,7 +273,7 @@ void cShot::ScaleHitBoxes(int scale) {
 
 void cShot::AdjustScalePosition(int newScale, int oldScale, int) {
   if (newScale == oldScale) return;
-  m_rcBody.top -= (newScale - oldScale) * (m_nBaseHeight >> 1);
+  m_rcBody.top -= WrapMul32(newScale - oldScale, m_nBaseHeight >> 1);
   ClampStageY(CLAMPMODE_OUTER);
 }
 
@@ -439,8 +440,10 @@ int cShot::FollowOwner() {
   if (m_nTick == 0) {
     m_nBaseFrameW = m_nBaseWidth = m_rcHit.nBaseWidth = f.m_nWidth;
     m_nBaseFrameH = m_nBaseHeight = m_rcHit.nBaseHeight = f.m_nHeight;
-    m_nFrameW = m_nWidth = m_rcHit.nWidth = scale * f.m_nWidth;
-    m_nFrameH = m_nHeight = m_rcHit.nHeight = scale * f.m_nHeight;
+    // A sword frame's sizes and offsets from the database are not bounded:
+    // scaled, they multiply as the game's 32-bit numbers do.
+    m_nFrameW = m_nWidth = m_rcHit.nWidth = WrapMul32(scale, f.m_nWidth);
+    m_nFrameH = m_nHeight = m_rcHit.nHeight = WrapMul32(scale, f.m_nHeight);
   }
   const int w = m_nWidth, h = m_nHeight;
   const int left = owner->m_rcScreen[0], top = owner->m_rcScreen[1];
@@ -470,13 +473,15 @@ int cShot::FollowOwner() {
       break;
     default: break;
   }
-  if (!ownerRight) {
-    x += f.m_nOffsetX * scale;
-    y += f.m_nOffsetY * scale;
-  } else {
-    x += f.m_bFlipX ? -f.m_nOffsetX * scale : f.m_nOffsetX * scale;
-    y += f.m_bFlipY ? -f.m_nOffsetY * scale : f.m_nOffsetY * scale;
-  }
+  const int offsetX = WrapMul32(f.m_nOffsetX, scale), offsetY = WrapMul32(f.m_nOffsetY, scale);
+  if (ownerRight && f.m_bFlipX)
+    x -= offsetX;
+  else
+    x += offsetX;
+  if (ownerRight && f.m_bFlipY)
+    y -= offsetY;
+  else
+    y += offsetY;
   ClampShotX();
   ClampStageY(CLAMPMODE_OUTER);
   ++m_nTick;

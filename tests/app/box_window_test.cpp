@@ -157,7 +157,7 @@ TEST_F(RealBoxes, TheFirstStartQuestionAndAnErrorAreReadableAndAnsweredByKeys) {
     }
     const platform::WindowHandle error =
         failure_.empty() ? WaitBox(question, "the error box") : platform::WindowHandle{};
-    if (failure_.empty()) errorDiffer = ShowsText(error, "System.ini の読み込みに失敗しました！"_sj);
+    if (failure_.empty()) errorDiffer = ShowsText(error, "System.ini の読み込みに失敗しました！\n(not found)"_sj);
     if (failure_.empty()) Key("Return");
     // The game's own defaults leave the renderer to the start-up dialog:
     // Enter presses its Start button.

@@ -108,7 +108,8 @@ TEST_F(DemoGame, WithoutSystemIniTheStartGoesOn) {
   fs::remove("System.ini");
   EXPECT_EQ(Run({"--headless", "--fixed-clock", "--frames", "3"}), 0);
   EXPECT_TRUE(Logged("System.ini の読み込みに失敗しました！"_sj));
-  EXPECT_TRUE(Shown("System.ini の読み込みに失敗しました！"_sj));
+  EXPECT_TRUE(Logged("(not found)"));
+  EXPECT_TRUE(Shown("System.ini の読み込みに失敗しました！\n(not found)"_sj));
   EXPECT_GE(g_frames, 3);
 }
 
@@ -526,12 +527,10 @@ void BindSocket(const std::string& path) {
 // program's line (when the run ends on it), the error box and the report
 // log, whose lines the program's line points to. Paths are shown with '/',
 // never with '\' or a yen sign. (The program as built, each case in a fresh
-// copy of the demo game; the stage rows in play choose the challenge's first
-// stage in its stage select.)
+// copy of the demo game.)
 TEST_F(DemoGame, EachFailureThatNamesAFileSaysWhyWhereverItIsShown) {
   const std::string stage = "default/stg4/c01-1.stg4_000";
-  const std::string inPlay = "--frames 260 --input keys.txt";
-  auto chooseFirstStage = [] { WriteNativeFile("keys.txt", "0\n20 DOWN\n21\n26 DOWN\n27\n32 Z\n33\n140 Z\n141\n"); };
+  const std::string inPlay = "--frames 260 --input keys.txt --shots . --shot-every 260";
   auto spoilBitDepth = [](const std::string& path) {
     std::string bytes = ReadNativeFile(path);
     bytes[28] = 7;  // the bits a pixel of the image header
@@ -546,7 +545,7 @@ TEST_F(DemoGame, EachFailureThatNamesAFileSaysWhyWhereverItIsShown) {
     std::string cause;  // a pattern the box and a report-log line hold
     RunBounds bounds;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"a sound file as the stage",
        [] {},
        "bgm/boss.mid --frames 30",
@@ -587,29 +586,6 @@ TEST_F(DemoGame, EachFailureThatNamesAFileSaysWhyWhereverItIsShown) {
        "locked.stg4_000 --frames 30",
        1,
        "locked.stg4_000: the stage file cannot be read: permission denied",
-       "permission denied",
-       {true, 0, ""}},
-      {"a pipe as a stage taken in play",
-       [&] {
-         MakeData();
-         fs::remove("data/stg4/c01-1.stg4_000");
-         ASSERT_EQ(::mkfifo("data/stg4/c01-1.stg4_000", 0600), 0);
-         chooseFirstStage();
-       },
-       inPlay,
-       0,
-       "",
-       "not a plain file but a pipe \\(FIFO\\)",
-       {}},
-      {"an unreadable stage taken in play",
-       [&] {
-         MakeData();
-         Unreadable("data/stg4/c01-1.stg4_000");
-         chooseFirstStage();
-       },
-       inPlay,
-       0,
-       "",
        "permission denied",
        {true, 0, ""}},
       {"a missing picture",
@@ -669,6 +645,45 @@ TEST_F(DemoGame, EachFailureThatNamesAFileSaysWhyWhereverItIsShown) {
        "ends early",
        {}},
   };
+  // A stage taken in play, chosen in the challenge's stage select or taken
+  // on at the world map's first node (the same file): whatever keeps it
+  // from being played, its box and log line say why, the menu stays and
+  // the run plays on to its last frame.
+  struct Damage {
+    const char* name;
+    std::function<void()> spoil;
+    const char* cause;
+    RunBounds bounds;
+  };
+  const std::string stageInPlay = "data/stg4/c01-1.stg4_000";
+  const std::vector<Damage> damages = {
+      {"a pipe",
+       [&] {
+         fs::remove(stageInPlay);
+         ASSERT_EQ(::mkfifo(stageInPlay.c_str(), 0600), 0);
+       },
+       "not a plain file but a pipe \\(FIFO\\)",
+       {}},
+      {"an unreadable stage", [&] { Unreadable(stageInPlay); }, "permission denied", {true, 0, ""}},
+      {"a missing stage", [&] { fs::remove(stageInPlay); }, "not found", {}},
+      {"a stage cut short", [&] { CutFile(stageInPlay, 5000); }, "needs more than the [0-9]+ bytes left", {}},
+  };
+  const struct {
+    const char* name;
+    const char* keys;
+  } roads[] = {
+      {"chosen in the stage select", "0\n20 DOWN\n21\n26 DOWN\n27\n32 Z\n33\n140 Z\n141\n"},
+      {"taken on at the world map", "0\n20 Z\n21\n40 Z\n41\n80 RIGHT\n81\n90 RIGHT\n91\n110 UP\n111\n120 Z\n121\n"},
+  };
+  for (const auto& road : roads)
+    for (const Damage& d : damages)
+      cases.push_back({std::string(d.name) + " " + road.name,
+                       [&, keys = std::string(road.keys)] {
+                         MakeData();
+                         d.spoil();
+                         WriteNativeFile("keys.txt", keys);
+                       },
+                       inPlay, 0, "", d.cause, d.bounds});
   const fs::path home = fs::current_path();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -677,6 +692,7 @@ TEST_F(DemoGame, EachFailureThatNamesAFileSaysWhyWhereverItIsShown) {
     fs::current_path(dir);
     c.spoil();
     const int status = RunAsBuilt(c.args, "err.txt", c.bounds);
+    const bool playedOn = fs::exists("frame_00260.png");
     const std::vector<std::string> own = OwnLines("err.txt");
     const std::vector<std::string> errLines = appfx::Lines("err.txt");
     std::vector<std::string> log;
@@ -687,6 +703,7 @@ TEST_F(DemoGame, EachFailureThatNamesAFileSaysWhyWhereverItIsShown) {
     const std::regex cause(c.cause);
     if (c.line.empty()) {
       EXPECT_TRUE(own.empty()) << own[0];
+      EXPECT_TRUE(playedOn) << "the run did not play on to its last frame";
     } else {
       ASSERT_EQ(own.size(), 1u) << ReadNativeFile((dir / "err.txt").string());
       EXPECT_TRUE(std::regex_search(own[0], std::regex("^" + c.line + " \\(report log: .*\\)$"))) << own[0];
@@ -1110,13 +1127,39 @@ TEST_F(DemoGame, StartedOutsideAGameThePlayerAsksForItAndWritesNothingWhereItSta
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(fs::is_empty(started.path()));
     EXPECT_EQ(fs::exists(game + "/Report_Game.txt"), c.plays);
-    int refusals = 0;
-    for (const std::string& line : appfx::Lines(told))
+    int refusals = 0, dialogs = 0;
+    std::string dialogLines;
+    for (const std::string& line : appfx::Lines(told)) {
       refusals +=
           line.find("This is not in a game's folder: choose the game's System.ini or one of its stage files.") !=
           std::string::npos;
+      // The chooser's line reads as the chooser does: the name typed in its
+      // field, and the button pressed by its label, never control numbers.
+      if (line.rfind("[dialog] ", 0) != 0) continue;
+      ++dialogs;
+      EXPECT_FALSE(std::regex_search(line, std::regex("[0-9]+=\"|-> [0-9]+$"))) << line;
+      EXPECT_TRUE(std::regex_search(line, std::regex(" -> \\[[^\\]]+\\]$"))) << line;
+      dialogLines += line + "\n";
+    }
+    for (size_t typed = c.answer.find("1152="); typed != std::string::npos; typed = c.answer.find("1152=", typed + 1)) {
+      const std::string name = c.answer.substr(typed + 5, c.answer.find('\n', typed) - typed - 5);
+      EXPECT_NE(dialogLines.find("\"" + name + "\""), std::string::npos) << dialogLines;
+    }
     EXPECT_EQ(refusals, c.refusals);
+    EXPECT_EQ(dialogs, 1 + c.refusals);
   }
+  // The options are read before anything is asked: a key script that is not
+  // there ends the start before the chooser, naming the file and why.
+  WriteNativeFile(answers, "button 2\n");
+  const std::string missing = other.path() + "/nosuch-keys.txt";
+  const std::string command = std::string("'") + PLAYER_PROGRAM + "' --headless --fixed-clock --frames 5 --answers '" +
+                              answers + "' --input '" + missing + "' >/dev/null 2>'" + told + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  const std::vector<std::string> lines = appfx::Lines(told);
+  ASSERT_EQ(lines.size(), 1u) << ReadNativeFile(told);
+  EXPECT_EQ(lines[0], "tobimaru: cannot open " + missing + " (not found)");
 }
 
 // The label of the game chooser's file kinds stands on one line beside the

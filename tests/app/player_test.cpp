@@ -149,7 +149,7 @@ TEST_F(Player, WithoutSystemIniTheBoxIsShownAndTheStartGoesOn) {
   appfx::WriteGame(desc);
   EXPECT_EQ(RunPlayer({"--headless", "--fixed-clock", "--frames", "3"}), 0);
   const auto boxes = platform::TakeShownBoxes();
-  EXPECT_TRUE(HasBox(boxes, "System.ini の読み込みに失敗しました！"_sj));
+  EXPECT_TRUE(HasBox(boxes, "System.ini の読み込みに失敗しました！\n(not found)"_sj));
   bool logged = false;
   for (const std::string& line : appfx::Lines("Report_Game.txt"))
     logged |= line == "System.ini の読み込みに失敗しました！"_sj;
@@ -672,7 +672,12 @@ TEST_F(Player, ASecondInstanceAnsweredNoLeavesTheFirstRunningAndYesReplacesIt) {
   ASSERT_EQ(waitpid(first, &status, 0), first);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(appfx::Lines("Report_Game.txt").at(0), "App : ver 881");
+  const auto log = appfx::Lines("Report_Game.txt");
+  EXPECT_EQ(log.at(0), "App : ver 881");
+  // Its log says who asked it to close.
+  const std::string asked =
+      "signal 15: closing: another start of the player (process " + std::to_string(getpid()) + ") asked it to";
+  EXPECT_NE(std::find(log.begin(), log.end(), asked), log.end()) << ReadNativeFile("Report_Game.txt");
 }
 
 // A second start in the running player's folder that is answered no (or
@@ -699,8 +704,11 @@ TEST_F(Player, ASecondStartLeavesTheRunningPlayersReportLogWhole) {
   kill(first, SIGTERM);
   int status = 0;
   ASSERT_EQ(waitpid(first, &status, 0), first);
-  // The first player's closing lines follow its start's.
+  // The first player's closing lines follow its start's; a signal of
+  // another sender is no start's.
   EXPECT_EQ(ReadNativeFile("Report_Game.txt").substr(0, before.size()), before);
+  const auto log = appfx::Lines("Report_Game.txt");
+  EXPECT_NE(std::find(log.begin(), log.end(), "signal 15: closing"), log.end()) << ReadNativeFile("Report_Game.txt");
 }
 
 namespace {

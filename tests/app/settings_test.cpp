@@ -50,7 +50,10 @@ TEST(SystemIni, ReadsTheFileByItsByteRules) {
     WriteNativeFile("System.ini", c.text);
     cSettings s;
     s.m_nDirect3D = s.m_nWindowMode = s.m_nBpp = s.m_nShowFps = -1;
-    EXPECT_EQ(ReadSystemIni("System.ini", &s, Keys()), c.result);
+    std::string why;
+    EXPECT_EQ(ReadSystemIni("System.ini", &s, Keys(), &why), c.result);
+    // A file that ends without its marker says so.
+    EXPECT_EQ(why, c.result ? "" : "it ends without the line \"Exit\"");
     EXPECT_EQ(s.m_nDirect3D, c.direct3D);
     EXPECT_EQ(s.m_nWindowMode, c.windowMode);
     EXPECT_EQ(s.m_nBpp, c.bpp);
@@ -62,7 +65,9 @@ TEST(SystemIni, ReadsTheFileByItsByteRules) {
 TEST(SystemIni, MissingFileFailsAndDefaultsComeFromTheKeyRecords) {
   ScopedTempDir dir;
   cSettings s;
-  EXPECT_EQ(ReadSystemIni("System.ini", &s, Keys()), 0);
+  std::string why;
+  EXPECT_EQ(ReadSystemIni("System.ini", &s, Keys(), &why), 0);
+  EXPECT_EQ(why, "not found");
   SetSystemIniDefaults(&s, Keys());
   EXPECT_EQ(s.m_nDirect3D, 2);
   EXPECT_EQ(s.m_nWindowMode, 0);

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -204,6 +205,9 @@ TEST_F(StartBoxes, ASignalOrABoxThatCannotBeShownEndsTheStartInOrder) {
     bool noWindow;        // the desktop refuses every window
     std::string says;     // in the program's own line
     std::string box;      // the [box] line, "" when no box is told
+    // The report log the start made says the box was closed by the signal
+    // and the start ended by it.
+    bool logged = false;
   } rows[] = {
       {"no at the first-start question", [] {}, "no\n", When::AtTheBox, false, false, "data/ not made: answered no",
        std::string(first) + "No"},
@@ -214,7 +218,7 @@ TEST_F(StartBoxes, ASignalOrABoxThatCannotBeShownEndsTheStartInOrder) {
       {"HUP at the first-start question", [] {}, "signal 1\n", When::AtTheBox, false, false,
        "data/ not made: interrupted by signal 1", std::string(first) + "closed by signal 1"},
       {"TERM at the error box of damaged settings", damagedSettings, "signal 15\n", When::AtTheBox, false, false,
-       "settings data/System.dat could not be read", "-> closed by signal 15"},
+       "settings data/System.dat could not be read", "-> closed by signal 15", true},
       {"TERM at the second-start question", [] {}, "signal 15\n", When::AtTheBox, true, false,
        "the running player left running: interrupted by signal 15", std::string(second) + "closed by signal 15"},
       {"INT at the second-start question", [] {}, "signal 2\n", When::AtTheBox, true, false,
@@ -315,6 +319,11 @@ TEST_F(StartBoxes, ASignalOrABoxThatCannotBeShownEndsTheStartInOrder) {
       EXPECT_EQ(status, 1);
       EXPECT_EQ(own.size(), 1u);
       for (const std::string& line : own) EXPECT_NE(line.find(row.says), std::string::npos) << line;
+    }
+    if (row.logged) {
+      const std::vector<std::string> log = appfx::Lines((game / "Report_Game.txt").string());
+      EXPECT_NE(std::find(log.begin(), log.end(), "エラー : closed by signal 15, unanswered"_sj), log.end());
+      EXPECT_EQ(log.back(), "the game not started: interrupted by signal 15");
     }
     if (row.box.empty()) {
       EXPECT_TRUE(boxes.empty());

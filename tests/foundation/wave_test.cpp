@@ -9,6 +9,7 @@
 #include "foundation/log.h"
 #include "foundation/sjis_literal.h"
 #include "foundation/sound.h"
+#include "platform/encoding.h"
 #include "support/bytes.h"
 #include "support/test_support.h"
 
@@ -183,6 +184,9 @@ TEST(ReadWave, ASoundThatCannotBeLoadedIsNamedWithItsCause) {
        "fmt チャンク（音の形式）がありません"_sj},
       {"not a wave", "RIFX" + plain.substr(4), "RIFF WAVEのファイルではありません"_sj},
       {"not pcm", Wave(3, 1, 22050, 32, 16, samples), "PCM形式以外の形式です"_sj},
+      {"a fmt chunk over 18 bytes", Wave(2, 1, 22050, 4, 50, samples),
+       "fmt チャンクが対応していない形式か、壊れています"_sj},
+      {"extensible, not pcm", Extensible(1, 32, 3, samples), "PCM形式以外の形式です"_sj},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,10 +196,18 @@ TEST(ReadWave, ASoundThatCannotBeLoadedIsNamedWithItsCause) {
     std::filesystem::create_directory(dir.path() + "/wave");
     if (!c.file.empty()) WriteNativeFile(dir.path() + "/wave/x.wav", c.file);
     platform::SoundBuffer* buffer = nullptr;
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(DSCreateBuffer(&buffer, "wave\\x.wav"));
+    // The terminal is told the same, in UTF-8.
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("tobimaru: wave/x.wav: " +
+                        platform::Cp932ToUtf8Lossy(std::string("読み込みに失敗しました！（"_sj) + c.why)),
+              std::string::npos)
+        << told;
     const std::string line = std::string("wave/x.wav の読み込みに失敗しました！（"_sj) + c.why + "）\n"_sj;
     const std::string log = ReadNativeFile("Report_Game.txt");
     EXPECT_TRUE(log.ends_with(line)) << log;
+    EXPECT_EQ(log.find("wave\\x.wav"), std::string::npos) << log;
   }
 }
 
@@ -214,9 +226,15 @@ TEST(ReadWave, DataChunkLongerThanTheFileKeepsWhatIsThere) {
   file.resize(file.size() - 24);  // the data chunk still says 64 bytes
   WriteNativeFile(dir.path() + "/x.wav", file);
   WAVEREAD wave;
+  testing::internal::CaptureStderr();
   ASSERT_TRUE(DSReadWave("x.wav", &wave));
   EXPECT_EQ(wave.nSize, 40);
   DSFreeWave(&wave);
+  // Played up to its cut, and said so in the report log and on the terminal.
+  const std::string cut = "途中で切れています。切れたところまで再生します"_sj;
+  EXPECT_EQ(ReadNativeFile("Report_Game.txt"), "x.wav は壊れています："_sj + cut + "\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "tobimaru: x.wav: " + platform::Cp932ToUtf8Lossy("壊れています："_sj + cut) + "\n");
 }
 
 TEST(ReadWave, FuzzedFilesNeverCrash) {

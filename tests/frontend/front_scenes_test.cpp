@@ -16,6 +16,7 @@
 #include "frontend/stage_select_scene.h"
 #include "frontend/world_map_menu_scene.h"
 #include "frontend/world_map_scene.h"
+#include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
@@ -276,9 +277,13 @@ TEST_F(FrontScenesTest, FadeInStepsBackAfterAMissOrTakesTheNodeOnAtOnce) {
       {0, 0, SCENEID_WORLDMAPMENU, 1, 3, 1},  // from the menu: walk
       {0, 0, SCENEID_TITLE, 1, 3, 3},         // taken on at once
       {0, 1, SCENEID_TITLE, 1, 3, 1},
+      {0, 0, SCENEID_TITLE, 0, 2, 1},  // a stage that cannot be played: back to his cell
   };
-  WriteHeroStage("data\\stg4\\w-1.stg4_000");
   for (const Case& c : cases) {
+    if (c.stageFile)
+      WriteHeroStage("data\\stg4\\w-1.stg4_000");
+    else
+      platform::RemoveFile("data\\stg4\\w-1.stg4_000");
     g_SaveData.m_bStepBack = c.stepBack;
     g_SaveData.m_Flags[5] = c.cleared;
     g_SaveData.m_PrevCell[0] = 2;
@@ -293,8 +298,12 @@ TEST_F(FrontScenesTest, FadeInStepsBackAfterAMissOrTakesTheNodeOnAtOnce) {
     EXPECT_EQ(scene.m_nPhase, c.phase) << c.stepBack << c.cleared << c.prevScene;
     EXPECT_EQ(g_SaveData.m_bStepBack, 0);
     EXPECT_EQ(g_SceneManager.m_nNextScene, c.phase == 3 ? SCENEID_PLAY : SCENEID_TITLE);
+    const std::vector<platform::ShownBox> boxes = platform::TakeShownBoxes();
+    EXPECT_EQ(boxes.size(), c.stageFile ? 0u : 1u);
   }
-  EXPECT_TRUE(platform::TakeShownBoxes().empty());
+  // Nothing asked the run to end.
+  platform::Message msg;
+  while (platform::PeekMessage(msg, true)) EXPECT_NE(msg.message, platform::WM_CLOSE);
 }
 
 TEST_F(FrontScenesTest, ReturningFromPlayWithAutoSaveWritesTheSlot) {

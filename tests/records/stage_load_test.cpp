@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "foundation/globals.h"
+#include "foundation/log.h"
 #include "foundation/sjis_literal.h"
 #include "foundation/thread.h"
+#include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/msgbox.h"
 #include "records/stage/stage_load.h"
@@ -176,6 +179,42 @@ TEST_F(StageLoadTest, AStageWithoutAHeroIsRefused) {
   g_Stage.m_PlacedCharas[1].m_Operator = 0;
   EXPECT_EQ(g_Stage.FindHeroIndex(), 1);
   EXPECT_EQ(g_Stage.HasHero(), 1);
+}
+
+// A stage taken in play that cannot be played, whatever why, is refused
+// with its boxes and log lines, each with the cause, and nothing asks the
+// run to end: the menu that took it goes on.
+TEST_F(StageLoadTest, AStageTakenInPlayIsRefusedWithItsCauseAndNeverEndsTheRun) {
+  const std::string notTaken = "ステージファイル s.stg4 が読み込めません！\n("_sj;
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;
+    std::vector<std::string> boxes;
+  };
+  const std::vector<Case> cases = {
+      {"missing", [] {}, {notTaken + "not found)"}},
+      {"cut",
+       [] { WriteStage("s.stg4_000", 881, 20, false); },
+       {"ステージファイル s.stg4_000 が破損しています！\n(the stage record does not end with its trailer)"_sj,
+        notTaken + "the stage record does not end with its trailer)"}},
+      {"without a hero",
+       [] { WriteStage("s.stg4_000", 881, 20, true, false); },
+       {"主人公が配置されていないのでプレイできません！"_sj,
+        notTaken + "the stage places no hero and cannot be played)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::RemoveFile("s.stg4_000");
+    c.spoil();
+    InitLog("Report_Game.txt");
+    ClearStopFailure();
+    seen_.clear();
+    if (!LoadStageFile("s.stg4", 1, nullptr, nullptr, StageRoad::kInPlay)) ReportStageNotTaken("s.stg4");
+    EXPECT_EQ(BoxTexts(), c.boxes);
+    EXPECT_FALSE(CloseRequested());
+    EXPECT_EQ(StopFailure(), "");
+    EXPECT_NE(ReportLog().find(c.boxes.back()), std::string::npos) << ReportLog();
+  }
 }
 
 TEST_F(StageLoadTest, TheHighestNumberedVariantLoadsWithItsSnapshotAndHero) {

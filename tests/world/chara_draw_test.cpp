@@ -526,6 +526,21 @@ TEST(DisplayObjects, HitEffectIsCentredOnTheOverlapWithJitter) {
   EXPECT_EQ(e.dY, 100 + jy);
 }
 
+// A scalable effect's cell from the database, unbounded, scaled by a giant:
+// its size is the game's 32-bit number, wrapped.
+TEST(DisplayObjects, AScaledHitEffectPastThirtyTwoBitsWrapsAsTheGamesNumbers) {
+  g_Database.ResetToDefaults();
+  g_Database.m_Effects[1].m_bScalable = 1;
+  g_Database.m_Effects[1].m_nCellWidth = 0x40000001;
+  g_Database.m_Effects[1].m_nCellHeight = 0x7FFFFFFF;
+  cEffect e;
+  e.PlaceAtOverlap(1, cHitRect{0, 0, 31, 31}, cHitRect{0, 0, 31, 31}, 4);
+  EXPECT_EQ(e.bScaled, 1);
+  EXPECT_EQ(e.nWidth, 4);
+  EXPECT_EQ(e.nHeight, -4);
+  g_Database.ResetToDefaults();
+}
+
 // An effect number outside the Effect list is reported and entry 0 runs in
 // its place.
 TEST(DisplayObjects, ABadEffectNumberRunsEntryZero) {

@@ -382,6 +382,38 @@ TEST_F(ShotTest, SwordFollowsItsOwnerThroughItsFrames) {
   EXPECT_TRUE(once.m_bRemoved);
 }
 
+// A sword frame's sizes and offsets come from the database unbounded:
+// scaled, they are the game's 32-bit numbers, wrapped.
+TEST_F(ShotTest, AScaledSwordFramePastThirtyTwoBitsWrapsAsTheGamesNumbers) {
+  MakeStage(20, 15, 1);
+  View(320, 320);
+  cSwordType type;
+  type.m_Frames.assign(1, cSwordTypeSub());
+  cSwordTypeSub& f = type.m_Frames[0];
+  f.m_nWidth = 0x40000001;
+  f.m_nHeight = 0x40000003;
+  f.m_nOffsetX = 0x40000000;
+  f.m_nOffsetY = -0x40000000;
+  f.m_nDuration = 5;
+  g_Database.m_SwordTypes.resize(2);
+  g_Database.m_SwordTypes[1] = type;
+  for (int flip : {0, 1}) {
+    g_Database.m_SwordTypes[1].m_Frames[0].m_bFlipX = flip;
+    cChara& owner = Computer(400, 400, 1, 1);
+    cEdShot e = Params();
+    e.m_nMoveType = 1;
+    e.m_nScale = 4;
+    cShot& s = Fire(owner, e, Request(0, 0, 0, 0), 12);
+    world.StepShots(0);
+    EXPECT_EQ(s.m_nWidth, 4);
+    EXPECT_EQ(s.m_nHeight, 12);
+    // In front of the owner (right of its graphic at 400 + 32) by the
+    // offsets times 4, which wrap to 0.
+    EXPECT_EQ(s.X(), 432) << flip;
+    EXPECT_EQ(s.Y(), 400 + 16 - 6) << flip;
+  }
+}
+
 TEST_F(ShotTest, BlockTestByCornersOrByAGrid) {
   cChara& shooter = Computer(400, 400);
   cEdShot e = Params(0);

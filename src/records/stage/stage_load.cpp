@@ -22,6 +22,9 @@ std::atomic<bool> s_CancelLoad{false};
 // True on the worker thread while it loads.
 thread_local bool t_OnLoaderThread = false;
 thread_local unsigned t_CancelPolls = 0;
+// Why the last stage asked for was refused after it was read whole ("" when
+// it was not): the loader's own reason, which no file read leaves.
+std::string s_Refusal;
 
 }  // namespace
 
@@ -75,7 +78,7 @@ int ReadDeclaredStageSize(std::FILE* file, int32_t& width, int32_t& height) {
 
 }  // namespace
 
-int CheckStageFileTrailer(const char* path) {
+int CheckStageFileTrailer(const char* path, bool closeOnDamage) {
   g_bFileTooNew = 0;
   std::FILE* file = OpenLoadFile(path);
   if (!file) {
@@ -113,7 +116,7 @@ int CheckStageFileTrailer(const char* path) {
   }
   CloseFile(file);
   if (whole) return 1;
-  ReportDamagedStage(path);
+  ReportDamagedStage(path, closeOnDamage);
   return 0;
 }
 
@@ -133,6 +136,7 @@ namespace {
 // Why the stage file could not be loaded: what its read met, else why it
 // cannot be opened.
 std::string StageLoadCause(const std::string& path, const std::string& unreadable) {
+  if (!s_Refusal.empty()) return s_Refusal;
   const std::string cause = LoadFailureOf(path.c_str());
   if (!cause.empty()) return cause;
   return unreadable.empty() ? "unreadable" : unreadable;
@@ -172,7 +176,17 @@ void TakeStageSnapshot(cStageData& snapshot, const cStageData& stage) {
   snapshot.m_PlacedItems.clear();
 }
 
-int LoadStageFile(const char* name, int bNumbered, cStageData* pSnapshot, cCharaDef* pHeroDef) {
+void ReportStageNotTaken(const std::string& name) {
+  std::string text;
+  FormatString(text, "ステージファイル %s が読み込めません！%s"_sj, platform::ShownGamePath(name).c_str(),
+               StageLoadCauseLine().c_str());
+  LogAndDebug("%s", text.c_str());
+  ErrBox(text);
+}
+
+int LoadStageFile(const char* name, int bNumbered, cStageData* pSnapshot, cCharaDef* pHeroDef, StageRoad road) {
+  const bool endsRun = road == StageRoad::kEndsRun;
+  s_Refusal.clear();
   g_Stage.m_bNumbered = bNumbered;
   // A name without numbered variants is the file itself when it is there
   // (a stage file named on the command line).
@@ -183,7 +197,7 @@ int LoadStageFile(const char* name, int bNumbered, cStageData* pSnapshot, cChara
     FormatString(g_Stage.m_strPath, "%s", name ? name : "");
   }
   ToRelativePath(g_Stage.m_strPath);
-  if (!CheckStageFileTrailer(g_Stage.m_strPath.c_str())) return 0;
+  if (!CheckStageFileTrailer(g_Stage.m_strPath.c_str(), endsRun)) return 0;
 
   g_Stage.m_bLoaded = 0;
   s_CancelLoad.store(false, std::memory_order_release);
@@ -216,10 +230,11 @@ int LoadStageFile(const char* name, int bNumbered, cStageData* pSnapshot, cChara
     return 0;
   }
   if (!g_Stage.HasHero()) {
-    SetStopFailure(g_Stage.m_strPath, "the stage places no hero and cannot be played");
+    s_Refusal = "the stage places no hero and cannot be played";
+    if (endsRun) SetStopFailure(g_Stage.m_strPath, s_Refusal);
     Log("%s : 主人公が配置されていません"_sj, platform::ShownGamePath(g_Stage.m_strPath).c_str());
     ErrBox("主人公が配置されていないのでプレイできません！"_sj);
-    PostCloseToMainWindow();
+    if (endsRun) PostCloseToMainWindow();
     return 0;
   }
   if (pSnapshot) TakeStageSnapshot(*pSnapshot, g_Stage);

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "records/stage/chara_def.h"
 #include "records/stage/stage.h"
 
@@ -22,7 +24,21 @@ extern cCharaDef g_HeroDef;
 // then the main window is asked to close). pSnapshot, when given, receives
 // the settings, result flags, off-screen rules, backgrounds and strings and
 // no definitions; pHeroDef the hero's placed definition.
-int LoadStageFile(const char* name, int bNumbered, cStageData* pSnapshot, cCharaDef* pHeroDef);
+//
+// The road decides what a stage that cannot be played ends: on kEndsRun (a
+// stage named on the command line, the next stage after a clear) a damaged
+// file and a stage without a hero ask the main window to close, as above;
+// on kInPlay (a stage taken in play from the challenge's stage select or
+// the world map) nothing asks for the close, the messages are shown and
+// logged with their cause, and the menu that asked goes on.
+enum class StageRoad { kEndsRun, kInPlay };
+int LoadStageFile(const char* name, int bNumbered, cStageData* pSnapshot, cCharaDef* pHeroDef,
+                  StageRoad road = StageRoad::kEndsRun);
+// A stage taken in play that LoadStageFile refused: the box
+// "ステージファイル %s が読み込めません！" with name (as the menu formed it)
+// and why, and the same text in the report log. A missing stage has no
+// other message.
+void ReportStageNotTaken(const std::string& name);
 
 // The settings, result flags, off-screen rules, backgrounds and strings of
 // from copied into to; its definitions stay.
@@ -42,7 +58,9 @@ unsigned LoadStageThreadProc(void* unused);
 // wrong; 0 after the damaged-file message alone for a file without a data
 // version and one that declares more than kMaxStageCells blocks, which
 // fail as a load does (the caller's road goes on).
-int CheckStageFileTrailer(const char* path);
+// With closeOnDamage false, a wrong trailer is reported without the close
+// request either.
+int CheckStageFileTrailer(const char* path, bool closeOnDamage = true);
 // The damaged-file message for path ("ステージファイル %s が破損しています！"),
 // then, with close, the run's stop line and the main window asked to close.
 void ReportDamagedStage(const char* path, bool close = true);

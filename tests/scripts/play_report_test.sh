@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# scripts/play shows the report log only when this run wrote it: a start
+# that fails before it writes anything (no display) leaves the log an
+# earlier run wrote, which is not shown. The script runs in a copy of the
+# source folder whose setup, build and program stand in: the program
+# writes the log or not as the case asks.
+#   play_report_test.sh <source folder>
+set -uo pipefail
+root=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail=0
+failed() { echo "FAILED: $*"; fail=1; }
+mkdir -p "$work/root/scripts" "$work/root/build/game" "$work/bin"
+cp "$root/scripts/play" "$work/root/scripts/play"
+printf '#!/bin/sh\nexit 0\n' >"$work/root/scripts/setup"
+printf '#!/bin/sh\nexit 0\n' >"$work/bin/cmake"
+# The program: with WRITE_LOG set it writes the game's report log and ends
+# with 0; without, it ends with 1 and writes nothing, as a start without a
+# display does.
+cat >"$work/program" <<'PROGRAM'
+#!/bin/sh
+if [ -n "${WRITE_LOG:-}" ]; then
+  echo "App : ver 881 ($WRITE_LOG)" >"$1/Report_Game.txt"
+  exit 0
+fi
+echo "tobimaru: no display could be opened" >&2
+exit 1
+PROGRAM
+chmod +x "$work/root/scripts/setup" "$work/bin/cmake" "$work/program"
+echo "$work/program" >"$work/root/build/program-path"
+play() { PATH="$work/bin:$PATH" "$work/root/scripts/play" 2>&1; }
+
+out=$(WRITE_LOG=first play)
+grep -q '^Report log: ' <<<"$out" || failed "a run that wrote the log did not show it: $out"
+grep -q 'App : ver 881 (first)' <<<"$out" || failed "the log shown is not the run's: $out"
+
+out=$(play)
+status=$?
+[[ $status == 1 ]] || failed "the failed start's status $status was not kept"
+grep -q 'Report log' <<<"$out" && failed "a start that wrote nothing showed a log: $out"
+grep -q 'App : ver' <<<"$out" && failed "a start that wrote nothing showed the earlier run's log: $out"
+
+out=$(WRITE_LOG=third play)
+grep -q 'App : ver 881 (third)' <<<"$out" || failed "the next run's log was not shown: $out"
+[[ $fail == 0 ]] && echo "the report log is shown only when the run wrote it"
+exit $fail
