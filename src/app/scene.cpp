@@ -4,6 +4,7 @@
 #include <cstring>
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <string>
 
 #include "app/hooks.h"
@@ -183,9 +184,24 @@ void cSceneManager::PresentNestedFrame() {
   if (m_pFrameShown) m_pFrameShown();
 }
 
+// The order in which a switch deletes the scenes that are not current: every
+// scene once, so that a scene added is deleted too (the build fails until
+// it has its place here).
+constexpr int kDeleteOrder[] = {SCENEID_TITLE,       SCENEID_WORLDMAPMENU, SCENEID_WORLDMAP,
+                                SCENEID_STAGESELECT, SCENEID_PLAY,         SCENEID_OPTION};
+
+constexpr bool NamesEverySceneOnce(const int (&order)[std::size(kDeleteOrder)]) {
+  if (std::size(kDeleteOrder) != kSceneCount) return false;
+  bool named[kSceneCount] = {};
+  for (int id : order) {
+    if (id < 0 || id >= kSceneCount || named[id]) return false;
+    named[id] = true;
+  }
+  return true;
+}
+static_assert(NamesEverySceneOnce(kDeleteOrder), "kDeleteOrder names every scene id once");
+
 void cSceneManager::ChangeScene(int id) {
-  static const int kDeleteOrder[kSceneCount] = {SCENEID_TITLE,       SCENEID_WORLDMAPMENU, SCENEID_WORLDMAP,
-                                                SCENEID_STAGESELECT, SCENEID_PLAY,         SCENEID_OPTION};
   for (int other : kDeleteOrder)
     if (other != id) m_lpScenes[other].reset();
   if (id < 0 || id >= kSceneCount || m_lpScenes[id]) return;

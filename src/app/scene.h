@@ -18,8 +18,9 @@ enum SCENEID : int32_t {
   SCENEID_STAGESELECT = 3,
   SCENEID_PLAY = 4,
   SCENEID_OPTION = 5,
+  SCENEID_COUNT  // the number of scenes: a new id goes above this line
 };
-constexpr int kSceneCount = 6;
+constexpr int kSceneCount = SCENEID_COUNT;
 
 enum TITLECMD : int32_t {
   TITLECMD_NEWGAME = 0,

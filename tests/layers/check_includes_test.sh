@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The include check on a small tree: a file that uses what it includes
-# passes; an include of the project's that nothing uses fails the check,
-# which names the file, line and header (of a .cpp, its own header, or a
-# header without a .cpp of its own), while an unused system include and
-# one kept on purpose are not named.
+# passes; the includes of the project's that nothing uses, planted at once
+# (in a .cpp, its own header, and a header without a .cpp of its own), fail
+# the check in one run, which names the file, line and header of each,
+# while an unused system include and one kept on purpose are not named.
 #   check_includes_test.sh <path of scripts/check_includes> <C++ compiler>
 set -uo pipefail
 check=$1
@@ -32,27 +32,21 @@ use '#include "low/point.h"' '#include <vector>' '#include "low/registry.h"  // 
     'int X(Point p) { return p.x; }'
 out=$("$check" "$tree/build" "$tree" 2>&1) || fail "a file that uses what it includes was refused: $out"
 
-use '#include "low/point.h"' '#include "low/size.h"' 'int X(Point p) { return p.x; }'
-out=$("$check" "$tree/build" "$tree" 2>&1) && fail "an unused include of the project passed"
-[[ "$out" == *'src/low/use.cpp:2: #include "low/size.h"'* ]] || fail "the report does not name the include: $out"
-[[ "$out" != *point.h* ]] || fail "a used include was named: $out"
-
-# The header of the file's own name is read with it: its unused include
-# is named too.
+# Every unused include at once: one in a .cpp, one in the header of its
+# own name (read with it), one in a header without a .cpp of its own name
+# (read alone, as a file of its folder is compiled). One run names each,
+# and nothing else: no used include, no system include, none kept.
 printf '#pragma once\n#include "low/size.h"\n#include "low/point.h"\nint X(Point p);\n' > "$tree/src/low/use.h"
-use '#include "low/use.h"' 'int X(Point p) { return p.x; }'
-out=$("$check" "$tree/build" "$tree" 2>&1) && fail "an unused include in the file's own header passed"
-[[ "$out" == *'src/low/use.h:2: #include "low/size.h"'* ]] || fail "the header's include is not named: $out"
-rm "$tree/src/low/use.h"
-
-# A header without a .cpp of its own name is read alone, as a file of its
-# folder is compiled: its unused include is named too.
 printf '#pragma once\n#include "low/size.h"\n#include "low/point.h"\ninline int Y(Point p) { return p.x; }\n' > "$tree/src/low/alone.h"
-use '#include "low/point.h"' 'int X(Point p) { return p.x; }'
-out=$("$check" "$tree/build" "$tree" 2>&1) && fail "an unused include in a header without a .cpp passed"
-[[ "$out" == *'src/low/alone.h:2: #include "low/size.h"'* ]] || fail "the lone header's include is not named: $out"
-[[ $(grep -c '#include' <<<"$out") -eq 1 ]] || fail "more than the one unused include reported: $out"
-rm "$tree/src/low/alone.h"
+use '#include "low/use.h"' '#include "low/point.h"' '#include "low/size.h"' '#include <vector>' \
+    '#include "low/registry.h"  // IWYU pragma: keep' 'int X(Point p) { return p.x; }'
+out=$("$check" "$tree/build" "$tree" 2>&1) && fail "the unused includes of the project passed"
+for named in 'src/low/use.cpp:3: #include "low/size.h"' 'src/low/use.h:2: #include "low/size.h"' \
+             'src/low/alone.h:2: #include "low/size.h"'; do
+  grep -qF "$named" <<<"$out" || fail "the report does not name $named: $out"
+done
+[[ $(grep -c '#include' <<<"$out") -eq 3 ]] || fail "more than the three unused includes reported: $out"
+rm "$tree/src/low/use.h" "$tree/src/low/alone.h"
 
 # A file the tool cannot read is an error that says so, never a pass.
 use '#include "low/point.h"' 'int X(Point p) { return p.y; }'

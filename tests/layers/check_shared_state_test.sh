@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # The shared-state check on a tree of two small libraries and a README with
 # the table: reads of a listed global from any library, and the writes the
-# table names, pass; each kind of write, planted alone in a library the
-# table does not name, fails the check, which names the file, line, library
-# and global. A global written from two libraries and not listed fails; so
-# does a row that names a global no library defines, the wrong home, a
-# library that writes none of its globals, or a word that is no library.
+# table names, pass. Every kind of write, planted at once in a library the
+# table does not name and in the program (a file directly under src/),
+# fails the check in one run that names each write's file, line, library
+# and global; so does a global written from two libraries and not listed.
+# Untrue rows, planted at once, fail it too: a global no library defines,
+# the wrong home, a library that writes none of its globals; a word that
+# is no library is an error. The runs after the first read their files
+# from the check's cache.
 #   check_shared_state_test.sh <path of scripts/check_shared_state> <C++ compiler>
 set -uo pipefail
 check=$1
@@ -103,8 +106,10 @@ compile() {
 compile
 out=$("$check" "$tree/build" "$tree" 2>&1) || fail "reads and the writes the table names were refused: $out"
 
-# Each write, planted alone in high, which the table does not name for
-# g_Box, g_List or g_Name.
+# Every write at once, each on a line of its own in high, which the table
+# does not name for g_Box, g_List or g_Name; one in the program (a file
+# directly under src/); and a global the table does not list, written from
+# a second library. One run names each of them, and nothing else.
 writes=(
   'g_Box.n = 1;'
   'g_Box.cells[2] += 1;'
@@ -121,24 +126,35 @@ writes=(
   'for (int& v : g_List) v = 0;'
   'g_Name += "x";'
   'g_Name = "high";'
+  'auto get = []() -> std::string& { return g_Name; }; get() = "x";'
 )
-plant=high/plant.cpp
+{
+  printf '#include <algorithm>\n#include <utility>\n#include "low/state.h"\nvoid Plant() {\n'
+  printf '  { %s }\n' "${writes[@]}"
+  printf '  g_Count = 3;\n}\n'
+} > "$tree/src/high/plant.cpp"
+printf '#include "low/state.h"\nint main() {\n  g_Name = "program";\n}\n' > "$tree/src/main.cpp"
+plant="high/plant.cpp main.cpp"
 compile
-for write in "${writes[@]}"; do
-  global=$(grep -o 'g_[A-Za-z]*' <<<"$write" | head -1)
-  printf '#include <algorithm>\n#include <utility>\n#include "low/state.h"\nvoid Plant() {\n  %s\n}\n' "$write" > "$tree/src/high/plant.cpp"
-  out=$("$check" "$tree/build" "$tree" 2>&1)
-  [[ $? -eq 1 ]] || fail "'$write' in high passed or could not be checked: $out"
-  [[ "$out" == "src/high/plant.cpp:5: high writes $global, which the README's table of shared state does not let it write" ]] ||
-    fail "'$write': the report does not name that write alone: $out"
+out=$("$check" "$tree/build" "$tree" 2>&1)
+[[ $? -eq 1 ]] || fail "the planted writes passed or could not be checked: $out"
+expected=()
+for i in "${!writes[@]}"; do
+  global=$(grep -o 'g_[A-Za-z]*' <<<"${writes[$i]}" | head -1)
+  expected+=("src/high/plant.cpp:$((i + 5)): high writes $global, which the README's table of shared state does not let it write")
 done
-
-# A global the table does not list, written from a second library.
-printf '#include "low/state.h"\nvoid Plant() {\n  g_Count = 3;\n}\n' > "$tree/src/high/plant.cpp"
-out=$("$check" "$tree/build" "$tree" 2>&1) && fail "an unlisted global written from two libraries passed"
-[[ "$out" == *"src/high/plant.cpp:3: high writes g_Count, which is written from"*"not listed in the README's table"* &&
-   "$out" == *"src/low/state.cpp:15: low writes g_Count"* ]] || fail "the report does not name the unlisted global's writes: $out"
-rm "$tree/src/high/plant.cpp"
+count_line=$((${#writes[@]} + 5))
+expected+=(
+  "src/main.cpp:3: program writes g_Name, which the README's table of shared state does not let it write"
+  "src/high/plant.cpp:$count_line: high writes g_Count, which is written from high low and not listed in the README's table of shared state"
+  "src/low/state.cpp:7: low writes g_Count, which is written from high low and not listed in the README's table of shared state"
+  "src/low/state.cpp:15: low writes g_Count, which is written from high low and not listed in the README's table of shared state"
+)
+for i in "${!expected[@]}"; do
+  grep -qxF "${expected[$i]}" <<<"$out" || fail "the report does not say '${expected[$i]}' (${writes[$i]:-}): $out"
+done
+[[ $(grep -c . <<<"$out") -eq ${#expected[@]} ]] || fail "the report names more than the planted writes: $out"
+rm "$tree/src/high/plant.cpp" "$tree/src/main.cpp"
 plant=""
 compile
 
@@ -149,22 +165,22 @@ table() {  # table <row>: the README's table with one more row
 }
 table '| `g_Box`, `g_List`, `g_Name` | low | low | the low library'"'"'s own |'
 out=$("$check" "$tree/build" "$tree" 2>&1) || fail "the table put back was refused: $out"
-rows=(
-  '| `g_Box`, `g_Gone` | low | low | a global that is gone |'
-  '| `g_Box` | high | low | the wrong home |'
-  '| `g_Box` | low | low, high (it only reads) | a library that writes none |'
-)
+# The three untrue rows at once: a global no library defines, the wrong
+# home, a library that writes none of its row's globals.
+sed -i '/^| `g_Box`/d' "$tree/README.md"
+sed -i '/^|---|/a | `g_Box`, `g_Gone` | low | low | a global that is gone |\n| `g_List` | high | low | the wrong home |\n| `g_Name` | low | low, high (it only reads) | a library that writes none |' "$tree/README.md"
+out=$("$check" "$tree/build" "$tree" 2>&1)
+[[ $? -eq 1 ]] || fail "the untrue rows passed or could not be checked: $out"
 reports=(
   'README.md: the table names g_Gone, which no library of src/ defines'
-  'README.md: the table says g_Box is defined in high; it is defined in low'
-  'README.md: the table names high as writing g_Box; it writes none of them'
+  'README.md: the table says g_List is defined in high; it is defined in low'
+  'README.md: the table names high as writing g_Name; it writes none of them'
 )
-for i in "${!rows[@]}"; do
-  table "${rows[$i]}"
-  out=$("$check" "$tree/build" "$tree" 2>&1)
-  [[ $? -eq 1 ]] || fail "the row '${rows[$i]}' passed or could not be checked: $out"
-  [[ "$out" == "${reports[$i]}" ]] || fail "the row '${rows[$i]}': the report is not '${reports[$i]}' alone: $out"
+for report in "${reports[@]}"; do
+  grep -qxF "$report" <<<"$out" || fail "the report does not say '$report': $out"
 done
+[[ $(grep -c . <<<"$out") -eq ${#reports[@]} ]] || fail "the report names more than the untrue rows: $out"
+sed -i '/^| `g_List` | high/d; /^| `g_Name` | low | low, high/d' "$tree/README.md"
 table '| `g_Box` | low | low and hihg | a word that is no library |'
 out=$("$check" "$tree/build" "$tree" 2>&1)
 [[ $? -eq 2 && "$out" == *'names "hihg", which is no library'* ]] || fail "a row naming no library passed: $out"

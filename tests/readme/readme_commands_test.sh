@@ -56,9 +56,9 @@ while IFS= read -r line; do
       (cd "$build" && cpack -G DEB >/dev/null) || failed "'$command' failed"
       ls "$build"/tobimaru_*_amd64.deb >/dev/null 2>&1 || failed "'$command' left no build/tobimaru_<version>_amd64.deb"
       rm -f "$build"/tobimaru_*_amd64.deb ;;
-    "scripts/check_format"|"scripts/check_layers")
+    "scripts/check_format")
       (cd "$root" && $command) >"$work/out" 2>&1 || failed "'$command' did not end with 0: $(tail -5 "$work/out")" ;;
-    "scripts/check_includes build"|"scripts/check_shared_state build")
+    "scripts/check_layers build"|"scripts/check_include_cycles build"|"scripts/check_includes build"|"scripts/check_shared_state build")
       # Minutes each: the test command runs them on this build.
       tests=$(ctest --test-dir "$build" -N -V 2>/dev/null)
       grep -qF "Test command: $root/${command% build} \"$build\"" <<<"$tests" ||
@@ -67,7 +67,7 @@ while IFS= read -r line; do
       # Listed, not run (the test command runs them): it names a test of
       # every check.
       listed=$(ctest --test-dir "$build" -N -V -R 'LayerCheck|CodeCheck' 2>/dev/null)
-      for check in check_format check_layers check_layer_symbols check_includes check_shared_state; do
+      for check in check_format check_layers check_include_cycles check_layer_symbols check_includes check_shared_state; do
         grep -qE "Test command: $root/scripts/$check( |\$)" <<<"$listed" || failed "'$command' runs no test of scripts/$check"
       done ;;
     *) failed "README: '$command' is run by no test (add it to tests/readme/readme_commands_test.sh)" ;;

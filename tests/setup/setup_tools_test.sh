@@ -38,7 +38,7 @@ file                  file
 man                   man-db
 lintian               lintian
 clang-format          clang-format
-iwyu_tool             iwyu
+include-what-you-use  iwyu
 clang-query           clang-tools
 '
 setup=$("$root/scripts/setup" --list) || { echo "FAILED: scripts/setup --list"; exit 1; }
