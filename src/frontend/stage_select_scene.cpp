@@ -6,7 +6,6 @@
 #include "app/slots.h"
 #include "foundation/cursor.h"
 #include "foundation/input.h"
-#include "foundation/sjis_literal.h"
 #include "foundation/text.h"
 #include "app/format.h"
 #include "app/menu_scene_parts.h"
