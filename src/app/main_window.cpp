@@ -25,6 +25,7 @@
 #include "platform/clock.h"
 #include "platform/close_signal.h"
 #include "platform/display.h"
+#include "platform/display_lost.h"
 #include "platform/keyboard.h"
 #include "platform/window.h"
 #include "platform/window_modes.h"
@@ -302,21 +303,28 @@ void cGameWindow::Zoom(int n) {
 
 void cGameWindow::Close() {
   // A close asked for by a signal was meant: no question (and the game
-  // thread's scene, which it may be changing now, is not looked at).
-  if (!platform::CloseSignalled() && !g_bStartedFromFile && !g_bTestPlay && g_bAppWindowed &&
+  // thread's scene, which it may be changing now, is not looked at). Nobody
+  // would see a question on a display that went away.
+  const bool unasked = platform::CloseSignalled() || platform::DisplayLost();
+  if (!unasked && !g_bStartedFromFile && !g_bTestPlay && g_bAppWindowed &&
       g_SceneManager.m_nCurScene != SCENEID_TITLE) {
     SuspendThreads();
     const int yes = ConfirmExit(m_hWnd, g_Settings.m_bEnglish != 0) ? 1 : 0;
     ResumeThreads();
     if (!yes) return;
   }
-  if (g_Settings.m_nWindowMode != 0 && g_bRunning) {
+  // The window's place as it is closed: stored for the next start only
+  // from a real screen (a headless run's desktop is imaginary), not from a
+  // display that went away, nor while minimised or made full screen (the
+  // place it had before stays).
+  if (g_Settings.m_nWindowMode != 0 && g_bRunning && !platform::DisplayLost()) {
     int x = 0, y = 0;
     GetPos(x, y);
     platform::Rect client;
-    if (!platform::IsWindowMinimized(m_hWnd) && GetClientRect(client)) {
+    if (!platform::IsWindowMinimized(m_hWnd) && !platform::IsWindowFullScreen(m_hWnd) && GetClientRect(client)) {
       g_WindowData.Set(x, y, client.Width(), client.Height(), platform::IsWindowMaximized(m_hWnd) ? 1 : 0);
-      if (!g_WindowData.SaveFile(g_PathTable[PATH_WINDOW].c_str())) ReportUnsavedFile(g_PathTable[PATH_WINDOW]);
+      if (!platform::IsHeadless() && !g_WindowData.SaveFile(g_PathTable[PATH_WINDOW].c_str()))
+        ReportUnsavedFile(g_PathTable[PATH_WINDOW]);
     }
   }
   if (thPause.m_hThread && !thPause.m_hThread->HasEnded()) {

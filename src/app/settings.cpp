@@ -1,5 +1,6 @@
 #include "app/settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -150,26 +151,19 @@ void cWindowData::SetupFields(int) {
   AddField4(&m_bMaximized, 1);
 }
 
-int cWindowData::Load(std::FILE* file) {
-  if (!cRecord::Load(file)) return 0;
-  platform::Rect area;
-  if (platform::GetWorkArea(area)) {
-    if (m_nX < 0)
-      m_nX = 0;
-    else if (m_nX > area.Width())
-      m_nX = area.Width();
-    if (m_nY < 0)
-      m_nY = 0;
-    else if (m_nY > area.Height())
-      m_nY = area.Height();
-  }
-  return 1;
-}
-
 void cWindowData::Set(int x, int y, int width, int height, int maximized) {
   m_nX = x;
   m_nY = y;
   m_nWidth = width;
   m_nHeight = height;
   m_bMaximized = maximized;
+}
+
+void FitWindowOnScreen(const platform::Rect& area, int width, int height, int& x, int& y) {
+  // In 64 bits: a stored place may be any 32-bit number.
+  auto fit = [](int64_t at, int64_t size, int64_t from, int64_t to) {
+    return static_cast<int>(std::max(from, std::min(at, to - size)));
+  };
+  x = fit(x, width, area.left, area.right);
+  y = fit(y, height, area.top, area.bottom);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/containers.h"
+#include "platform/window.h"
 #include "records/record.h"
 #include "records/settings_elements.h"
 
@@ -69,9 +70,9 @@ class cWindowData : public cRecord {
   RECORD_COPY_OPERATIONS(cWindowData)
   cWindowData() { Clear(); }
   void SetupFields(int version) override;
-  // The generic load, then x and y clamped into 0 .. the usable area's size
-  // (width and height and the flag are kept as stored).
-  int Load(std::FILE* file) override;
+  // The five values as stored; the place is brought onto the screen when
+  // the window is placed (FitWindowOnScreen), which knows the window's size
+  // with its frame and the screen the game has then.
   void Set(int x, int y, int width, int height, int maximized);
 
   int32_t m_nX = 0;
@@ -81,3 +82,9 @@ class cWindowData : public cRecord {
   int32_t m_bMaximized = 0;
 };
 extern cWindowData g_WindowData;
+
+// Where a window whose outer rectangle (frame and caption included) is
+// width x height stands when it is asked to stand at x, y: moved the least
+// that puts the whole window on the usable area; one wider (taller) than the
+// area stands at its left (top) edge, its caption on the screen.
+void FitWindowOnScreen(const platform::Rect& area, int width, int height, int& x, int& y);

@@ -7,6 +7,7 @@
 #include "foundation/log.h"
 #include "platform/close_signal.h"
 #include "platform/dialog.h"
+#include "platform/display_lost.h"
 #include "platform/encoding.h"
 #include "platform/program.h"
 
@@ -25,6 +26,8 @@ std::string InterruptedBy(int signal) { return "interrupted by signal " + std::t
 
 std::string WhyNobodyAnswered() {
   if (platform::SignalLeftUnanswered()) return InterruptedBy(platform::CloseSignalNumber());
+  // A box whose display went away was seen by nobody after.
+  if (platform::DisplayLost()) return platform::DisplayLostReason();
   if (platform::UnshownDialogs() == g_unshownBeforeStart) return "";
   return "the box \"" + platform::Cp932ToUtf8Lossy(platform::LastUnshownDialog()) +
          "\" could not be shown (no window could be opened for it)";
@@ -48,6 +51,7 @@ int EndFailedStart(const std::string& reportPath) {
   // more than the step that failed.
   std::string line = StopFailure();
   if (line.empty()) line = g_startFailure;
+  if (line.empty() && platform::DisplayLost()) line = "the game not started: " + platform::DisplayLostReason();
   if (line.empty() && platform::CloseSignalled())
     line = "the game not started: " + InterruptedBy(platform::CloseSignalNumber());
   if (line.empty() && !unanswered.empty()) line = "the game not started: " + unanswered;
@@ -62,6 +66,13 @@ int EndFailedStart(const std::string& reportPath) {
 }
 
 int EndRun(int exitCode, const std::string& reportPath) {
+  // The run closed in order because its display went away: that is the
+  // one thing to tell, whatever failed for want of the display.
+  if (platform::DisplayLost()) {
+    std::fprintf(stderr, "%s: the game closed: %s (report log: %s)\n", platform::kProgramName,
+                 platform::DisplayLostReason().c_str(), reportPath.c_str());
+    return 1;
+  }
   const std::string stop = StopFailure();
   if (stop.empty()) return exitCode;
   std::fprintf(stderr, "%s: %s (report log: %s)\n", platform::kProgramName, stop.c_str(), reportPath.c_str());

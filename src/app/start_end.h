@@ -20,5 +20,7 @@ void ClearStartFailure();
 // with 0. reportPath: the report log named in the line ("": none).
 int EndFailedStart(const std::string& reportPath);
 // The end of a run that started: a run stopped on a file it could not go
-// on without ends with that file's line and a non-zero status.
+// on without ends with that file's line and a non-zero status; a run whose
+// display went away (closed in order all the same) with a line that names
+// the display and status 1.
 int EndRun(int exitCode, const std::string& reportPath);

@@ -11,6 +11,7 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/close_signal.h"
+#include "platform/display_lost.h"
 #include "platform/files.h"
 #include "platform/first_frame.h"
 #include "platform/key_entry.h"
@@ -119,6 +120,13 @@ int PlayerMain(int argc, const char* const* argv) {
       CloseRunLists();
       std::fprintf(stderr, "%s: the game not started: %s\n", platform::kProgramName,
                    InterruptedBy(platform::CloseSignalNumber()).c_str());
+      end = 1;
+    }
+    // So does the display going away.
+    if (end == kGoOn && platform::DisplayLost()) {
+      CloseRunLists();
+      std::fprintf(stderr, "%s: the game not started: %s\n", platform::kProgramName,
+                   platform::DisplayLostReason().c_str());
       end = 1;
     }
   };

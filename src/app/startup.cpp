@@ -350,36 +350,83 @@ bool StartRenderer(platform::WindowHandle hwnd) {
   return true;
 }
 
+// The window's usable area: that of the screen the stored window stood on
+// (the one that holds its middle), or else of the screen the game has.
+platform::Rect StoredWindowsArea(int outerW, int outerH) {
+  platform::Rect area{0, 0, 0, 0};
+  if (!platform::GetWorkAreaAt(g_WindowData.m_nX + outerW / 2, g_WindowData.m_nY + outerH / 2, area))
+    platform::GetWorkArea(area);
+  return area;
+}
+
+// The stored client size of a resizable window, or, when the window with
+// its frame would not fit the usable area, the largest zoom that fits.
+void FitStoredSize(platform::WindowHandle hwnd) {
+  platform::Rect frame;
+  if (!platform::GetFrameExtents(hwnd, frame)) frame = platform::Rect{};
+  const int frameW = frame.left + frame.right, frameH = frame.top + frame.bottom;
+  int w = g_WindowData.m_nWidth, h = g_WindowData.m_nHeight;
+  if (w <= 0 || h <= 0) return;
+  const platform::Rect area = StoredWindowsArea(w + frameW, h + frameH);
+  if (w + frameW > area.Width() || h + frameH > area.Height()) {
+    int n = 5;
+    while (n > 1 && !(n * 640 + frameW <= area.Width() && n * 480 + frameH <= area.Height())) --n;
+    w = n * 640;
+    h = n * 480;
+  }
+  platform::Rect client;
+  if (!platform::GetClientRect(hwnd, client) || client.Width() != w || client.Height() != h)
+    g_MainWindow.SetClientSize(w, h);
+}
+
+// Where the window stands: at its stored place, brought wholly (its frame
+// and caption with it) onto the screen the game has now. False before the
+// window has a rectangle.
+bool StoredPlaceOnScreen(platform::WindowHandle hwnd, int& x, int& y) {
+  platform::Rect outer;
+  if (!platform::GetWindowRect(hwnd, outer)) return false;
+  x = g_WindowData.m_nX;
+  y = g_WindowData.m_nY;
+  FitWindowOnScreen(StoredWindowsArea(outer.Width(), outer.Height()), outer.Width(), outer.Height(), x, y);
+  return true;
+}
+
 // The window at its stored placement, then shown (full screen unless
-// windowed).
+// windowed). A place stored on a larger screen (a laptop taken off its
+// monitor) is brought onto this one. A headless run has no screen: it
+// neither reads nor stores a place (its imaginary desktop would decide
+// where the next real window opens).
 void PlaceAndShowWindow(platform::WindowHandle hwnd) {
   bool maximize = false;
   bool placed = false;
+  const bool remembered = g_Settings.m_nWindowMode != 0 && !platform::IsHeadless();
+  const bool resizable = lpDTCon && g_Settings.m_nWindowMode == 2;
   const char* stored = g_PathTable[PATH_WINDOW].c_str();
-  if (g_Settings.m_nWindowMode != 0) placed = g_WindowData.LoadFile(stored) != 0;
+  if (remembered) placed = g_WindowData.LoadFile(stored) != 0;
   // A placement that is there and cannot be used is named; a missing one
   // is the first start's.
-  if (g_Settings.m_nWindowMode != 0 && !placed && platform::FileExists(stored)) {
+  if (remembered && !placed && platform::FileExists(stored)) {
     const std::string why = LoadFailureOf(stored);
     ReportFileSetAside(stored, why.empty() ? "damaged" : why, "the window takes its first place");
   }
   if (placed) {
-    g_MainWindow.Move(g_WindowData.m_nX, g_WindowData.m_nY);
-    if (lpDTCon && g_Settings.m_nWindowMode == 2)
-      g_MainWindow.SetClientSize(g_WindowData.m_nWidth, g_WindowData.m_nHeight);
+    if (resizable) FitStoredSize(hwnd);
+    if (int x = 0, y = 0; StoredPlaceOnScreen(hwnd, x, y)) g_MainWindow.Move(x, y);
     if (g_WindowData.m_bMaximized) maximize = true;
   }
   if (!g_bAppWindowed) platform::SetWindowFullScreen(hwnd, true);
   platform::ShowWindow(hwnd, true);
-  // A desktop may place a window anew when it first shows it: the stored
-  // place is given again until the window stands there.
+  // A desktop may place a window anew when it first shows it, and its frame
+  // is known only then: the place is given again until the window stands
+  // there.
   for (int tries = 0; placed && tries < 40; ++tries) {
     platform::PumpWindowEvents();
+    if (resizable && tries == 0) FitStoredSize(hwnd);
+    int x = 0, y = 0;
+    if (!StoredPlaceOnScreen(hwnd, x, y)) break;
     platform::Rect rect;
-    if (platform::GetWindowRect(hwnd, rect) && rect.left == g_WindowData.m_nX && rect.top == g_WindowData.m_nY &&
-        tries > 0)
-      break;
-    g_MainWindow.Move(g_WindowData.m_nX, g_WindowData.m_nY);
+    if (platform::GetWindowRect(hwnd, rect) && rect.left == x && rect.top == y && tries > 0) break;
+    g_MainWindow.Move(x, y);
     platform::SleepMs(5);
   }
   if (maximize) platform::MaximizeWindow(hwnd);

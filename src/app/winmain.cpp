@@ -16,6 +16,7 @@
 #include "foundation/thread.h"
 #include "platform/clock.h"
 #include "platform/close_signal.h"
+#include "platform/display_lost.h"
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/program.h"
@@ -76,7 +77,8 @@ int WinMain(const char* lpCmdLine, StartMode mode) {
   if (g_bTestPlay) NotifyEditorStart();
   // A box of the start that a signal closed ends the start: nothing the
   // person was asked is taken as answered.
-  if (!InitApp(lpCmdLine) || platform::CloseSignalled() || !WhyNobodyAnswered().empty()) {
+  if (!InitApp(lpCmdLine) || platform::CloseSignalled() || platform::DisplayLost() || !WhyNobodyAnswered().empty()) {
+    if (platform::TakeDisplayLost()) Log("%s: the start ends", platform::DisplayLostReason().c_str());
     ReleaseApp();
     if (g_bTestPlay) NotifyEditorEnd(0);
     g_MainWindow.Destroy();
@@ -105,6 +107,13 @@ int WinMain(const char* lpCmdLine, StartMode mode) {
       std::fprintf(stderr, "%s: %s\n", platform::kProgramName, line.c_str());
       Log("%s", line.c_str());
       DebugLog("close signal");
+      platform::PostMessageTo(g_hWnd.load(), platform::WM_CLOSE);
+    }
+    if (platform::TakeDisplayLost()) {
+      // The desktop went away under the game: the close runs as for a
+      // signal, with nothing more asked of the display; the run's end
+      // tells it.
+      Log("%s: closing", platform::DisplayLostReason().c_str());
       platform::PostMessageTo(g_hWnd.load(), platform::WM_CLOSE);
     }
     platform::Message msg;

@@ -15,6 +15,7 @@
 #include "platform/backend.h"
 #include "platform/close_signal.h"
 #include "platform/dialog_answers.h"
+#include "platform/display_lost.h"
 #include "platform/encoding.h"
 #include "platform/glyphs.h"
 #include "platform/image.h"
@@ -649,7 +650,7 @@ void DrawItem(Canvas& c, const Dialog& d, const Item& it, const std::string& com
 
 void Render(const std::shared_ptr<Dialog>& d) {
   SDL_Window* w = GetSdlWindow(d->hwnd);
-  if (!w) return;
+  if (!w || DisplayLost()) return;
   SDL_Surface* screen = SDL_GetWindowSurface(w);
   if (!screen) return;
   Canvas c;
@@ -1116,6 +1117,16 @@ intptr_t RunModalDialog(const DialogTemplate& shape, WindowHandle owner, WindowP
     } else {
       while (!d->ended) {
         PumpWindowEvents();
+        if (DisplayLost()) {
+          // Its display went away: nobody sees it any more, so nobody
+          // answers it.
+          std::lock_guard lk(g_m);
+          ++g_unshownDialogs;
+          g_lastUnshownDialog = d->caption;
+          d->ended = true;
+          d->result = IDCANCEL;
+          break;
+        }
         if (CloseSignalled()) {
           // The program is asked to end: the dialog goes unanswered.
           NoteUnansweredBySignal();

@@ -116,7 +116,8 @@ void MeasureDialogText(const std::string& sjis, int& width, int& height);
 // Runs the dialog; the result EndDialog gave. A dialog whose window cannot
 // be opened (a desktop that refuses it) is not run and nothing in it is
 // answered: it ends at once with IDCANCEL (2), and is counted in
-// UnshownDialogs. initParam arrives as lParam of WM_INITDIALOG.
+// UnshownDialogs; one whose display goes away while it runs ends so too
+// (display_lost.h). initParam arrives as lParam of WM_INITDIALOG.
 // opened, when given, is called with the dialog's handle as soon as it
 // exists (before WM_INITDIALOG).
 intptr_t RunModalDialog(const DialogTemplate& shape, WindowHandle owner, WindowProc proc, intptr_t initParam,

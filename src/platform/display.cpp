@@ -9,10 +9,11 @@
 
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/display_lost.h"
 #include "platform/display_testing.h"
 #include "platform/image.h"
 #include "platform/messages.h"
-#include "platform/window_x11.h"
+#include "platform/x11_gl.h"
 
 namespace platform {
 namespace {
@@ -41,10 +42,11 @@ DisplayState& State() {
   return *s;
 }
 
-// Window thread: drops the renderer of the attached window.
+// Window thread: drops the renderer of the attached window. One of a
+// display that went away is left as it is: the process ends without it.
 void DropRenderer(DisplayState& s) {
-  if (s.texture) SDL_DestroyTexture(s.texture);
-  if (s.renderer) SDL_DestroyRenderer(s.renderer);
+  if (s.texture && !DisplayLost()) SDL_DestroyTexture(s.texture);
+  if (s.renderer && !DisplayLost()) SDL_DestroyRenderer(s.renderer);
   s.texture = nullptr;
   s.renderer = nullptr;
   s.texW = s.texH = 0;
@@ -52,17 +54,20 @@ void DropRenderer(DisplayState& s) {
 
 // Window thread: the attached window's renderer, made when missing.
 bool MakeRenderer(DisplayState& s) {
-  if (!s.window) return false;
+  if (!s.window || DisplayLost()) return false;
   if (!s.renderer) {
     // The frame comes finished and is only scaled: where GL would draw in
     // software too, the library's software renderer does it for less and
     // starts at once. A renderer named by the person starting the program
     // is taken as asked.
     const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    if ((!named || !*named) && !OffersHardwareGl(s.window))
+    if ((!named || !*named) && !OffersHardwareGl(s.window) && !DisplayLost())
       s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, 0);
-    if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+    // A renderer that failed because the display went away meanwhile is
+    // not tried another way (the library would read what the display never
+    // answered).
+    if (!s.renderer && !DisplayLost()) s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+    if (!s.renderer && !DisplayLost()) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
     SDL_RendererInfo info{};
     s.softwareRenderer =
         s.renderer && SDL_GetRendererInfo(s.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -169,7 +174,7 @@ double MeasurePresentRate() {
   RunOnUiThread([&] {
     DisplayState& s = State();
     std::lock_guard lk(s.mutex);
-    if (!s.window) return;
+    if (!s.window || DisplayLost()) return;
     std::vector<uint32_t> frame = s.last;
     int w = s.lastW, h = s.lastH;
     if (frame.empty()) {
@@ -234,7 +239,7 @@ bool ReadBackWindow(std::vector<uint32_t>& pixels, int& width, int& height) {
   RunOnUiThread([&] {
     DisplayState& s = State();
     std::lock_guard lk(s.mutex);
-    if (!s.renderer) return;
+    if (!s.renderer || DisplayLost()) return;
     SDL_RenderSetLogicalSize(s.renderer, 0, 0);
     if (SDL_GetRendererOutputSize(s.renderer, &width, &height) != 0 || width <= 0 || height <= 0) return;
     pixels.assign(size_t(width) * height, 0);
@@ -250,7 +255,7 @@ void MinimizeDisplayWindow() {
   RunOnUiThread([] {
     DisplayState& s = State();
     std::lock_guard lk(s.mutex);
-    if (s.window) SDL_MinimizeWindow(s.window);
+    if (s.window && !DisplayLost()) SDL_MinimizeWindow(s.window);
   });
 }
 
@@ -259,7 +264,7 @@ void RestoreDisplayWindow() {
   RunOnUiThread([] {
     DisplayState& s = State();
     std::lock_guard lk(s.mutex);
-    if (s.window) SDL_RestoreWindow(s.window);
+    if (s.window && !DisplayLost()) SDL_RestoreWindow(s.window);
   });
 }
 
@@ -270,7 +275,7 @@ int ShowCursorCount(bool show) {
     std::lock_guard lk(s.mutex);
     count = s.cursorCount += show ? 1 : -1;
   }
-  if (!IsHeadless() && SDL_WasInit(SDL_INIT_VIDEO)) {
+  if (!IsHeadless() && SDL_WasInit(SDL_INIT_VIDEO) && !DisplayLost()) {
     RunOnUiThread([count] { SDL_ShowCursor(count >= 0 ? SDL_ENABLE : SDL_DISABLE); });
   }
   return count;

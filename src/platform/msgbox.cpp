@@ -11,6 +11,7 @@
 #include "platform/backend.h"
 #include "platform/close_signal.h"
 #include "platform/dialog.h"
+#include "platform/display_lost.h"
 #include "platform/encoding.h"
 #include "platform/messages.h"
 #include "platform/window.h"
@@ -57,7 +58,9 @@ void TellBox(const std::string& text, const std::string& caption, const Ending& 
   for (char& c : line)
     if (c == '\n' || c == '\r') c = ' ';
   std::string how = AnswerName(end.answer);
-  if (!end.shown)
+  if (!end.shown && DisplayLost())
+    how = "not shown: " + DisplayLostReason();
+  else if (!end.shown)
     how = "not shown: no window could be opened for it";
   else if (end.signal != 0)
     how = "closed by signal " + std::to_string(end.signal);

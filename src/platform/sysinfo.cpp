@@ -25,6 +25,7 @@
 #include "platform/audio.h"
 #include "platform/backend.h"
 #include "platform/encoding.h"
+#include "platform/window_x11.h"
 
 namespace platform {
 
@@ -247,6 +248,7 @@ void GetDesktopSize(int& width, int& height) {
   width = height = 0;
   if (IsHeadless()) return;
   bool started = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+  CatchDisplayLoss();
   if (!started && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
   SDL_DisplayMode mode;
   if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {

@@ -1,16 +1,22 @@
 #include "platform/window.h"
 
 #include <SDL.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/display.h"
+#include "platform/display_lost.h"
 #include "platform/encoding.h"
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
@@ -40,6 +46,9 @@ struct Desktop {
   int cursorX = 0, cursorY = 0;
   std::atomic<bool> videoStarted{false};
   WindowHandle first;  // the first window still open: the main window
+  // The windows a window manager made full screen on its own (its
+  // full-screen request), by window object id.
+  std::set<uint32_t> managerFull;
 };
 
 Desktop& D() {
@@ -119,6 +128,7 @@ bool StartVideo(std::string* error) {
   // mapped again): it would blink, and the keys typed meanwhile would be
   // lost with the keyboard focus.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  CatchDisplayLoss();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     if (error) *error = SDL_GetError();
     return false;
@@ -126,6 +136,9 @@ bool StartVideo(std::string* error) {
   // The library starts with text input on: the input method would take
   // the game's keys. Dialogs turn it on while an edit has the focus.
   SDL_StopTextInput();
+  // The desktop's own events reach the windows too: a window manager's
+  // requests that the library does not pass on by itself.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   // Joysticks are welcome but not needed.
   SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
   D().videoStarted = true;
@@ -146,12 +159,16 @@ bool CanShowWindows(std::string* why) {
 namespace {
 
 void StopVideoIfUnused() {
+  // A display that went away is asked nothing more, its end included: the
+  // process ends without it.
+  if (DisplayLost()) return;
   {
     std::lock_guard lk(D().m);
     if (!D().videoStarted) return;
     for (auto& [id, rec] : D().windows)
       if (rec.sdl) return;
   }
+  ForgetDisplayConnections();
   CloseJoysticks();
   SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER | SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   D().videoStarted = false;
@@ -262,10 +279,78 @@ int MouseVk(uint8_t button) {
 
 void (*g_textSink)(WindowHandle, const char*, bool) = nullptr;
 
+// A window manager's own full-screen request (from its menu, a key of its
+// own, a pager), told by the window's states: the window becomes full
+// screen as the program's own full screen makes it (the picture scaled
+// into the whole screen), and windowed again when the manager takes the
+// state back. The library keeps a window that may not be resized at its
+// size otherwise, and the manager then shows it in a corner of a black
+// screen.
+void FollowManagersFullScreen(const SDL_SysWMmsg* message) {
+  std::vector<std::pair<uint32_t, SDL_Window*>> mains;
+  {
+    std::lock_guard lk(D().m);
+    for (auto& [id, rec] : D().windows)
+      if (rec.sdl && !rec.dialog) mains.emplace_back(id, rec.sdl);
+  }
+  for (auto [id, window] : mains) {
+    if (!StatesChanged(message, window)) continue;
+    const bool asked = InFullScreenState(window);
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (asked == full) continue;
+    bool ours = false;
+    {
+      std::lock_guard lk(D().m);
+      if (asked)
+        D().managerFull.insert(id);
+      else
+        ours = D().managerFull.erase(id) == 0;
+    }
+    // The program's own full screen stays the program's.
+    if (!ours) SDL_SetWindowFullscreen(window, asked ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  }
+}
+
+// Whether the library's Wayland display has gone: its compositor ended and
+// its socket with it (the library then asks the program to quit, as a
+// desktop closing would). The display's name, for the program's line.
+bool WaylandDisplayGone(std::string& name) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "wayland") != 0) return false;
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  name = display && *display ? display : "wayland-0";
+  std::string path = name;
+  if (path[0] != '/') {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) return false;
+    path = std::string(runtime) + "/" + name;
+  }
+  sockaddr_un address{};
+  if (path.size() >= sizeof address.sun_path) return false;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool gone = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0;
+  ::close(fd);
+  return gone;
+}
+
 void OnEvent(const SDL_Event& e) {
+  // A display that went away tells nothing more (what the library still
+  // reads from its queue, among it the events that ended its waits, is not
+  // the desktop's).
+  if (DisplayLost()) return;
   switch (e.type) {
     case SDL_WINDOWEVENT: OnWindowEvent(e.window); break;
+    case SDL_SYSWMEVENT: FollowManagersFullScreen(e.syswm.msg); break;
     case SDL_QUIT: {
+      // The library lost its display: as when Xlib tells the connection
+      // broken.
+      if (std::string name; WaylandDisplayGone(name)) {
+        NoteDisplayLost(name.c_str());
+        break;
+      }
       // The desktop asks the program to end (the session closing); the
       // signals are close_signal.h's.
       std::lock_guard lk(D().m);
@@ -320,6 +405,11 @@ WindowHandle OpenWindow(const WindowLayout& shape, WindowProc proc, std::string*
   SetUiThread();
   SDL_Window* sdl = nullptr;
   if (!IsHeadless()) {
+    // Nothing is shown on a display that went away.
+    if (DisplayLost()) {
+      if (error) *error = DisplayLostReason();
+      return {};
+    }
     if (!StartVideo(error)) return {};
     // A dialog is made hidden and shown once the desktop knows what it is
     // and whose: a manager places it when it first shows.
@@ -339,11 +429,12 @@ WindowHandle OpenWindow(const WindowLayout& shape, WindowProc proc, std::string*
       StopVideoIfUnused();
       return {};
     }
+    WatchDisplayConnection(sdl);
     ShowProgramIcon(sdl);
     if (shape.dialog) {
       if (owner) SDL_SetWindowModalFor(sdl, owner);
       MarkDialogWindow(sdl, owner != nullptr);
-      if (shape.visible) SDL_ShowWindow(sdl);
+      if (shape.visible && !DisplayLost()) SDL_ShowWindow(sdl);
     }
   }
   // The procedure is reached through the window object; keep a copy for the
@@ -388,10 +479,14 @@ bool CloseWindow(WindowHandle hwnd) {
     std::lock_guard lk(D().m);
     D().windows.erase(hwnd.id);
     Procs().erase(hwnd.id);
+    D().managerFull.erase(hwnd.id);
     if (D().first == hwnd) D().first = D().windows.empty() ? WindowHandle{} : WindowHandle{D().windows.begin()->first};
   }
   if (rec.sdl) {
-    SDL_DestroyWindow(rec.sdl);
+    // The window of a display that went away is left as it is: the library
+    // would wait for the display to answer.
+    UnwatchWindow(rec.sdl);
+    if (!DisplayLost()) SDL_DestroyWindow(rec.sdl);
     ReleaseAllKeys();
     StopVideoIfUnused();
   }
@@ -405,7 +500,7 @@ void SetTextSink(void (*sink)(WindowHandle, const char*, bool)) { g_textSink = s
 void TakeFocusBack(WindowHandle hwnd) {
   WindowRecord rec;
   if (!hwnd || !Find(hwnd, rec)) return;
-  if (rec.sdl) {
+  if (rec.sdl && !DisplayLost()) {
     const Uint32 flags = SDL_GetWindowFlags(rec.sdl);
     if ((flags & SDL_WINDOW_SHOWN) && !(flags & SDL_WINDOW_MINIMIZED)) {
       SDL_RaiseWindow(rec.sdl);
@@ -482,6 +577,7 @@ bool MoveWindowTo(WindowHandle hwnd, int x, int y) {
   WindowRecord rec;
   if (!Find(hwnd, rec)) return false;
   if (rec.sdl) {
+    if (DisplayLost()) return false;
     Rect b = Borders(rec.sdl);
     SDL_SetWindowPosition(rec.sdl, x + b.left, y + b.top);
     return true;
@@ -498,6 +594,7 @@ bool SetClientSize(WindowHandle hwnd, int width, int height) {
   WindowRecord rec;
   if (!Find(hwnd, rec) || width < 0 || height < 0) return false;
   if (rec.sdl) {
+    if (DisplayLost()) return false;
     Rect before;
     const bool asked = DesktopClientRect(rec.sdl, before);
     width = std::max(1, width);
@@ -541,7 +638,7 @@ bool SetWindowStyle(WindowHandle hwnd, uint32_t style) {
         rec = r;
       }))
     return false;
-  if (rec.sdl) {
+  if (rec.sdl && !DisplayLost()) {
     SDL_SetWindowResizable(rec.sdl, (style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
     SDL_SetWindowBordered(rec.sdl, (style & (WS_CAPTION | WS_THICKFRAME)) ? SDL_TRUE : SDL_FALSE);
   }
@@ -557,7 +654,7 @@ bool SetWindowStyle(WindowHandle hwnd, uint32_t style) {
 bool SetWindowCaption(WindowHandle hwnd, const std::string& caption) {
   WindowRecord rec;
   if (!Find(hwnd, rec)) return false;
-  if (rec.sdl) SDL_SetWindowTitle(rec.sdl, Cp932ToUtf8Lossy(caption).c_str());
+  if (rec.sdl && !DisplayLost()) SDL_SetWindowTitle(rec.sdl, Cp932ToUtf8Lossy(caption).c_str());
   return true;
 }
 
@@ -569,6 +666,7 @@ bool ShowWindow(WindowHandle hwnd, bool show) {
       }))
     return false;
   if (rec.sdl) {
+    if (DisplayLost()) return false;
     if (show) {
       SDL_ShowWindow(rec.sdl);
       // A full-screen window asked for while hidden is made so by the
@@ -621,8 +719,20 @@ bool GetWorkArea(Rect& rect) {
   return true;
 }
 
+bool GetWorkAreaAt(int x, int y, Rect& rect) {
+  if (IsHeadless() || !D().videoStarted) return GetWorkArea(rect);
+  for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+    SDL_Rect b;
+    if (SDL_GetDisplayBounds(i, &b) != 0 || x < b.x || x >= b.x + b.w || y < b.y || y >= b.y + b.h) continue;
+    if (SDL_GetDisplayUsableBounds(i, &b) != 0) break;
+    rect = Rect{b.x, b.y, b.x + b.w, b.y + b.h};
+    return true;
+  }
+  return GetWorkArea(rect);
+}
+
 bool GetCursorPos(int& x, int& y) {
-  if (IsHeadless() || !D().videoStarted) {
+  if (IsHeadless() || !D().videoStarted || DisplayLost()) {
     std::lock_guard lk(D().m);
     x = D().cursorX;
     y = D().cursorY;
@@ -633,7 +743,7 @@ bool GetCursorPos(int& x, int& y) {
 }
 
 bool SetCursorPos(int x, int y) {
-  if (IsHeadless() || !D().videoStarted) {
+  if (IsHeadless() || !D().videoStarted || DisplayLost()) {
     SetHeadlessCursorPos(x, y);
     return true;
   }
@@ -667,7 +777,8 @@ WindowHandle GetMainWindow() {
 }
 
 void PumpWindowEvents() {
-  if (IsHeadless() || !D().videoStarted) return;
+  // A display that went away sends nothing more.
+  if (IsHeadless() || !D().videoStarted || DisplayLost()) return;
   SDL_Event e;
   while (SDL_PollEvent(&e)) OnEvent(e);
   UpdateJoysticks();

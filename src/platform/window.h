@@ -121,6 +121,9 @@ bool ShowWindow(WindowHandle hwnd, bool show);
 // panels and docks).
 bool GetDesktopRect(Rect& rect);
 bool GetWorkArea(Rect& rect);
+// The usable part of the display that holds the desktop point x, y; of the
+// main window's display when no display holds it (a display that is gone).
+bool GetWorkAreaAt(int x, int y, Rect& rect);
 // The mouse pointer in desktop coordinates.
 bool GetCursorPos(int& x, int& y);
 // Moves the mouse pointer to x, y on the desktop (the headless pointer when

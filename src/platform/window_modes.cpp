@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/display.h"
+#include "platform/display_lost.h"
 #include "platform/window_sdl.h"
 #include "platform/window_x11.h"
 
@@ -81,6 +82,7 @@ bool SetWindowFullScreen(WindowHandle hwnd, bool fullScreen) {
       g_headlessFull.erase(hwnd.id);
     return true;
   }
+  if (DisplayLost()) return false;
   if (!HasWindowManager(window)) {
     if (!fullScreen) {
       UncoverDisplay(hwnd, window);
@@ -112,7 +114,7 @@ bool IsWindowFullScreen(WindowHandle hwnd) {
 
 bool MaximizeWindow(WindowHandle hwnd) {
   if (!IsWindowObject(hwnd)) return false;
-  if (SDL_Window* window = GetSdlWindow(hwnd)) SDL_MaximizeWindow(window);
+  if (SDL_Window* window = GetSdlWindow(hwnd); window && !DisplayLost()) SDL_MaximizeWindow(window);
   return true;
 }
 

@@ -4,6 +4,21 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xlibint.h>
+#include <X11/Xproto.h>
+#include <signal.h>
+#include <unistd.h>
+// Xlib's internal header names these as macros.
+#undef min
+#undef max
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+#include "platform/display_lost.h"
+#include "platform/program.h"
 
 namespace platform {
 namespace {
@@ -18,19 +33,28 @@ bool XWindowOf(SDL_Window* window, Display*& display, Window& xwindow) {
   return display && xwindow;
 }
 
-// A window named by a window-valued property, or None.
-Window WindowProperty(Display* display, Window of, Atom property) {
+// The 32-bit values (at most `most`) of a property of the type given;
+// none when the window has no such property.
+std::vector<unsigned long> Property32(Display* display, Window of, Atom property, Atom ofType, long most) {
   Atom type = None;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  Window value = None;
-  if (XGetWindowProperty(display, of, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+  std::vector<unsigned long> values;
+  if (XGetWindowProperty(display, of, property, 0, most, False, ofType, &type, &format, &count, &after, &data) ==
           Success &&
-      type == XA_WINDOW && format == 32 && count == 1 && data)
-    value = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+      type == ofType && format == 32 && data) {
+    const unsigned long* read = reinterpret_cast<const unsigned long*>(data);
+    values.assign(read, read + count);
+  }
   if (data) XFree(data);
-  return value;
+  return values;
+}
+
+// A window named by a window-valued property, or None.
+Window WindowProperty(Display* display, Window of, Atom property) {
+  const std::vector<unsigned long> values = Property32(display, of, property, XA_WINDOW, 1);
+  return values.size() == 1 ? static_cast<Window>(values[0]) : None;
 }
 
 // A check window left behind by a manager that has ended is gone: asking
@@ -38,7 +62,145 @@ Window WindowProperty(Display* display, Window of, Atom property) {
 // would.
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
+// The connections whose end Xlib is told to survive. Read within Xlib's
+// handler, on whatever thread met the broken connection: atomics only.
+constexpr int kWatchedConnections = 8;
+std::atomic<Display*> g_watched[kWatchedConnections];
+
+bool Watched(Display* display) {
+  for (const std::atomic<Display*>& watched : g_watched)
+    if (watched.load() == display) return true;
+  return false;
+}
+
+// The X windows of the program on a watched connection, by its display.
+struct WatchedWindow {
+  std::atomic<Display*> display{nullptr};
+  std::atomic<unsigned long> window{0};
+};
+constexpr int kWatchedWindows = 64;
+WatchedWindow g_windows[kWatchedWindows];
+
+// The library waits for a window it shows or hides to be mapped or
+// unmapped (Xlib's XIfEvent): on a connection that broke meanwhile no
+// event comes, and the wait would never end. Each window of ours is told
+// mapped and unmapped, as if the server had said so, so that the wait ends
+// and the window thread comes back to close the program. (What the
+// library makes of the events it reads after is not passed on: nothing is
+// taken from a display that went away.)
+void EndTheLibrarysWaits(Display* display) {
+  for (WatchedWindow& w : g_windows) {
+    const unsigned long window = w.window.load();
+    if (w.display.load() != display || window == 0) continue;
+    for (const int type : {MapNotify, UnmapNotify}) {
+      xEvent wire{};
+      wire.u.u.type = static_cast<BYTE>(type);
+      // As if it came after the last reply read (Xlib checks the order).
+      wire.u.u.sequenceNumber = static_cast<CARD16>(X_DPY_GET_LAST_REQUEST_READ(display) & 0xFFFF);
+      if (type == MapNotify) {
+        wire.u.mapNotify.event = static_cast<CARD32>(window);
+        wire.u.mapNotify.window = static_cast<CARD32>(window);
+      } else {
+        wire.u.unmapNotify.event = static_cast<CARD32>(window);
+        wire.u.unmapNotify.window = static_cast<CARD32>(window);
+      }
+      _XEnq(display, &wire);
+    }
+  }
+}
+
+// After the handler below: the process goes on, the connection marked
+// broken (every request on it fails at once).
+void GoOnWithoutTheDisplay(Display*, void*) {}
+
+// Xlib met the connection broken. It must not end the process here (the
+// game, sound and loader threads run): the loss is noted and the window
+// thread closes the program in order. A connection Xlib has not been told
+// to survive (one the library opened before any window of ours) would be
+// ended by Xlib on return: the loss's line is written and the process ends
+// at once, with no thread's work cut in the middle of a file (the player's
+// files are written whole by their writers).
+int OnConnectionBroken(Display* display) {
+  const char* name = DisplayString(display);
+  NoteDisplayLost(name);
+  if (Watched(display)) {
+    EndTheLibrarysWaits(display);
+    return 0;
+  }
+  std::fflush(nullptr);
+  char line[256];
+  const int n = std::snprintf(line, sizeof line, "%s: %s\n", kProgramName, DisplayLostReason().c_str());
+  if (n > 0 && ::write(STDERR_FILENO, line, static_cast<size_t>(n)) < 0) ::_exit(1);
+  ::_exit(1);
+}
+
 }  // namespace
+
+void CatchDisplayLoss() {
+  // A write to a connection whose other end is gone raises SIGPIPE, whose
+  // default would end the process before Xlib tells the break: ignored,
+  // the write fails and Xlib tells it.
+  ::signal(SIGPIPE, SIG_IGN);
+  XSetIOErrorHandler(OnConnectionBroken);
+}
+
+void WatchDisplayConnection(SDL_Window* window) {
+  Display* display = nullptr;
+  Window xwindow = 0;
+  if (!XWindowOf(window, display, xwindow)) return;
+  for (WatchedWindow& w : g_windows) {
+    unsigned long none = 0;
+    if (!w.window.compare_exchange_strong(none, xwindow)) continue;
+    w.display.store(display);
+    break;
+  }
+  if (Watched(display)) return;
+  CatchDisplayLoss();
+  XSetIOErrorExitHandler(display, GoOnWithoutTheDisplay, nullptr);
+  for (std::atomic<Display*>& watched : g_watched) {
+    Display* none = nullptr;
+    if (watched.compare_exchange_strong(none, display)) return;
+  }
+}
+
+void UnwatchWindow(SDL_Window* window) {
+  Display* display = nullptr;
+  Window xwindow = 0;
+  if (!XWindowOf(window, display, xwindow)) return;
+  for (WatchedWindow& w : g_windows)
+    if (w.window.load() == xwindow && w.display.load() == display) {
+      w.display.store(nullptr);
+      w.window.store(0);
+    }
+}
+
+void ForgetDisplayConnections() {
+  for (std::atomic<Display*>& watched : g_watched) watched.store(nullptr);
+  for (WatchedWindow& w : g_windows) {
+    w.display.store(nullptr);
+    w.window.store(0);
+  }
+}
+
+bool StatesChanged(const SDL_SysWMmsg* message, SDL_Window* window) {
+  if (!message || message->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& e = message->msg.x11.event;
+  if (e.type != PropertyNotify) return false;
+  Display* display = nullptr;
+  Window xwindow = 0;
+  if (!XWindowOf(window, display, xwindow) || e.xproperty.window != xwindow) return false;
+  return e.xproperty.atom == XInternAtom(display, "_NET_WM_STATE", False);
+}
+
+bool InFullScreenState(SDL_Window* window) {
+  Display* display = nullptr;
+  Window xwindow = 0;
+  if (!XWindowOf(window, display, xwindow)) return false;
+  const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+  const Atom full = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  const std::vector<unsigned long> states = Property32(display, xwindow, state, XA_ATOM, 64);
+  return std::find(states.begin(), states.end(), full) != states.end();
+}
 
 bool DesktopClientRect(SDL_Window* window, Rect& client) {
   Display* display = nullptr;
@@ -126,17 +288,6 @@ bool AwaitDesktopClientRect(SDL_Window* window, int ms, const std::function<bool
     if (SDL_GetTicks64() >= until) return false;
     SDL_Delay(5);
   }
-}
-
-bool OffersHardwareGl(SDL_Window* window) {
-  Display* display = nullptr;
-  Window xwindow = 0;
-  if (!XWindowOf(window, display, xwindow)) return true;
-  for (const char* extension : {"DRI3", "DRI2", "NV-GLX"}) {
-    int opcode = 0, event = 0, error = 0;
-    if (XQueryExtension(display, extension, &opcode, &event, &error)) return true;
-  }
-  return false;
 }
 
 }  // namespace platform

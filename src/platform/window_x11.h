@@ -4,6 +4,7 @@
 #include "platform/window.h"
 
 struct SDL_Window;
+struct SDL_SysWMmsg;
 
 // For the platform layer only: what the X desktop itself says of a window.
 // SDL keeps its own record of a window's place and size, which a window
@@ -34,11 +35,28 @@ bool FillsItsDisplay(const Rect& client);
 // whether it held. False at once when the window is not an X window.
 bool AwaitDesktopClientRect(SDL_Window* window, int ms, const std::function<bool(const Rect&)>& done);
 
-// Whether GL on the window's X server could draw on a graphics card:
-// the server offers direct rendering (DRI) or a card maker's own GL
-// extension. Without them (a virtual or remote X server) GL draws in
-// software, dearer than the library's own software renderer and slow to
-// start. True when the window is not an X window.
-bool OffersHardwareGl(SDL_Window* window);
+// From now on a broken connection to an X display (the X server ended) is
+// noted (display_lost.h) instead of Xlib's ending the process on the spot
+// (or SIGPIPE's, on a write): before the library opens a display.
+void CatchDisplayLoss();
+// Watches the connection to the window's X display: when it breaks, Xlib
+// goes on with the connection marked broken, every later request on it
+// failing at once, and the window thread closes the program in order. A
+// connection not watched (the library's before its first window) ends the
+// process at once with the loss's line. Called for each window made;
+// nothing for a window that is not an X window.
+void WatchDisplayConnection(SDL_Window* window);
+// The window is about to go: no longer one of the watched connection's.
+void UnwatchWindow(SDL_Window* window);
+// The connections watched so far belong to a video start that has ended.
+void ForgetDisplayConnections();
+
+// Whether an X event the library passed on tells that the window's states
+// (_NET_WM_STATE) changed, as a window manager changes them on its own
+// (its full-screen request among them).
+bool StatesChanged(const SDL_SysWMmsg* message, SDL_Window* window);
+// Whether the window is in the full-screen state (_NET_WM_STATE_FULLSCREEN)
+// as the X server holds it.
+bool InFullScreenState(SDL_Window* window);
 
 }  // namespace platform

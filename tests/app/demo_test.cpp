@@ -472,24 +472,7 @@ TEST_F(DemoGame, EachFileThatCannotBeUsedIsNamedWithItsCause) {
                    0,
                    "user_data/KeyConfig.dat: a key count of [0-9]+ \\(at most 12\\); the default keys are used",
                    {}});
-  cases.push_back({"Window.dat unreadable",
-                   [] {
-                     fs::create_directories("user_data");
-                     WriteNativeFile("user_data/Window.dat", std::string(40, '\0'));
-                     Unreadable("user_data/Window.dat");
-                   },
-                   0,
-                   "user_data/Window.dat: permission denied; the window takes its first place",
-                   {true, 0, ""}});
-  cases.push_back({"Window.dat cut short",
-                   [] {
-                     fs::create_directories("user_data");
-                     WriteNativeFile("user_data/Window.dat", std::string("\x71\x03\x00\x00\x05\x00", 6));
-                   },
-                   0,
-                   "user_data/Window.dat: ends early \\(4 bytes wanted at offset 4\\); the window takes its first "
-                   "place",
-                   {}});
+  // (The window's place is read only by a real window: RealWindowPlace.)
   const fs::path home = fs::current_path();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -985,17 +968,18 @@ TEST_F(DemoGame, AStageDeclaringMoreBlocksThanAStageMayHoldIsRefusedWithoutItsMe
   EXPECT_TRUE(Logged("ステージファイル huge.stg4_000 が破損しています！"_sj));
 }
 
-// A window placement file of garbage is damaged, not the file of a newer
-// program; the start goes on without it.
-TEST_F(DemoGame, AGarbageWindowPlacementIsReportedAsDamaged) {
-  fs::create_directories("user_data");
+// A headless run has no screen: it neither reads the window's place (a
+// file of garbage is not even looked at) nor stores the place of its
+// imaginary desktop, which would decide where the next real window opens.
+// (A damaged place read by a real window: RealWindowPlace.)
+TEST_F(DemoGame, AHeadlessRunNeitherReadsNorStoresTheWindowsPlace) {
+  EXPECT_EQ(Run({"--headless", "--fixed-clock", "--frames", "3"}), 0);
+  EXPECT_FALSE(fs::exists("user_data/Window.dat"));
   WriteNativeFile("user_data/Window.dat", "stop, this is no placement at all");
   EXPECT_EQ(Run({"--headless", "--fixed-clock", "--frames", "3"}), 0);
-  EXPECT_TRUE(
-      Logged("record file user_data/Window.dat: damaged or not this kind of file (its header 1886352499 is "
-             "no data version); not read"));
+  EXPECT_EQ(ReadNativeFile("user_data/Window.dat"), "stop, this is no placement at all");
   for (const std::string& line : appfx::Lines("Report_Game.txt"))
-    EXPECT_EQ(line.find("newer than this program"), std::string::npos) << line;
+    EXPECT_EQ(line.find("Window.dat"), std::string::npos) << line;
   EXPECT_GE(g_frames, 3);
 }
 

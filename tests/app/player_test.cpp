@@ -137,9 +137,10 @@ TEST_F(Player, StartsInOrderPresentsFramesAndClosesOnEscape) {
   EXPECT_EQ(lpDTCon, nullptr);
   EXPECT_EQ(lpDDCon, nullptr);
   EXPECT_EQ(g_SceneManager.CountScenes(), 0);
-  // Shown at the stored place (its size is kept by WindowMode 1) and closed
-  // there: the place is written back with the client size.
-  EXPECT_EQ(appfx::Bytes("user_data/Window.dat"), appfx::Le32({881, 5, 200, 150, 640, 480, 0, 0}));
+  // A headless run has no screen: the place stored by a real window is
+  // neither read nor written over with the imaginary desktop's (a real
+  // window's: RealWindowPlace).
+  EXPECT_EQ(appfx::Bytes("user_data/Window.dat"), appfx::Le32({881, 5, 200, 150, 1280, 960, 0, 0}));
   EXPECT_TRUE(platform::TakeShownBoxes().empty());
 }
 
@@ -388,10 +389,13 @@ TEST_F(Player, ASignalClosesInOrderWithoutTheQuestionAndExitsWithZero) {
     }
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << sig;
     EXPECT_EQ(WEXITSTATUS(status), 0) << "signal " << sig;
-    // The placement was written whole on the way out, as a close does.
-    const std::string placement = appfx::Bytes("user_data/Window.dat");
-    ASSERT_EQ(placement.size(), 32u) << "signal " << sig;
-    EXPECT_EQ(placement.substr(0, 4), appfx::Le32({881}));
+    // Closed as a close does: the report log whole to its end. (A headless
+    // run stores no window place; a real window's is stored on a signal's
+    // close: RealWindowPlace.)
+    EXPECT_FALSE(fs::exists("user_data/Window.dat")) << "signal " << sig;
+    const std::string log = ReadNativeFile("Report_Game.txt");
+    ASSERT_FALSE(log.empty()) << "signal " << sig;
+    EXPECT_EQ(log.back(), '\n') << "signal " << sig;
     EXPECT_EQ(appfx::Lines("Report_Game.txt").at(0), "App : ver 881");
   }
 }

@@ -1,9 +1,10 @@
 // The program's window under the desktops players meet: no window manager
 // at all, a stacking manager (openbox) and a kiosk manager (matchbox) that
 // gives every main window the whole screen. Full screen fills the screen
-// under each; the zoom menu belongs to the game window and offers only the
+// under each, the manager's own full-screen request too; the zoom menu belongs to the game window and offers only the
 // sizes that fit with the window's frame; a size the desktop forces on the
 // window is filled by the picture.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +95,8 @@ class RealFrameTooTall : public RealDesktop {
 };
 
 class RealKiosk : public RealDesktop {};
+
+class RealManagersFullScreen : public RealDesktop {};
 
 }  // namespace
 
@@ -189,4 +192,38 @@ TEST_F(RealKiosk, AForcedWindowSizeIsFilledByThePicture) {
                                 << ")";
   EXPECT_EQ(w, 1280);
   EXPECT_EQ(h, 1024);
+}
+
+// The window manager's own full-screen request (from its menu, a key of its
+// own, a pager), which the window lists as allowed, fills the screen as the
+// game's own full screen does: the picture at twice its size between black
+// bars, not the 640 x 480 window in a corner of a black screen. Taken back,
+// the window is the one it was.
+TEST_F(RealManagersFullScreen, TheManagersRequestFillsTheScreenAsTheGamesOwnDoes) {
+  std::string game;
+  int x = -1, y = -1, w = 0, h = 0, differ = -1;
+  bool ok = StartGame("openbox", game);
+  if (ok) {
+    const std::vector<std::string> allowed = AtomList(std::stoul(game), "_NET_WM_ALLOWED_ACTIONS");
+    ok = std::find(allowed.begin(), allowed.end(), "_NET_WM_ACTION_FULLSCREEN") != allowed.end() ||
+         Fail("the manager does not offer full screen");
+  }
+  if (ok) AskManagerForFullScreen(std::stoul(game), true);
+  if (ok)
+    ok = Until("the window over the whole screen",
+               [&] { return Geometry(game, x, y, w, h) && x == 0 && y == 0 && w == 1280 && h == 1024; });
+  if (ok) ok = Until("the picture over the whole screen", [&] { return FillsTheScreen(differ); });
+  KeepScreen("managers_full_screen_openbox");
+  if (ok) AskManagerForFullScreen(std::stoul(game), false);
+  if (ok)
+    ok = Until("the window at 640 x 480 again", [&] { return Geometry(game, x, y, w, h) && w == 640 && h == 480; });
+  if (ok)
+    ok = Until("the picture in the window", [&] {
+      if (!Geometry(game, x, y, w, h)) return false;
+      differ = DifferFromPicture(x, y, 1);
+      return differ == 0;
+    });
+  EXPECT_TRUE(failure_.empty()) << failure_ << " (window " << w << "x" << h << " at " << x << "," << y
+                                << "; pixels that differ: " << differ << ")";
+  EXPECT_EQ(Stop(), 0);
 }

@@ -3,7 +3,8 @@
 // (matchbox), as the X server tells it: a dialog, transient for the game
 // window when that shows and centred on the screen when it does not, never
 // the whole screen, without a taskbar entry of its own beside the game's,
-// and back at once (with the game window) when a manager minimises it.
+// asking for no minimise and no maximise (read back from its hints), and
+// back at once (with the game window) when a manager minimises it anyway.
 //
 // The boxes of the start run the program itself; the dialogs the game asks
 // for (name entry, stage and replay files) are asked for through the game
@@ -266,9 +267,31 @@ TEST_P(RealDialogs, IsADialogOfItsOwnSizeThatComesBackWhenMinimised) {
   if (owner && skipKnown) {
     EXPECT_TRUE(Has(AtomList(id, "_NET_WM_STATE"), "_NET_WM_STATE_SKIP_TASKBAR")) << where;
   }
+  // It asks for no minimise and no maximise, in the hints any manager may
+  // read (Motif's); what the manager offers all the same is answered below.
+  MotifHints hints;
+  EXPECT_TRUE(ReadMotifHints(id, hints)) << where;
+  constexpr unsigned long kStatesFunctions = 1, kStatesDecorations = 2;
+  constexpr unsigned long kAll = 1, kMinimiseFunction = 8, kMaximiseFunction = 16, kCloseFunction = 32;
+  constexpr unsigned long kMinimiseButton = 32, kMaximiseButton = 64;
+  EXPECT_EQ(hints.flags & (kStatesFunctions | kStatesDecorations), kStatesFunctions | kStatesDecorations) << where;
+  EXPECT_EQ(hints.functions & (kAll | kMinimiseFunction | kMaximiseFunction), 0u) << where;
+  EXPECT_NE(hints.functions & kCloseFunction, 0u) << where;
+  EXPECT_EQ(hints.decorations & (kAll | kMinimiseButton | kMaximiseButton), 0u) << where;
+  const std::vector<std::string> allowed = AtomList(id, "_NET_WM_ALLOWED_ACTIONS");
+  const bool offersMinimise = Has(allowed, "_NET_WM_ACTION_MINIMIZE");
+  const bool offersMaximise =
+      Has(allowed, "_NET_WM_ACTION_MAXIMIZE_HORZ") || Has(allowed, "_NET_WM_ACTION_MAXIMIZE_VERT");
+  std::printf("hints | %s | %s | asks for no minimise, no maximise | the manager offers%s%s%s\n", kind.name,
+              *manager ? manager : "no manager", offersMinimise ? " minimise" : "", offersMaximise ? " maximise" : "",
+              offersMinimise || offersMaximise ? "" : " neither");
+  // No manager offers to maximise a dialog of its own size. (Openbox reads
+  // no minimise or maximise from Motif's hints, by its design, and draws
+  // both buttons all the same; its maximise does nothing.)
+  EXPECT_FALSE(offersMaximise) << where;
   // A manager that offers to minimise the window anyway: it comes back at
   // once, and the game window with it.
-  if (Has(AtomList(id, "_NET_WM_ALLOWED_ACTIONS"), "_NET_WM_ACTION_MINIMIZE")) {
+  if (offersMinimise) {
     EXPECT_TRUE(MinimisedAndBack(id, owner, 60)) << where;
   }
   EXPECT_TRUE(failure_.empty()) << failure_;

@@ -84,13 +84,19 @@ class RealProgram : public testing::Test, protected RunWaiting {
     manager_ = -1;
   }
 
-  // The program in folder with args, in a window (not headless).
-  void Start(const std::string& folder, const std::vector<std::string>& args) {
+  // The program in folder with args, in a window (not headless); its
+  // standard error into errFile when one is named.
+  void Start(const std::string& folder, const std::vector<std::string>& args, const std::string& errFile = "") {
     const pid_t parent = getpid();
+    exitStatus_ = rawStatus_ = -1;
     pid_ = fork();
     if (pid_ == 0) {
       EndWithTheTestProgram(parent);
       unsetenv("PLAYER_HEADLESS");
+      if (!errFile.empty()) {
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (err < 0 || dup2(err, STDERR_FILENO) < 0) _exit(127);
+      }
       if (chdir(folder.c_str()) != 0) _exit(127);
       std::vector<const char*> argv{PLAYER_PROGRAM};
       for (const std::string& a : args) argv.push_back(a.c_str());
@@ -118,8 +124,15 @@ class RealProgram : public testing::Test, protected RunWaiting {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
     exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    rawStatus_ = status;
     pid_ = -1;
     return false;
+  }
+  // How a program ended, as a shell tells it: its exit status, or 128 and
+  // the signal that ended it (139 for SIGSEGV); -1 while unknown.
+  static int ShellStatus(int raw) {
+    if (raw < 0) return -1;
+    return WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   }
 
   // The program's visible windows on the display.
@@ -206,4 +219,5 @@ class RealProgram : public testing::Test, protected RunWaiting {
   pid_t pid_ = -1;
   pid_t manager_ = -1;
   int exitStatus_ = -1;
+  int rawStatus_ = -1;  // as waitpid gave it
 };

@@ -102,27 +102,53 @@ TEST(BootData, ChoiceAndTickAreStoredByteForByte) {
   EXPECT_EQ(back.m_bNoAsk, 1);
 }
 
-TEST(WindowData, PlacementIsStoredAndClampedIntoTheScreen) {
+TEST(WindowData, PlacementIsStoredAndReadAsStored) {
   ScopedTempDir dir;
   std::filesystem::create_directory("user_data");
-  platform::SetHeadlessDesktop({0, 0, 1920, 1080}, {0, 0, 1920, 1040});
   cWindowData data;
   data.Set(200, 150, 640, 480, 0);
   ASSERT_TRUE(data.SaveFile("user_data\\Window.dat"));
   EXPECT_EQ(appfx::Bytes("user_data/Window.dat"), appfx::Le32({881, 5, 200, 150, 640, 480, 0, 0}));
+  // Read as stored: the place is brought onto the screen when the window,
+  // its size and frame known, is placed.
+  WriteNativeFile("user_data/Window.dat", appfx::Le32({881, 5, 3000, -1, 1280, 960, 1, 0}));
+  cWindowData back;
+  ASSERT_TRUE(back.LoadFile("user_data\\Window.dat"));
+  EXPECT_EQ(back.m_nX, 3000);
+  EXPECT_EQ(back.m_nY, -1);
+  EXPECT_EQ(back.m_nWidth, 1280);
+  EXPECT_EQ(back.m_nHeight, 960);
+  EXPECT_EQ(back.m_bMaximized, 1);
+}
 
+// A stored place is moved the least that puts the whole window, its frame
+// and caption included, on the usable area: not only its corner.
+TEST(WindowData, AStoredPlaceIsBroughtWhollyOntoTheScreen) {
+  const platform::Rect area{0, 0, 1024, 768};
   struct Row {
-    int x, y, wantX, wantY;
-  } rows[] = {{-50, 20, 0, 20}, {100, 5000, 100, 1040}, {3000, -1, 1920, 0}};
+    const char* name;
+    int x, y, w, h, wantX, wantY;
+  } rows[] = {
+      {"fits: kept", 100, 80, 642, 501, 100, 80},
+      {"left of the screen", -50, 20, 642, 501, 0, 20},
+      {"below the screen", 100, 5000, 642, 501, 100, 267},
+      {"from a 1920x1080 screen's right", 1258, 560, 642, 501, 382, 267},
+      {"far right, above", 3000, -1, 642, 501, 382, 0},
+      {"wider and taller than the screen", 300, 300, 1282, 981, 0, 0},
+      {"at the far end of the numbers", 2147483647, -2147483647 - 1, 642, 501, 382, 0},
+  };
   for (const Row& r : rows) {
-    WriteNativeFile("user_data/Window.dat", appfx::Le32({881, 5, r.x, r.y, 1280, 960, 1, 0}));
-    cWindowData back;
-    ASSERT_TRUE(back.LoadFile("user_data\\Window.dat"));
-    EXPECT_EQ(back.m_nX, r.wantX);
-    EXPECT_EQ(back.m_nY, r.wantY);
-    EXPECT_EQ(back.m_nWidth, 1280);
-    EXPECT_EQ(back.m_bMaximized, 1);
+    int x = r.x, y = r.y;
+    FitWindowOnScreen(area, r.w, r.h, x, y);
+    EXPECT_EQ(x, r.wantX) << r.name;
+    EXPECT_EQ(y, r.wantY) << r.name;
   }
+  // A work area that does not start at the origin (a panel on the left and
+  // top, a second screen).
+  int x = 0, y = 0;
+  FitWindowOnScreen(platform::Rect{1280, 24, 2304, 768}, 642, 501, x, y);
+  EXPECT_EQ(x, 1280);
+  EXPECT_EQ(y, 24);
 }
 
 #include "app/app.h"

@@ -183,6 +183,33 @@ unsigned long RootWindowId() {
   return d.get() ? DefaultRootWindow(d.get()) : 0;
 }
 
+void AskManagerForFullScreen(unsigned long window, bool on) {
+  XDisplay d;
+  Display* display = d.get();
+  if (!display) return;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = on ? 1 : 0;  // add, remove
+  e.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+  e.xclient.data.l[3] = 2;  // asked by a pager, as the person's own request
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+bool ReadMotifHints(unsigned long window, MotifHints& hints) {
+  XDisplay d;
+  if (!d.get()) return false;
+  const Atom motif = XInternAtom(d.get(), "_MOTIF_WM_HINTS", False);
+  const std::vector<unsigned long> items = Property32s(d.get(), window, "_MOTIF_WM_HINTS", motif, 5);
+  if (items.size() < 3) return false;
+  hints.flags = items[0];
+  hints.functions = items[1];
+  hints.decorations = items[2];
+  return true;
+}
+
 void FrameExtents(unsigned long window, int& left, int& right, int& top, int& bottom) {
   left = right = top = bottom = 0;
   XDisplay d;

@@ -34,6 +34,17 @@ std::vector<std::string> AtomList(unsigned long window, const char* property);
 bool MinimisedAndBack(unsigned long window, unsigned long also, double seconds);
 // The screen's root window.
 unsigned long RootWindowId();
+// Asks the window manager to make the window full screen, or no longer
+// (a _NET_WM_STATE request for _NET_WM_STATE_FULLSCREEN, as the manager's
+// own menu, a key of its own or a pager asks it).
+void AskManagerForFullScreen(unsigned long window, bool on);
+// What the window asks of a window manager in its Motif hints
+// (_MOTIF_WM_HINTS): which of functions and decorations it states (flags)
+// and the two sets; false when it sets none.
+struct MotifHints {
+  unsigned long flags = 0, functions = 0, decorations = 0;
+};
+bool ReadMotifHints(unsigned long window, MotifHints& hints);
 // What a window manager's frame adds on each side of the window
 // (_NET_FRAME_EXTENTS); all 0 without a frame.
 void FrameExtents(unsigned long window, int& left, int& right, int& top, int& bottom);

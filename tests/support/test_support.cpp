@@ -133,10 +133,16 @@ ScopedXDisplay::ScopedXDisplay(const std::string& screen) {
   KeepDisplayDriverLoaded();
 }
 
-ScopedXDisplay::~ScopedXDisplay() {
+void ScopedXDisplay::End() {
   if (server_ <= 0) return;
   kill(server_, SIGTERM);
   waitpid(server_, nullptr, 0);
+  server_ = -1;
+}
+
+ScopedXDisplay::~ScopedXDisplay() {
+  if (name_.empty()) return;
+  End();
   if (previous_.empty())
     unsetenv("DISPLAY");
   else

@@ -76,6 +76,12 @@ class ScopedXDisplay {
   // Why a test that types into a real window cannot run here (no display,
   // no xdotool, no server of its own); empty when it can.
   std::string Missing() const;
+  // The display's name (":N"); empty without a server.
+  const std::string& name() const { return name_; }
+  // Ends the server now, as a desktop that logs out or a dropped remote
+  // display does (SIGTERM); its clients lose their connection. DISPLAY
+  // keeps naming it.
+  void End();
 
  private:
   int server_ = -1;
