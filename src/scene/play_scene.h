@@ -179,7 +179,8 @@ class cPlayScene : public cScene, public cPlayWorld {
   void RunMissFollowUp();
   void ClearFrame();
   // The next part or named stage chosen by a clear command, loaded (its
-  // part number taken); 1 when it was loaded.
+  // part number taken); 1 when it was loaded. One that cannot be played is
+  // told in its boxes and the report log, and never ends the run.
   int LoadNextStage();
 
   // --- stage set-up (stage_setup.cpp) -----------------------------------------------------

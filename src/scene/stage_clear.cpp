@@ -263,7 +263,13 @@ int cPlayScene::LoadNextStage() {
   save.m_nPart = m_nNextStage;
   std::string path;
   if (!NextStageFileName(path, m_nNextStage)) return 0;
-  if (!LoadStageFile(path.c_str(), 1, &g_StageSnapshot, &g_HeroDef)) return 0;
+  // A next stage that is there and cannot be played is taken in play: its
+  // boxes and log lines say why, and the game goes on as after a last
+  // stage (nothing asks the run to end).
+  if (!LoadStageFile(path.c_str(), 1, &g_StageSnapshot, &g_HeroDef, StageRoad::kInPlay)) {
+    ReportStageNotTaken(path);
+    return 0;
+  }
   ClearReplays();
   return 1;
 }

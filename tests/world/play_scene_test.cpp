@@ -3,21 +3,30 @@
 // road from a cleared stage to the next stage or menu scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "app/paths.h"
 #include "app/scene.h"
+#include "foundation/globals.h"
+#include "foundation/log.h"
+#include "foundation/sjis_literal.h"
 #include "foundation/timer.h"
 #include "app/menu_scene_parts.h"
 #include "playerdata/player_data_fixture.h"
 #include "playerdata/replay.h"
 #include "platform/files.h"
+#include "platform/messages.h"
+#include "platform/msgbox.h"
 #include "records/stage/stage_load.h"
 #include "scene/play_scene.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 std::vector<int> Schedule(int n, int m) {
   cVector<int32_t> schedule;
@@ -308,6 +317,49 @@ TEST_F(StageProgressionTest, ChallengeKeepsTheBestScoreSavesTheRecordAndReturnsT
   ASSERT_EQ(saved.LoadFile(g_PathTable[PATH_CHALLENGE_DATA].c_str()), 1);
   EXPECT_EQ(saved.m_StageRecords[2].m_nSecond, 650);
   EXPECT_EQ(saved.m_nTotalScore, 1150);
+}
+
+// A next part that is there and cannot be played (cut short) is told in
+// its boxes with the cause, and the game goes on as after a last stage in
+// every mode: nothing asks the run to end.
+TEST_F(StageProgressionTest, ANextStageThatCannotBePlayedIsToldAndNeverEndsTheRun) {
+  platform::EnsureMessageQueue();
+  std::vector<uint32_t> seen;
+  const platform::WindowHandle window =
+      platform::CreateWindowObject([&](platform::WindowHandle, uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
+        seen.push_back(msg);
+        return 0;
+      });
+  g_hWnd = window;
+  WriteHeroStage("data\\stg4\\c01-2.stg4_000");
+  const std::string next = Native("data\\stg4\\c01-2.stg4_000");
+  fs::resize_file(next, fs::file_size(next) / 2);
+  g_SystemData.m_nStageCount = 3;
+  const std::string notTaken = "ステージファイル data/stg4/c01-2.stg4_000 が読み込めません！\n("_sj;
+  const struct {
+    int cmd, scene;
+  } cases[] = {{TITLECMD_NEWGAME, SCENEID_WORLDMAP}, {TITLECMD_CHALLENGE, SCENEID_STAGESELECT}, {TITLECMD_FREE, SCENEID_TITLE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cmd);
+    g_SaveData.ResetProgress(3);
+    TakeStage("data\\stg4\\c01-1.stg4_000");
+    g_SceneManager.m_nTitleCmd = c.cmd;
+    platform::TakeShownBoxes();
+    ClearStopFailure();
+    seen.clear();
+    scene->m_nNextStage = 2;
+    EXPECT_EQ(scene->AdvanceStage(), c.scene);
+    const std::vector<platform::ShownBox> boxes = platform::TakeShownBoxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().text.rfind(notTaken, 0), 0u) << boxes.back().text;
+    EXPECT_GT(boxes.back().text.size(), notTaken.size() + 1) << "no cause";
+    platform::Message msg;
+    while (platform::PeekMessage(msg, true)) platform::DispatchMessage(msg);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), platform::WM_CLOSE), 0);
+    EXPECT_EQ(StopFailure(), "");
+  }
+  g_hWnd = platform::WindowHandle{};
+  platform::DestroyWindowObject(window);
 }
 
 TEST_F(StageProgressionTest, FreePlayRestartsAReplayPlaysAgainAndAMissingNextStageEndsAtTheTitle) {
