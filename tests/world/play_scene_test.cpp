@@ -338,7 +338,8 @@ TEST_F(StageProgressionTest, ANextStageThatCannotBePlayedIsToldAndNeverEndsTheRu
   const std::string notTaken = "ステージファイル data/stg4/c01-2.stg4_000 が読み込めません！\n("_sj;
   const struct {
     int cmd, scene;
-  } cases[] = {{TITLECMD_NEWGAME, SCENEID_WORLDMAP}, {TITLECMD_CHALLENGE, SCENEID_STAGESELECT}, {TITLECMD_FREE, SCENEID_TITLE}};
+  } cases[] = {
+      {TITLECMD_NEWGAME, SCENEID_WORLDMAP}, {TITLECMD_CHALLENGE, SCENEID_STAGESELECT}, {TITLECMD_FREE, SCENEID_TITLE}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cmd);
     g_SaveData.ResetProgress(3);
