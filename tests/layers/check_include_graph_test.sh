@@ -18,6 +18,8 @@ scripts=$1
 compiler=$2
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
+# The check keeps what it found in a cache of the test's own.
+export PLAYER_CHECK_CACHE="$tree/check-cache"
 fail() { echo "FAILED: $*"; exit 1; }
 file() {  # file <path under src> <line>...: the file, its lines as given, then its name (gcc takes
   # two files of one text and time for one under #pragma once)

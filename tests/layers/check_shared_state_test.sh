@@ -15,6 +15,8 @@ check=$1
 compiler=$2
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
+# The check keeps what it found in a cache of the test's own.
+export PLAYER_CHECK_CACHE="$tree/check-cache"
 fail() { echo "FAILED: $*"; exit 1; }
 mkdir -p "$tree/src/low" "$tree/src/high" "$tree/build"
 echo 'set(PLAYER_LAYERS low high)' > "$tree/src/CMakeLists.txt"

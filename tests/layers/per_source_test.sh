@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The checks' cache on a small tree and a second clone of it elsewhere,
+# with a tool that names the source and folder it read, and logs each call.
+# The clone reads nothing again and gets results that name its own folder;
+# a header changed in the clone makes only the source that reads it read
+# again, while the first tree's results stay good for it; a result used
+# is kept past the age the cache forgets unused ones at; two clones run at
+# once each get their own results; a cache removed is made again.
+#   per_source_test.sh <path of scripts/per_source> <C++ compiler>
+set -uo pipefail
+per_source=$1
+compiler=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export PLAYER_CHECK_CACHE="$tmp/cache" TOOL_LOG="$tmp/calls"
+fail() { echo "FAILED: $*"; exit 1; }
+mkdir -p "$tmp/a/src" "$tmp/a/build"
+printf '#pragma once\nint One();\n' > "$tmp/a/src/one.h"
+printf '#include "one.h"\nint One() { return 1; }\n' > "$tmp/a/src/one.cpp"
+printf '#include <vector>\nint Two() { return 2; }\n' > "$tmp/a/src/two.cpp"
+cat > "$tmp/tool" <<'TOOL'
+#!/usr/bin/env bash
+echo "$1" >> "$TOOL_LOG"
+echo "$1 read in $PER_SOURCE_DIRECTORY"
+TOOL
+chmod +x "$tmp/tool"
+database() {  # database <tree>: its two sources, as a build of it compiles them
+  local source comma=""
+  {
+    echo "["
+    for source in one two; do
+      printf '%s{\n  "directory": "%s",\n  "command": "%s",\n  "file": "%s"\n}\n' "$comma" "$1/build" \
+        "$compiler -std=c++20 -I$1/src -o $source.o -c $1/src/$source.cpp" "$1/src/$source.cpp"
+      comma=","
+    done
+    echo "]"
+  } > "$1/build/compile_commands.json"
+}
+calls() { [[ -f "$TOOL_LOG" ]] && grep -c . "$TOOL_LOG" || echo 0; }
+run() {  # run <tree> [calls]: the tool over the tree's sources reads [calls] of them, and each result names the tree
+  local calls_before results
+  calls_before=$(calls)
+  printf '%s\n' "$1/src/one.cpp" "$1/src/two.cpp" |
+    "$per_source" --db "$1/build/compile_commands.json" --root "$1" --cache test --key version \
+      --out "$1/out" -- "$tmp/tool" || fail "per_source failed on $1"
+  results=$(cat "$1/out/1" "$1/out/2" "$1"/out/*.errors)
+  [[ "$results" == "$1/src/one.cpp read in $1/build"$'\n'"$1/src/two.cpp read in $1/build" ]] ||
+    fail "the results in $1 are not its own: $results"
+  [[ $# -lt 2 || $(($(calls) - calls_before)) -eq $2 ]] || fail "$1: $(($(calls) - calls_before)) sources read, not $2"
+}
+database "$tmp/a"
+run "$tmp/a" 2
+run "$tmp/a" 0
+cp -r "$tmp/a" "$tmp/b"
+database "$tmp/b"
+run "$tmp/b" 0
+printf '#pragma once\nint One();\nint Three();\n' > "$tmp/b/src/one.h"
+run "$tmp/b" 1
+run "$tmp/a" 0
+run "$tmp/b" 0
+
+# Everything grown old, then the first tree's results used: the second's
+# own result for one.cpp is forgotten, two.cpp's (the same for both) not.
+find "$PLAYER_CHECK_CACHE" -mindepth 1 -exec touch -d '40 days ago' {} +
+run "$tmp/a" 0
+run "$tmp/b" 1
+
+rm -rf "$PLAYER_CHECK_CACHE"
+run "$tmp/a" &
+run "$tmp/b" &
+wait -n && wait -n || exit 1
+run "$tmp/a" 0
+run "$tmp/b" 0
+echo "passed"
