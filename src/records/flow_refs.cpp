@@ -22,6 +22,11 @@ int DatabaseCount(DbList list) {
   return 0;
 }
 
+bool NamesPaletteEntry(int kind, int index, int commonCount, int stageCount) {
+  const int count = kind == 1 ? commonCount : kind == 2 ? stageCount : 0;
+  return index >= 0 && index < count;
+}
+
 int SwordFrameCount(int type) { return static_cast<int>(g_Database.m_SwordTypes[type].m_Frames.size()); }
 
 int32_t SwordFrameDuration(int type, int frame) { return g_Database.m_SwordTypes[type].m_Frames[frame].m_nDuration; }

@@ -18,14 +18,29 @@ int DatabaseCount(DbList list);
 int SwordFrameCount(int type);
 int32_t SwordFrameDuration(int type, int frame);
 
-// Entry counts of one palette's definition lists: the common palette or the
-// current stage's palette. The palette owners fill these when they validate
-// the flows and item commands they hold.
+// Entry counts of one palette's definition lists: the common palette or a
+// stage's palette. The palette owners fill these when they validate the
+// definitions they hold: their templates, carried items, flows and item
+// commands.
 struct PaletteSizes {
   int blocks = 0;
   int charas = 0;
   int items = 0;
 };
+
+// Whether a palette reference names an entry: kind 1 one of the common
+// palette's list (commonCount entries), kind 2 one of the stage palette's
+// (stageCount entries); never for another kind.
+bool NamesPaletteEntry(int kind, int index, int commonCount, int stageCount);
+// A reference of kind 1 or 2 that names no entry is cleared to kind 0,
+// index 0; a reference of another kind is left as it is.
+template <class Kind, class Index>
+void ClearDanglingPaletteRef(Kind& kind, Index& index, int commonCount, int stageCount) {
+  if ((kind == 1 || kind == 2) && !NamesPaletteEntry(kind, index, commonCount, stageCount)) {
+    kind = 0;
+    index = 0;
+  }
+}
 
 // 1 during a test play started by the editor. Set by the shell from its
 // command line before any project data is read.

@@ -6,6 +6,7 @@
 
 #include "foundation/cursor.h"
 #include "records/stage/item_def.h"
+#include "records/stage/stage.h"
 #include "world/chara.h"
 #include "world/computer_chara.h"
 #include "world/hero.h"

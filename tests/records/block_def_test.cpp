@@ -86,25 +86,30 @@ TEST_F(BlockDefTest, PassGroupAndConditionsDecideTheHit) {
 }
 
 TEST_F(BlockDefTest, TemplateAndItemReferencesOutsideTheirListsAreCleared) {
-  // The stage palette has one block and one item by default; the common
-  // palette one of each.
-  cBlockDef block;
-  block.m_GraphicNumber = 1;
-  for (int kind : {1, 2}) {
-    for (int index : {1, -1}) {
-      block.m_TemplateKind = static_cast<int8_t>(kind);
-      block.m_TemplateIndex = static_cast<int16_t>(index);
-      block.m_ItemPalette = static_cast<int8_t>(kind);
-      block.m_ItemIndex = static_cast<int16_t>(index);
-      block.Validate();
-      block.ValidateItemRef();
-      EXPECT_EQ(block.m_TemplateKind, 0);
-      EXPECT_EQ(block.m_TemplateIndex, 0);
-      EXPECT_EQ(block.m_ItemPalette, 0);
-      EXPECT_EQ(block.m_ItemIndex, 0);
-    }
+  // Three blocks and two items in the common palette, one of each in the
+  // stage's: each reference is checked against its own kind's list.
+  const PaletteSizes common{3, 0, 2};
+  const PaletteSizes stage{1, 0, 1};
+  struct Case {
+    int kind, index;
+    bool templateKept, itemKept;
+  };
+  const Case cases[] = {{1, 2, true, false},  {1, 1, true, true}, {1, -1, false, false}, {2, 0, true, true},
+                        {2, 1, false, false}, {0, 7, true, true}, {3, 7, true, true}};
+  for (const Case& c : cases) {
+    cBlockDef block;
+    block.m_TemplateKind = block.m_ItemPalette = static_cast<int8_t>(c.kind);
+    block.m_TemplateIndex = block.m_ItemIndex = static_cast<int16_t>(c.index);
+    block.ValidateTemplateRef(common, stage);
+    block.ValidateItemRef(common, stage);
+    EXPECT_EQ(block.m_TemplateKind, c.templateKept ? c.kind : 0) << c.kind << " " << c.index;
+    EXPECT_EQ(block.m_TemplateIndex, c.templateKept ? c.index : 0) << c.kind << " " << c.index;
+    EXPECT_EQ(block.m_ItemPalette, c.itemKept ? c.kind : 0) << c.kind << " " << c.index;
+    EXPECT_EQ(block.m_ItemIndex, c.itemKept ? c.index : 0) << c.kind << " " << c.index;
   }
-  // Loading clears only the kind: inheritance runs before validation.
+  // Loading checks the template against the current palettes as it
+  // inherits, and clears only the kind (the stage palette has one block by
+  // default).
   std::string file = BlockFile(881, 0, 1);
   file[8] = 2;  // template kind 2
   file[9] = 1;  // index 1 = the stage palette's length
@@ -112,6 +117,14 @@ TEST_F(BlockDefTest, TemplateAndItemReferencesOutsideTheirListsAreCleared) {
   ASSERT_EQ(LoadFrom(loaded, file), 1);
   EXPECT_EQ(loaded.m_TemplateKind, 0);
   EXPECT_EQ(loaded.m_TemplateIndex, 1);
+  // Entry 0 is no template, but names nothing in an empty list.
+  file[9] = 0;
+  ASSERT_EQ(LoadFrom(loaded, file), 1);
+  EXPECT_EQ(loaded.m_TemplateKind, 2);
+  g_Stage.m_PaletteBlocks.clear();
+  ASSERT_EQ(LoadFrom(loaded, file), 1);
+  EXPECT_EQ(loaded.m_TemplateKind, 0);
+  EXPECT_EQ(loaded.m_TemplateIndex, 0);
 }
 
 TEST_F(BlockDefTest, DrawingGoesThroughTheGameWorldsDrawer) {

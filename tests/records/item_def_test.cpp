@@ -38,18 +38,6 @@ TEST_F(ItemDefTest, SizeAndSoundAreValidatedOnSave) {
   EXPECT_EQ(item.m_Sound, static_cast<int16_t>(g_Database.m_Sounds.size() - 1));
 }
 
-TEST_F(ItemDefTest, FindItemDefLooksInTheNamedPalette) {
-  g_Stage.m_PaletteItems[0].m_ItemValueA = 5;
-  g_CommonPalette.m_Items.resize(2);
-  EXPECT_EQ(FindItemDef(1, -1), nullptr);
-  EXPECT_EQ(FindItemDef(3, 0), nullptr);
-  EXPECT_EQ(FindItemDef(0, 0), nullptr);
-  EXPECT_EQ(FindItemDef(1, 2), nullptr);
-  EXPECT_EQ(FindItemDef(1, 1), &g_CommonPalette.m_Items[1]);
-  ASSERT_NE(FindItemDef(2, 0), nullptr);
-  EXPECT_EQ(FindItemDef(2, 0)->m_ItemValueA, 5);
-}
-
 TEST_F(ItemDefTest, ShotGraphic119OfVersion218Stays119) {
   cItemDef old;
   old.m_GraphicKind = 3;

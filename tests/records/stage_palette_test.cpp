@@ -70,6 +70,25 @@ TEST_F(PaletteTest, StoredInheritFlagsLoadAsZeroAndStageReferencesAreCheckedAgai
   EXPECT_EQ(p.m_Charas[2].m_MaxHP, 50);
 }
 
+TEST_F(PaletteTest, CommonReferencesAreCheckedAgainstThePalettesOwnLists) {
+  // The common palette in use holds one entry a list; this one three blocks
+  // and three items.
+  cPalette p;
+  p.m_Blocks.resize(3);
+  p.m_Items.resize(3);
+  p.m_Blocks[1].m_TemplateKind = 1;
+  p.m_Blocks[1].m_TemplateIndex = 2;
+  p.m_Blocks[2].m_ItemPalette = 1;
+  p.m_Blocks[2].m_ItemIndex = 2;
+  p.m_Items[1].m_TemplateKind = 1;
+  p.m_Items[1].m_TemplateIndex = 3;
+  p.Validate(PaletteSizes{1, 1, 1});
+  EXPECT_EQ(p.m_Blocks[1].m_TemplateIndex, 2);
+  EXPECT_EQ(p.m_Blocks[2].m_ItemIndex, 2);
+  EXPECT_EQ(p.m_Items[1].m_TemplateKind, 0);
+  EXPECT_EQ(g_CommonPalette.m_Blocks.size(), 1u);
+}
+
 TEST_F(PaletteTest, SaveStartsWithTwoEmptyCounts) {
   cPalette p;
   const std::string saved = Saved(p);

@@ -203,6 +203,45 @@ TEST_F(StageTest, FlowsInheritedFromATemplateWithoutFlowsLeaveNone) {
   EXPECT_EQ(g_Stage.m_PaletteCharas[2].m_Flows[0].m_cID, 0);
 }
 
+TEST_F(StageTest, DefinitionsAreCheckedAgainstTheirOwnStagesPaletteWhateverTheCurrentStage) {
+  // The current stage holds one entry a list; this one three items. Each
+  // placed block carries an item: stage item 2 and common item 1 are there,
+  // stage item 3 and common item 2 are not.
+  g_CommonPalette.m_Items.resize(2);
+  cStageData stage;
+  stage.m_PaletteItems.resize(3);
+  const int carried[][2] = {{2, 2}, {2, 3}, {1, 1}, {1, 2}};
+  for (const auto& item : carried) {
+    cBlockDef block;
+    block.m_ItemPalette = static_cast<int8_t>(item[0]);
+    block.m_ItemIndex = static_cast<int16_t>(item[1]);
+    stage.m_PlacedBlocks.push_back(block);
+  }
+  const std::string file = Saved(stage);
+  const int kept[][2] = {{2, 2}, {0, 0}, {1, 1}, {0, 0}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(stage.m_PlacedBlocks[i].m_ItemPalette, kept[i][0]) << i;
+    EXPECT_EQ(stage.m_PlacedBlocks[i].m_ItemIndex, kept[i][1]) << i;
+  }
+  cStageData back;
+  ASSERT_EQ(LoadFrom(back, file), 1);
+  ASSERT_EQ(back.m_PlacedBlocks.size(), 4u);
+  EXPECT_EQ(back.m_PlacedBlocks[0].m_ItemIndex, 2);
+  EXPECT_EQ(g_Stage.m_PaletteItems.size(), 1u);
+}
+
+TEST_F(StageTest, FindItemDefLooksInTheNamedPalette) {
+  g_Stage.m_PaletteItems[0].m_ItemValueA = 5;
+  g_CommonPalette.m_Items.resize(2);
+  EXPECT_EQ(FindItemDef(1, -1), nullptr);
+  EXPECT_EQ(FindItemDef(3, 0), nullptr);
+  EXPECT_EQ(FindItemDef(0, 0), nullptr);
+  EXPECT_EQ(FindItemDef(1, 2), nullptr);
+  EXPECT_EQ(FindItemDef(1, 1), &g_CommonPalette.m_Items[1]);
+  ASSERT_NE(FindItemDef(2, 0), nullptr);
+  EXPECT_EQ(FindItemDef(2, 0)->m_ItemValueA, 5);
+}
+
 TEST_F(StageTest, PlacedElementsArePrefixedAndReplaysTakeSettingsFromTheSnapshot) {
   cStageData stage;
   stage.m_nWidth = 30;

@@ -1523,7 +1523,8 @@ int WriteProjectData() {
   BuildWorldMap(g_WorldMap);
   if (!SaveRecordFile(g_WorldMap, "default\\WorldMap.dat")) return 0;
 
-  // Stage palette references are checked against g_Stage while it saves.
+  // A stage checks its references to the common palette against
+  // g_CommonPalette as it saves, those to its own palette against its own.
   for (const StagePlan& desc : Stages()) {
     if (!BuildStage(desc, g_CommonPalette, g_Stage)) return 0;
     if (!SaveRecordFile(g_Stage, std::string("default\\") + desc.file)) return 0;

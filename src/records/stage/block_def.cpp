@@ -1,8 +1,6 @@
 #include "records/stage/block_def.h"
 
 #include "foundation/sjis_literal.h"
-#include "records/stage/palette.h"
-#include "records/stage/stage.h"
 
 BlockAppearanceCheck g_BlockAppearanceCheck = nullptr;
 BlockDrawer g_BlockDrawer = nullptr;
@@ -84,16 +82,18 @@ void cBlockDef::Save(std::FILE* file) {
 }
 
 void cBlockDef::Validate() {
-  ClearDanglingPaletteRef(m_TemplateKind, m_TemplateIndex, g_CommonPalette.m_Blocks.size(),
-                          g_Stage.m_PaletteBlocks.size());
   if (m_GraphicNumber == 0) {
     m_HitKind = 0;
     m_Protected = 0;
   }
 }
 
-void cBlockDef::ValidateItemRef() {
-  ClearDanglingPaletteRef(m_ItemPalette, m_ItemIndex, g_CommonPalette.m_Items.size(), g_Stage.m_PaletteItems.size());
+void cBlockDef::ValidateTemplateRef(const PaletteSizes& common, const PaletteSizes& stage) {
+  ClearDanglingPaletteRef(m_TemplateKind, m_TemplateIndex, common.blocks, stage.blocks);
+}
+
+void cBlockDef::ValidateItemRef(const PaletteSizes& common, const PaletteSizes& stage) {
+  ClearDanglingPaletteRef(m_ItemPalette, m_ItemIndex, common.items, stage.items);
 }
 
 int8_t cBlockDef::GetHit(int group) {

@@ -5,6 +5,7 @@
 
 #include "records/cond.h"
 #include "foundation/containers.h"
+#include "records/flow_refs.h"
 #include "records/record.h"
 #include "records/record_list.h"
 
@@ -73,15 +74,20 @@ class cBlockDef : public cRecord {
   // The file form, the shot-graphic migration of files before 219, the
   // template's groups, then Validate. 0 for a short or corrupt file.
   int Load(std::FILE* file) override;
-  // Validate, then the file form.
+  // Validate, then the file form. The palette references are the holder's
+  // to check, against its palettes, before it saves.
   void Save(std::FILE* file) override;
 
-  // Template index outside its palette's block list: kind and index 0.
   // Graphic 0: hit kind and protection 0.
   void Validate();
+  // Template index outside its palette's block list (common.blocks or
+  // stage.blocks entries): kind and index 0.
+  void ValidateTemplateRef(const PaletteSizes& common, const PaletteSizes& stage);
   // Carried item outside its palette's item list: palette and index 0.
-  void ValidateItemRef();
-  // Copies the property groups flagged in m_InheritFlags from the template.
+  void ValidateItemRef(const PaletteSizes& common, const PaletteSizes& stage);
+  // Copies the property groups flagged in m_InheritFlags from the template,
+  // an entry of the current palettes (template_inherit.cpp); a reference of
+  // kind 1 or 2 that names no entry there loses its kind.
   void InheritFromTemplate();
 
   // Hit kind for an object of group: 0 while the block's conditions hide it

@@ -4,8 +4,6 @@
 #include "records/flow_refs.h"
 #include "records/record_list.h"
 #include "records/stage/block_def.h"
-#include "records/stage/palette.h"
-#include "records/stage/stage.h"
 
 const char* const g_OperatorLabels[] = {"プレイヤー"_sj, "コンピューター"_sj, ""};
 const char* const g_OneLabels[] = {"1", ""};
@@ -171,8 +169,6 @@ void cCharaDef::Save(std::FILE* file) {
 }
 
 void cCharaDef::Validate() {
-  ClearDanglingPaletteRef(m_TemplateKind, m_TemplateIndex, g_CommonPalette.m_Charas.size(),
-                          g_Stage.m_PaletteCharas.size());
   if (m_GraphicKind == 4 && !InsideDb(m_GraphicNumber, DbList::BmpCharaExc)) m_GraphicNumber = 1;
   if (m_Giant <= 0) m_Giant = 1;
   if (!InsideDb(m_AnimeSet, DbList::AnimeSet)) m_AnimeSet = 0;
@@ -187,9 +183,11 @@ void cCharaDef::Validate() {
   std::erase_if(m_Flows, IsEmptyFlow);
 }
 
-void cCharaDef::ValidateFlowRefs() {
-  const PaletteSizes common = CommonPaletteSizes();
-  const PaletteSizes stage = StagePaletteSizes();
+void cCharaDef::ValidateTemplateRef(const PaletteSizes& common, const PaletteSizes& stage) {
+  ClearDanglingPaletteRef(m_TemplateKind, m_TemplateIndex, common.charas, stage.charas);
+}
+
+void cCharaDef::ValidateFlowRefs(const PaletteSizes& common, const PaletteSizes& stage) {
   for (cFlow& flow : m_Flows) flow.ValidatePaletteRefs(common, stage);
 }
 

@@ -5,6 +5,7 @@
 
 #include "records/cond.h"
 #include "records/flow.h"
+#include "records/flow_refs.h"
 #include "foundation/containers.h"
 #include "records/record.h"
 
@@ -37,14 +38,20 @@ class cCharaDef : public cRecord {
   // the migrations of files before 881, the template's groups, then Validate.
   // 0 for a short or corrupt file.
   int Load(std::FILE* file) override;
-  // Validate, then the file form.
+  // Validate, then the file form. The palette references are the holder's
+  // to check, against its palettes, before it saves.
   void Save(std::FILE* file) override;
 
-  // References outside their lists are reset; a player chara neither acts as
-  // a block nor has clones; every flow validates and empty flows go.
+  // References to the database outside their lists are reset; a player
+  // chara neither acts as a block nor has clones; every flow validates and
+  // empty flows go.
   void Validate();
+  // Template index outside its palette's chara list (common.charas or
+  // stage.charas entries): kind and index 0.
+  void ValidateTemplateRef(const PaletteSizes& common, const PaletteSizes& stage);
   // Palette references of the flows' commands.
-  void ValidateFlowRefs();
+  void ValidateFlowRefs(const PaletteSizes& common, const PaletteSizes& stage);
+  // The template's groups, as cBlockDef::InheritFromTemplate.
   void InheritFromTemplate();
 
   // Offset of the n-th chara of a placement, negated for facing 1 when the

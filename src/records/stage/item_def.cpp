@@ -4,8 +4,6 @@
 #include "records/flow_refs.h"
 #include "records/record_list.h"
 #include "records/stage/block_def.h"
-#include "records/stage/palette.h"
-#include "records/stage/stage.h"
 
 const char* const g_PickupKindLabels[] = {"1回だけ取れる"_sj, "何回でも取れる"_sj, "取れない"_sj, ""};
 
@@ -59,22 +57,15 @@ void cItemDef::Save(std::FILE* file) {
 }
 
 void cItemDef::Validate() {
-  ClearDanglingPaletteRef(m_TemplateKind, m_TemplateIndex, g_CommonPalette.m_Items.size(),
-                          g_Stage.m_PaletteItems.size());
   if (m_Size <= 0) m_Size = 1;
   if (m_Sound < 0 || m_Sound >= DatabaseCount(DbList::Sound)) m_Sound = 0;
   for (cFlowItem& command : m_Commands) command.Validate();
 }
 
-void cItemDef::ValidateCommands() {
-  const PaletteSizes common = CommonPaletteSizes();
-  const PaletteSizes stage = StagePaletteSizes();
-  for (cFlowItem& command : m_Commands) command.ValidatePaletteRefs(common, stage);
+void cItemDef::ValidateTemplateRef(const PaletteSizes& common, const PaletteSizes& stage) {
+  ClearDanglingPaletteRef(m_TemplateKind, m_TemplateIndex, common.items, stage.items);
 }
 
-cItemDef* FindItemDef(int8_t palette, int16_t index) {
-  cVector<cItemDef>& common = g_CommonPalette.m_Items;
-  cVector<cItemDef>& stage = g_Stage.m_PaletteItems;
-  if (!NamesPaletteEntry(palette, index, common.size(), stage.size())) return nullptr;
-  return &(palette == 1 ? common : stage)[index];
+void cItemDef::ValidateCommands(const PaletteSizes& common, const PaletteSizes& stage) {
+  for (cFlowItem& command : m_Commands) command.ValidatePaletteRefs(common, stage);
 }

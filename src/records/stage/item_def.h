@@ -5,6 +5,7 @@
 
 #include "records/cond.h"
 #include "records/flow.h"
+#include "records/flow_refs.h"
 #include "foundation/containers.h"
 #include "records/record.h"
 
@@ -36,13 +37,19 @@ class cItemDef : public cRecord {
   // The file form, the shot-graphic migration of files before 219, the
   // template's groups, then Validate. 0 for a short or corrupt file.
   int Load(std::FILE* file) override;
+  // Validate, then the file form. The palette references are the holder's
+  // to check, against its palettes, before it saves.
   void Save(std::FILE* file) override;
 
-  // Template outside its palette's item list: kind and index 0; size at
-  // least 1; a sound outside the Sound list 0; every command normalised.
+  // Size at least 1; a sound outside the Sound list 0; every command
+  // normalised.
   void Validate();
+  // Template index outside its palette's item list (common.items or
+  // stage.items entries): kind and index 0.
+  void ValidateTemplateRef(const PaletteSizes& common, const PaletteSizes& stage);
   // Palette references of the commands.
-  void ValidateCommands();
+  void ValidateCommands(const PaletteSizes& common, const PaletteSizes& stage);
+  // The template's groups, as cBlockDef::InheritFromTemplate.
   void Inherit();
 
   int16_t m_X = 0, m_Y = 0;
@@ -68,9 +75,5 @@ class cItemDef : public cRecord {
   int16_t m_Sound = 0;
   cFlowItems m_Commands;
 };
-
-// Item definition palette (1 common, 2 stage) names at index; null for any
-// other palette or an index outside the list.
-cItemDef* FindItemDef(int8_t palette, int16_t index);
 
 extern const char* const g_PickupKindLabels[];

@@ -1,26 +1,8 @@
 #include "records/stage/palette.h"
 
 #include "records/record_list.h"
-#include "records/stage/stage.h"
 
 cPalette g_CommonPalette;
-
-PaletteSizes CommonPaletteSizes() {
-  return PaletteSizes{static_cast<int>(g_CommonPalette.m_Blocks.size()),
-                      static_cast<int>(g_CommonPalette.m_Charas.size()),
-                      static_cast<int>(g_CommonPalette.m_Items.size())};
-}
-
-PaletteSizes StagePaletteSizes() {
-  return PaletteSizes{static_cast<int>(g_Stage.m_PaletteBlocks.size()),
-                      static_cast<int>(g_Stage.m_PaletteCharas.size()),
-                      static_cast<int>(g_Stage.m_PaletteItems.size())};
-}
-
-bool NamesPaletteEntry(int kind, int index, size_t commonCount, size_t stageCount) {
-  const size_t count = kind == 1 ? commonCount : kind == 2 ? stageCount : 0;
-  return index >= 0 && static_cast<size_t>(index) < count;
-}
 
 namespace {
 template <class T>
@@ -42,18 +24,22 @@ void PadDefinitionList(cVector<cBlockDef>& list) { Pad(list); }
 void PadDefinitionList(cVector<cCharaDef>& list) { Pad(list); }
 void PadDefinitionList(cVector<cItemDef>& list) { Pad(list); }
 
-void ValidateDefinitions(cVector<cBlockDef>& blocks, cVector<cCharaDef>& charas, cVector<cItemDef>& items) {
+void ValidateDefinitions(cVector<cBlockDef>& blocks, cVector<cCharaDef>& charas, cVector<cItemDef>& items,
+                         const PaletteSizes& common, const PaletteSizes& stage) {
   for (cBlockDef& b : blocks) {
     b.Validate();
-    b.ValidateItemRef();
+    b.ValidateTemplateRef(common, stage);
+    b.ValidateItemRef(common, stage);
   }
   for (cCharaDef& c : charas) {
     c.Validate();
-    c.ValidateFlowRefs();
+    c.ValidateTemplateRef(common, stage);
+    c.ValidateFlowRefs(common, stage);
   }
   for (cItemDef& i : items) {
     i.Validate();
-    i.ValidateCommands();
+    i.ValidateTemplateRef(common, stage);
+    i.ValidateCommands(common, stage);
   }
 }
 
@@ -71,21 +57,26 @@ int cPalette::Load(std::FILE* file) {
   for (cBlockDef& b : m_Blocks) b.m_InheritFlags.Fill(0);
   for (cCharaDef& c : m_Charas) c.m_InheritFlags.Fill(0);
   for (cItemDef& i : m_Items) i.m_InheritFlags.Fill(0);
-  Validate();
+  Validate(CurrentStagePaletteSizes());
   return 1;
 }
 
 void cPalette::Save(std::FILE* file) {
-  Validate();
+  Validate(CurrentStagePaletteSizes());
   cRecord::Save(file);
   SaveRecordList(m_Blocks, file);
   SaveRecordList(m_Charas, file);
   SaveRecordList(m_Items, file);
 }
 
-void cPalette::Validate() {
+void cPalette::Validate(const PaletteSizes& stage) {
   PadDefinitionList(m_Blocks);
   PadDefinitionList(m_Charas);
   PadDefinitionList(m_Items);
-  ValidateDefinitions(m_Blocks, m_Charas, m_Items);
+  ValidateDefinitions(m_Blocks, m_Charas, m_Items, Sizes(), stage);
+}
+
+PaletteSizes cPalette::Sizes() const {
+  return PaletteSizes{static_cast<int>(m_Blocks.size()), static_cast<int>(m_Charas.size()),
+                      static_cast<int>(m_Items.size())};
 }

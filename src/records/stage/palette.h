@@ -1,5 +1,4 @@
 #pragma once
-#include <cstddef>
 #include <cstdio>
 
 #include "records/flow_refs.h"
@@ -23,13 +22,17 @@ class cPalette : public cRecord {
   cPalette();
   void SetupFields(int version) override;
   // The lists (entries inherit while they load), entry 0 of each list reset
-  // to the class default, every inherit flag cleared, then Validate.
+  // to the class default, every inherit flag cleared, then Validate against
+  // the current stage's palette.
   int Load(std::FILE* file) override;
-  // Validate, then the file form.
+  // Validate against the current stage's palette, then the file form.
   void Save(std::FILE* file) override;
-  // Each list padded to 2 entries; every entry validated, with its item,
-  // flow and command references.
-  void Validate();
+  // Each list padded to 2 entries; every entry validated, with its template,
+  // item, flow and command references: those to the common palette (kind 1)
+  // against this palette's lists, those to a stage's palette against stage.
+  void Validate(const PaletteSizes& stage);
+  // The entry counts of the three lists.
+  PaletteSizes Sizes() const;
 
   cVector<cBlockDef> m_Blocks;
   cVector<cCharaDef> m_Charas;
@@ -38,24 +41,11 @@ class cPalette : public cRecord {
 
 extern cPalette g_CommonPalette;
 
-// Entry counts of the common palette's and the current stage's lists, for
-// the validation of flow and command references.
-PaletteSizes CommonPaletteSizes();
-PaletteSizes StagePaletteSizes();
-
-// Whether a palette reference names an entry: kind 1 one of the common
-// palette's list (commonCount entries), kind 2 one of the current stage's
-// (stageCount entries); never for another kind.
-bool NamesPaletteEntry(int kind, int index, size_t commonCount, size_t stageCount);
-// A reference of kind 1 or 2 that names no entry is cleared to kind 0,
-// index 0; a reference of another kind is left as it is.
-template <class Kind, class Index>
-void ClearDanglingPaletteRef(Kind& kind, Index& index, size_t commonCount, size_t stageCount) {
-  if ((kind == 1 || kind == 2) && !NamesPaletteEntry(kind, index, commonCount, stageCount)) {
-    kind = 0;
-    index = 0;
-  }
-}
+// Entry counts of the current stage's palette lists (g_Stage's), which the
+// common palette checks its entries' stage references against as it loads
+// and saves. Defined beside g_Stage in stage.cpp, which includes this
+// header; the palette does not include the stage's.
+PaletteSizes CurrentStagePaletteSizes();
 
 // The reader of a palette list: int32 n, the list emptied and filled with n
 // reset entries, each read by its class's Load.
@@ -66,6 +56,9 @@ int LoadDefinitionList(cVector<cItemDef>& list, std::FILE* file);
 void PadDefinitionList(cVector<cBlockDef>& list);
 void PadDefinitionList(cVector<cCharaDef>& list);
 void PadDefinitionList(cVector<cItemDef>& list);
-// Validates every entry of three lists with their item, flow and command
-// references (after all lists of the holder are read).
-void ValidateDefinitions(cVector<cBlockDef>& blocks, cVector<cCharaDef>& charas, cVector<cItemDef>& items);
+// Validates every entry of three lists (after all lists of the holder are
+// read) with its template, item, flow and command references, checked
+// against the common palette's sizes and the sizes of the stage palette
+// that the holder's references name.
+void ValidateDefinitions(cVector<cBlockDef>& blocks, cVector<cCharaDef>& charas, cVector<cItemDef>& items,
+                         const PaletteSizes& common, const PaletteSizes& stage);

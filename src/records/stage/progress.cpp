@@ -1,5 +1,7 @@
 #include "records/stage/progress.h"
 
+#include "records/stage/palette.h"
+
 void cCharaStatus::SetupFields(int) {
   ClearDescs();
   AddField4(&m_nCarry11, 1);
@@ -13,6 +15,7 @@ int cCharaStatus::Load(std::FILE* file) { return cRecord::Load(file) && m_Def.Lo
 
 void cCharaStatus::Save(std::FILE* file) {
   cRecord::Save(file);
+  m_Def.ValidateTemplateRef(g_CommonPalette.Sizes(), CurrentStagePaletteSizes());
   m_Def.Save(file);
 }
 

@@ -10,7 +10,9 @@
 
 // The carried-over state of one chara. Record form: the generic block (five
 // int32, no strings), then the embedded definition in its own form (which
-// inherits and validates against the current palettes and database).
+// inherits and validates against the current palettes and database: its
+// template is checked against the common palette and the current stage's as
+// it saves).
 class cCharaStatus : public cRecord {
  public:
   RECORD_COPY_OPERATIONS(cCharaStatus)

@@ -369,8 +369,25 @@ void cStageData::Normalize() {
   PadDefinitionList(m_PaletteBlocks);
   PadDefinitionList(m_PaletteCharas);
   PadDefinitionList(m_PaletteItems);
-  ValidateDefinitions(m_PaletteBlocks, m_PaletteCharas, m_PaletteItems);
-  ValidateDefinitions(m_PlacedBlocks, m_PlacedCharas, m_PlacedItems);
+  const PaletteSizes common = g_CommonPalette.Sizes();
+  const PaletteSizes stage = PaletteListSizes();
+  ValidateDefinitions(m_PaletteBlocks, m_PaletteCharas, m_PaletteItems, common, stage);
+  ValidateDefinitions(m_PlacedBlocks, m_PlacedCharas, m_PlacedItems, common, stage);
+}
+
+PaletteSizes cStageData::PaletteListSizes() const {
+  return PaletteSizes{static_cast<int>(m_PaletteBlocks.size()), static_cast<int>(m_PaletteCharas.size()),
+                      static_cast<int>(m_PaletteItems.size())};
+}
+
+PaletteSizes CurrentStagePaletteSizes() { return g_Stage.PaletteListSizes(); }
+
+cItemDef* FindItemDef(int8_t palette, int16_t index) {
+  cVector<cItemDef>& common = g_CommonPalette.m_Items;
+  cVector<cItemDef>& stage = g_Stage.m_PaletteItems;
+  if (!NamesPaletteEntry(palette, index, static_cast<int>(common.size()), static_cast<int>(stage.size())))
+    return nullptr;
+  return &(palette == 1 ? common : stage)[index];
 }
 
 void cStageData::WriteSettingsAndRules(std::FILE* file) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/containers.h"
+#include "records/flow_refs.h"
 #include "records/record.h"
 #include "records/stage/block_def.h"
 #include "records/stage/chara_def.h"
@@ -65,8 +66,12 @@ class cStageData : public cRecord {
   void SaveForReplay(std::FILE* file, cStageData& snapshot);
 
   // Scroll limits kept inside the stage, the hit-level values, the music
-  // number, palettes padded to 2 entries and every definition validated.
+  // number, palettes padded to 2 entries and every definition validated:
+  // its references to the common palette against g_CommonPalette, those to
+  // the stage palette against this stage's.
   void Normalize();
+  // The entry counts of the stage's palette lists.
+  PaletteSizes PaletteListSizes() const;
   // Sets the hit level and the values computed from it. The world updates
   // per frame are held to 1 .. kMaxUpdatesPerFrame whatever the level.
   void SetHitLevel(int level);
@@ -174,6 +179,11 @@ class cStageData : public cRecord {
 // flags, rules, backgrounds and strings only) that a replay carries.
 extern cStageData g_Stage;
 extern cStageData g_StageSnapshot;
+
+// The item definition that palette (1 the common palette, 2 the current
+// stage's) and index name; null for any other palette or an index outside
+// the list.
+cItemDef* FindItemDef(int8_t palette, int16_t index);
 
 // Empty a list, then fill it with n default entries (each after its class's
 // Reset).

@@ -2,7 +2,9 @@
 // loads, it copies the property groups flagged in its m_InheritFlags from
 // its template entry in the common palette (kind 1) or in the current
 // stage's palette (kind 2). The copy happens once; afterwards the definition
-// holds the values as its own.
+// holds the values as its own. A template reference that names no entry of
+// those palettes loses its kind here, as the definition loads; its holder
+// checks it again against its own palettes when it validates.
 //
 // Palette lists load element by element into lists already sized with
 // default elements, so a template that stands before its user in the same
@@ -18,14 +20,15 @@
 
 namespace {
 
-// The template a definition names, or null: none for index 0 or kind 0; an
-// index outside the list (taken as unsigned, so a negative one too) clears
-// the kind and keeps the index. A kind other than 1 and 2 names no template
-// (a definition is never its own template: copying a command list onto
-// itself would lose its sub-records).
+// The template a definition names, or null: none for kind 0 or index 0
+// (entry 0 is the class default). An index outside the list (taken as
+// unsigned, so a negative one too; 0 in an empty list) clears the kind and
+// keeps the index. A kind other than 1 and 2 names no template (a
+// definition is never its own template: copying a command list onto itself
+// would lose its sub-records).
 template <class T>
 const T* FindTemplate(T& def, cVector<T>& common, cVector<T>& stage) {
-  if (def.m_TemplateIndex == 0 || def.m_TemplateKind == 0) return nullptr;
+  if (def.m_TemplateKind == 0) return nullptr;
   cVector<T>* list = def.m_TemplateKind == 1 ? &common : def.m_TemplateKind == 2 ? &stage : nullptr;
   if (!list) return nullptr;
   const int index = def.m_TemplateIndex;
@@ -33,6 +36,7 @@ const T* FindTemplate(T& def, cVector<T>& common, cVector<T>& stage) {
     def.m_TemplateKind = 0;
     return nullptr;
   }
+  if (index == 0) return nullptr;
   const T* templ = &(*list)[index];
   return templ == &def ? nullptr : templ;
 }
