@@ -780,7 +780,7 @@ void PumpWindowEvents() {
   // A display that went away sends nothing more.
   if (IsHeadless() || !D().videoStarted || DisplayLost()) return;
   SDL_Event e;
-  while (SDL_PollEvent(&e)) OnEvent(e);
+  while (PollDesktopEvent(e)) OnEvent(e);
   UpdateJoysticks();
 }
 

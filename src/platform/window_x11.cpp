@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xlibint.h>
 #include <X11/Xproto.h>
+#include <setjmp.h>
 #include <signal.h>
 #include <unistd.h>
 // Xlib's internal header names these as macros.
@@ -109,6 +110,11 @@ void EndTheLibrarysWaits(Display* display) {
   }
 }
 
+// Set on a thread while the library reads the desktop's events for it
+// (PollDesktopEvent): where the library is left when the thread finds the
+// connection broken.
+thread_local sigjmp_buf* t_leavePoll = nullptr;
+
 // After the handler below: the process goes on, the connection marked
 // broken (every request on it fails at once).
 void GoOnWithoutTheDisplay(Display*, void*) {}
@@ -125,6 +131,10 @@ int OnConnectionBroken(Display* display) {
   NoteDisplayLost(name);
   if (Watched(display)) {
     EndTheLibrarysWaits(display);
+    if (sigjmp_buf* leave = t_leavePoll) {
+      t_leavePoll = nullptr;
+      siglongjmp(*leave, 1);
+    }
     return 0;
   }
   std::fflush(nullptr);
@@ -144,6 +154,15 @@ void CatchDisplayLoss() {
   XSetIOErrorHandler(OnConnectionBroken);
 }
 
+bool PollDesktopEvent(SDL_Event& event) {
+  sigjmp_buf leave;
+  if (sigsetjmp(leave, 0)) return false;
+  t_leavePoll = &leave;
+  const bool got = SDL_PollEvent(&event) != 0;
+  t_leavePoll = nullptr;
+  return got;
+}
+
 void WatchDisplayConnection(SDL_Window* window) {
   Display* display = nullptr;
   Window xwindow = 0;
@@ -154,6 +173,17 @@ void WatchDisplayConnection(SDL_Window* window) {
     w.display.store(display);
     break;
   }
+  // The library asks for every change of the root window's properties as it
+  // makes each window, to tell a new colour profile, which the game never
+  // reads. An ending server deletes the root's properties, and the library,
+  // reading such a change after its connection broke, takes the failed
+  // lookup of the property's name for a name and faults. Its reading is left
+  // at the break only when the reading thread finds it (PollDesktopEvent);
+  // the thread that presents the frames may find it first. So the root's
+  // changes are not asked for.
+  XWindowAttributes root;
+  if (XGetWindowAttributes(display, DefaultRootWindow(display), &root))
+    XSelectInput(display, DefaultRootWindow(display), root.your_event_mask & ~PropertyChangeMask);
   if (Watched(display)) return;
   CatchDisplayLoss();
   XSetIOErrorExitHandler(display, GoOnWithoutTheDisplay, nullptr);

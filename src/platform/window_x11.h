@@ -5,6 +5,7 @@
 
 struct SDL_Window;
 struct SDL_SysWMmsg;
+union SDL_Event;
 
 // For the platform layer only: what the X desktop itself says of a window.
 // SDL keeps its own record of a window's place and size, which a window
@@ -39,6 +40,13 @@ bool AwaitDesktopClientRect(SDL_Window* window, int ms, const std::function<bool
 // noted (display_lost.h) instead of Xlib's ending the process on the spot
 // (or SIGPIPE's, on a write): before the library opens a display.
 void CatchDisplayLoss();
+// The next of the desktop's events, as SDL_PollEvent gives it; false when
+// there is none, or at once when the connection to the X display breaks
+// while the library reads: the library is left there, never to go on with
+// the events it had read and the states they leave (a window's focus
+// coming) on a display that went away, every request failing, where some
+// of its steps fault on the replies that never came.
+bool PollDesktopEvent(SDL_Event& event);
 // Watches the connection to the window's X display: when it breaks, Xlib
 // goes on with the connection marked broken, every later request on it
 // failing at once, and the window thread closes the program in order. A

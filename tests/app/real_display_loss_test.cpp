@@ -152,6 +152,8 @@ class RealDisplayLoss : public RealProgram, public testing::WithParamInterface<R
     return ShellStatus(raw);
   }
 
+  void EndTheDisplay(bool unread);
+
   std::string err_ = dir_.path() + "/err.txt";
   std::string firstErr_ = dir_.path() + "/first_err.txt";
   pid_t first_ = -1;
@@ -178,7 +180,12 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-TEST_P(RealDisplayLoss, EndsInOrderWithOneLineThatNamesTheDisplay) {
+// The display goes away at the row's moment, the program running; or, with
+// `unread`, while the program is stopped, after changes of the root
+// window's properties that it has not read yet (the server deletes the
+// root's properties as it ends, and a desktop changes them at any time):
+// what it reads after from a connection that is gone is not the desktop's.
+void RealDisplayLoss::EndTheDisplay(bool unread) {
   const auto& [moment, manager] = GetParam();
   if (moment.moment == Moment::FullScreen) WriteNativeFile(game_ + "/System.ini", kFullScreenIni);
   // A place the window stood at before: a display that went away stores
@@ -193,13 +200,21 @@ TEST_P(RealDisplayLoss, EndsInOrderWithOneLineThatNamesTheDisplay) {
   KeepScreen(std::string("display_loss_") + moment.name + "_" + (*manager ? manager : "no_manager"));
   ASSERT_TRUE(reached) << failure_ << " (windows " << Windows().size() << ", frames " << Frames() << ")"
                        << Joined(appfx::Lines(err_));
+  if (unread) {
+    int stopped = 0;
+    ASSERT_EQ(kill(pid_, SIGSTOP), 0);
+    ASSERT_EQ(waitpid(pid_, &stopped, WUNTRACED), pid_);
+    ASSERT_TRUE(WIFSTOPPED(stopped));
+    RunCommand("for i in $(seq 20); do xprop -root -f TOBIMARU_TEST 8s -set TOBIMARU_TEST $i; done");
+  }
   display_.End();
+  if (unread) kill(pid_, SIGCONT);
   const int status = WaitEnd(pid_, "the program");
   const int firstStatus = first_ > 0 ? WaitEnd(first_, "the running player") : -1;
   const Said said = SaidIn(err_);
   // The row as the run gave it, for the table of every moment.
-  std::printf("display loss | %s | %s | status %d | %s\n", moment.name, *manager ? manager : "no manager", status,
-              said.lines.empty() ? "(no line)" : said.lines.back().c_str());
+  std::printf("display loss%s | %s | %s | status %d | %s\n", unread ? " (unread)" : "", moment.name,
+              *manager ? manager : "no manager", status, said.lines.empty() ? "(no line)" : said.lines.back().c_str());
   EXPECT_TRUE(failure_.empty()) << failure_;
   EXPECT_EQ(status, 1) << "(139: ended by SIGSEGV)" << Joined(said.lines);
   ASSERT_EQ(said.lines.size(), 1u) << Joined(said.lines);
@@ -232,5 +247,17 @@ TEST_P(RealDisplayLoss, EndsInOrderWithOneLineThatNamesTheDisplay) {
   EXPECT_NE(log.find(wentAway), std::string::npos) << log.substr(log.size() > 400 ? log.size() - 400 : 0);
 }
 
+TEST_P(RealDisplayLoss, EndsInOrderWithOneLineThatNamesTheDisplay) { EndTheDisplay(false); }
+
 INSTANTIATE_TEST_SUITE_P(RealDesktops, RealDisplayLoss,
                          testing::Combine(testing::ValuesIn(kMoments), testing::Values("", "openbox")), RowName);
+
+// At a box and at the title (each pumping the desktop's events), the
+// changes left unread are never taken from the display that went away.
+class RealDisplayLossUnread : public RealDisplayLoss {};
+
+TEST_P(RealDisplayLossUnread, EndsInOrderWithOneLineThatNamesTheDisplay) { EndTheDisplay(true); }
+
+INSTANTIATE_TEST_SUITE_P(RealDesktops, RealDisplayLossUnread,
+                         testing::Combine(testing::Values(kMoments[0], kMoments[2]), testing::Values("", "openbox")),
+                         RowName);
