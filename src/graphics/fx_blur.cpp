@@ -13,29 +13,12 @@
 
 namespace {
 
+using fxpix::KeyTest;
 using fxpix::Load;
+using fxpix::MaskOf;
 using fxpix::Rgb;
 using fxpix::Store;
 using fxpix::View;
-
-// Transparency of a source pixel as one masked compare: (p & mask) == key.
-// Flag 0 never matches (mask 0, key 1).
-struct KeyTest {
-  DWORD mask = 0, key = 1;
-  static KeyTest Of(int flag, int bytes) {
-    KeyTest t;
-    if (flag != 1) return t;
-    if (lpDTCon) {
-      t.key = 0;
-      t.mask = bytes == 2 ? DWORD(1) << g_SurfaceMask.nAlphaShift : 0xFF000000u;
-    } else {
-      t.key = g_dwTransmit;
-      t.mask = bytes == 2 ? 0xFFFFu : 0xFFFFFFFFu;
-    }
-    return t;
-  }
-  bool operator()(DWORD p) const { return (p & mask) == key; }
-};
 
 // Quotients by the pixel count of a box. 32-bit sums divide by a multiply
 // with the count's 64-bit reciprocal (exact for every 32-bit numerator and
@@ -75,22 +58,6 @@ class Divider {
   Sum n_ = 0;
   uint64_t m_ = 0;
 };
-
-// The surface format's channels; Std is the common 32-bit format (red,
-// green and blue of eight bits at 16, 8 and 0), whose shifts and masks
-// are then constants in the loops.
-template <bool Std>
-DDPIXELMASK MaskOf() {
-  if constexpr (Std)
-    return DDPIXELMASK{16, 8, 0, 24, 255, 255, 255, 255};
-  else
-    return g_SurfaceMask;
-}
-
-bool IsStdMask(const DDPIXELMASK& m) {
-  return m.nRedShift == 16 && m.nGreenShift == 8 && m.nBlueShift == 0 && m.nRedMax == 255 && m.nGreenMax == 255 &&
-         m.nBlueMax == 255;
-}
 
 // Four 32-bit lanes (the compiler's vector extension; SSE2 on x86-64).
 typedef uint32_t U32x4 __attribute__((vector_size(16)));
@@ -254,7 +221,7 @@ void BlurAt(const View& d, const View& s, int x, int y, int w, int h, int rx, in
             const DDDRAWPARAM* param) {
   if (d.bytes == 2)
     Blur<Sum, 2, false>(d, s, x, y, w, h, rx, ry, sx, sy, flag, param);
-  else if (IsStdMask(g_SurfaceMask))
+  else if (fxpix::IsStdMask(g_SurfaceMask))
     Blur<Sum, 4, true>(d, s, x, y, w, h, rx, ry, sx, sy, flag, param);
   else
     Blur<Sum, 4, false>(d, s, x, y, w, h, rx, ry, sx, sy, flag, param);

@@ -100,6 +100,74 @@ BOOL TintScene(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* sr
   return TRUE;
 }
 
+// The page renderer's tint as a table of every channel value (at 8 bits
+// every palette number): each value walked toward the tint colour level
+// times, taken once per call instead of once per pixel. A step depends on
+// the value alone, so the walk ends early where a step leaves it as it is.
+// At 8 bits a step is the blend table's mix with the colour; at 16 bits
+// the channels mix in the 0-255 scale (the palette holds the screen's own
+// channel values), at 32 bits in their own. The 16- and 32-bit entries
+// stand at their channel's place in the pixel.
+struct TintTable {
+  DWORD value[3][256];
+};
+
+template <class Step>
+int Walk(int v, int times, Step step) {
+  for (int k = 0; k < times; ++k) {
+    const int next = step(v);
+    if (next == v) break;
+    v = next;
+  }
+  return v;
+}
+
+void MakeTintTable(TintTable& t, int bytes, const DDPIXELMASK& m, const Rgb& entry, int colour, int times) {
+  if (bytes == 1) {
+    const int c = colour & 255;
+    for (int p = 0; p < 256; ++p)
+      t.value[0][p] = DWORD(Walk(p, times, [&](int v) { return int(g_BlendTable[v * 256 + c]); }));
+    return;
+  }
+  const int max[3] = {m.nRedMax, m.nGreenMax, m.nBlueMax};
+  const int shift[3] = {m.nRedShift, m.nGreenShift, m.nBlueShift};
+  const int tint[3] = {entry.r, entry.g, entry.b};
+  for (int k = 0; k < 3; ++k) {
+    const int T = bytes == 2 ? tint[k] * 255 / max[k] : tint[k];
+    for (int v = 0; v <= max[k]; ++v) {
+      int c;
+      if (bytes == 2)
+        c = Walk(v * 255 / max[k], times, [&](int u) { return (u + T) >> 1; }) * max[k] / 255;
+      else
+        c = Walk(v, times, [&](int u) { return (u + T) >> 1; });
+      t.value[k][v] = DWORD(c & max[k]) << shift[k];
+    }
+  }
+}
+
+// The tint of Bytes-byte pixels through the table, row by row; the 32-bit
+// destination keeps its fourth byte.
+template <int Bytes>
+void TintPageRows(const View& d, const View& s, int x, int y, int w, int h, int sx, int sy, fxpix::KeyTest key,
+                  const TintTable& t) {
+  const DDPIXELMASK m = g_SurfaceMask;
+  const int rs = m.nRedShift, gs = m.nGreenShift, bs = m.nBlueShift;
+  const DWORD rm = DWORD(m.nRedMax), gm = DWORD(m.nGreenMax), bm = DWORD(m.nBlueMax);
+  fxpix::ForRows(d, s, x, y, w, h, sx, sy, [&](BYTE* to, const BYTE* from, int i0, int i1) {
+    for (int i = i0; i < i1; ++i) {
+      const DWORD p = fxpix::Load<Bytes>(from, sx + i);
+      if (key(p)) continue;
+      if constexpr (Bytes == 1) {
+        fxpix::Store<1>(to, x + i, t.value[0][p]);
+      } else {
+        DWORD c = t.value[0][(p >> rs) & rm] | t.value[1][(p >> gs) & gm] | t.value[2][(p >> bs) & bm];
+        if constexpr (Bytes == 4) c |= fxpix::Load<4>(to, x + i) & 0xFF000000u;
+        fxpix::Store<Bytes>(to, x + i, c);
+      }
+    }
+  });
+}
+
 BOOL TintPage(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy, int flag,
               const PALETTEENTRY* palette, int colour, int level) {
   if (level == 0) return TRUE;
@@ -107,41 +175,17 @@ BOOL TintPage(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src
   if (!locks.Lock(dst, src)) return FALSE;
   const View& d = locks.dst;
   const View& s = locks.src;
-  const DDPIXELMASK& m = g_SurfaceMask;
+  if (d.bytes != 1 && d.bytes != 2 && d.bytes != 4) return TRUE;
   const Rgb entry = palette ? EntryOf(palette, colour) : Rgb{0, 0, 0};
-  const int times = std::max(level, 0);
-  if (d.bytes == 1) {
-    const int c = colour & 255;
-    ForCells(d, s, x, y, w, h, sx, sy, [&](int dx, int dy, int px, int py) {
-      DWORD p = s.Get(px, py);
-      if (flag == 1 && DDIsTransparentPixel(p)) return;
-      for (int k = 0; k < times; ++k) p = g_BlendTable[p * 256 + DWORD(c)];
-      d.Set(dx, dy, p);
-    });
-  } else if (d.bytes == 2) {
-    // The palette holds the screen's own channel values at 16 bits.
-    const Rgb T{entry.r * 255 / m.nRedMax, entry.g * 255 / m.nGreenMax, entry.b * 255 / m.nBlueMax};
-    ForCells(d, s, x, y, w, h, sx, sy, [&](int dx, int dy, int px, int py) {
-      const DWORD p = s.Get(px, py);
-      if (flag == 1 && DDIsTransparentPixel(p)) return;
-      const Rgb c = fxpix::Split(p, m);
-      int r = c.r * 255 / m.nRedMax, g = c.g * 255 / m.nGreenMax, b = c.b * 255 / m.nBlueMax;
-      for (int k = 0; k < times; ++k) {
-        r = (r + T.r) >> 1;
-        g = (g + T.g) >> 1;
-        b = (b + T.b) >> 1;
-      }
-      d.Set(dx, dy, fxpix::Pack(Rgb{r * m.nRedMax / 255, g * m.nGreenMax / 255, b * m.nBlueMax / 255}, m));
-    });
-  } else if (d.bytes == 4) {
-    ForCells(d, s, x, y, w, h, sx, sy, [&](int dx, int dy, int px, int py) {
-      const DWORD p = s.Get(px, py);
-      if (flag == 1 && DDIsTransparentPixel(p)) return;
-      Rgb c = fxpix::Split(p, m);
-      for (int k = 0; k < times; ++k) c = Rgb{(c.r + entry.r) >> 1, (c.g + entry.g) >> 1, (c.b + entry.b) >> 1};
-      d.Set(dx, dy, fxpix::Pack(c, m) | (d.Get(dx, dy) & 0xFF000000u));
-    });
-  }
+  TintTable table;
+  MakeTintTable(table, d.bytes, g_SurfaceMask, entry, colour, std::max(level, 0));
+  const fxpix::KeyTest key = fxpix::KeyTest::Of(flag, d.bytes);
+  if (d.bytes == 1)
+    TintPageRows<1>(d, s, x, y, w, h, sx, sy, key, table);
+  else if (d.bytes == 2)
+    TintPageRows<2>(d, s, x, y, w, h, sx, sy, key, table);
+  else
+    TintPageRows<4>(d, s, x, y, w, h, sx, sy, key, table);
   return TRUE;
 }
 
