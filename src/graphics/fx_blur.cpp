@@ -22,27 +22,34 @@ using fxpix::View;
 
 // Quotients by the pixel count of a box. 32-bit sums divide by a multiply
 // with the count's 64-bit reciprocal (exact for every 32-bit numerator and
-// divisor), made once per count: kept in a table for the counts a box of
-// the radii can hold (up to a bound), else while the count stays the same.
-// A count of 1 (whose reciprocal does not fit) passes the numerator
-// through.
+// divisor), made once per count while the count stays the same, and kept
+// in a table of the thread's for the counts up to a bound (a count's
+// reciprocal never changes, so the table serves every call). A count of 1
+// (whose reciprocal does not fit) passes the numerator through.
 template <class Sum>
 class Divider {
  public:
   explicit Divider(int64_t maxCount) {
-    if constexpr (sizeof(Sum) == 4) table_.assign(size_t(std::clamp<int64_t>(maxCount + 1, 2, kTable)), 0);
+    if constexpr (sizeof(Sum) == 4) {
+      thread_local std::vector<uint64_t> table;
+      const size_t size = size_t(std::clamp<int64_t>(maxCount + 1, 2, kTable));
+      if (table.size() < size) table.resize(size, 0);
+      table_ = table.data();
+      size_ = table.size();
+    }
   }
   void Set(Sum n) {
+    if (n == n_) return;
+    n_ = n;
     if constexpr (sizeof(Sum) == 4) {
-      if (n < table_.size()) {
+      if (n < size_) {
         uint64_t& m = table_[n];
         if (m == 0 && n > 1) m = Reciprocal(n);
         m_ = m;
         return;
       }
-      if (n != n_) m_ = Reciprocal(n);
+      m_ = Reciprocal(n);
     }
-    n_ = n;
   }
   Sum operator()(Sum a) const {
     if constexpr (sizeof(Sum) == 4)
@@ -54,7 +61,8 @@ class Divider {
  private:
   static constexpr int64_t kTable = 1 << 16;
   static uint64_t Reciprocal(Sum n) { return n == 1 ? 0 : ~uint64_t(0) / n + 1; }
-  std::vector<uint64_t> table_;
+  uint64_t* table_ = nullptr;
+  size_t size_ = 0;
   Sum n_ = 0;
   uint64_t m_ = 0;
 };
