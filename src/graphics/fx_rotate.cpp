@@ -208,6 +208,51 @@ void Coefficients(int angle, int* sinQ, int* cosQ) {
   *cosQ = int(std::cos(theta) * 1024.0);
 }
 
+// The pixel path's turn: the rectangle, its pivot and source corner, the
+// reverse turn's coefficients and the turned rectangle's bounds.
+struct Turn {
+  int x, y, w, h, cx, cy, sx, sy, isinQ, icosQ, minX, maxX, minY, maxY;
+};
+
+// Every destination pixel of the turned rectangle's bounds (and two pixels
+// around) that lies inside the destination, row by row, takes the source
+// pixel its point turns back onto, where that lies inside the rectangle
+// and the source and is not transparent. Along a row the turned-back point
+// moves by the coefficients at each step, so a row's points inside are one
+// run, found by bisection; the run's points are summed step by step (the
+// same whole numbers the products give).
+template <int Bytes>
+void TurnRows(const View& d, const View& s, const Turn& t, fxpix::KeyTest key, bool repack) {
+  const int uLo = std::max(0, -t.sx), uHi = std::min(t.w, s.width - t.sx);
+  const int vLo = std::max(0, -t.sy), vHi = std::min(t.h, s.height - t.sy);
+  if (uLo >= uHi || vLo >= vHi) return;
+  const int64_t isinQ = t.isinQ, icosQ = t.icosQ;
+  for (int Y = t.minY - 2; Y < t.maxY + 2; ++Y) {
+    const int row = t.y + Y - t.cy;
+    if (row < 0 || row >= d.height) continue;
+    const int64_t ry = Y - t.cy;
+    auto uOf = [&](int X) { return int((int64_t(X - t.cx) * icosQ - ry * isinQ) >> 10) + t.cx; };
+    auto vOf = [&](int X) { return int((int64_t(X - t.cx) * isinQ + ry * icosQ) >> 10) + t.cy; };
+    int from = std::max(t.minX - 2, t.cx - t.x), to = std::min(t.maxX + 2, d.width + t.cx - t.x);
+    NarrowRun(from, to, [&](int X) { return uOf(X) >= uLo; });
+    NarrowRun(from, to, [&](int X) { return uOf(X) < uHi; });
+    NarrowRun(from, to, [&](int X) { return vOf(X) >= vLo; });
+    NarrowRun(from, to, [&](int X) { return vOf(X) < vHi; });
+    if (from >= to) continue;
+    int64_t U = int64_t(from - t.cx) * icosQ - ry * isinQ, V = int64_t(from - t.cx) * isinQ + ry * icosQ;
+    const BYTE* srcBits = s.bits;
+    const size_t srcRow = size_t(s.pitch) * Bytes;
+    BYTE* out = d.bits + size_t(row) * size_t(d.pitch) * Bytes;
+    for (int X = from; X < to; ++X, U += icosQ, V += isinQ) {
+      const int u = int(U >> 10) + t.cx, v = int(V >> 10) + t.cy;
+      DWORD p = fxpix::Load<Bytes>(srcBits + size_t(t.sy + v) * srcRow, t.sx + u);
+      if (key(p)) continue;
+      if (Bytes == 2 && repack) p = DDRepackToBackBuffer16(WORD(p));
+      fxpix::Store<Bytes>(out, t.x + X - t.cx, p);
+    }
+  }
+}
+
 BOOL RotateCpu(DDSURFACEDATA* dst, int x, int y, int w, int h, int cx, int cy, int angle, DDSURFACEDATA* src, int sx,
                int sy, int flag) {
   fxpix::LockPair locks;
@@ -229,26 +274,15 @@ BOOL RotateCpu(DDSURFACEDATA* dst, int x, int y, int w, int h, int cx, int cy, i
     if (k == 0 || Y < minY) minY = Y;
     if (k == 0 || Y > maxY) maxY = Y;
   }
-  const bool scene = lpDTCon != nullptr;
-  const bool repack = scene && d.bytes == 2 && DDIsFullscreenBackBuffer(d.sd);
-  for (int Y = minY - 2; Y < maxY + 2; ++Y) {
-    const int row = y + Y - cy;
-    if (row < 0 || row >= d.height) continue;
-    const int64_t ry = Y - cy;
-    for (int X = minX - 2; X < maxX + 2; ++X) {
-      const int col = x + X - cx;
-      if (col < 0 || col >= d.width) continue;
-      const int64_t rx = X - cx;
-      const int u = int((rx * icosQ - ry * isinQ) >> 10) + cx;
-      const int v = int((rx * isinQ + ry * icosQ) >> 10) + cy;
-      if (u < 0 || u >= w || v < 0 || v >= h) continue;
-      if (!s.Inside(sx + u, sy + v)) continue;
-      DWORD p = s.Get(sx + u, sy + v);
-      if (flag == 1 && DDIsTransparentPixel(p)) continue;
-      if (repack) p = DDRepackToBackBuffer16(WORD(p));
-      d.Set(col, row, p);
-    }
-  }
+  const bool repack = lpDTCon != nullptr && d.bytes == 2 && DDIsFullscreenBackBuffer(d.sd);
+  const Turn turn{x, y, w, h, cx, cy, sx, sy, isinQ, icosQ, minX, maxX, minY, maxY};
+  const fxpix::KeyTest key = fxpix::KeyTest::Of(flag, d.bytes);
+  if (d.bytes == 1)
+    TurnRows<1>(d, s, turn, key, false);
+  else if (d.bytes == 2)
+    TurnRows<2>(d, s, turn, key, repack);
+  else if (d.bytes == 4)
+    TurnRows<4>(d, s, turn, key, false);
   return TRUE;
 }
 
