@@ -272,18 +272,16 @@ const std::vector<BYTE>* HalfMixTables(const DDPIXELMASK& m) {
 template <int Bytes>
 void AlphaPageRows(const View& d, const View& s, int x, int y, int w, int h, int sx, int sy, int flag,
                    const BYTE* blend) {
-  const DDPIXELMASK& m = g_SurfaceMask;
+  const DDPIXELMASK m = g_SurfaceMask;  // a copy the stores cannot touch
   const DWORD full = Bytes == 1 ? 0xFFu : Bytes == 2 ? 0xFFFFu : 0xFFFFFFFFu;
   const DWORD key = Bytes == 1 ? 0 : g_dwTransmit;
   auto transparent = [&](DWORD p) { return (p & full) == key; };
   const std::vector<BYTE>* mix16 = nullptr;
   if constexpr (Bytes == 2) mix16 = HalfMixTables(m);
-  const int i0 = std::max({0, -x, -sx}), i1 = std::min({w, d.width - x, s.width - sx});
-  if (i0 >= i1) return;
-  for (int j = 0; j < h; ++j) {
-    if (y + j < 0 || y + j >= d.height || sy + j < 0 || sy + j >= s.height) continue;
-    const BYTE* from = s.bits + size_t(sy + j) * size_t(s.pitch) * Bytes;
-    BYTE* to = d.bits + size_t(y + j) * size_t(d.pitch) * Bytes;
+  // At 32 bits: the channels' bits, and the lowest bit of each.
+  const DWORD fields = fxpix::Pack(Rgb{m.nRedMax, m.nGreenMax, m.nBlueMax}, m);
+  const DWORD lowest = fxpix::Pack(Rgb{1, 1, 1}, m);
+  fxpix::ForRows(d, s, x, y, w, h, sx, sy, [&](BYTE* to, const BYTE* from, int i0, int i1) {
     for (int i = i0; i < i1; ++i) {
       const DWORD p = fxpix::Load<Bytes>(from, sx + i);
       if (flag == 1 && transparent(p)) continue;
@@ -299,12 +297,14 @@ void AlphaPageRows(const View& d, const View& s, int x, int y, int w, int h, int
                       mix16[2][size_t(a.b) * size_t(m.nBlueMax + 1) + size_t(o.b)]};
         fxpix::Store<2>(to, x + i, fxpix::Pack(mix, m));
       } else {
-        const Rgb a = fxpix::Split(p, m), o = fxpix::Split(q, m);
-        fxpix::Store<4>(to, x + i,
-                        fxpix::Pack(Rgb{(a.r + o.r) >> 1, (a.g + o.g) >> 1, (a.b + o.b) >> 1}, m) | (q & 0xFF000000u));
+        // Every channel at once: (a + b) >> 1 is (a & b) + ((a ^ b) >> 1),
+        // the lowest bit of each channel cleared before the shift so that
+        // none drops into the channel below.
+        const DWORD a = p & fields, o = q & fields;
+        fxpix::Store<4>(to, x + i, ((a & o) + (((a ^ o) & ~lowest) >> 1)) | (q & 0xFF000000u));
       }
     }
-  }
+  });
 }
 
 BOOL AlphaPage(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy, int flag,
