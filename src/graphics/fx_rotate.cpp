@@ -33,30 +33,36 @@ struct Picks {
 };
 
 // The texel column and row of the n pixels of a row from x = from, at dy
-// below the quad's origin, before flooring: the quad coordinates scaled to
-// the texel spans. A hair of slack keeps picks that land exactly on a
+// below the quad's origin, floored (FloorOf): the quad coordinates scaled
+// to the texel spans. A hair of slack keeps picks that land exactly on a
 // texel edge from falling one texel short through rounding. Two pixels at
 // a time (the compiler's vector extension): the same operations on each
-// lane as one by one.
-void PickRun(double* cols, double* rows, int n, int from, double dy, const Picks& p) {
+// lane as one by one, the floor taken as FloorOf takes it (cut toward
+// zero, one less where that rose).
+void PickRun(int* cols, int* rows, int n, int from, double dy, const Picks& p) {
   typedef double D2 __attribute__((vector_size(16)));
+  typedef int I2 __attribute__((vector_size(8)));
   constexpr double kSlack = 1e-7;
   const double ox = p.ox, by = p.by, bx = p.bx, ax = p.ax, ay = p.ay, det = p.det;
   const double ds = p.ds, dt = p.dt, dybx = dy * bx, axdy = ax * dy;
+  auto floor2 = [](D2 v) {
+    const I2 t = __builtin_convertvector(v, I2);
+    return t + __builtin_convertvector(__builtin_convertvector(t, D2) > v, I2);
+  };
   int k = 0;
   D2 x = {double(from), double(from) + 1.0};  // whole numbers: exact
   for (; k + 2 <= n; k += 2, x += 2.0) {
     const D2 dx = x - ox;
     const D2 a = (dx * by - dybx) / det, b = (axdy - ay * dx) / det;
-    const D2 c = a * ds + kSlack, r = b * dt + kSlack;
-    std::memcpy(cols + k, &c, 16);
-    std::memcpy(rows + k, &r, 16);
+    const I2 c = floor2(a * ds + kSlack), r = floor2(b * dt + kSlack);
+    std::memcpy(cols + k, &c, 8);
+    std::memcpy(rows + k, &r, 8);
   }
   for (; k < n; ++k) {
     const double dx = double(from + k) - ox;
     const double a = (dx * by - dybx) / det, b = (axdy - ay * dx) / det;
-    cols[k] = a * ds + kSlack;
-    rows[k] = b * dt + kSlack;
+    cols[k] = FloorOf(a * ds + kSlack);
+    rows[k] = FloorOf(b * dt + kSlack);
   }
 }
 
@@ -138,7 +144,7 @@ void DrawTurnedQuad(const softdev::QuadVertex* v, softdev::SceneTexture* tex) {
   // A hair of slack keeps texel picks that land exactly on a texel edge
   // from falling one texel short through rounding.
   const Picks pick{ox, by, bx, ax, ay, det, s0, s1 - s0, t0, t1 - t0};
-  std::vector<double> cols, rows;
+  std::vector<int> cols, rows;
   // The quad coordinates of pixel x of a row: a along the top edge, b down
   // the left edge. Each is monotonic in x (every step of its sum rounds
   // monotonically), so a row's covered pixels, 0 <= a, b < 1, are one run,
@@ -163,7 +169,7 @@ void DrawTurnedQuad(const softdev::QuadVertex* v, softdev::SceneTexture* tex) {
       rows.resize(size_t(n));
       PickRun(cols.data(), rows.data(), n, from, dy, pick);
       for (int k = 0; k < n; ++k) {
-        const int col = Wrap(s0 + FloorOf(cols[size_t(k)]), texW), row = Wrap(t0 + FloorOf(rows[size_t(k)]), texH);
+        const int col = Wrap(s0 + cols[size_t(k)], texW), row = Wrap(t0 + rows[size_t(k)], texH);
         uint8_t* dst = out + size_t(from + k - x0) * size_t(bpp);
         const uint8_t* src = bits + size_t(row) * pitch + size_t(col) * size_t(bpp);
         if (bpp == 4)
