@@ -1045,6 +1045,9 @@ const std::function<void(DDSURFACEDATA*, DDSURFACEDATA*)> kPinnedCalls[] = {
     [](DDSURFACEDATA* d, DDSURFACEDATA* s) {
       DDBltHalf(d, -3, 4, 37, 25, s, 2, 1, 1, g_BlendTable);
       DDBltAlpha(d, 30, 20, 31, 29, s, -4, 6, 0, g_BlendTable, 64);
+      // A whole surface: the card mixes a quad this large through its
+      // table of the stage's outputs.
+      DDBltAlpha(d, 0, 0, 56, 44, s, 0, 0, 1, g_BlendTable, 100);
     },
     [](DDSURFACEDATA* d, DDSURFACEDATA* s) {
       const DDDRAWPARAM add{0xFF30A050, D3DTOP_ADD};
@@ -1065,19 +1068,19 @@ const char* const kPinnedNames[] = {"rotate", "circle", "lens", "mosaic", "tint"
 // an effect as kPinnedCalls lists them.
 const uint64_t kPinnedHashes[7][7] = {
     {0xe01df415051c9543u, 0xf33bb9a9ebe00802u, 0x495df5ef67b75712u, 0x8cfe7f53a81a622bu, 0xef8943e23d8c8397u,
-     0x31da0dc8939922fcu, 0x510a6dd74fd8ac93u},  // dd8
+     0x2a0b3e8ac9ebb8d8u, 0x510a6dd74fd8ac93u},  // dd8
     {0x0bdedf3fa009c3ceu, 0xa35957e8d204952bu, 0xe3dc957152fadd70u, 0x06aa134734670794u, 0xd0e29a162dbee915u,
-     0x75f209c170eb15c8u, 0x3f18286768abf690u},  // dd16
+     0xbb45ea8aa081f644u, 0x3f18286768abf690u},  // dd16
     {0x1c7b2ef3ed593fc2u, 0x9f29c91f52c47f4fu, 0xe5fb6f1d50f4bb0eu, 0x7c21e0553d766911u, 0x3f5b3b03d14a92d1u,
-     0xf0c0788cd86e2d20u, 0x770b3b2263645f7bu},  // dd32
+     0x90606554c1e65573u, 0x770b3b2263645f7bu},  // dd32
     {0x76d47f20a8b8f469u, 0x103b11d4a9703982u, 0x71ba4e989cf5d471u, 0xc607ef9f949deaeeu, 0xae1cc12b46fe393au,
-     0x2050c56d55279e11u, 0xad85df9eda6896c6u},  // d3d16
+     0xfe7e4e59267e804au, 0xad85df9eda6896c6u},  // d3d16
     {0x09dcb7f3b02e59cbu, 0x5bed47b01f4f783au, 0x71ba4e989cf5d471u, 0xc607ef9f949deaeeu, 0x7327f5f420be73f0u,
-     0x2c33cfe2886a3980u, 0xad85df9eda6896c6u},  // d3d16, from system memory
+     0x4cf05af532e1730cu, 0xad85df9eda6896c6u},  // d3d16, from system memory
     {0xf441e983584a4d7cu, 0x4beec106685244c5u, 0xe3df0e9e8003a6bau, 0x1302fc9b14140dc4u, 0x4cb54054df0cf3b5u,
-     0xb558cb94645e80d8u, 0x7dc8da6174a8fdf4u},  // d3d32
+     0x3b1973cf009e717du, 0x7dc8da6174a8fdf4u},  // d3d32
     {0x0f47c9244a9ece2cu, 0x5441a4ad21e73bb2u, 0xe3df0e9e8003a6bau, 0x1302fc9b14140dc4u, 0x0f715980b92cc345u,
-     0xe8fc5b17e9cc7b73u, 0x7dc8da6174a8fdf4u},  // d3d32, from system memory
+     0x5ee7dfd841787c50u, 0x7dc8da6174a8fdf4u},  // d3d32, from system memory
 };
 
 }  // namespace
