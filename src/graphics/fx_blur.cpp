@@ -21,6 +21,15 @@ using fxpix::Rgb;
 using fxpix::Store;
 using fxpix::View;
 
+// A column's or a box's totals: blue, green, red and the count of the
+// counted pixels, in four lanes (the compiler's vector extension; SSE2 on
+// x86-64), so that a column enters or leaves a box in one addition.
+typedef uint32_t U32x4 __attribute__((vector_size(16)));
+typedef uint64_t U64x4 __attribute__((vector_size(32)));
+typedef uint16_t U16x4 __attribute__((vector_size(8)));
+template <class Sum>
+using Totals = std::conditional_t<sizeof(Sum) == 4, U32x4, U64x4>;
+
 // Quotients by the pixel count of a box. 32-bit sums divide by a multiply
 // with the count's 64-bit reciprocal (exact for every 32-bit numerator and
 // divisor), made once per count while the count stays the same, and kept
@@ -52,11 +61,15 @@ class Divider {
       m_ = Reciprocal(n);
     }
   }
-  Sum operator()(Sum a) const {
-    if constexpr (sizeof(Sum) == 4)
-      return m_ ? Sum((static_cast<unsigned __int128>(m_) * a) >> 64) : a;
-    else
-      return a / n_;
+  // The box's red, green and blue (lanes 2, 1 and 0) over the count.
+  Rgb operator()(const Totals<Sum>& box) const {
+    if constexpr (sizeof(Sum) == 4) {
+      if (!m_) return Rgb{int(box[2]), int(box[1]), int(box[0])};
+      auto q = [&](Sum a) { return int((static_cast<unsigned __int128>(m_) * a) >> 64); };
+      return Rgb{q(box[2]), q(box[1]), q(box[0])};
+    } else {
+      return Rgb{int(box[2] / n_), int(box[1] / n_), int(box[0] / n_)};
+    }
   }
 
  private:
@@ -67,15 +80,6 @@ class Divider {
   Sum n_ = 0;
   uint64_t m_ = 0;
 };
-
-// A column's or a box's totals: blue, green, red and the count of the
-// counted pixels, in four lanes (the compiler's vector extension; SSE2 on
-// x86-64), so that a column enters or leaves a box in one addition.
-typedef uint32_t U32x4 __attribute__((vector_size(16)));
-typedef uint64_t U64x4 __attribute__((vector_size(32)));
-typedef uint16_t U16x4 __attribute__((vector_size(8)));
-template <class Sum>
-using Totals = std::conditional_t<sizeof(Sum) == 4, U32x4, U64x4>;
 
 // Adds (Add) or takes away one pixel's totals t.
 template <bool Add, class Sum>
@@ -214,7 +218,7 @@ void Blur(const View& d, const View& s, int x, int y, int w, int h, int rx, int 
       const Sum n = box[3];
       if (n == 0) return;
       divide.Set(n);
-      Rgb c{int(divide(box[2])), int(divide(box[1])), int(divide(box[0]))};
+      Rgb c = divide(box);
       if (!scene) {
         if constexpr (Bytes == 4)
           Store<4>(to, x + i, fxpix::Pack(c, m) | (Load<4>(to, x + i) & 0xFF000000u));
