@@ -409,20 +409,23 @@ struct DDSURFACEDESC2 {
 BOOL DDLock(DDSURFACEDATA* surface, DDSURFACEDESC2* desc, BYTE** bits, int bpp);
 
 // Makes a surface addressable memory under either renderer; the release
-// unlocks. Pixel (x, y) is at m_lpBits + (y * pitch + x) * m_nBytes.
+// unlocks. Pixel (x, y) is at m_lpBits + (y * pitch + x) * m_nBytes. A
+// lock for reading only leaves a scene render target as it is at the
+// release (its pixels are not copied back).
 class cPixelLock {
  public:
   cPixelLock() = default;
   ~cPixelLock() { Unlock(); }
   cPixelLock(const cPixelLock&) = delete;
   cPixelLock& operator=(const cPixelLock&) = delete;
-  BOOL Lock(DDSURFACEDATA* surface, int* pitchInPixels);
+  BOOL Lock(DDSURFACEDATA* surface, int* pitchInPixels, bool readOnly = false);
   void Unlock();
 
   DDSURFACEDATA* m_lpSD = nullptr;
   BYTE* m_lpBits = nullptr;
   int32_t m_nBpp = 32;
   int32_t m_nBytes = 4;
+  bool m_bReadOnly = false;
 };
 
 BOOL DDIsFullscreenBackBuffer(const DDSURFACEDATA* surface);

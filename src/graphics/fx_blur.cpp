@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "graphics/dd_effects.h"
@@ -13,150 +14,135 @@
 
 namespace {
 
+using fxpix::KeyTest;
 using fxpix::Load;
+using fxpix::MaskOf;
 using fxpix::Rgb;
 using fxpix::Store;
 using fxpix::View;
 
-// Transparency of a source pixel as one masked compare: (p & mask) == key.
-// Flag 0 never matches (mask 0, key 1).
-struct KeyTest {
-  DWORD mask = 0, key = 1;
-  static KeyTest Of(int flag, int bytes) {
-    KeyTest t;
-    if (flag != 1) return t;
-    if (lpDTCon) {
-      t.key = 0;
-      t.mask = bytes == 2 ? DWORD(1) << g_SurfaceMask.nAlphaShift : 0xFF000000u;
-    } else {
-      t.key = g_dwTransmit;
-      t.mask = bytes == 2 ? 0xFFFFu : 0xFFFFFFFFu;
-    }
-    return t;
-  }
-  bool operator()(DWORD p) const { return (p & mask) == key; }
-};
+// A column's or a box's totals: blue, green, red and the count of the
+// counted pixels, in four lanes (the compiler's vector extension; SSE2 on
+// x86-64), so that a column enters or leaves a box in one addition.
+typedef uint32_t U32x4 __attribute__((vector_size(16)));
+typedef uint64_t U64x4 __attribute__((vector_size(32)));
+typedef uint16_t U16x4 __attribute__((vector_size(8)));
+template <class Sum>
+using Totals = std::conditional_t<sizeof(Sum) == 4, U32x4, U64x4>;
 
 // Quotients by the pixel count of a box. 32-bit sums divide by a multiply
 // with the count's 64-bit reciprocal (exact for every 32-bit numerator and
-// divisor), made once per count: kept in a table for the counts a box of
-// the radii can hold (up to a bound), else while the count stays the same.
-// A count of 1 (whose reciprocal does not fit) passes the numerator
-// through.
+// divisor), made once per count while the count stays the same, and kept
+// in a table of the thread's for the counts up to a bound (a count's
+// reciprocal never changes, so the table serves every call). A count of 1
+// (whose reciprocal does not fit) passes the numerator through.
 template <class Sum>
 class Divider {
  public:
   explicit Divider(int64_t maxCount) {
-    if constexpr (sizeof(Sum) == 4) table_.assign(size_t(std::clamp<int64_t>(maxCount + 1, 2, kTable)), 0);
+    if constexpr (sizeof(Sum) == 4) {
+      thread_local std::vector<uint64_t> table;
+      const size_t size = size_t(std::clamp<int64_t>(maxCount + 1, 2, kTable));
+      if (table.size() < size) table.resize(size, 0);
+      table_ = table.data();
+      size_ = table.size();
+    }
   }
   void Set(Sum n) {
+    if (n == n_) return;
+    n_ = n;
     if constexpr (sizeof(Sum) == 4) {
-      if (n < table_.size()) {
+      if (n < size_) {
         uint64_t& m = table_[n];
         if (m == 0 && n > 1) m = Reciprocal(n);
         m_ = m;
         return;
       }
-      if (n != n_) m_ = Reciprocal(n);
+      m_ = Reciprocal(n);
     }
-    n_ = n;
   }
-  Sum operator()(Sum a) const {
-    if constexpr (sizeof(Sum) == 4)
-      return m_ ? Sum((static_cast<unsigned __int128>(m_) * a) >> 64) : a;
-    else
-      return a / n_;
+  // The box's red, green and blue (lanes 2, 1 and 0) over the count.
+  Rgb operator()(const Totals<Sum>& box) const {
+    if constexpr (sizeof(Sum) == 4) {
+      if (!m_) return Rgb{int(box[2]), int(box[1]), int(box[0])};
+      auto q = [&](Sum a) { return int((static_cast<unsigned __int128>(m_) * a) >> 64); };
+      return Rgb{q(box[2]), q(box[1]), q(box[0])};
+    } else {
+      return Rgb{int(box[2] / n_), int(box[1] / n_), int(box[0] / n_)};
+    }
   }
 
  private:
   static constexpr int64_t kTable = 1 << 16;
   static uint64_t Reciprocal(Sum n) { return n == 1 ? 0 : ~uint64_t(0) / n + 1; }
-  std::vector<uint64_t> table_;
+  uint64_t* table_ = nullptr;
+  size_t size_ = 0;
   Sum n_ = 0;
   uint64_t m_ = 0;
 };
 
-// The surface format's channels; Std is the common 32-bit format (red,
-// green and blue of eight bits at 16, 8 and 0), whose shifts and masks
-// are then constants in the loops.
-template <bool Std>
-DDPIXELMASK MaskOf() {
-  if constexpr (Std)
-    return DDPIXELMASK{16, 8, 0, 24, 255, 255, 255, 255};
-  else
-    return g_SurfaceMask;
+// Adds (Add) or takes away one pixel's totals t.
+template <bool Add, class Sum>
+inline void AddTo(Totals<Sum>* column, U32x4 t) {
+  if constexpr (sizeof(Sum) == 4) {
+    if constexpr (Add)
+      *column += t;
+    else
+      *column -= t;
+  } else {
+    if constexpr (Add)
+      *column += __builtin_convertvector(t, U64x4);
+    else
+      *column -= __builtin_convertvector(t, U64x4);
+  }
 }
-
-bool IsStdMask(const DDPIXELMASK& m) {
-  return m.nRedShift == 16 && m.nGreenShift == 8 && m.nBlueShift == 0 && m.nRedMax == 255 && m.nGreenMax == 255 &&
-         m.nBlueMax == 255;
-}
-
-// Four 32-bit lanes (the compiler's vector extension; SSE2 on x86-64).
-typedef uint32_t U32x4 __attribute__((vector_size(16)));
-typedef uint16_t U16x4 __attribute__((vector_size(8)));
 
 // Adds (Add) or takes away n source pixels' channels and counts to the
-// column totals, transparent pixels counting nothing. 32-bit totals go
-// four columns at a time.
+// column totals, transparent pixels counting nothing. Four pixels at a
+// time: their channels split in lanes of one channel each, then turned
+// into the four pixels' totals.
 template <bool Add, int Bytes, bool Std, class Sum>
-void AccumulateRow(const BYTE* row, int n, KeyTest key, Sum* cr, Sum* cg, Sum* cb, Sum* cn) {
+void AccumulateRow(const BYTE* row, int n, KeyTest key, Totals<Sum>* column) {
   const DDPIXELMASK m = MaskOf<Std>();
   const int rs = m.nRedShift, gs = m.nGreenShift, bs = m.nBlueShift;
   const DWORD rm = DWORD(m.nRedMax), gm = DWORD(m.nGreenMax), bm = DWORD(m.nBlueMax);
   const DWORD kmask = key.mask, kkey = key.key;
   int i = 0;
-  if constexpr (sizeof(Sum) == 4) {
-    for (; i + 4 <= n; i += 4) {
-      U32x4 p;
-      if constexpr (Bytes == 2) {
-        U16x4 h;
-        std::memcpy(&h, row + size_t(i) * 2, 8);
-        p = __builtin_convertvector(h, U32x4);
-      } else {
-        std::memcpy(&p, row + size_t(i) * 4, 16);
-      }
-      const U32x4 all = U32x4((p & kmask) != kkey);  // all ones where counted
-      const U32x4 dr = (p >> rs) & rm & all, dg = (p >> gs) & gm & all, db = (p >> bs) & bm & all;
-      const U32x4 dn = all & 1u;
-      U32x4 r, g, b, c;
-      std::memcpy(&r, cr + i, 16);
-      std::memcpy(&g, cg + i, 16);
-      std::memcpy(&b, cb + i, 16);
-      std::memcpy(&c, cn + i, 16);
-      if constexpr (Add) {
-        r += dr, g += dg, b += db, c += dn;
-      } else {
-        r -= dr, g -= dg, b -= db, c -= dn;
-      }
-      std::memcpy(cr + i, &r, 16);
-      std::memcpy(cg + i, &g, 16);
-      std::memcpy(cb + i, &b, 16);
-      std::memcpy(cn + i, &c, 16);
+  for (; i + 4 <= n; i += 4) {
+    U32x4 p;
+    if constexpr (Bytes == 2) {
+      U16x4 h;
+      std::memcpy(&h, row + size_t(i) * 2, 8);
+      p = __builtin_convertvector(h, U32x4);
+    } else {
+      std::memcpy(&p, row + size_t(i) * 4, 16);
     }
+    const U32x4 all = U32x4((p & kmask) != kkey);  // all ones where counted
+    const U32x4 b = (p >> bs) & bm & all, g = (p >> gs) & gm & all, r = (p >> rs) & rm & all, c = all & 1u;
+    const U32x4 bg01 = __builtin_shufflevector(b, g, 0, 4, 1, 5), rc01 = __builtin_shufflevector(r, c, 0, 4, 1, 5);
+    const U32x4 bg23 = __builtin_shufflevector(b, g, 2, 6, 3, 7), rc23 = __builtin_shufflevector(r, c, 2, 6, 3, 7);
+    AddTo<Add, Sum>(column + i, __builtin_shufflevector(bg01, rc01, 0, 1, 4, 5));
+    AddTo<Add, Sum>(column + i + 1, __builtin_shufflevector(bg01, rc01, 2, 3, 6, 7));
+    AddTo<Add, Sum>(column + i + 2, __builtin_shufflevector(bg23, rc23, 0, 1, 4, 5));
+    AddTo<Add, Sum>(column + i + 3, __builtin_shufflevector(bg23, rc23, 2, 3, 6, 7));
   }
   for (; i < n; ++i) {
     const DWORD p = Load<Bytes>(row, i);
     const DWORD in = DWORD((p & kmask) != kkey);  // 1 counted, 0 transparent
     const DWORD all = 0u - in;
-    const Sum dr = Sum((p >> rs) & rm & all), dg = Sum((p >> gs) & gm & all), db = Sum((p >> bs) & bm & all);
-    if constexpr (Add) {
-      cr[i] += dr, cg[i] += dg, cb[i] += db, cn[i] += Sum(in);
-    } else {
-      cr[i] -= dr, cg[i] -= dg, cb[i] -= db, cn[i] -= Sum(in);
-    }
+    AddTo<Add, Sum>(column + i, U32x4{(p >> bs) & bm & all, (p >> gs) & gm & all, (p >> rs) & rm & all, in});
   }
 }
 
-// Running totals of red, green, blue and the count per column over the
-// rows of the current box (rows enter and leave as the box moves down).
-// Sum is wide enough for the whole rectangle (unsigned, so the differences
-// come out right).
+// Running totals per column over the rows of the current box (rows enter
+// and leave as the box moves down), in a buffer of the thread's kept from
+// call to call. Sum is wide enough for the whole rectangle (unsigned, so
+// the differences come out right).
 template <class Sum, int Bytes, bool Std>
 class BoxSums {
  public:
-  BoxSums(const View& s, int sx, int sy, int w, KeyTest key)
-      : s_(s), sy_(sy), w_(w), key_(key), columns_(size_t(w) * 4, 0) {
+  BoxSums(const View& s, int sx, int sy, int w, KeyTest key) : s_(s), sy_(sy), key_(key), columns_(Buffer()) {
+    columns_.assign(size_t(w), Totals<Sum>{});
     // The columns whose source points lie inside the source.
     i0_ = std::clamp(-sx, 0, w);
     i1_ = std::clamp(s.width - sx, i0_, w);
@@ -169,26 +155,29 @@ class BoxSums {
     if (top_ < r0) top_ = bottom_ = r0;
     while (bottom_ < r1) Row<true>(bottom_++);
   }
-  // Column totals of channel k (red, green, blue, count).
-  Sum* Column(int k) { return columns_.data() + size_t(k) * size_t(w_); }
+  const Totals<Sum>* Columns() const { return columns_.data(); }
 
  private:
+  static std::vector<Totals<Sum>>& Buffer() {
+    thread_local std::vector<Totals<Sum>> buffer;
+    return buffer;
+  }
+
   // Adds (Add) or takes away the counted pixels of row r.
   template <bool Add>
   void Row(int r) {
     const int py = sy_ + r;
     if (py < 0 || py >= s_.height) return;
     const BYTE* row = s_.bits + size_t(py) * size_t(s_.pitch) * Bytes + size_t(sx_ + i0_) * Bytes;
-    AccumulateRow<Add, Bytes, Std>(row, i1_ - i0_, key_, Column(0) + i0_, Column(1) + i0_, Column(2) + i0_,
-                                   Column(3) + i0_);
+    AccumulateRow<Add, Bytes, Std, Sum>(row, i1_ - i0_, key_, columns_.data() + i0_);
   }
 
   const View& s_;
-  int sx_, sy_, w_;
+  int sx_, sy_;
   KeyTest key_;
   int i0_ = 0, i1_ = 0;
   int top_ = 0, bottom_ = 0;
-  std::vector<Sum> columns_;  // red, green, blue and count, w each
+  std::vector<Totals<Sum>>& columns_;
 };
 
 template <class Sum, int Bytes, bool Std>
@@ -203,10 +192,7 @@ void Blur(const View& d, const View& s, int x, int y, int w, int h, int rx, int 
   // The columns written: inside the destination and with a source point.
   const int i0 = std::max({0, -x, -sx}), i1 = std::min({w, d.width - x, s.width - sx});
   if (i0 >= i1) return;
-  const Sum* red = sums.Column(0);
-  const Sum* green = sums.Column(1);
-  const Sum* blue = sums.Column(2);
-  const Sum* count = sums.Column(3);
+  const Totals<Sum>* column = sums.Columns();
   Divider<Sum> divide(int64_t(std::min(2 * rx, w)) * std::min(2 * ry, h));
   for (int j = 0; j < h; ++j) {
     const int row = y + j;
@@ -221,30 +207,63 @@ void Blur(const View& d, const View& s, int x, int y, int w, int h, int rx, int 
     // The box's columns [c0, c1) slide along the row: a column enters on
     // the right and one leaves on the left at each step.
     int c0 = std::max(i0 - rx, 0), c1 = c0;
-    Sum br = 0, bg = 0, bb = 0, bn = 0;
-    for (const int end = std::min(i0 + rx, w); c1 < end; ++c1)
-      br += red[c1], bg += green[c1], bb += blue[c1], bn += count[c1];
-    for (int i = i0; i < i1; ++i) {
-      if (i > i0) {
-        if (i + rx <= w) br += red[c1], bg += green[c1], bb += blue[c1], bn += count[c1], ++c1;
-        if (i - rx > 0) br -= red[c0], bg -= green[c0], bb -= blue[c0], bn -= count[c0], ++c0;
-      }
-      if (key(Load<Bytes>(from, sx + i))) continue;
-      if (bn == 0) continue;
-      divide.Set(bn);
-      Rgb c{int(divide(br)), int(divide(bg)), int(divide(bb))};
+    Totals<Sum> box{};
+    for (const int end = std::min(i0 + rx, w); c1 < end; ++c1) box += column[c1];
+    const Totals<Sum>* enters = column + c1;
+    const Totals<Sum>* leaves = column + c0;
+    // The pixel at column i, from the box as it stands (inside each run's
+    // loop).
+    auto put = [&](int i, const Totals<Sum>& box) __attribute__((always_inline)) {
+      if (key(Load<Bytes>(from, sx + i))) return;
+      const Sum n = box[3];
+      if (n == 0) return;
+      divide.Set(n);
+      Rgb c = divide(box);
       if (!scene) {
         if constexpr (Bytes == 4)
           Store<4>(to, x + i, fxpix::Pack(c, m) | (Load<4>(to, x + i) & 0xFF000000u));
         else
           Store<2>(to, x + i, fxpix::Pack(c, m));
-        continue;
+        return;
       }
       fxpix::Apply(add, c, m);
       if constexpr (Bytes == 2)
         Store<2>(to, x + i, fxpix::Store16(c, fullscreenBack));
       else
         Store<4>(to, x + i, fxpix::Pack(c, m) | 0xFF000000u);
+    };
+    // Columns [i, end) where the box gains a column on the right (Enter)
+    // and loses one on the left (Leave) at each step, or not.
+    auto run = [&](auto enter, auto leave, int i, int end) {
+      Totals<Sum> b = box;
+      const Totals<Sum>*in = enters, *out = leaves;
+      for (; i < end; ++i) {
+        if constexpr (decltype(enter)::value) b += *in++;
+        if constexpr (decltype(leave)::value) b -= *out++;
+        put(i, b);
+      }
+      box = b, enters = in, leaves = out;
+    };
+    put(i0, box);
+    // After the first column a column enters while i + rx <= w and one
+    // leaves once i - rx > 0: the row in runs where both stay the same.
+    const int enterEnd = w - rx + 1, leaveStart = rx + 1;
+    for (int i = i0 + 1; i < i1;) {
+      const bool enter = i < enterEnd, leave = i >= leaveStart;
+      int end = i1;
+      if (enter) end = std::min(end, enterEnd);
+      if (!leave) end = std::min(end, leaveStart);
+      using Yes = std::true_type;
+      using No = std::false_type;
+      if (enter && leave)
+        run(Yes{}, Yes{}, i, end);
+      else if (enter)
+        run(Yes{}, No{}, i, end);
+      else if (leave)
+        run(No{}, Yes{}, i, end);
+      else
+        run(No{}, No{}, i, end);
+      i = end;
     }
   }
 }
@@ -254,7 +273,7 @@ void BlurAt(const View& d, const View& s, int x, int y, int w, int h, int rx, in
             const DDDRAWPARAM* param) {
   if (d.bytes == 2)
     Blur<Sum, 2, false>(d, s, x, y, w, h, rx, ry, sx, sy, flag, param);
-  else if (IsStdMask(g_SurfaceMask))
+  else if (fxpix::IsStdMask(g_SurfaceMask))
     Blur<Sum, 4, true>(d, s, x, y, w, h, rx, ry, sx, sy, flag, param);
   else
     Blur<Sum, 4, false>(d, s, x, y, w, h, rx, ry, sx, sy, flag, param);

@@ -47,37 +47,87 @@ struct BlockColour {
   }
 
   // Page renderer, 16 and 32 bits: the average of the counted cells
-  // (px .. px + bw - 1, py .. py + bh - 1); at 16 bits in the 0-255 scale.
-  bool Average(int px, int py, int bw, int bh, DWORD* out) const {
-    const DDPIXELMASK& m = g_SurfaceMask;
-    const bool wide = s.bytes == 2;
+  // (px .. px + bw - 1, py .. py + bh - 1) inside the source; at 16 bits in
+  // the 0-255 scale (scale: each channel value in it, made once a call).
+  template <int Bytes>
+  bool Average(int px, int py, int bw, int bh, const DDPIXELMASK& m, fxpix::KeyTest key, const int (*scale)[64],
+               DWORD* out) const {
+    const int i0 = std::max(0, -px), i1 = std::min(bw, s.width - px);
+    const int j0 = std::max(0, -py), j1 = std::min(bh, s.height - py);
+    const int rs = m.nRedShift, gs = m.nGreenShift, bs = m.nBlueShift;
+    const DWORD rm = DWORD(m.nRedMax), gm = DWORD(m.nGreenMax), bm = DWORD(m.nBlueMax);
     int64_t sr = 0, sg = 0, sb = 0, n = 0;
-    for (int j = 0; j < bh; ++j)
-      for (int i = 0; i < bw; ++i) {
-        if (!s.Inside(px + i, py + j)) continue;
-        const DWORD p = s.Get(px + i, py + j);
-        if (flag == 1 && DDIsTransparentPixel(p)) continue;
-        const fxpix::Rgb c = fxpix::Split(p, m);
-        if (wide) {
-          sr += c.r * 255 / m.nRedMax;
-          sg += c.g * 255 / m.nGreenMax;
-          sb += c.b * 255 / m.nBlueMax;
+    for (int j = j0; j < j1; ++j) {
+      const BYTE* row = s.bits + size_t(py + j) * size_t(s.pitch) * Bytes;
+      for (int i = i0; i < i1; ++i) {
+        const DWORD p = fxpix::Load<Bytes>(row, px + i);
+        if (key(p)) continue;
+        if constexpr (Bytes == 2) {
+          sr += scale[0][(p >> rs) & rm];
+          sg += scale[1][(p >> gs) & gm];
+          sb += scale[2][(p >> bs) & bm];
         } else {
-          sr += c.r;
-          sg += c.g;
-          sb += c.b;
+          sr += (p >> rs) & rm;
+          sg += (p >> gs) & gm;
+          sb += (p >> bs) & bm;
         }
         ++n;
       }
+    }
     if (n == 0) return false;
     fxpix::Rgb avg{int(sr / n), int(sg / n), int(sb / n)};
-    if (wide) avg = fxpix::Rgb{avg.r * m.nRedMax / 255, avg.g * m.nGreenMax / 255, avg.b * m.nBlueMax / 255};
+    if constexpr (Bytes == 2)
+      avg = fxpix::Rgb{avg.r * m.nRedMax / 255, avg.g * m.nGreenMax / 255, avg.b * m.nBlueMax / 255};
     const DWORD packed = fxpix::Pack(avg, m);
     if (flag == 1 && packed == g_dwTransmit) return false;
     *out = packed;
     return true;
   }
 };
+
+// The blocks of Bytes-byte pixels, row after row of blocks, each filled
+// with its colour where it lies inside the destination.
+template <int Bytes>
+void MosaicBlocks(const View& d, const BlockColour& colour, int x, int y, int w, int h, int size, int sx, int sy,
+                  bool average) {
+  const DDPIXELMASK m = g_SurfaceMask;  // a copy the stores cannot touch
+  const fxpix::KeyTest key = fxpix::KeyTest::Of(colour.flag, Bytes);
+  // The 16-bit channel values in the 0-255 scale.
+  int scale[3][64] = {};
+  if constexpr (Bytes == 2) {
+    const int max[3] = {m.nRedMax, m.nGreenMax, m.nBlueMax};
+    for (int c = 0; c < 3; ++c)
+      for (int v = 0; v <= max[c] && v < 64; ++v) scale[c][v] = v * 255 / max[c];
+  }
+  // The page renderer's 32-bit average writes only the colour bytes.
+  const bool keepFourth = !colour.scene && Bytes == 4;
+  for (int by = 0; by < h; by += size) {
+    const int bh = std::min(size, h - by);
+    const int j0 = std::max(0, -(y + by)), j1 = std::min(bh, d.height - (y + by));
+    for (int bx = 0; bx < w; bx += size) {
+      const int bw = std::min(size, w - bx);
+      DWORD p = 0;
+      bool drawn = false;
+      if constexpr (Bytes != 1)
+        drawn = average ? colour.Average<Bytes>(sx + bx, sy + by, bw, bh, m, key, scale, &p)
+                        : colour.TopLeft(sx + bx, sy + by, &p);
+      else
+        drawn = colour.TopLeft(sx + bx, sy + by, &p);
+      if (!drawn) continue;
+      const int i0 = std::max(0, -(x + bx)), i1 = std::min(bw, d.width - (x + bx));
+      for (int j = j0; j < j1; ++j) {
+        BYTE* row = d.bits + size_t(y + by + j) * size_t(d.pitch) * Bytes;
+        for (int i = i0; i < i1; ++i) {
+          const int col = x + bx + i;
+          if (keepFourth)
+            fxpix::Store<4>(row, col, (p & 0xFFFFFFu) | (fxpix::Load<4>(row, col) & 0xFF000000u));
+          else
+            fxpix::Store<Bytes>(row, col, p);
+        }
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -92,25 +142,11 @@ BOOL DDBltMosaic(DDSURFACEDATA* dst, int x, int y, int w, int h, int size, DDSUR
   const BlockColour colour{locks.src, flag, scene, scene ? fxpix::MakeAddition(param) : fxpix::Addition{},
                            scene && DDIsFullscreenBackBuffer(d.sd)};
   const bool average = !scene && d.bytes != 1;
-  // The page renderer's 32-bit average writes only the colour bytes.
-  const bool keepFourth = !scene && d.bytes == 4;
-  for (int by = 0; by < h; by += size) {
-    const int bh = std::min(size, h - by);
-    for (int bx = 0; bx < w; bx += size) {
-      const int bw = std::min(size, w - bx);
-      DWORD p = 0;
-      const bool drawn = average ? colour.Average(sx + bx, sy + by, bw, bh, &p) : colour.TopLeft(sx + bx, sy + by, &p);
-      if (!drawn) continue;
-      for (int j = 0; j < bh; ++j) {
-        const int row = y + by + j;
-        if (row < 0 || row >= d.height) continue;
-        for (int i = 0; i < bw; ++i) {
-          const int col = x + bx + i;
-          if (col < 0 || col >= d.width) continue;
-          d.Set(col, row, keepFourth ? (p & 0xFFFFFFu) | (d.Get(col, row) & 0xFF000000u) : p);
-        }
-      }
-    }
-  }
+  if (d.bytes == 1)
+    MosaicBlocks<1>(d, colour, x, y, w, h, size, sx, sy, average);
+  else if (d.bytes == 2)
+    MosaicBlocks<2>(d, colour, x, y, w, h, size, sx, sy, average);
+  else if (d.bytes == 4)
+    MosaicBlocks<4>(d, colour, x, y, w, h, size, sx, sy, average);
   return TRUE;
 }

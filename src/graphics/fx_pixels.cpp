@@ -22,7 +22,9 @@ void Fill(View& v, const cPixelLock& lock, int pitch) {
 BOOL LockPair::Lock(DDSURFACEDATA* d, DDSURFACEDATA* s) {
   int dp = 0, sp = 0;
   if (!dstLock_.Lock(d, &dp)) return FALSE;
-  if (!srcLock_.Lock(s, &sp)) {
+  // The source is only read: a scene render target's pixels need not be
+  // copied back at the release.
+  if (!srcLock_.Lock(s, &sp, true)) {
     dstLock_.Unlock();
     return FALSE;
   }

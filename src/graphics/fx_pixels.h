@@ -87,24 +87,41 @@ class LockPair {
   cPixelLock srcLock_;
 };
 
-// DDIsTransparentPixel with the mode's rule chosen once, for the loops.
-class TransparentTest {
- public:
-  TransparentTest()
-      : scene_(lpDTCon != nullptr), bpp_(g_nBpp), alphaShift_(g_SurfaceMask.nAlphaShift), key_(g_dwTransmit) {}
-  bool operator()(DWORD p) const {
-    if (scene_) return bpp_ == 16 ? ((p >> alphaShift_) & 1) == 0 : (p >> 24) == 0;
-    if (bpp_ == 8) return (p & 255) == key_;
-    if (bpp_ == 16) return (p & 0xFFFF) == key_;
-    return p == key_;
+// DDIsTransparentPixel for the effects' flag as one masked compare, chosen
+// once for the loops: (p & mask) == key. Flag 0 never matches (mask 0,
+// key 1).
+struct KeyTest {
+  DWORD mask = 0, key = 1;
+  static KeyTest Of(int flag, int bytes) {
+    KeyTest t;
+    if (flag != 1) return t;
+    if (lpDTCon) {
+      t.key = 0;
+      t.mask = bytes == 2 ? DWORD(1) << g_SurfaceMask.nAlphaShift : 0xFF000000u;
+    } else {
+      t.key = g_dwTransmit;
+      t.mask = bytes == 1 ? 0xFFu : bytes == 2 ? 0xFFFFu : 0xFFFFFFFFu;
+    }
+    return t;
   }
-
- private:
-  bool scene_;
-  int bpp_;
-  int alphaShift_;
-  DWORD key_;
+  bool operator()(DWORD p) const { return (p & mask) == key; }
 };
+
+// Runs fn(to, from, i0, i1) for each row j of the w x h rectangle (top
+// down) whose destination row y + j and source row sy + j lie inside their
+// surfaces: to and from are those rows' first pixels, and [i0, i1) the
+// columns whose destination point x + i and source point sx + i both lie
+// inside.
+template <class Fn>
+void ForRows(const View& d, const View& s, int x, int y, int w, int h, int sx, int sy, Fn&& fn) {
+  const int i0 = std::max({0, -x, -sx}), i1 = std::min({w, d.width - x, s.width - sx});
+  if (i0 >= i1) return;
+  for (int j = 0; j < h; ++j) {
+    if (y + j < 0 || y + j >= d.height || sy + j < 0 || sy + j >= s.height) continue;
+    fn(d.bits + size_t(y + j) * size_t(d.pitch) * size_t(d.bytes),
+       static_cast<const BYTE*>(s.bits) + size_t(sy + j) * size_t(s.pitch) * size_t(s.bytes), i0, i1);
+  }
+}
 
 struct Rgb {
   int r, g, b;
@@ -119,6 +136,23 @@ inline Rgb Split(DWORD p, const DDPIXELMASK& m) {
 inline DWORD Pack(const Rgb& c, const DDPIXELMASK& m) {
   return (DWORD(c.r & m.nRedMax) << m.nRedShift) | (DWORD(c.g & m.nGreenMax) << m.nGreenShift) |
          (DWORD(c.b & m.nBlueMax) << m.nBlueShift);
+}
+
+// The surface format's channels; Std is the common 32-bit format (red,
+// green and blue of eight bits at 16, 8 and 0), whose shifts and masks
+// are then constants in the loops. A copy: the loops' stores through byte
+// pointers cannot touch it, so it stays in registers.
+template <bool Std>
+DDPIXELMASK MaskOf() {
+  if constexpr (Std)
+    return DDPIXELMASK{16, 8, 0, 24, 255, 255, 255, 255};
+  else
+    return g_SurfaceMask;
+}
+
+inline bool IsStdMask(const DDPIXELMASK& m) {
+  return m.nRedShift == 16 && m.nGreenShift == 8 && m.nBlueShift == 0 && m.nRedMax == 255 && m.nGreenMax == 255 &&
+         m.nBlueMax == 255;
 }
 
 // The surface format's alpha bit at 16 bits (scene renderer).

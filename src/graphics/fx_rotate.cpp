@@ -33,30 +33,36 @@ struct Picks {
 };
 
 // The texel column and row of the n pixels of a row from x = from, at dy
-// below the quad's origin, before flooring: the quad coordinates scaled to
-// the texel spans. A hair of slack keeps picks that land exactly on a
+// below the quad's origin, floored (FloorOf): the quad coordinates scaled
+// to the texel spans. A hair of slack keeps picks that land exactly on a
 // texel edge from falling one texel short through rounding. Two pixels at
 // a time (the compiler's vector extension): the same operations on each
-// lane as one by one.
-void PickRun(double* cols, double* rows, int n, int from, double dy, const Picks& p) {
+// lane as one by one, the floor taken as FloorOf takes it (cut toward
+// zero, one less where that rose).
+void PickRun(int* cols, int* rows, int n, int from, double dy, const Picks& p) {
   typedef double D2 __attribute__((vector_size(16)));
+  typedef int I2 __attribute__((vector_size(8)));
   constexpr double kSlack = 1e-7;
   const double ox = p.ox, by = p.by, bx = p.bx, ax = p.ax, ay = p.ay, det = p.det;
   const double ds = p.ds, dt = p.dt, dybx = dy * bx, axdy = ax * dy;
+  auto floor2 = [](D2 v) {
+    const I2 t = __builtin_convertvector(v, I2);
+    return t + __builtin_convertvector(__builtin_convertvector(t, D2) > v, I2);
+  };
   int k = 0;
   D2 x = {double(from), double(from) + 1.0};  // whole numbers: exact
   for (; k + 2 <= n; k += 2, x += 2.0) {
     const D2 dx = x - ox;
     const D2 a = (dx * by - dybx) / det, b = (axdy - ay * dx) / det;
-    const D2 c = a * ds + kSlack, r = b * dt + kSlack;
-    std::memcpy(cols + k, &c, 16);
-    std::memcpy(rows + k, &r, 16);
+    const I2 c = floor2(a * ds + kSlack), r = floor2(b * dt + kSlack);
+    std::memcpy(cols + k, &c, 8);
+    std::memcpy(rows + k, &r, 8);
   }
   for (; k < n; ++k) {
     const double dx = double(from + k) - ox;
     const double a = (dx * by - dybx) / det, b = (axdy - ay * dx) / det;
-    cols[k] = a * ds + kSlack;
-    rows[k] = b * dt + kSlack;
+    cols[k] = FloorOf(a * ds + kSlack);
+    rows[k] = FloorOf(b * dt + kSlack);
   }
 }
 
@@ -138,7 +144,7 @@ void DrawTurnedQuad(const softdev::QuadVertex* v, softdev::SceneTexture* tex) {
   // A hair of slack keeps texel picks that land exactly on a texel edge
   // from falling one texel short through rounding.
   const Picks pick{ox, by, bx, ax, ay, det, s0, s1 - s0, t0, t1 - t0};
-  std::vector<double> cols, rows;
+  std::vector<int> cols, rows;
   // The quad coordinates of pixel x of a row: a along the top edge, b down
   // the left edge. Each is monotonic in x (every step of its sum rounds
   // monotonically), so a row's covered pixels, 0 <= a, b < 1, are one run,
@@ -163,7 +169,7 @@ void DrawTurnedQuad(const softdev::QuadVertex* v, softdev::SceneTexture* tex) {
       rows.resize(size_t(n));
       PickRun(cols.data(), rows.data(), n, from, dy, pick);
       for (int k = 0; k < n; ++k) {
-        const int col = Wrap(s0 + FloorOf(cols[size_t(k)]), texW), row = Wrap(t0 + FloorOf(rows[size_t(k)]), texH);
+        const int col = Wrap(s0 + cols[size_t(k)], texW), row = Wrap(t0 + rows[size_t(k)], texH);
         uint8_t* dst = out + size_t(from + k - x0) * size_t(bpp);
         const uint8_t* src = bits + size_t(row) * pitch + size_t(col) * size_t(bpp);
         if (bpp == 4)
@@ -208,6 +214,51 @@ void Coefficients(int angle, int* sinQ, int* cosQ) {
   *cosQ = int(std::cos(theta) * 1024.0);
 }
 
+// The pixel path's turn: the rectangle, its pivot and source corner, the
+// reverse turn's coefficients and the turned rectangle's bounds.
+struct Turn {
+  int x, y, w, h, cx, cy, sx, sy, isinQ, icosQ, minX, maxX, minY, maxY;
+};
+
+// Every destination pixel of the turned rectangle's bounds (and two pixels
+// around) that lies inside the destination, row by row, takes the source
+// pixel its point turns back onto, where that lies inside the rectangle
+// and the source and is not transparent. Along a row the turned-back point
+// moves by the coefficients at each step, so a row's points inside are one
+// run, found by bisection; the run's points are summed step by step (the
+// same whole numbers the products give).
+template <int Bytes>
+void TurnRows(const View& d, const View& s, const Turn& t, fxpix::KeyTest key, bool repack) {
+  const int uLo = std::max(0, -t.sx), uHi = std::min(t.w, s.width - t.sx);
+  const int vLo = std::max(0, -t.sy), vHi = std::min(t.h, s.height - t.sy);
+  if (uLo >= uHi || vLo >= vHi) return;
+  const int64_t isinQ = t.isinQ, icosQ = t.icosQ;
+  for (int Y = t.minY - 2; Y < t.maxY + 2; ++Y) {
+    const int row = t.y + Y - t.cy;
+    if (row < 0 || row >= d.height) continue;
+    const int64_t ry = Y - t.cy;
+    auto uOf = [&](int X) { return int((int64_t(X - t.cx) * icosQ - ry * isinQ) >> 10) + t.cx; };
+    auto vOf = [&](int X) { return int((int64_t(X - t.cx) * isinQ + ry * icosQ) >> 10) + t.cy; };
+    int from = std::max(t.minX - 2, t.cx - t.x), to = std::min(t.maxX + 2, d.width + t.cx - t.x);
+    NarrowRun(from, to, [&](int X) { return uOf(X) >= uLo; });
+    NarrowRun(from, to, [&](int X) { return uOf(X) < uHi; });
+    NarrowRun(from, to, [&](int X) { return vOf(X) >= vLo; });
+    NarrowRun(from, to, [&](int X) { return vOf(X) < vHi; });
+    if (from >= to) continue;
+    int64_t U = int64_t(from - t.cx) * icosQ - ry * isinQ, V = int64_t(from - t.cx) * isinQ + ry * icosQ;
+    const BYTE* srcBits = s.bits;
+    const size_t srcRow = size_t(s.pitch) * Bytes;
+    BYTE* out = d.bits + size_t(row) * size_t(d.pitch) * Bytes;
+    for (int X = from; X < to; ++X, U += icosQ, V += isinQ) {
+      const int u = int(U >> 10) + t.cx, v = int(V >> 10) + t.cy;
+      DWORD p = fxpix::Load<Bytes>(srcBits + size_t(t.sy + v) * srcRow, t.sx + u);
+      if (key(p)) continue;
+      if (Bytes == 2 && repack) p = DDRepackToBackBuffer16(WORD(p));
+      fxpix::Store<Bytes>(out, t.x + X - t.cx, p);
+    }
+  }
+}
+
 BOOL RotateCpu(DDSURFACEDATA* dst, int x, int y, int w, int h, int cx, int cy, int angle, DDSURFACEDATA* src, int sx,
                int sy, int flag) {
   fxpix::LockPair locks;
@@ -229,26 +280,15 @@ BOOL RotateCpu(DDSURFACEDATA* dst, int x, int y, int w, int h, int cx, int cy, i
     if (k == 0 || Y < minY) minY = Y;
     if (k == 0 || Y > maxY) maxY = Y;
   }
-  const bool scene = lpDTCon != nullptr;
-  const bool repack = scene && d.bytes == 2 && DDIsFullscreenBackBuffer(d.sd);
-  for (int Y = minY - 2; Y < maxY + 2; ++Y) {
-    const int row = y + Y - cy;
-    if (row < 0 || row >= d.height) continue;
-    const int64_t ry = Y - cy;
-    for (int X = minX - 2; X < maxX + 2; ++X) {
-      const int col = x + X - cx;
-      if (col < 0 || col >= d.width) continue;
-      const int64_t rx = X - cx;
-      const int u = int((rx * icosQ - ry * isinQ) >> 10) + cx;
-      const int v = int((rx * isinQ + ry * icosQ) >> 10) + cy;
-      if (u < 0 || u >= w || v < 0 || v >= h) continue;
-      if (!s.Inside(sx + u, sy + v)) continue;
-      DWORD p = s.Get(sx + u, sy + v);
-      if (flag == 1 && DDIsTransparentPixel(p)) continue;
-      if (repack) p = DDRepackToBackBuffer16(WORD(p));
-      d.Set(col, row, p);
-    }
-  }
+  const bool repack = lpDTCon != nullptr && d.bytes == 2 && DDIsFullscreenBackBuffer(d.sd);
+  const Turn turn{x, y, w, h, cx, cy, sx, sy, isinQ, icosQ, minX, maxX, minY, maxY};
+  const fxpix::KeyTest key = fxpix::KeyTest::Of(flag, d.bytes);
+  if (d.bytes == 1)
+    TurnRows<1>(d, s, turn, key, false);
+  else if (d.bytes == 2)
+    TurnRows<2>(d, s, turn, key, repack);
+  else if (d.bytes == 4)
+    TurnRows<4>(d, s, turn, key, false);
   return TRUE;
 }
 

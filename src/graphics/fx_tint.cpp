@@ -100,6 +100,74 @@ BOOL TintScene(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* sr
   return TRUE;
 }
 
+// The page renderer's tint as a table of every channel value (at 8 bits
+// every palette number): each value walked toward the tint colour level
+// times, taken once per call instead of once per pixel. A step depends on
+// the value alone, so the walk ends early where a step leaves it as it is.
+// At 8 bits a step is the blend table's mix with the colour; at 16 bits
+// the channels mix in the 0-255 scale (the palette holds the screen's own
+// channel values), at 32 bits in their own. The 16- and 32-bit entries
+// stand at their channel's place in the pixel.
+struct TintTable {
+  DWORD value[3][256];
+};
+
+template <class Step>
+int Walk(int v, int times, Step step) {
+  for (int k = 0; k < times; ++k) {
+    const int next = step(v);
+    if (next == v) break;
+    v = next;
+  }
+  return v;
+}
+
+void MakeTintTable(TintTable& t, int bytes, const DDPIXELMASK& m, const Rgb& entry, int colour, int times) {
+  if (bytes == 1) {
+    const int c = colour & 255;
+    for (int p = 0; p < 256; ++p)
+      t.value[0][p] = DWORD(Walk(p, times, [&](int v) { return int(g_BlendTable[v * 256 + c]); }));
+    return;
+  }
+  const int max[3] = {m.nRedMax, m.nGreenMax, m.nBlueMax};
+  const int shift[3] = {m.nRedShift, m.nGreenShift, m.nBlueShift};
+  const int tint[3] = {entry.r, entry.g, entry.b};
+  for (int k = 0; k < 3; ++k) {
+    const int T = bytes == 2 ? tint[k] * 255 / max[k] : tint[k];
+    for (int v = 0; v <= max[k]; ++v) {
+      int c;
+      if (bytes == 2)
+        c = Walk(v * 255 / max[k], times, [&](int u) { return (u + T) >> 1; }) * max[k] / 255;
+      else
+        c = Walk(v, times, [&](int u) { return (u + T) >> 1; });
+      t.value[k][v] = DWORD(c & max[k]) << shift[k];
+    }
+  }
+}
+
+// The tint of Bytes-byte pixels through the table, row by row; the 32-bit
+// destination keeps its fourth byte.
+template <int Bytes>
+void TintPageRows(const View& d, const View& s, int x, int y, int w, int h, int sx, int sy, fxpix::KeyTest key,
+                  const TintTable& t) {
+  const DDPIXELMASK m = g_SurfaceMask;
+  const int rs = m.nRedShift, gs = m.nGreenShift, bs = m.nBlueShift;
+  const DWORD rm = DWORD(m.nRedMax), gm = DWORD(m.nGreenMax), bm = DWORD(m.nBlueMax);
+  fxpix::ForRows(d, s, x, y, w, h, sx, sy, [&](BYTE* to, const BYTE* from, int i0, int i1) {
+    for (int i = i0; i < i1; ++i) {
+      const DWORD p = fxpix::Load<Bytes>(from, sx + i);
+      if (key(p)) continue;
+      if constexpr (Bytes == 1) {
+        fxpix::Store<1>(to, x + i, t.value[0][p]);
+      } else {
+        DWORD c = t.value[0][(p >> rs) & rm] | t.value[1][(p >> gs) & gm] | t.value[2][(p >> bs) & bm];
+        if constexpr (Bytes == 4) c |= fxpix::Load<4>(to, x + i) & 0xFF000000u;
+        fxpix::Store<Bytes>(to, x + i, c);
+      }
+    }
+  });
+}
+
 BOOL TintPage(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy, int flag,
               const PALETTEENTRY* palette, int colour, int level) {
   if (level == 0) return TRUE;
@@ -107,41 +175,17 @@ BOOL TintPage(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src
   if (!locks.Lock(dst, src)) return FALSE;
   const View& d = locks.dst;
   const View& s = locks.src;
-  const DDPIXELMASK& m = g_SurfaceMask;
+  if (d.bytes != 1 && d.bytes != 2 && d.bytes != 4) return TRUE;
   const Rgb entry = palette ? EntryOf(palette, colour) : Rgb{0, 0, 0};
-  const int times = std::max(level, 0);
-  if (d.bytes == 1) {
-    const int c = colour & 255;
-    ForCells(d, s, x, y, w, h, sx, sy, [&](int dx, int dy, int px, int py) {
-      DWORD p = s.Get(px, py);
-      if (flag == 1 && DDIsTransparentPixel(p)) return;
-      for (int k = 0; k < times; ++k) p = g_BlendTable[p * 256 + DWORD(c)];
-      d.Set(dx, dy, p);
-    });
-  } else if (d.bytes == 2) {
-    // The palette holds the screen's own channel values at 16 bits.
-    const Rgb T{entry.r * 255 / m.nRedMax, entry.g * 255 / m.nGreenMax, entry.b * 255 / m.nBlueMax};
-    ForCells(d, s, x, y, w, h, sx, sy, [&](int dx, int dy, int px, int py) {
-      const DWORD p = s.Get(px, py);
-      if (flag == 1 && DDIsTransparentPixel(p)) return;
-      const Rgb c = fxpix::Split(p, m);
-      int r = c.r * 255 / m.nRedMax, g = c.g * 255 / m.nGreenMax, b = c.b * 255 / m.nBlueMax;
-      for (int k = 0; k < times; ++k) {
-        r = (r + T.r) >> 1;
-        g = (g + T.g) >> 1;
-        b = (b + T.b) >> 1;
-      }
-      d.Set(dx, dy, fxpix::Pack(Rgb{r * m.nRedMax / 255, g * m.nGreenMax / 255, b * m.nBlueMax / 255}, m));
-    });
-  } else if (d.bytes == 4) {
-    ForCells(d, s, x, y, w, h, sx, sy, [&](int dx, int dy, int px, int py) {
-      const DWORD p = s.Get(px, py);
-      if (flag == 1 && DDIsTransparentPixel(p)) return;
-      Rgb c = fxpix::Split(p, m);
-      for (int k = 0; k < times; ++k) c = Rgb{(c.r + entry.r) >> 1, (c.g + entry.g) >> 1, (c.b + entry.b) >> 1};
-      d.Set(dx, dy, fxpix::Pack(c, m) | (d.Get(dx, dy) & 0xFF000000u));
-    });
-  }
+  TintTable table;
+  MakeTintTable(table, d.bytes, g_SurfaceMask, entry, colour, std::max(level, 0));
+  const fxpix::KeyTest key = fxpix::KeyTest::Of(flag, d.bytes);
+  if (d.bytes == 1)
+    TintPageRows<1>(d, s, x, y, w, h, sx, sy, key, table);
+  else if (d.bytes == 2)
+    TintPageRows<2>(d, s, x, y, w, h, sx, sy, key, table);
+  else
+    TintPageRows<4>(d, s, x, y, w, h, sx, sy, key, table);
   return TRUE;
 }
 
@@ -228,18 +272,16 @@ const std::vector<BYTE>* HalfMixTables(const DDPIXELMASK& m) {
 template <int Bytes>
 void AlphaPageRows(const View& d, const View& s, int x, int y, int w, int h, int sx, int sy, int flag,
                    const BYTE* blend) {
-  const DDPIXELMASK& m = g_SurfaceMask;
+  const DDPIXELMASK m = g_SurfaceMask;  // a copy the stores cannot touch
   const DWORD full = Bytes == 1 ? 0xFFu : Bytes == 2 ? 0xFFFFu : 0xFFFFFFFFu;
   const DWORD key = Bytes == 1 ? 0 : g_dwTransmit;
   auto transparent = [&](DWORD p) { return (p & full) == key; };
   const std::vector<BYTE>* mix16 = nullptr;
   if constexpr (Bytes == 2) mix16 = HalfMixTables(m);
-  const int i0 = std::max({0, -x, -sx}), i1 = std::min({w, d.width - x, s.width - sx});
-  if (i0 >= i1) return;
-  for (int j = 0; j < h; ++j) {
-    if (y + j < 0 || y + j >= d.height || sy + j < 0 || sy + j >= s.height) continue;
-    const BYTE* from = s.bits + size_t(sy + j) * size_t(s.pitch) * Bytes;
-    BYTE* to = d.bits + size_t(y + j) * size_t(d.pitch) * Bytes;
+  // At 32 bits: the channels' bits, and the lowest bit of each.
+  const DWORD fields = fxpix::Pack(Rgb{m.nRedMax, m.nGreenMax, m.nBlueMax}, m);
+  const DWORD lowest = fxpix::Pack(Rgb{1, 1, 1}, m);
+  fxpix::ForRows(d, s, x, y, w, h, sx, sy, [&](BYTE* to, const BYTE* from, int i0, int i1) {
     for (int i = i0; i < i1; ++i) {
       const DWORD p = fxpix::Load<Bytes>(from, sx + i);
       if (flag == 1 && transparent(p)) continue;
@@ -255,12 +297,14 @@ void AlphaPageRows(const View& d, const View& s, int x, int y, int w, int h, int
                       mix16[2][size_t(a.b) * size_t(m.nBlueMax + 1) + size_t(o.b)]};
         fxpix::Store<2>(to, x + i, fxpix::Pack(mix, m));
       } else {
-        const Rgb a = fxpix::Split(p, m), o = fxpix::Split(q, m);
-        fxpix::Store<4>(to, x + i,
-                        fxpix::Pack(Rgb{(a.r + o.r) >> 1, (a.g + o.g) >> 1, (a.b + o.b) >> 1}, m) | (q & 0xFF000000u));
+        // Every channel at once: (a + b) >> 1 is (a & b) + ((a ^ b) >> 1),
+        // the lowest bit of each channel cleared before the shift so that
+        // none drops into the channel below.
+        const DWORD a = p & fields, o = q & fields;
+        fxpix::Store<4>(to, x + i, ((a & o) + (((a ^ o) & ~lowest) >> 1)) | (q & 0xFF000000u));
       }
     }
-  }
+  });
 }
 
 BOOL AlphaPage(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy, int flag,

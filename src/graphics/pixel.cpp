@@ -31,8 +31,9 @@ BOOL DDLock(DDSURFACEDATA* sd, DDSURFACEDESC2* desc, BYTE** bits, int bpp) {
   return TRUE;
 }
 
-BOOL cPixelLock::Lock(DDSURFACEDATA* sd, int* pitchInPixels) {
+BOOL cPixelLock::Lock(DDSURFACEDATA* sd, int* pitchInPixels, bool readOnly) {
   Unlock();
+  m_bReadOnly = readOnly;
   if (!sd) return FALSE;
   const int bytes = g_nBpp / 8;
   if (bytes <= 0) return FALSE;
@@ -103,7 +104,7 @@ void cPixelLock::Unlock() {
       DebugLogF("D3D_OK != m_lpSD->lpDT->lpSystemSurface->UnlockRect();");
       return;
     }
-    if (lpDevice->UpdateSurface(dt->lpSystemSurface, dt->lpSurface) < 0)
+    if (!m_bReadOnly && lpDevice->UpdateSurface(dt->lpSystemSurface, dt->lpSurface) < 0)
       DebugBoxF("FAILED( lpDevice->UpdateSurface(m_lpSD->lpDT->lpSystemSurface, NULL, m_lpSD->lpDT->lpSurface, NULL)");
   }
 }

@@ -414,11 +414,12 @@ struct Span {
   bool contiguous;        // cols are cols[0], cols[0] + 1, ...
 };
 
-// Source-over of a row of ARGB texels whose alpha is mostly 255 or 0 (the
-// usual sprite), in groups of eight: a group whose alphas are all 0 or 255
-// is a masked select of texels and pixels, the same whatever mix of the two
-// it holds (no branch on the mix); a group with any other alpha is blended
-// texel by texel. An X8 target keeps its fourth byte at 0xFF.
+// Source-over of a row of ARGB texels, in groups of eight: a group whose
+// alphas are all 0 or 255 (the usual sprite) is a masked select of texels
+// and pixels, the same whatever mix of the two it holds (no branch on the
+// mix); a group with any other alpha is blended in the vector's lanes,
+// each lane as BlendArgb, then the same select for the lanes of alpha 0 or
+// 255. An X8 target keeps its fourth byte at 0xFF.
 template <bool XTarget, int VB>
 SOFTDEV_INLINE void OverRow32(uint32_t* d, const uint32_t* s, int n) {
   typedef uint32_t V __attribute__((vector_size(VB)));
@@ -442,7 +443,20 @@ SOFTDEV_INLINE void OverRow32(uint32_t* d, const uint32_t* s, int n) {
     uint64_t folded = 0;
     for (uint64_t w : half) folded |= w;
     if (folded) {
-      for (int j = 0; j < 8; ++j) one(k + j);
+      for (int h = 0; h < 8 / L; ++h) {
+        V o;
+        std::memcpy(&o, d + k + h * L, VB);
+        const V a = t[h] >> 24, ia = 255u - a;
+        const V under = XTarget ? o | 0xFF000000u : o;
+        const V rb = (t[h] & 0x00FF00FFu) * a + (under & 0x00FF00FFu) * ia + 0x007F007Fu;
+        const V ag = ((t[h] >> 8) & 0x00FF00FFu) * a + ((under >> 8) & 0x00FF00FFu) * ia + 0x007F007Fu;
+        V mixed = (((rb + 0x00010001u + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu) |
+                  ((((ag + 0x00010001u + ((ag >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu) << 8);
+        if (XTarget) mixed |= 0xFF000000u;
+        const V opaque = V(a == 255u), clear = V(a == 0u);
+        const V v = (t[h] & opaque) | (o & clear) | (mixed & ~(opaque | clear));
+        std::memcpy(d + k + h * L, &v, VB);
+      }
       continue;
     }
     for (int h = 0; h < 8 / L; ++h) {
@@ -571,6 +585,16 @@ SOFTDEV_INLINE void DrawSpanAs(PixelSurface& target, const PixelSurface* tex, co
       }
     }
     if (!pass && table) {
+      if constexpr ((TF == FMT_A8R8G8B8 || TF == FMT_X8R8G8B8) && (DF == FMT_A8R8G8B8 || DF == FMT_X8R8G8B8)) {
+        if (blend) {
+          // The row's stage outputs side by side, then laid over the row.
+          thread_local std::vector<uint32_t> combined;
+          combined.resize(size_t(n));
+          for (int k = 0; k < n; ++k) combined[size_t(k)] = table->Of(Read<TF>(s, cols[k]));
+          OverRow32<DF == FMT_X8R8G8B8, VB>(reinterpret_cast<uint32_t*>(d) + sp.x0, combined.data(), n);
+          continue;
+        }
+      }
       for (int k = 0; k < n; ++k) Put<DF>(d, sp.x0 + k, table->Of(Read<TF>(s, cols[k])), blend);
       continue;
     }

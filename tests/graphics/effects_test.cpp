@@ -968,3 +968,139 @@ TEST_F(Effects, SceneSixteenBitsTestsTheAlphaBitAndEightBitPagesHaveNoBlur) {
   EXPECT_TRUE(DDBltBlur(&dst, 0, 0, 4, 4, 1, 1, &src, 0, 0, 0, nullptr));
   for (int x = 0; x < 4; ++x) EXPECT_EQ(Raw(&dst, x, 2), 7u);
 }
+
+// ---- every byte of every effect, pinned -------------------------------------------
+
+namespace {
+
+// Pixels of every bit pattern of the mode (transparent ones among them),
+// the fourth byte of the 32-bit modes included: what the reference images,
+// which keep red, green and blue only, do not show.
+uint32_t Noise(int x, int y, int salt) {
+  uint32_t v = uint32_t(x) * 0x9E3779B1u ^ uint32_t(y) * 0x85EBCA77u ^ uint32_t(salt) * 0xC2B2AE3Du;
+  v ^= v >> 15;
+  v *= 0x2C1B3C6Du;
+  v ^= v >> 12;
+  return v;
+}
+uint32_t NoisePixel(int x, int y, int salt) {
+  const uint32_t v = Noise(x, y, salt);
+  const bool clear = v % 5 == 0;
+  if (g_nBpp == 8) return clear ? 0 : v >> 24;
+  if (!lpDTCon) return clear ? g_dwTransmit : g_nBpp == 16 ? v >> 16 : v;
+  if (g_nBpp == 16) return (v >> 16) & ~(clear ? 1u << g_SurfaceMask.nAlphaShift : 0u);
+  return clear ? v & 0xFFFFFFu : v;
+}
+
+// FNV-1a over the surface's rows as the lock hands them out.
+uint64_t BytesHash(DDSURFACEDATA* sd) {
+  cPixelLock lock;
+  int pitch = 0;
+  if (!lock.Lock(sd, &pitch)) {
+    ADD_FAILURE() << "lock failed";
+    return 0;
+  }
+  uint64_t h = 14695981039346656037u;
+  for (int y = 0; y < sd->nHeight; ++y)
+    for (int i = 0; i < sd->nWidth * lock.m_nBytes; ++i)
+      h = (h ^ lock.m_lpBits[size_t(y) * pitch * lock.m_nBytes + size_t(i)]) * 1099511628211u;
+  return h;
+}
+
+// The calls of each effect: odd sizes, rectangles cut by both surfaces,
+// both flags, every tint level, and the draw parameter's addition.
+const std::function<void(DDSURFACEDATA*, DDSURFACEDATA*)> kPinnedCalls[] = {
+    [](DDSURFACEDATA* d, DDSURFACEDATA* s) {
+      DDBltRotate(d, 20, 22, 40, 30, 20, 15, 30, s, 0, 0, 1);
+      DDBltRotate(d, 50, 10, 33, 27, 5, 7, -73, s, 3, 2, 0);
+      DDBltRotate(d, 3, 40, 29, 23, 14, 11, 200, s, 9, 5, 1);
+    },
+    [](DDSURFACEDATA* d, DDSURFACEDATA* s) {
+      DDBltCircle(d, 28, 22, 20, 15, 14, 1, s, 20, 15, 1);
+      DDBltCircle(d, 50, 5, 17, 13, 19, 4, s, 12, 9, 0);
+    },
+    [](DDSURFACEDATA* d, DDSURFACEDATA* s) {
+      const DDDRAWPARAM add{0xFF30A050, D3DTOP_ADD};
+      DDBltLens(d, 28, 22, 13, 6, s, 20, 15, 1, 0, nullptr);
+      DDBltLens(d, 5, 40, 17, 30, s, 3, 28, 0, 1, &add);
+      DDBltLens(d, 50, 8, 9, 2, s, 36, 4, 1, 1, nullptr);
+    },
+    [](DDSURFACEDATA* d, DDSURFACEDATA* s) {
+      const DDDRAWPARAM add{0xFF30A050, D3DTOP_ADD};
+      DDBltMosaic(d, -5, 3, 37, 25, 3, s, 2, 1, 1, nullptr);
+      DDBltMosaic(d, 30, 20, 31, 29, 7, s, -4, 6, 0, &add);
+      DDBltMosaic(d, 1, 30, 19, 13, 1, s, 25, 20, 1, nullptr);
+    },
+    [](DDSURFACEDATA* d, DDSURFACEDATA* s) {
+      PALETTEENTRY pal[256];
+      std::memcpy(pal, kPal, sizeof pal);
+      pal[77] = PALETTEENTRY{201, 13, 144, 0};
+      if (!lpDTCon && g_nBpp == 16) pal[77] = PALETTEENTRY{25, 3, 18, 0};
+      const DDDRAWPARAM add{0xFF30A050, D3DTOP_ADD};
+      for (int level = 0; level <= 5; ++level)
+        DDBltTint(d, level * 9 - 7, level * 5 - 3, 23, 19, s, level * 3, 17 - level * 4, level % 2, pal, g_BlendTable,
+                  77, level, level == 3 ? &add : nullptr);
+      DDBltTint(d, 10, 12, 37, 25, s, 1, 2, 1, pal, g_BlendTable, 77, 11, nullptr);
+    },
+    [](DDSURFACEDATA* d, DDSURFACEDATA* s) {
+      DDBltHalf(d, -3, 4, 37, 25, s, 2, 1, 1, g_BlendTable);
+      DDBltAlpha(d, 30, 20, 31, 29, s, -4, 6, 0, g_BlendTable, 64);
+      // A whole surface: the card mixes a quad this large through its
+      // table of the stage's outputs.
+      DDBltAlpha(d, 0, 0, 56, 44, s, 0, 0, 1, g_BlendTable, 100);
+    },
+    [](DDSURFACEDATA* d, DDSURFACEDATA* s) {
+      const DDDRAWPARAM add{0xFF30A050, D3DTOP_ADD};
+      DDBltBlur(d, -3, 4, 37, 25, 1, 1, s, 2, 1, 1, nullptr);
+      DDBltBlur(d, 30, 20, 31, 29, 2, 3, s, -4, 6, 0, &add);
+      DDBltBlur(d, 5, 27, 33, 17, 5, 2, s, 9, 15, 1, nullptr);
+      DDBltBlur(d, 20, 1, 23, 19, 40, 40, s, 15, 0, 0, nullptr);
+      // A rectangle of more than 2^24 cells (cut by both surfaces): the
+      // sums of 64 bits.
+      DDBltBlur(d, 2, 3, 6000, 3000, 3, 2, s, 1, 0, 1, nullptr);
+    },
+};
+const char* const kPinnedNames[] = {"rotate", "circle", "lens", "mosaic", "tint", "half", "blur"};
+
+// The hashes the calls above came to before the effects' loops were
+// rewritten for speed; a rewrite keeps every byte. One row a mode (and
+// under the scene renderer also from a system-memory texture), one column
+// an effect as kPinnedCalls lists them.
+const uint64_t kPinnedHashes[7][7] = {
+    {0xe01df415051c9543u, 0xf33bb9a9ebe00802u, 0x495df5ef67b75712u, 0x8cfe7f53a81a622bu, 0xef8943e23d8c8397u,
+     0x2a0b3e8ac9ebb8d8u, 0x510a6dd74fd8ac93u},  // dd8
+    {0x0bdedf3fa009c3ceu, 0xa35957e8d204952bu, 0xe3dc957152fadd70u, 0x06aa134734670794u, 0xd0e29a162dbee915u,
+     0xbb45ea8aa081f644u, 0x3f18286768abf690u},  // dd16
+    {0x1c7b2ef3ed593fc2u, 0x9f29c91f52c47f4fu, 0xe5fb6f1d50f4bb0eu, 0x7c21e0553d766911u, 0x3f5b3b03d14a92d1u,
+     0x90606554c1e65573u, 0x770b3b2263645f7bu},  // dd32
+    {0x76d47f20a8b8f469u, 0x103b11d4a9703982u, 0x71ba4e989cf5d471u, 0xc607ef9f949deaeeu, 0xae1cc12b46fe393au,
+     0xfe7e4e59267e804au, 0xad85df9eda6896c6u},  // d3d16
+    {0x09dcb7f3b02e59cbu, 0x5bed47b01f4f783au, 0x71ba4e989cf5d471u, 0xc607ef9f949deaeeu, 0x7327f5f420be73f0u,
+     0x4cf05af532e1730cu, 0xad85df9eda6896c6u},  // d3d16, from system memory
+    {0xf441e983584a4d7cu, 0x4beec106685244c5u, 0xe3df0e9e8003a6bau, 0x1302fc9b14140dc4u, 0x4cb54054df0cf3b5u,
+     0x3b1973cf009e717du, 0x7dc8da6174a8fdf4u},  // d3d32
+    {0x0f47c9244a9ece2cu, 0x5441a4ad21e73bb2u, 0xe3df0e9e8003a6bau, 0x1302fc9b14140dc4u, 0x0f715980b92cc345u,
+     0x5ee7dfd841787c50u, 0x7dc8da6174a8fdf4u},  // d3d32, from system memory
+};
+
+}  // namespace
+
+TEST_F(Effects, EveryEffectKeepsEveryByteItWrote) {
+  int row = 0;
+  for (const fx::Mode& m : fx::kModes) {
+    ASSERT_TRUE(StartMode(m)) << m.name;
+    for (int sourceType : {0, 1}) {
+      if (sourceType == 1 && !m.direct3D) continue;
+      for (int e = 0; e < 7; ++e) {
+        SCOPED_TRACE(std::string(kPinnedNames[e]) + " " + m.name + (sourceType ? " from system memory" : ""));
+        Surface src(40, 30, sourceType), dst(56, 44);
+        Paint(&src, [](int x, int y) { return NoisePixel(x, y, 1); });
+        Paint(&dst, [](int x, int y) { return NoisePixel(x, y, 2); });
+        kPinnedCalls[e](&dst, &src);
+        EXPECT_EQ(BytesHash(&dst), kPinnedHashes[row][e]);
+      }
+      ++row;
+    }
+    DDRelease();
+  }
+}
