@@ -162,11 +162,25 @@ bool ShowSurface(const PixelSurface& s, const PALETTEENTRY* palette) {
     }
     case FMT_X8R8G8B8:
     case FMT_A8R8G8B8:
-      rows([](const uint8_t* in, int x) {
-        uint32_t v;
-        std::memcpy(&v, in + size_t(x) * 4, 4);
-        return v & 0xFFFFFF;
-      });
+      // Four pixels at a time, their fourth bytes cleared: the frame read
+      // and written once, as a copy would.
+      for (int y = 0; y < h; ++y) {
+        typedef uint32_t Four __attribute__((vector_size(16)));
+        const uint8_t* in = s.Bits() + size_t(y) * size_t(s.Pitch());
+        uint32_t* out = frame.data() + size_t(y) * size_t(w);
+        int x = 0;
+        for (; x + 4 <= w; x += 4) {
+          Four v;
+          std::memcpy(&v, in + size_t(x) * 4, sizeof v);
+          v &= 0xFFFFFFu;
+          std::memcpy(out + x, &v, sizeof v);
+        }
+        for (; x < w; ++x) {
+          uint32_t v;
+          std::memcpy(&v, in + size_t(x) * 4, 4);
+          out[x] = v & 0xFFFFFFu;
+        }
+      }
       break;
     case FMT_R5G6B5:
     case FMT_A1R5G5B5: {
