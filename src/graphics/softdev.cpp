@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 
 #include "platform/display.h"
 #include "platform/image.h"
@@ -96,6 +97,17 @@ void PixelSurface::Fill(const Rect& r, uint32_t value) {
   uint8_t* first = row(y0);
   if (bpp == 1) {
     for (int y = y0; y < y1; ++y) std::memset(row(y), int(value & 255), bytes);
+    return;
+  }
+  if (bpp == 4 && sizeof(wchar_t) == 4) {
+    // The C library's fill of four-byte units, as fast as its memset; a
+    // fill of whole rows is one call.
+    const wchar_t unit = static_cast<wchar_t>(value);
+    if (x0 == 0 && x1 == width_ && size_t(pitch_) == bytes) {
+      std::wmemset(reinterpret_cast<wchar_t*>(first), unit, bytes / 4 * size_t(y1 - y0));
+      return;
+    }
+    for (int y = y0; y < y1; ++y) std::wmemset(reinterpret_cast<wchar_t*>(row(y)), unit, bytes / 4);
     return;
   }
   std::memcpy(first, &value, size_t(bpp));  // the pixel's low bytes, little-endian

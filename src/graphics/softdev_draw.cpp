@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -553,6 +554,13 @@ SOFTDEV_INLINE void DrawSpanAs(PixelSurface& target, const PixelSurface* tex, co
         // One converted value for the whole row; the rows after the first
         // are copies of it.
         uint8_t* row = d + size_t(sp.x0) * BytesPerPixel(DF);
+        if constexpr ((DF == FMT_A8R8G8B8 || DF == FMT_X8R8G8B8) && sizeof(wchar_t) == 4) {
+          // Four-byte pixels: the C library's fill of four-byte units, as
+          // fast as its memset, row after row.
+          const uint32_t v = DF == FMT_X8R8G8B8 ? c | 0xFF000000u : c;
+          std::wmemset(reinterpret_cast<wchar_t*>(row), static_cast<wchar_t>(v), size_t(n));
+          continue;
+        }
         if (filledRow) {
           std::memcpy(row, filledRow, size_t(n) * BytesPerPixel(DF));
         } else if constexpr (DF == FMT_A8R8G8B8 || DF == FMT_X8R8G8B8) {
