@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <cwchar>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -544,33 +543,19 @@ SOFTDEV_INLINE void DrawSpanAs(PixelSurface& target, const PixelSurface* tex, co
   std::optional<CombineTable> table;
   if (sample && !pass && int64_t(n) * (sp.y1 - sp.y0) >= 2048) table.emplace(st);
   const int* cols = sp.cols.data();
-  const uint8_t* filledRow = nullptr;  // the first row of an opaque fill
+  if (!sample) {
+    const uint32_t c = Combine(st, 0xFFFFFFFFu);
+    if (!blend || c >> 24 == 255) {
+      // An opaque colour: the surface's own fill of the span's rectangle.
+      target.Fill(Rect{sp.x0, sp.y0, sp.x1, sp.y1}, FromArgb(DF, c));
+      return;
+    }
+  }
   for (int y = sp.y0; y < sp.y1; ++y) {
     uint8_t* d = target.Bits() + size_t(y) * target.Pitch();
     if (!sample) {
       const uint32_t c = Combine(st, 0xFFFFFFFFu);
-      const uint32_t a = c >> 24;
-      if (!blend || a == 255) {
-        // One converted value for the whole row; the rows after the first
-        // are copies of it.
-        uint8_t* row = d + size_t(sp.x0) * BytesPerPixel(DF);
-        if constexpr ((DF == FMT_A8R8G8B8 || DF == FMT_X8R8G8B8) && sizeof(wchar_t) == 4) {
-          // Four-byte pixels: the C library's fill of four-byte units, as
-          // fast as its memset, row after row.
-          const uint32_t v = DF == FMT_X8R8G8B8 ? c | 0xFF000000u : c;
-          std::wmemset(reinterpret_cast<wchar_t*>(row), static_cast<wchar_t>(v), size_t(n));
-          continue;
-        }
-        if (filledRow) {
-          std::memcpy(row, filledRow, size_t(n) * BytesPerPixel(DF));
-        } else if constexpr (DF == FMT_A8R8G8B8 || DF == FMT_X8R8G8B8) {
-          const uint32_t v = DF == FMT_X8R8G8B8 ? c | 0xFF000000u : c;
-          std::fill_n(reinterpret_cast<uint32_t*>(row), n, v);
-        } else {
-          std::fill_n(reinterpret_cast<uint16_t*>(row), n, uint16_t(FromArgb(DF, c)));
-        }
-        filledRow = row;
-      } else if (a != 0) {
+      if (c >> 24 != 0) {
         for (int x = sp.x0; x < sp.x1; ++x) Put<DF>(d, x, c, blend);
       }
       continue;
