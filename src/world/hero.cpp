@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/app.h"
+#include "foundation/int32_math.h"
 #include "world/flow_state.h"
 #include "records/flow_vocab.h"
 #include "foundation/cursor.h"
@@ -437,16 +438,18 @@ void cHero::DrawHitBoxes(DDSURFACEDATA* dst, int noAdvance) {
   const bool cycle = !(g_nAppBpp == 8 && g_WorldOptions.bHitBoxColour8);
   for (HITBOX& box : m_HitBoxes) {
     if (box.nStyle == 0) continue;
-    const int x = m_rcScreen[0] + box.x;
-    const int y = m_rcScreen[1] + box.y;
-    const int colour = box.nColour + (cycle ? box.nCycle / 8 : 0);
+    // A box's place and size are the author's numbers, which wrap as the
+    // game's do.
+    const int x = WrapAdd32(m_rcScreen[0], box.x);
+    const int y = WrapAdd32(m_rcScreen[1], box.y);
+    const int colour = WrapAdd32(box.nColour, cycle ? box.nCycle / 8 : 0);
     if (box.nStyle == 2) {
       DDFillRect(dst, x, y, box.nWidth, box.nHeight, colour);
     } else {
       DDFillRect(dst, x, y, box.nWidth, 1, colour);
-      DDFillRect(dst, x, y + box.nHeight - 1, box.nWidth, 1, colour);
+      DDFillRect(dst, x, WrapSub32(WrapAdd32(y, box.nHeight), 1), box.nWidth, 1, colour);
       DDFillRect(dst, x, y, 1, box.nHeight, colour);
-      DDFillRect(dst, x + box.nWidth - 1, y, 1, box.nHeight, colour);
+      DDFillRect(dst, WrapSub32(WrapAdd32(x, box.nWidth), 1), y, 1, box.nHeight, colour);
     }
     if (!noAdvance) box.nCycle = (box.nCycle + 1) & 31;
   }
