@@ -29,9 +29,8 @@ void FillCpu(DDSURFACEDATA* sd, int x, int y, int w, int h, DWORD color) {
   int pitch = 0;
   if (!lock.Lock(sd, &pitch)) return;
   DDSURFACEDATA* s = lock.m_lpSD;
-  const int x0 = std::max(x, 0), y0 = std::max(y, 0);
-  const int x1 = std::min(x + w, s->nWidth), y1 = std::min(y + h, s->nHeight);
-  if (x0 >= x1 || y0 >= y1) return;
+  if (!ddinternal::ClipFillRect(x, y, w, h, s->nWidth, s->nHeight)) return;
+  const int x0 = x, y0 = y, x1 = x + w, y1 = y + h;
   if (lock.m_nBpp == 16) {
     const bool back = DDIsFullscreenBackBuffer(s);
     const WORD v = back ? Pack16(color, g_BackBufferMask, true) : Pack16(color, g_SurfaceMask, false);
@@ -79,19 +78,7 @@ int DDFillRectColor(DDSURFACEDATA* sd, int x, int y, int w, int h, DWORD color) 
     FillCpu(sd, x, y, w, h, color);
     return 0;
   }
-  if (x < 0) {
-    w += x;
-    x = 0;
-  }
-  if (y < 0) {
-    h += y;
-    y = 0;
-  }
-  x = std::min(x, sd->nWidth);
-  y = std::min(y, sd->nHeight);
-  w = std::min(w, sd->nWidth - x);
-  h = std::min(h, sd->nHeight - y);
-  if (w <= 0 || h <= 0) return 0;
+  if (!ddinternal::ClipFillRect(x, y, w, h, sd->nWidth, sd->nHeight)) return 0;
   if (dt->bColorKey && (g_nBpp == 16 || g_nBpp == 32) && color == ddinternal::TransparentValueOf(sd)) {
     if (DDBeginScene() && DDSetRenderTarget(0, sd)) {
       const softdev::Rect r{x, y, x + w, y + h};

@@ -1,5 +1,6 @@
 // Surfaces: creation, files, the slot table, release, aliases and mirrors.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -663,13 +664,24 @@ void BltCpu(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, 
   dl.Unlock();
 }
 
+bool ClipFillRect(int& x, int& y, int& w, int& h, int surfaceW, int surfaceH) {
+  const int64_t left = std::max(x, 0), top = std::max(y, 0);
+  const int64_t right = std::min<int64_t>(int64_t(x) + w, surfaceW);
+  const int64_t bottom = std::min<int64_t>(int64_t(y) + h, surfaceH);
+  if (right <= left || bottom <= top) return false;
+  x = int(left);
+  y = int(top);
+  w = int(right - left);
+  h = int(bottom - top);
+  return true;
+}
+
 int FillRectPage(DDSURFACEDATA* sd, int x, int y, int w, int h, DWORD color) {
   if (!sd || !sd->lpDD || !sd->lpDD->lpDDS) return softdev::ERR_INVALIDCALL;
-  // Both edges are clamped: a rectangle reaching past either side fills the
-  // part inside.
-  const int left = std::max(x, 0), top = std::max(y, 0);
-  const int right = std::min(x + w, sd->nWidth), bottom = std::min(y + h, sd->nHeight);
-  softdev::Rect r{left, top, right, bottom};
+  // A rectangle reaching past either side fills the part inside; one with
+  // nothing inside is refused.
+  if (!ClipFillRect(x, y, w, h, sd->nWidth, sd->nHeight)) return softdev::ERR_INVALIDRECT;
+  softdev::Rect r{x, y, x + w, y + h};
   return sd->lpDD->lpDDS->ColorFill(&r, color);
 }
 

@@ -494,6 +494,13 @@ TEST_F(Surfaces, PageFillsClampBothEdgesAndRefuseWhatLiesOutside) {
   EXPECT_EQ(px.Get(0, 2), 9u);
   EXPECT_EQ(px.Get(15, 2), 9u);
   EXPECT_EQ(ddinternal::FillRectPage(&s, 20, 0, 4, 4, 5), softdev::ERR_INVALIDRECT);
+  // A size at the end of an int reaches past the surface; it never wraps
+  // round to its other side.
+  constexpr int kMax = 0x7fffffff;
+  EXPECT_EQ(ddinternal::FillRectPage(&s, 2, 4, kMax, 1, 3), softdev::OK);
+  EXPECT_EQ(px.Get(1, 4), 0u);
+  EXPECT_EQ(px.Get(15, 4), 3u);
+  EXPECT_EQ(ddinternal::FillRectPage(&s, 0, kMax - 1, 4, 4, 5), softdev::ERR_INVALIDRECT);
   DDReleaseSurface(&s);
 }
 

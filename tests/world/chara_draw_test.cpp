@@ -742,4 +742,52 @@ TEST_P(DrawTest, VisionOverlayOpensACircleOrASquareOrNothing) {
   g_Heroes.clear();
 }
 
+// ---- hit boxes ---------------------------------------------------------------------------
+
+// A hero's hit boxes are outlined or filled at the hero's place on the
+// screen. Their places, sizes and colours are the author's numbers: summed
+// at the edges of 32 bits they wrap as the game's numbers do, and a box
+// that wraps off the screen draws nothing.
+TEST_P(DrawTest, HitBoxesAreDrawnAtTheHerosPlaceAndWrapAtThe32BitEdge) {
+  constexpr int kMax = 0x7fffffff;
+  constexpr int kMin = -kMax - 1;
+  struct Case {
+    const char* what;
+    int screenX, screenY;
+    HITBOX box;
+    int px, py;  // a pixel the box colours (-1: nothing on the screen is drawn over)
+    int colour;  // the palette number it is drawn in (-1: not looked at)
+  } cases[] = {
+      {"outline", 100, 50, {0, 1, 5, 10, 20, 30, 40, 8}, 100 + 10, 50 + 20 + 39, 6},
+      {"outline's far edge", 100, 50, {0, 1, 5, 10, 20, 30, 40, 0}, 100 + 39, 50 + 30, 5},
+      {"filled", 100, 50, {0, 2, 7, 0, 0, 4, 4, 0}, 102, 52, 7},
+      {"place wraps", kMax - 5, 50, {0, 2, 5, 100, 0, 10, 10, 0}, -1, -1, 0},
+      {"height wraps", 100, kMax - 2, {0, 1, 5, 0, 0, 10, 10, 0}, -1, -1, 0},
+      {"width wraps", 100, 50, {0, 1, 5, 0, 0, kMax, 10, 0}, 101, 50, 5},
+      {"upward wrap", kMin + 3, 50, {0, 1, 5, -10, 0, kMax, 10, 0}, -1, -1, 0},
+      // Past the palette's end each renderer reads the number its own way.
+      {"colour wraps", 100, 50, {0, 2, kMax, 0, 0, 4, 4, 31}, 101, 51, -1},
+  };
+  for (const Case& c : cases) {
+    g_Heroes.clear();
+    cHero& hero = g_Heroes.emplace_back();
+    // Hidden, the hero keeps the place on the screen it is given and draws
+    // no cell of its own; its boxes are still shown.
+    hero.m_bHidden = 1;
+    hero.m_rcScreen[0] = c.screenX;
+    hero.m_rcScreen[1] = c.screenY;
+    hero.m_HitBoxes.assign(1, c.box);
+    DDFill(&g_BackBuffer, 50);
+    hero.DrawHitBoxes(&g_BackBuffer, 0);
+    EXPECT_EQ(hero.m_HitBoxes[0].nCycle, (c.box.nCycle + 1) & 31) << c.what;
+    if (c.px < 0) {
+      for (int y = 0; y < 480; y += 7)
+        for (int x = 0; x < 640; x += 7) ASSERT_EQ(Pixel(x, y), Colour(50)) << c.what << " at " << x << "," << y;
+    } else if (c.colour >= 0) {
+      EXPECT_EQ(Pixel(c.px, c.py), Colour(c.colour)) << c.what;
+    }
+  }
+  g_Heroes.clear();
+}
+
 }  // namespace
