@@ -23,8 +23,9 @@ export PLAYER_CHECK_CACHE="$tree/check-cache"
 fail() { echo "FAILED: $*"; exit 1; }
 file() {  # file <path under src> <line>...: the file, its lines as given, then its name (gcc takes
   # two files of one text and time for one under #pragma once)
-  mkdir -p "$(dirname "$tree/src/$1")"
-  local path=$1
+  local path=$1 folder="$tree/src/$1"
+  folder=${folder%/*}
+  [[ -d "$folder" ]] || mkdir -p "$folder"
   shift
   printf "%s\n" "$@" "// $path" > "$tree/src/$path"
 }
