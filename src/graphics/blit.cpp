@@ -1,5 +1,6 @@
 // Blits under both renderers, and the scene renderer's sprite batches.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/log.h"
@@ -12,7 +13,10 @@ int32_t g_nCurBatch = -1;
 namespace ddinternal {
 
 void WriteQuad(BYTE* out, int x, int y, int w, int h, DWORD diffuse, float u0, float v0, float u1, float v1) {
-  const float l = float(x) - 0.5f, t = float(y) - 0.5f, r = float(x + w) - 0.5f, b = float(y + h) - 0.5f;
+  // The far corner summed wide: a quad near the ends of an int reaches past
+  // the target, which the device clips.
+  const float l = float(x) - 0.5f, t = float(y) - 0.5f;
+  const float r = float(int64_t(x) + w) - 0.5f, b = float(int64_t(y) + h) - 0.5f;
   const softdev::QuadVertex v[4] = {
       {l, t, 0.0f, 1.0f, diffuse, u0, v0},
       {l, b, 0.0f, 1.0f, diffuse, u0, v1},

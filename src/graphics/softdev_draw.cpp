@@ -686,9 +686,12 @@ HRESULT SceneDevice::DrawQuad(const QuadVertex* v) {
     std::swap(ya, yb);
     std::swap(va, vb);
   }
-  // Covered pixel centres: ceil(edge) on both sides (top-left rule).
-  const int qx0 = int(std::ceil(xa)), qx1 = int(std::ceil(xb));
-  const int qy0 = int(std::ceil(ya)), qy1 = int(std::ceil(yb));
+  // Covered pixel centres: ceil(edge) on both sides (top-left rule). An
+  // edge far off the target (a quad placed near the ends of an int) is
+  // held to a billion pixels, so that it and the quad's size are ints.
+  auto edge = [](float e) { return int(std::clamp(std::ceil(e), -1.0e9f, 1.0e9f)); };
+  const int qx0 = edge(xa), qx1 = edge(xb);
+  const int qy0 = edge(ya), qy1 = edge(yb);
   // The column and row tables are kept from quad to quad.
   thread_local Span sp;
   sp.x0 = std::max(qx0, 0);

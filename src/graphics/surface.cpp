@@ -545,43 +545,50 @@ void DDMirrorRect(DDSURFACEDATA* sd, int* sx, int* sy, int* sw, int* sh) {
 BOOL DDClipBlt(DDSURFACEDATA* dst, int* x, int* y, int* w, int* h, DDSURFACEDATA* src, int* sx, int* sy, int* sw,
                int* sh) {
   if (!dst || !src || *w <= 0 || *h <= 0 || *sw == 0 || *sh == 0) return FALSE;
+  // Places and sizes are summed wide: a rectangle near the ends of an int
+  // reaches past the surfaces and is cut, never wrapped back onto them.
   if (*sw == *w && *sh == *h) {
-    int left = std::max(*sx, 0), top = std::max(*sy, 0);
-    int right = std::min(*sx + *sw, src->nWidth), bottom = std::min(*sy + *sh, src->nHeight);
-    if (*x < 0) {
-      left -= *x;
-      *x = 0;
-    } else if (*x + (right - left) > dst->nWidth) {
-      right = left + dst->nWidth - *x;
+    int64_t left = std::max(*sx, 0), top = std::max(*sy, 0);
+    int64_t right = std::min<int64_t>(int64_t(*sx) + *sw, src->nWidth);
+    int64_t bottom = std::min<int64_t>(int64_t(*sy) + *sh, src->nHeight);
+    int64_t dx = *x, dy = *y;
+    if (dx < 0) {
+      left -= dx;
+      dx = 0;
+    } else if (dx + (right - left) > dst->nWidth) {
+      right = left + dst->nWidth - dx;
     }
-    if (*y < 0) {
-      top -= *y;
-      *y = 0;
-    } else if (*y + (bottom - top) > dst->nHeight) {
-      bottom = top + dst->nHeight - *y;
+    if (dy < 0) {
+      top -= dy;
+      dy = 0;
+    } else if (dy + (bottom - top) > dst->nHeight) {
+      bottom = top + dst->nHeight - dy;
     }
-    *sx = left;
-    *sy = top;
-    *sw = *w = right - left;
-    *sh = *h = bottom - top;
-    return *w > 0 && *h > 0;
+    if (right <= left || bottom <= top) return FALSE;
+    *x = int(dx);
+    *y = int(dy);
+    *sx = int(left);
+    *sy = int(top);
+    *sw = *w = int(right - left);
+    *sh = *h = int(bottom - top);
+    return TRUE;
   }
   // Scaled: clamp the source interval (taken in increasing order) and scale
   // the destination by what is left.
   auto clampAxis = [](int* s, int* len, int limit, int* dlen) {
     const bool reversed = *len < 0;
-    int a = reversed ? *s + *len : *s, b = reversed ? *s : *s + *len;
-    const int given = b - a;
-    a = std::max(a, 0);
-    b = std::min(b, limit);
+    int64_t a = reversed ? int64_t(*s) + *len : *s, b = reversed ? *s : int64_t(*s) + *len;
+    const int64_t given = b - a;
+    a = std::max<int64_t>(a, 0);
+    b = std::min<int64_t>(b, limit);
     if (b <= a) return false;
-    *dlen = int(double(*dlen) * (b - a) / given);
+    *dlen = int(double(*dlen) * double(b - a) / double(given));
     if (reversed) {
-      *s = b;
-      *len = a - b;
+      *s = int(b);
+      *len = int(a - b);
     } else {
-      *s = a;
-      *len = b - a;
+      *s = int(a);
+      *len = int(b - a);
     }
     return true;
   };
@@ -593,14 +600,15 @@ BOOL DDClipBlt(DDSURFACEDATA* dst, int* x, int* y, int* w, int* h, DDSURFACEDATA
   } else {
     auto clipDst = [](int* d, int* dlen, int* s, int* slen, int limit) {
       if (*d < 0) {
-        const int cut = int(double(-*d) / *dlen * *slen);
+        if (-int64_t(*d) >= *dlen) return false;  // wholly left of the surface
+        const int cut = int(double(-int64_t(*d)) / *dlen * *slen);
         *s += cut;
         *slen -= cut;
         *dlen += *d;
         *d = 0;
         if (*dlen <= 0 || *slen <= 0) return false;
       }
-      if (*d + *dlen > limit) {
+      if (int64_t(*d) + *dlen > limit) {
         if (*d >= limit) return false;
         *slen = int(double(limit - *d) / *dlen * *slen);
         *dlen = limit - *d;
@@ -626,17 +634,22 @@ void BltCpu(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, 
   DDSURFACEDATA* d = dl.m_lpSD;
   DDSURFACEDATA* s = sl.m_lpSD;
   const bool repack = g_nBpp == 16 && DDIsFullscreenBackBuffer(d);
-  for (int j = 0; j < h; ++j) {
-    const int dy = y + j;
-    const int syy = sy + (sw == w && sh == h ? j : int((long long)j * sh / h));
-    if (dy < 0 || dy >= d->nHeight || syy < 0 || syy >= s->nHeight) continue;
-    for (int k = 0; k < w; ++k) {
-      const int dx = x + k;
-      int sxx;
+  // Only the rows and columns that land on the destination are walked, and
+  // every place is summed wide: a rectangle near the ends of an int is cut,
+  // never wrapped onto the surfaces nor walked pixel by pixel.
+  const int64_t j0 = std::max<int64_t>(0, -int64_t(y)), j1 = std::min<int64_t>(h, int64_t(d->nHeight) - y);
+  const int64_t k0 = std::max<int64_t>(0, -int64_t(x)), k1 = std::min<int64_t>(w, int64_t(d->nWidth) - x);
+  for (int64_t j = j0; j < j1; ++j) {
+    const int dy = int(y + j);
+    const int64_t syy = sy + (sw == w && sh == h ? j : j * sh / h);
+    if (syy < 0 || syy >= s->nHeight) continue;
+    for (int64_t k = k0; k < k1; ++k) {
+      const int dx = int(x + k);
+      int64_t sxx;
       if (sw == w && sh == h) {
         sxx = sx + k;
       } else {
-        const int off = int((long long)k * sw / w);
+        const int64_t off = k * sw / w;
         if (sw > 0) {
           if (off < 0 || off >= sw) continue;
           sxx = sx + off;

@@ -505,6 +505,8 @@ TEST_F(Surfaces, PageFillsClampBothEdgesAndRefuseWhatLiesOutside) {
 }
 
 TEST_F(Surfaces, BlitRectanglesAreClippedAsEachRendererDoes) {
+  constexpr int kMax = 0x7fffffff;
+  constexpr int kMin = -kMax - 1;
   struct Row {
     int mode;
     int x, y, w, h, sx, sy, sw, sh;
@@ -526,6 +528,14 @@ TEST_F(Surfaces, BlitRectanglesAreClippedAsEachRendererDoes) {
       {4, 0, 0, 64, 32, 32, 0, -32, 32, TRUE, 0, 0, 64, 32, 32, 0, -32, 32},
       {2, 0, 0, 0, 32, 0, 0, 32, 32, FALSE, 0, 0, 0, 32, 0, 0, 32, 32},
       {2, 700, 0, 64, 64, 0, 0, 32, 32, FALSE, 0, 0, 0, 0, 0, 0, 0, 0},
+      // at the ends of an int: cut, never wrapped back onto either surface
+      {2, kMax - 5, 0, 32, 32, 0, 0, 32, 32, FALSE, 0, 0, 0, 0, 0, 0, 0, 0},
+      {2, kMin + 3, 0, 32, 32, 0, 0, 32, 32, FALSE, 0, 0, 0, 0, 0, 0, 0, 0},
+      {2, 0, 0, 32, 32, kMax - 5, 0, 32, 32, FALSE, 0, 0, 0, 0, 0, 0, 0, 0},
+      {2, 0, 0, kMax, 32, 0, 0, kMax, 32, TRUE, 0, 0, 32, 32, 0, 0, 32, 32},
+      {2, kMin, 0, 64, 64, 0, 0, 32, 32, FALSE, 0, 0, 0, 0, 0, 0, 0, 0},
+      {2, kMax - 10, 0, 64, 64, 0, 0, 32, 32, FALSE, 0, 0, 0, 0, 0, 0, 0, 0},
+      {4, 0, 0, 64, 64, kMax - 5, 0, 32, 32, FALSE, 0, 0, 0, 0, 0, 0, 0, 0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << fx::kModes[r.mode].name << " x=" << r.x << " sx=" << r.sx << " sw=" << r.sw);
@@ -539,6 +549,49 @@ TEST_F(Surfaces, BlitRectanglesAreClippedAsEachRendererDoes) {
       EXPECT_EQ((std::vector<int>{x, y, w, h, sx, sy, sw, sh}),
                 (std::vector<int>{r.wx, r.wy, r.ww, r.wh, r.wsx, r.wsy, r.wsw, r.wsh}));
     }
+    DDRelease();
+  }
+}
+
+// Blits whose place is near the ends of an int, onto the screen and onto
+// a surface the scene renderer copies pixel by pixel: nothing lands, and
+// a blit at the screen's edge still draws its part.
+TEST_F(Surfaces, BlitsAtTheEndsOfAnIntDrawOnlyWhatIsOnTheSurface) {
+  constexpr int kMax = 0x7fffffff;
+  constexpr int kMin = -kMax - 1;
+  struct Blit {
+    int x, y, w, h, sx, sy, sw, sh;
+  } blits[] = {
+      {kMax - 5, 0, 32, 32, 0, 0, 32, 32}, {kMin + 3, 0, 32, 32, 0, 0, 32, 32},  {0, kMax - 5, 32, 32, 0, 0, 32, 32},
+      {0, 0, 32, 32, kMax - 5, 0, 32, 32}, {kMax - 10, 0, 64, 64, 0, 0, 32, 32}, {kMin, 0, 64, 64, 0, 0, 32, 32},
+  };
+  for (int m : {2, 4}) {
+    SCOPED_TRACE(fx::kModes[m].name);
+    ASSERT_TRUE(fx::Start(fx::kModes[m]));
+    ASSERT_TRUE(fx::UsePaletteBmp());
+    DDSURFACEDATA src{}, work{};
+    ASSERT_TRUE(DDCreateSurface(&src, 32, 32, 0, 0, 0, nullptr, 0));
+    ASSERT_TRUE(DDCreateSurface(&work, 64, 48, 0, 0, 0, nullptr, 0));
+    DDFill(&src, 7);
+    for (DDSURFACEDATA* dst : {&g_BackBuffer, &work}) {
+      DDFill(dst, 3);
+      const std::vector<uint32_t> before = fx::ReadSurface(dst);
+      for (const Blit& b : blits) {
+        SCOPED_TRACE(testing::Message() << "x=" << b.x << " y=" << b.y << " sx=" << b.sx << " w=" << b.w);
+        if (b.w == b.sw && b.h == b.sh)
+          DDBlt(dst, b.x, b.y, b.w, b.h, &src, b.sx, b.sy, 0);
+        else
+          DDStretchBlt(dst, b.x, b.y, b.w, b.h, &src, b.sx, b.sy, b.sw, b.sh, 0);
+        EXPECT_EQ(fx::ReadSurface(dst), before);
+      }
+      // At the right edge the part on the surface is drawn.
+      DDBlt(dst, dst->nWidth - 2, 0, 32, 32, &src, 0, 0, 0);
+      const std::vector<uint32_t> after = fx::ReadSurface(dst);
+      EXPECT_NE(after[size_t(dst->nWidth) - 1], before[size_t(dst->nWidth) - 1]);
+      EXPECT_EQ(after[size_t(dst->nWidth) - 3], before[size_t(dst->nWidth) - 3]);
+    }
+    DDReleaseSurface(&work);
+    DDReleaseSurface(&src);
     DDRelease();
   }
 }
