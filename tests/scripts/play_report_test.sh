@@ -11,10 +11,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0
 failed() { echo "FAILED: $*"; fail=1; }
-mkdir -p "$work/root/scripts" "$work/root/build/game" "$work/bin"
+mkdir -p "$work/root/scripts" "$work/root/build/game"
 cp "$root/scripts/play" "$work/root/scripts/play"
 printf '#!/bin/sh\nexit 0\n' >"$work/root/scripts/setup"
-printf '#!/bin/sh\nexit 0\n' >"$work/bin/cmake"
+printf '#!/bin/sh\nexit 0\n' >"$work/root/scripts/build"
 # The program: with WRITE_LOG set it writes the game's report log and ends
 # with 0; without, it ends with 1 and writes nothing, as a start without a
 # display does.
@@ -27,9 +27,9 @@ fi
 echo "tobimaru: no display could be opened" >&2
 exit 1
 PROGRAM
-chmod +x "$work/root/scripts/setup" "$work/bin/cmake" "$work/program"
+chmod +x "$work/root/scripts/setup" "$work/root/scripts/build" "$work/program"
 echo "$work/program" >"$work/root/build/program-path"
-play() { PATH="$work/bin:$PATH" "$work/root/scripts/play" 2>&1; }
+play() { "$work/root/scripts/play" 2>&1; }
 
 out=$(WRITE_LOG=first play)
 grep -q '^Report log: ' <<<"$out" || failed "a run that wrote the log did not show it: $out"
