@@ -8,7 +8,7 @@
 # Untrue rows, planted at once, fail it too: a global no library defines,
 # the wrong home, a library that writes none of its globals; a word that
 # is no library is an error. The runs after the first read their files
-# from the check's cache.
+# from the check's cache, unless the check reads them another way.
 #   check_shared_state_test.sh <path of scripts/check_shared_state> <C++ compiler>
 set -uo pipefail
 check=$1
@@ -78,6 +78,9 @@ int Use() {
   g_Shared = 2;
   return a + cells[0] + box->n + same.n;
 }
+#ifdef SHARED_STATE_READ_ANOTHER_WAY
+void Another() { g_Name = "another"; }
+#endif
 CPP
 cat > "$tree/README.md" <<'MD'
 # A project
@@ -107,6 +110,19 @@ compile() {
 }
 compile
 out=$("$check" "$tree/build" "$tree" 2>&1) || fail "reads and the writes the table names were refused: $out"
+
+# A check whose way of reading a file changed reads it again, however warm
+# its cache: a copy of the check is run once, then its reading is changed
+# in place to a define under which the tree writes what the table forbids.
+copy="$tree/scripts"
+mkdir -p "$copy"
+cp "$check" "$(dirname "$check")/per_source" "$copy/"
+out=$("$copy/check_shared_state" "$tree/build" "$tree" 2>&1) || fail "the copy of the check refused the tree: $out"
+sed -i 's/--extra-arg=-w /--extra-arg=-w --extra-arg=-DSHARED_STATE_READ_ANOTHER_WAY /' "$copy/check_shared_state"
+grep -q SHARED_STATE_READ_ANOTHER_WAY "$copy/check_shared_state" || fail "the copy's reading could not be changed"
+out=$("$copy/check_shared_state" "$tree/build" "$tree" 2>&1)
+[[ $? -eq 1 && "$out" == *"src/high/use.cpp:18: high writes g_Name,"* ]] ||
+  fail "a check that reads the files another way gave its old result: $out"
 
 # Every write at once, each on a line of its own in high, which the table
 # does not name for g_Box, g_List or g_Name; one in the program (a file
