@@ -116,7 +116,7 @@ out=$("$check" "$tree/build" "$tree" 2>&1) || fail "reads and the writes the tab
 # in place to a define under which the tree writes what the table forbids.
 copy="$tree/scripts"
 mkdir -p "$copy"
-cp "$check" "$(dirname "$check")/per_source" "$copy/"
+cp "$check" "$(dirname "$check")/per_source" "$(dirname "$check")/huge_heap" "$copy/"
 out=$("$copy/check_shared_state" "$tree/build" "$tree" 2>&1) || fail "the copy of the check refused the tree: $out"
 sed -i 's/--extra-arg=-w /--extra-arg=-w --extra-arg=-DSHARED_STATE_READ_ANOTHER_WAY /' "$copy/check_shared_state"
 grep -q SHARED_STATE_READ_ANOTHER_WAY "$copy/check_shared_state" || fail "the copy's reading could not be changed"
