@@ -109,20 +109,25 @@ compile() {
   } > "$tree/build/compile_commands.json"
 }
 compile
-out=$("$check" "$tree/build" "$tree" 2>&1) || fail "reads and the writes the table names were refused: $out"
-
-# A check whose way of reading a file changed reads it again, however warm
-# its cache: a copy of the check is run once, then its reading is changed
-# in place to a define under which the tree writes what the table forbids.
+# The check runs from a copy in the tree (with the scripts it calls), so
+# that its reading can be changed in place below; the copy put back is
+# the check as it is, and finds what it kept before the change.
 copy="$tree/scripts"
 mkdir -p "$copy"
 cp "$check" "$(dirname "$check")/per_source" "$(dirname "$check")/huge_heap" "$copy/"
-out=$("$copy/check_shared_state" "$tree/build" "$tree" 2>&1) || fail "the copy of the check refused the tree: $out"
-sed -i 's/--extra-arg=-w /--extra-arg=-w --extra-arg=-DSHARED_STATE_READ_ANOTHER_WAY /' "$copy/check_shared_state"
-grep -q SHARED_STATE_READ_ANOTHER_WAY "$copy/check_shared_state" || fail "the copy's reading could not be changed"
-out=$("$copy/check_shared_state" "$tree/build" "$tree" 2>&1)
+original=$check
+check="$copy/check_shared_state"
+out=$("$check" "$tree/build" "$tree" 2>&1) || fail "reads and the writes the table names were refused: $out"
+
+# A check whose way of reading a file changed reads it again, however warm
+# its cache: its reading is changed in place to a define under which the
+# tree writes what the table forbids.
+sed -i 's/--extra-arg=-w /--extra-arg=-w --extra-arg=-DSHARED_STATE_READ_ANOTHER_WAY /' "$check"
+grep -q SHARED_STATE_READ_ANOTHER_WAY "$check" || fail "the copy's reading could not be changed"
+out=$("$check" "$tree/build" "$tree" 2>&1)
 [[ $? -eq 1 && "$out" == *"src/high/use.cpp:18: high writes g_Name,"* ]] ||
   fail "a check that reads the files another way gave its old result: $out"
+cp "$original" "$check"
 
 # Every write at once, each on a line of its own in high, which the table
 # does not name for g_Box, g_List or g_Name; one in the program (a file
