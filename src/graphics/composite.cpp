@@ -2,9 +2,11 @@
 // burst distortions, circles and the glyph-sheet text.
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <string>
 
 #include "foundation/text.h"
+#include "graphics/clip.h"
 #include "graphics/dd_composite.h"
 
 namespace {
@@ -19,6 +21,35 @@ struct BandBatch {
   BandBatch(const BandBatch&) = delete;
   BandBatch& operator=(const BandBatch&) = delete;
 };
+
+// The bands of `band` cells that reach the destination, of a run of
+// `length` cells from `at` along the bands' axis (columns: x, else y): the
+// band numbers [first, end). False when none does.
+bool BandsOnTarget(DDSURFACEDATA* dst, BOOL columns, int at, int64_t length, int band, int64_t* first, int64_t* end) {
+  DDSURFACEDATA* target = dst;
+  DDResolveAlias(&target);
+  DDRedirectBackBuffer(&target);
+  if (!target) return false;
+  const ddclip::Span on = ddclip::OnAxis(at, length, columns ? target->nWidth : target->nHeight);
+  if (on.Empty()) return false;
+  *first = on.lo / band;
+  *end = (on.hi + band - 1) / band;
+  return true;
+}
+
+// Blits one band `length` cells long, `at` cells along the bands' axis
+// from the rectangle's corner and moved `move` cells across it. Places are
+// summed wide: a band beyond an int lies on no surface.
+void BandBlt(DDSURFACEDATA* dst, BOOL columns, int x, int y, int w, int h, int64_t at, int64_t move, int length,
+             DDSURFACEDATA* src, int sx, int sy, int flag) {
+  int dx, dy, from;
+  if (columns) {
+    if (ddclip::PlaceOf(x + at, &dx) && ddclip::PlaceOf(y + move, &dy) && ddclip::PlaceOf(sx + at, &from))
+      DDBlt(dst, dx, dy, length, h, src, from, sy, flag);
+  } else if (ddclip::PlaceOf(x + move, &dx) && ddclip::PlaceOf(y + at, &dy) && ddclip::PlaceOf(sy + at, &from)) {
+    DDBlt(dst, dx, dy, w, length, src, sx, from, flag);
+  }
+}
 
 }  // namespace
 
@@ -43,15 +74,18 @@ void DDBltWave(DDSURFACEDATA* dst, int x, int y, int w, int h, int cycles, doubl
                DDSURFACEDATA* src, int sx, int sy, int flag, BOOL columns) {
   const int size = columns ? w : h;
   if (band <= 0 || w <= 0 || h <= 0) return;
+  // Only the bands that reach the destination are drawn.
+  int64_t first = 0, end = 0;
+  if (!BandsOnTarget(dst, columns, columns ? x : y, size, band, &first, &end)) return;
   BandBatch batch;
-  for (int k = 0, at = 0; at < size; ++k, at += band) {
+  for (int64_t k = first; k < end; ++k) {
+    const int64_t at = k * band;
     const double angle = cycles * (phase + double(k + 1) * band * 360.0 / size);
-    const int offset = static_cast<int>(std::trunc(amplitude * std::sin(angle * kPi / 180.0)));
-    const int length = size - at < band ? size - at : band;
-    if (columns)
-      DDBlt(dst, x + at, y + offset, length, h, src, sx + at, sy, flag);
-    else
-      DDBlt(dst, x + offset, y + at, w, length, src, sx, sy + at, flag);
+    const double wave = std::trunc(amplitude * std::sin(angle * kPi / 180.0));
+    const int length = int(size - at < band ? size - at : band);
+    // A band moved beyond an int lies on no surface.
+    if (!(wave >= INT32_MIN && wave <= INT32_MAX)) continue;
+    BandBlt(dst, columns, x, y, w, h, at, int64_t(wave), length, src, sx, sy, flag);
   }
 }
 
@@ -60,14 +94,13 @@ int DDBltSplit(DDSURFACEDATA* dst, int x, int y, int w, int h, int band, int shi
   if (band == 0) return DDBlt(dst, x, y, w, h, src, sx, sy, flag);
   if (band < 0) return 0;
   const int count = (columns ? w : h) / band;
+  // Only the bands that reach the destination are drawn.
+  int64_t first = 0, end = 0;
+  if (!BandsOnTarget(dst, columns, columns ? x : y, int64_t(count) * band, band, &first, &end)) return 0;
   BandBatch batch;
-  for (int k = 0; k < count; ++k) {
-    const int move = k % 2 == 0 ? shift : -shift;
-    const int at = k * band;
-    if (columns)
-      DDBlt(dst, x + at, y + move, band, h, src, sx + at, sy, flag);
-    else
-      DDBlt(dst, x + move, y + at, w, band, src, sx, sy + at, flag);
+  for (int64_t k = first; k < end; ++k) {
+    const int64_t move = k % 2 == 0 ? int64_t(shift) : -int64_t(shift);
+    BandBlt(dst, columns, x, y, w, h, k * band, move, band, src, sx, sy, flag);
   }
   return 0;
 }
@@ -80,21 +113,36 @@ int DDBltTurn(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* fro
   const int half = side / 2;
   const int within = step % half;
   const int inset = (step / half) % 2 != 0 ? half - 1 - within : within;
-  const bool showBack = ((step + half) / side) % 2 != 0;
+  const bool showBack = ((int64_t(step) + half) / side) % 2 != 0;
   DDSURFACEDATA* image = showBack ? back : front;
   const int isx = showBack ? bsx : fsx, isy = showBack ? bsy : fsy;
-  if (direction == 0) return DDStretchBlt(dst, x + inset, y, w - 2 * inset, h, image, isx, isy, sw, sh, flag);
-  return DDStretchBlt(dst, x, y + inset, w, h - 2 * inset, image, isx, isy, sw, sh, flag);
+  // The narrowed image's place and size summed wide: beyond an int it lies
+  // on no surface.
+  int at, narrowed;
+  if (!ddclip::PlaceOf(int64_t(direction == 0 ? x : y) + inset, &at) ||
+      !ddclip::PlaceOf(int64_t(side) - 2 * int64_t(inset), &narrowed))
+    return 0;
+  if (direction == 0) return DDStretchBlt(dst, at, y, narrowed, h, image, isx, isy, sw, sh, flag);
+  return DDStretchBlt(dst, x, at, w, narrowed, image, isx, isy, sw, sh, flag);
 }
 
 int DDBltBurst(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy, int distance,
                int flag) {
-  const int hw = w / 2, hh = h / 2, d = distance;
+  const int hw = w / 2, hh = h / 2;
+  const int64_t d = distance;
   BandBatch batch;
-  DDBlt(dst, x - d, y - d, hw, hh, src, sx, sy, flag);
-  DDBlt(dst, x + hw + d, y - d, hw, hh, src, sx + hw, sy, flag);
-  DDBlt(dst, x - d, y + hh + d, hw, hh, src, sx, sy + hh, flag);
-  DDBlt(dst, x + hw + d, y + hh + d, hw, hh, src, sx + hw, sy + hh, flag);
+  // Each quarter's places summed wide: one moved beyond an int lies on no
+  // surface.
+  auto quarter = [&](int64_t qx, int64_t qy, int64_t qsx, int64_t qsy) {
+    int px, py, psx, psy;
+    if (ddclip::PlaceOf(qx, &px) && ddclip::PlaceOf(qy, &py) && ddclip::PlaceOf(qsx, &psx) &&
+        ddclip::PlaceOf(qsy, &psy))
+      DDBlt(dst, px, py, hw, hh, src, psx, psy, flag);
+  };
+  quarter(x - d, y - d, sx, sy);
+  quarter(int64_t(x) + hw + d, y - d, int64_t(sx) + hw, sy);
+  quarter(x - d, int64_t(y) + hh + d, sx, int64_t(sy) + hh);
+  quarter(int64_t(x) + hw + d, int64_t(y) + hh + d, int64_t(sx) + hw, int64_t(sy) + hh);
   return 0;
 }
 

@@ -438,10 +438,6 @@ WORD DDRepackToBackBuffer16(WORD pixel);
 
 // Helpers the later drawing parts share.
 namespace ddinternal {
-// A fill's rectangle cut to a surface of w x h: false when nothing of it is
-// on the surface. Its far edges are summed wide, so a place and size near
-// the ends of an int reach past the surface, never wrap back onto it.
-bool ClipFillRect(int& x, int& y, int& w, int& h, int surfaceW, int surfaceH);
 // Page renderer: the colour fill of a rectangle (left and top at least 0,
 // right and bottom at most the surface's size) with a device colour.
 int FillRectPage(DDSURFACEDATA* surface, int x, int y, int w, int h, DWORD color);

@@ -5,6 +5,7 @@
 
 #include "foundation/log.h"
 #include "foundation/sjis_literal.h"
+#include "graphics/clip.h"
 #include "graphics/dd.h"
 
 DDFILLBATCH g_FillBatch;
@@ -29,7 +30,7 @@ void FillCpu(DDSURFACEDATA* sd, int x, int y, int w, int h, DWORD color) {
   int pitch = 0;
   if (!lock.Lock(sd, &pitch)) return;
   DDSURFACEDATA* s = lock.m_lpSD;
-  if (!ddinternal::ClipFillRect(x, y, w, h, s->nWidth, s->nHeight)) return;
+  if (!ddclip::CutToSurface(x, y, w, h, s->nWidth, s->nHeight)) return;
   const int x0 = x, y0 = y, x1 = x + w, y1 = y + h;
   if (lock.m_nBpp == 16) {
     const bool back = DDIsFullscreenBackBuffer(s);
@@ -78,7 +79,7 @@ int DDFillRectColor(DDSURFACEDATA* sd, int x, int y, int w, int h, DWORD color) 
     FillCpu(sd, x, y, w, h, color);
     return 0;
   }
-  if (!ddinternal::ClipFillRect(x, y, w, h, sd->nWidth, sd->nHeight)) return 0;
+  if (!ddclip::CutToSurface(x, y, w, h, sd->nWidth, sd->nHeight)) return 0;
   if (dt->bColorKey && (g_nBpp == 16 || g_nBpp == 32) && color == ddinternal::TransparentValueOf(sd)) {
     if (DDBeginScene() && DDSetRenderTarget(0, sd)) {
       const softdev::Rect r{x, y, x + w, y + h};
@@ -122,7 +123,8 @@ int DDFillColor(DDSURFACEDATA* sd, DWORD color) {
 }
 
 void DDPSet(DDSURFACEDATA* sd, int x, int y, DWORD palNum) {
-  if (!sd || x < 0 || y < 0 || x >= sd->nWidth || y >= sd->nHeight) return;
+  // A point off the surface is cut away by the fill.
+  if (!sd) return;
   DDFillRect(sd, x, y, 1, 1, palNum);
 }
 

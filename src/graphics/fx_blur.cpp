@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "graphics/clip.h"
 #include "graphics/dd_effects.h"
 #include "graphics/fx_pixels.h"
 
@@ -144,8 +145,9 @@ class BoxSums {
   BoxSums(const View& s, int sx, int sy, int w, KeyTest key) : s_(s), sy_(sy), key_(key), columns_(Buffer()) {
     columns_.assign(size_t(w), Totals<Sum>{});
     // The columns whose source points lie inside the source.
-    i0_ = std::clamp(-sx, 0, w);
-    i1_ = std::clamp(s.width - sx, i0_, w);
+    const ddclip::Span on = ddclip::OnAxis(sx, w, s.width);
+    i0_ = int(on.lo);
+    i1_ = int(on.hi);
     sx_ = sx;
   }
 
@@ -166,8 +168,8 @@ class BoxSums {
   // Adds (Add) or takes away the counted pixels of row r.
   template <bool Add>
   void Row(int r) {
+    if (!ddclip::Holds(int64_t(sy_) + r, s_.height) || i0_ >= i1_) return;
     const int py = sy_ + r;
-    if (py < 0 || py >= s_.height) return;
     const BYTE* row = s_.bits + size_t(py) * size_t(s_.pitch) * Bytes + size_t(sx_ + i0_) * Bytes;
     AccumulateRow<Add, Bytes, Std, Sum>(row, i1_ - i0_, key_, columns_.data() + i0_);
   }
@@ -180,25 +182,22 @@ class BoxSums {
   std::vector<Totals<Sum>>& columns_;
 };
 
+// The cells written are `out` (offsets in the rectangle), on both surfaces.
 template <class Sum, int Bytes, bool Std>
 void Blur(const View& d, const View& s, int x, int y, int w, int h, int rx, int ry, int sx, int sy, int flag,
-          const DDDRAWPARAM* param) {
+          const DDDRAWPARAM* param, const ddclip::Cells& out) {
   const KeyTest key = KeyTest::Of(flag, Bytes);
   BoxSums<Sum, Bytes, Std> sums(s, sx, sy, w, key);
   const DDPIXELMASK m = MaskOf<Std>();  // a copy the stores cannot touch
   const bool scene = lpDTCon != nullptr;
   const fxpix::Addition add = scene ? fxpix::MakeAddition(param) : fxpix::Addition{};
   const bool fullscreenBack = scene && Bytes == 2 && DDIsFullscreenBackBuffer(d.sd);
-  // The columns written: inside the destination and with a source point.
-  const int i0 = std::max({0, -x, -sx}), i1 = std::min({w, d.width - x, s.width - sx});
-  if (i0 >= i1) return;
+  const int i0 = int(out.cols.lo), i1 = int(out.cols.hi);
   const Totals<Sum>* column = sums.Columns();
-  Divider<Sum> divide(int64_t(std::min(2 * rx, w)) * std::min(2 * ry, h));
-  for (int j = 0; j < h; ++j) {
+  Divider<Sum> divide(std::min<int64_t>(2 * int64_t(rx), w) * std::min<int64_t>(2 * int64_t(ry), h));
+  for (int j = int(out.rows.lo); j < out.rows.hi; ++j) {
     const int row = y + j;
-    if (row < 0 || row >= d.height) continue;
     const int py = sy + j;
-    if (py < 0 || py >= s.height) continue;
     const int r0 = std::max(j - ry, 0), r1 = std::min(j + ry, h);
     if (r0 >= r1) continue;
     sums.SetRows(r0, r1);
@@ -270,13 +269,13 @@ void Blur(const View& d, const View& s, int x, int y, int w, int h, int rx, int 
 
 template <class Sum>
 void BlurAt(const View& d, const View& s, int x, int y, int w, int h, int rx, int ry, int sx, int sy, int flag,
-            const DDDRAWPARAM* param) {
+            const DDDRAWPARAM* param, const ddclip::Cells& out) {
   if (d.bytes == 2)
-    Blur<Sum, 2, false>(d, s, x, y, w, h, rx, ry, sx, sy, flag, param);
+    Blur<Sum, 2, false>(d, s, x, y, w, h, rx, ry, sx, sy, flag, param, out);
   else if (fxpix::IsStdMask(g_SurfaceMask))
-    Blur<Sum, 4, true>(d, s, x, y, w, h, rx, ry, sx, sy, flag, param);
+    Blur<Sum, 4, true>(d, s, x, y, w, h, rx, ry, sx, sy, flag, param, out);
   else
-    Blur<Sum, 4, false>(d, s, x, y, w, h, rx, ry, sx, sy, flag, param);
+    Blur<Sum, 4, false>(d, s, x, y, w, h, rx, ry, sx, sy, flag, param, out);
 }
 
 }  // namespace
@@ -291,13 +290,28 @@ BOOL DDBltBlur(DDSURFACEDATA* dst, int x, int y, int w, int h, int rx, int ry, D
   if (rx < 0 || ry < 0 || w <= 0 || h <= 0 || (d.bytes != 2 && d.bytes != 4)) return TRUE;
   // Both sides share the pixel format.
   if (locks.src.bytes != d.bytes) return TRUE;
+  const View& s = locks.src;
+  // The cells written lie on both surfaces. A box samples only the
+  // rectangle's cells on the source, so the rectangle is first cut to
+  // those: what it loses has no source pixel to count.
+  const ddclip::Cells out = ddclip::OnBoth(x, y, w, h, d.width, d.height, sx, sy, s.width, s.height);
+  if (out.Empty()) return TRUE;
+  const ddclip::Cells in = ddclip::OnSurface(sx, sy, w, h, s.width, s.height);
+  x = int(x + in.cols.lo);
+  y = int(y + in.rows.lo);
+  sx = int(sx + in.cols.lo);
+  sy = int(sy + in.rows.lo);
+  w = in.cols.Length();
+  h = in.rows.Length();
+  const ddclip::Cells written{{out.cols.lo - in.cols.lo, out.cols.hi - in.cols.lo},
+                              {out.rows.lo - in.rows.lo, out.rows.hi - in.rows.lo}};
   // A box reaching past the rectangle holds what the rectangle holds.
   rx = std::min(rx, w);
   ry = std::min(ry, h);
   // 32-bit sums hold any rectangle of up to 2^24 pixels (255 each).
   if (int64_t(w) * h < (int64_t(1) << 24))
-    BlurAt<uint32_t>(d, locks.src, x, y, w, h, rx, ry, sx, sy, flag, param);
+    BlurAt<uint32_t>(d, s, x, y, w, h, rx, ry, sx, sy, flag, param, written);
   else
-    BlurAt<uint64_t>(d, locks.src, x, y, w, h, rx, ry, sx, sy, flag, param);
+    BlurAt<uint64_t>(d, s, x, y, w, h, rx, ry, sx, sy, flag, param, written);
   return TRUE;
 }

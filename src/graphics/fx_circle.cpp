@@ -4,34 +4,40 @@
 #include <cmath>
 #include <cstdint>
 
+#include "graphics/clip.h"
 #include "graphics/dd_effects.h"
 
 namespace {
 
 // Half the chord of a circle of radius r at offset i from its centre, cut
 // toward zero; an offset beyond the radius has no chord.
-int HalfChord(int r, int i) {
-  const int64_t q = int64_t(r) * r - int64_t(i) * i;
-  return q > 0 ? int(std::sqrt(double(q))) : 0;
+int64_t HalfChord(int64_t r, int64_t i) {
+  const int64_t q = r * r - i * i;
+  return q > 0 ? int64_t(std::sqrt(double(q))) : 0;
 }
 
 // One chord of `rows` rows at row offset i: offsets k .. -k - 1 about cx,
-// cut at the source columns [left, right).
-void Chord(DDSURFACEDATA* dst, int x, int y, DDSURFACEDATA* src, int cx, int cy, int r, int half, int i, int rows,
-           int left, int right, int flag) {
-  int k = -half;
+// cut at the source columns [left, right). Places are summed wide; a chord
+// whose place lies beyond an int lies on no surface and is left out.
+void Chord(DDSURFACEDATA* dst, int64_t x, int64_t y, DDSURFACEDATA* src, int64_t cx, int64_t cy, int64_t r,
+           int64_t half, int64_t i, int rows, int64_t left, int64_t right, int flag) {
+  int64_t k = -half;
   if (-k >= r) k += 1;
-  int t = cx + k, col = x + k, len = -2 * k;
+  int64_t t = cx + k, col = x + k, len = -2 * k;
   if (t < left) {
     len -= left - t;
     col += left - t;
     t = left;
   }
   if (t + len >= right) len = right - t;
+  int dx, dy, sx, sy, n;
+  if (!ddclip::PlaceOf(col, &dx) || !ddclip::PlaceOf(y + i, &dy) || !ddclip::PlaceOf(t, &sx) ||
+      !ddclip::PlaceOf(cy + i, &sy) || !ddclip::PlaceOf(len, &n))
+    return;
   if (lpDTCon)
-    DDStretchBlt(dst, col, y + i, len, rows, src, t, cy + i, len, rows, flag);
+    DDStretchBlt(dst, dx, dy, n, rows, src, sx, sy, n, rows, flag);
   else
-    DDBlt(dst, col, y + i, len, rows, src, t, cy + i, flag);
+    DDBlt(dst, dx, dy, n, rows, src, sx, sy, flag);
 }
 
 }  // namespace
@@ -42,26 +48,27 @@ BOOL DDBltCircle(DDSURFACEDATA* dst, int x, int y, int hw, int hh, int r, int st
   if (!dst || !src) return 0;
   DDResolveAlias(&dst);
   DDResolveAlias(&src);
-  const int left = std::max(cx - hw, 0);
-  const int right = std::min(cx + hw, src->nWidth);
+  const int64_t left = std::max<int64_t>(int64_t(cx) - hw, 0);
+  const int64_t right = std::min<int64_t>(int64_t(cx) + hw, src->nWidth);
+  const int64_t halfH = hh;
   DDBeginBatch(0);
   if (step == 1) {
-    for (int i = r - 1; i >= -r; --i) {
-      if (i >= hh) continue;
-      if (i < -hh) break;
+    for (int64_t i = int64_t(r) - 1; i >= -int64_t(r); --i) {
+      if (i >= halfH) continue;
+      if (i < -halfH) break;
       Chord(dst, x, y, src, cx, cy, r, HalfChord(r, i), i, 1, left, right, flag);
     }
   } else {
-    for (int h = r - step; h >= -r;) {
-      if (h >= hh) {
+    for (int64_t h = int64_t(r) - step; h >= -int64_t(r);) {
+      if (h >= halfH) {
         h -= step;
         continue;
       }
-      if (h + step <= -hh) break;
-      if (h + step > hh)
-        h = hh - step;
-      else if (h < -hh)
-        h = -hh;
+      if (h + step <= -halfH) break;
+      if (h + step > halfH)
+        h = halfH - step;
+      else if (h < -halfH)
+        h = -halfH;
       Chord(dst, x, y, src, cx, cy, r, HalfChord(r, step / 2 + h), h, step, left, right, flag);
       h -= step;
     }

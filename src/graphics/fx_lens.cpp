@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "graphics/clip.h"
 #include "graphics/dd_effects.h"
 #include "graphics/fx_pixels.h"
 
@@ -19,16 +20,16 @@ struct LensMap {
   int64_t H2;
   int d;
   // The source offsets of (i, j) and (i, -j): v, u and u of -j.
-  void Map(int i, int j, int* v, int* u, int* uNeg) const {
+  void Map(int i, int j, int64_t* v, int64_t* u, int64_t* uNeg) const {
     const double z = std::sqrt(double(H2 - int64_t(i) * i - int64_t(j) * j));
     if (z == 0) {
       *v = i, *u = j, *uNeg = -j;
       return;
     }
     const double qi = double(int64_t(i) * d) / z, qj = double(int64_t(j) * d) / z;
-    *v = int(qi + 0.5);
-    *u = int(qj + 0.5);
-    *uNeg = int(-qj + 0.5);
+    *v = int64_t(qi + 0.5);
+    *u = int64_t(qj + 0.5);
+    *uNeg = int64_t(-qj + 0.5);
   }
 };
 
@@ -60,18 +61,25 @@ void LensRows(const fxpix::View& dv, const fxpix::View& sv, const Lens& lens) {
   const fxpix::KeyTest key = fxpix::KeyTest::Of(lens.flag, Bytes);
   const int R = lens.R;
   const int64_t R2 = int64_t(R) * R;
-  thread_local std::vector<int> offsets;
-  offsets.resize(size_t(R + 1) * 3);
-  const int j0 = std::max(-R, -lens.x), j1 = std::min(R, dv.width - 1 - lens.x);
-  for (int i = -R; i <= R; ++i) {
+  // The cells of the lens's square that land on the destination, as
+  // offsets -R .. R from the centre.
+  const int64_t side = 2 * int64_t(R) + 1;
+  const ddclip::Cells on = ddclip::OnSurface(int64_t(lens.x) - R, int64_t(lens.y) - R, side, side, dv.width, dv.height);
+  if (on.Empty()) return;
+  const int j0 = int(on.cols.lo - R), j1 = int(on.cols.hi - 1 - R);
+  // The distances from the centre those columns have: [aLo, aHi].
+  const int aLo = j0 <= 0 && j1 >= 0 ? 0 : std::min(std::abs(j0), std::abs(j1));
+  const int aHi = std::max(std::abs(j0), std::abs(j1));
+  thread_local std::vector<int64_t> offsets;
+  if (offsets.size() < size_t(aHi - aLo + 1) * 3) offsets.resize(size_t(aHi - aLo + 1) * 3);
+  for (int i = int(on.rows.lo - R); i < on.rows.hi - R; ++i) {
     const int row = lens.y + i;
-    if (row < 0 || row >= dv.height) continue;
     BYTE* out = dv.bits + size_t(row) * size_t(dv.pitch) * Bytes;
     // The disc's columns on this row: |j| <= half.
     const int half = int(RootOf(R2 - int64_t(i) * i));
-    const int need = std::min(half, std::max(std::abs(j0), std::abs(j1)));
-    for (int a = 0; a <= need; ++a) {
-      int* o = &offsets[size_t(a) * 3];
+    const int need = std::min(half, aHi);
+    for (int a = aLo; a <= need; ++a) {
+      int64_t* o = &offsets[size_t(a - aLo) * 3];
       lens.map.Map(i, a, &o[0], &o[1], &o[2]);
     }
     for (int j = j0; j <= j1; ++j) {
@@ -80,13 +88,14 @@ void LensRows(const fxpix::View& dv, const fxpix::View& sv, const Lens& lens) {
         if (lens.clearing) fxpix::Store<Bytes>(out, col, 0);
         continue;
       }
-      const int* o = &offsets[size_t(std::abs(j)) * 3];
-      const int v = o[0], u = j < 0 ? o[2] : o[1];
-      if (!sv.Inside(lens.sx + u, lens.sy + v)) {
+      const int64_t* o = &offsets[size_t(std::abs(j) - aLo) * 3];
+      // The source point, summed wide.
+      const int64_t su = lens.sx + o[j < 0 ? 2 : 1], sv0 = lens.sy + o[0];
+      if (!ddclip::Holds(su, sv.width) || !ddclip::Holds(sv0, sv.height)) {
         if (lens.clearing) fxpix::Store<Bytes>(out, col, 0);
         continue;
       }
-      DWORD p = fxpix::Load<Bytes>(sv.bits + size_t(lens.sy + v) * size_t(sv.pitch) * Bytes, lens.sx + u);
+      DWORD p = fxpix::Load<Bytes>(sv.bits + size_t(sv0) * size_t(sv.pitch) * Bytes, int(su));
       if (!lens.scene) {
         // The page renderer always leaves out the transparent colour.
         if (!pageKey(p)) fxpix::Store<Bytes>(out, col, p);
@@ -122,7 +131,7 @@ BOOL DDBltLens(DDSURFACEDATA* dst, int x, int y, int R, int d, DDSURFACEDATA* sr
                const DDDRAWPARAM* param) {
   if (R < 0 || d < 0) return FALSE;
   const int64_t R2 = int64_t(R) * R;
-  const int H = int(std::sqrt(double(int64_t(d) * d + R2)));
+  const int64_t H = int64_t(std::sqrt(double(int64_t(d) * d + R2)));
   if (d >= H) return FALSE;
   fxpix::LockPair locks;
   if (!locks.Lock(dst, src)) return FALSE;
@@ -140,7 +149,7 @@ BOOL DDBltLens(DDSURFACEDATA* dst, int x, int y, int R, int d, DDSURFACEDATA* sr
                   scene && dv.bytes == 4 && clear != 0,
                   scene && DDIsFullscreenBackBuffer(dv.sd),
                   scene ? fxpix::MakeAddition(param) : fxpix::Addition{},
-                  LensMap{int64_t(H) * H, d}};
+                  LensMap{H * H, d}};
   if (dv.bytes == 1)
     LensRows<1>(dv, sv, lens);
   else if (dv.bytes == 2)

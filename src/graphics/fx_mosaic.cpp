@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "graphics/clip.h"
 #include "graphics/dd_effects.h"
 #include "graphics/fx_pixels.h"
 
@@ -19,9 +20,9 @@ struct BlockColour {
   fxpix::Addition add;
   bool fullscreenBack;
 
-  bool TopLeft(int px, int py, DWORD* out) const {
-    if (!s.Inside(px, py)) return false;
-    DWORD p = s.Get(px, py);
+  bool TopLeft(int64_t px, int64_t py, DWORD* out) const {
+    if (!ddclip::Holds(px, s.width) || !ddclip::Holds(py, s.height)) return false;
+    DWORD p = s.Get(int(px), int(py));
     if (flag == 1 && DDIsTransparentPixel(p)) return false;
     if (!scene || s.bytes == 1) {
       *out = p;
@@ -50,17 +51,20 @@ struct BlockColour {
   // (px .. px + bw - 1, py .. py + bh - 1) inside the source; at 16 bits in
   // the 0-255 scale (scale: each channel value in it, made once a call).
   template <int Bytes>
-  bool Average(int px, int py, int bw, int bh, const DDPIXELMASK& m, fxpix::KeyTest key, const int (*scale)[64],
+  bool Average(int64_t px, int64_t py, int bw, int bh, const DDPIXELMASK& m, fxpix::KeyTest key, const int (*scale)[64],
                DWORD* out) const {
-    const int i0 = std::max(0, -px), i1 = std::min(bw, s.width - px);
-    const int j0 = std::max(0, -py), j1 = std::min(bh, s.height - py);
+    // The block's cells on the source, as its columns and rows.
+    const ddclip::Cells on = ddclip::OnSurface(px, py, bw, bh, s.width, s.height);
+    if (on.Empty()) return false;
+    const int c0 = int(px + on.cols.lo), c1 = int(px + on.cols.hi);
+    const int r0 = int(py + on.rows.lo), r1 = int(py + on.rows.hi);
     const int rs = m.nRedShift, gs = m.nGreenShift, bs = m.nBlueShift;
     const DWORD rm = DWORD(m.nRedMax), gm = DWORD(m.nGreenMax), bm = DWORD(m.nBlueMax);
     int64_t sr = 0, sg = 0, sb = 0, n = 0;
-    for (int j = j0; j < j1; ++j) {
-      const BYTE* row = s.bits + size_t(py + j) * size_t(s.pitch) * Bytes;
-      for (int i = i0; i < i1; ++i) {
-        const DWORD p = fxpix::Load<Bytes>(row, px + i);
+    for (int r = r0; r < r1; ++r) {
+      const BYTE* row = s.bits + size_t(r) * size_t(s.pitch) * Bytes;
+      for (int c = c0; c < c1; ++c) {
+        const DWORD p = fxpix::Load<Bytes>(row, c);
         if (key(p)) continue;
         if constexpr (Bytes == 2) {
           sr += scale[0][(p >> rs) & rm];
@@ -86,7 +90,9 @@ struct BlockColour {
 };
 
 // The blocks of Bytes-byte pixels, row after row of blocks, each filled
-// with its colour where it lies inside the destination.
+// with its colour where it lies inside the destination. Only the blocks
+// that hold a cell on the destination are coloured; a block's source
+// corner is summed wide.
 template <int Bytes>
 void MosaicBlocks(const View& d, const BlockColour& colour, int x, int y, int w, int h, int size, int sx, int sy,
                   bool average) {
@@ -101,11 +107,13 @@ void MosaicBlocks(const View& d, const BlockColour& colour, int x, int y, int w,
   }
   // The page renderer's 32-bit average writes only the colour bytes.
   const bool keepFourth = !colour.scene && Bytes == 4;
-  for (int by = 0; by < h; by += size) {
-    const int bh = std::min(size, h - by);
-    const int j0 = std::max(0, -(y + by)), j1 = std::min(bh, d.height - (y + by));
-    for (int bx = 0; bx < w; bx += size) {
-      const int bw = std::min(size, w - bx);
+  const ddclip::Cells on = ddclip::OnSurface(x, y, w, h, d.width, d.height);
+  if (on.Empty()) return;
+  for (int64_t by = on.rows.lo / size * int64_t(size); by < on.rows.hi; by += size) {
+    const int bh = int(std::min<int64_t>(size, h - by));
+    const int j0 = int(std::max(by, on.rows.lo)), j1 = int(std::min(by + bh, on.rows.hi));
+    for (int64_t bx = on.cols.lo / size * int64_t(size); bx < on.cols.hi; bx += size) {
+      const int bw = int(std::min<int64_t>(size, w - bx));
       DWORD p = 0;
       bool drawn = false;
       if constexpr (Bytes != 1)
@@ -114,11 +122,11 @@ void MosaicBlocks(const View& d, const BlockColour& colour, int x, int y, int w,
       else
         drawn = colour.TopLeft(sx + bx, sy + by, &p);
       if (!drawn) continue;
-      const int i0 = std::max(0, -(x + bx)), i1 = std::min(bw, d.width - (x + bx));
+      const int i0 = int(std::max(bx, on.cols.lo)), i1 = int(std::min(bx + bw, on.cols.hi));
       for (int j = j0; j < j1; ++j) {
-        BYTE* row = d.bits + size_t(y + by + j) * size_t(d.pitch) * Bytes;
+        BYTE* row = d.bits + size_t(y + j) * size_t(d.pitch) * Bytes;
         for (int i = i0; i < i1; ++i) {
-          const int col = x + bx + i;
+          const int col = x + i;
           if (keepFourth)
             fxpix::Store<4>(row, col, (p & 0xFFFFFFu) | (fxpix::Load<4>(row, col) & 0xFF000000u));
           else

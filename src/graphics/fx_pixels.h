@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 
+#include "graphics/clip.h"
 #include "graphics/dd.h"
 
 namespace fxpix {
@@ -22,7 +23,6 @@ struct View {
   int height = 0;
   DDSURFACEDATA* sd = nullptr;
 
-  bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
   BYTE* At(int x, int y) const { return bits + (size_t(y) * size_t(pitch) + size_t(x)) * size_t(bytes); }
   DWORD Get(int x, int y) const {
     const BYTE* p = At(x, y);
@@ -114,13 +114,23 @@ struct KeyTest {
 // inside.
 template <class Fn>
 void ForRows(const View& d, const View& s, int x, int y, int w, int h, int sx, int sy, Fn&& fn) {
-  const int i0 = std::max({0, -x, -sx}), i1 = std::min({w, d.width - x, s.width - sx});
-  if (i0 >= i1) return;
-  for (int j = 0; j < h; ++j) {
-    if (y + j < 0 || y + j >= d.height || sy + j < 0 || sy + j >= s.height) continue;
+  const ddclip::Cells on = ddclip::OnBoth(x, y, w, h, d.width, d.height, sx, sy, s.width, s.height);
+  if (on.Empty()) return;
+  const int i0 = int(on.cols.lo), i1 = int(on.cols.hi);
+  for (int j = int(on.rows.lo); j < on.rows.hi; ++j)
     fn(d.bits + size_t(y + j) * size_t(d.pitch) * size_t(d.bytes),
        static_cast<const BYTE*>(s.bits) + size_t(sy + j) * size_t(s.pitch) * size_t(s.bytes), i0, i1);
-  }
+}
+
+// Runs fn(dstX, dstY, srcX, srcY) for every cell of the rectangle whose
+// destination and source points both lie inside their surfaces (rows
+// first, then columns).
+template <class Fn>
+void ForCells(const View& d, const View& s, int x, int y, int w, int h, int sx, int sy, Fn&& fn) {
+  const ddclip::Cells on = ddclip::OnBoth(x, y, w, h, d.width, d.height, sx, sy, s.width, s.height);
+  if (on.Empty()) return;
+  for (int j = int(on.rows.lo); j < on.rows.hi; ++j)
+    for (int i = int(on.cols.lo); i < on.cols.hi; ++i) fn(x + i, y + j, sx + i, sy + j);
 }
 
 struct Rgb {

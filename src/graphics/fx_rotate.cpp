@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "graphics/clip.h"
 #include "graphics/dd_effects.h"
 #include "graphics/fx_pixels.h"
 
@@ -68,17 +69,17 @@ void PickRun(int* cols, int* rows, int n, int from, double dy, const Picks& p) {
 
 // Narrows [from, to) to the pixels where pred holds, pred being true on a
 // prefix or a suffix of the row (or all or none of it).
-template <class Pred>
-void NarrowRun(int& from, int& to, Pred pred) {
+template <class T, class Pred>
+void NarrowRun(T& from, T& to, Pred pred) {
   if (from >= to) return;
   const bool first = pred(from), last = pred(to - 1);
   if (first == last) {
     if (!first) to = from;
     return;
   }
-  int lo = from, hi = to - 1;  // pred(lo) == first, pred(hi) == last
+  T lo = from, hi = to - 1;  // pred(lo) == first, pred(hi) == last
   while (hi - lo > 1) {
-    const int mid = lo + (hi - lo) / 2;
+    const T mid = lo + (hi - lo) / 2;
     (pred(mid) == first ? lo : hi) = mid;
   }
   if (first)
@@ -111,8 +112,10 @@ void DrawTurnedQuad(const softdev::QuadVertex* v, softdev::SceneTexture* tex) {
     miny = std::min(miny, double(v[k].y));
     maxy = std::max(maxy, double(v[k].y));
   }
-  const int x0 = std::max(int(std::floor(minx)), 0), x1 = std::min(int(std::ceil(maxx)) + 1, tw);
-  const int y0 = std::max(int(std::floor(miny)), 0), y1 = std::min(int(std::ceil(maxy)) + 1, thh);
+  // The bounds cut to the target before they are made whole numbers (a
+  // quad placed near the ends of an int reaches far past it).
+  const int x0 = int(std::max(std::floor(minx), 0.0)), x1 = int(std::min(std::ceil(maxx) + 1, double(tw)));
+  const int y0 = int(std::max(std::floor(miny), 0.0)), y1 = int(std::min(std::ceil(maxy) + 1, double(thh)));
   if (x0 >= x1 || y0 >= y1) return;
 
   const softdev::PixelSurface* texels = tex ? &tex->Level0()->Pixels() : nullptr;
@@ -188,12 +191,13 @@ void RotateQuad(DDSURFACEDATA* dst, int x, int y, int w, int h, int cx, int cy, 
                 int sy, int mw, int mh) {
   const float theta = float(double(angle) * std::numbers::pi / 180.0);
   const float s = std::sin(theta), c = std::cos(theta);
-  const float corners[4][2] = {{float(-cx), float(-cy)},
-                               {float(-cx), float(h - cy)},
-                               {float(w - cx), float(-cy)},
-                               {float(w - cx), float(h - cy)}};
+  // Corners and texture edges summed wide.
+  const float left = float(-int64_t(cx)), top = float(-int64_t(cy));
+  const float right = float(int64_t(w) - cx), bottom = float(int64_t(h) - cy);
+  const float corners[4][2] = {{left, top}, {left, bottom}, {right, top}, {right, bottom}};
   const float tw = float(std::max(src->nTexWidth, 1)), th = float(std::max(src->nTexHeight, 1));
-  const float u0 = float(sx) / tw, u1 = float(sx + mw) / tw, v0 = float(sy) / th, v1 = float(sy + mh) / th;
+  const float u0 = float(sx) / tw, u1 = float(int64_t(sx) + mw) / tw;
+  const float v0 = float(sy) / th, v1 = float(int64_t(sy) + mh) / th;
   const float us[4] = {u0, u0, u1, u1}, vs[4] = {v0, v1, v0, v1};
   softdev::QuadVertex v[4];
   for (int k = 0; k < 4; ++k) {
@@ -215,9 +219,11 @@ void Coefficients(int angle, int* sinQ, int* cosQ) {
 }
 
 // The pixel path's turn: the rectangle, its pivot and source corner, the
-// reverse turn's coefficients and the turned rectangle's bounds.
+// reverse turn's coefficients and the turned rectangle's bounds (which
+// reach past an int where the rectangle does).
 struct Turn {
-  int x, y, w, h, cx, cy, sx, sy, isinQ, icosQ, minX, maxX, minY, maxY;
+  int x, y, w, h, cx, cy, sx, sy, isinQ, icosQ;
+  int64_t minX, maxX, minY, maxY;
 };
 
 // Every destination pixel of the turned rectangle's bounds (and two pixels
@@ -226,35 +232,42 @@ struct Turn {
 // and the source and is not transparent. Along a row the turned-back point
 // moves by the coefficients at each step, so a row's points inside are one
 // run, found by bisection; the run's points are summed step by step (the
-// same whole numbers the products give).
+// same whole numbers the products give). The bounds are cut to the
+// destination and the turned-back points to the rectangle and the source
+// before any pixel is read or written.
 template <int Bytes>
 void TurnRows(const View& d, const View& s, const Turn& t, fxpix::KeyTest key, bool repack) {
-  const int uLo = std::max(0, -t.sx), uHi = std::min(t.w, s.width - t.sx);
-  const int vLo = std::max(0, -t.sy), vHi = std::min(t.h, s.height - t.sy);
-  if (uLo >= uHi || vLo >= vHi) return;
+  const ddclip::Span us = ddclip::OnAxis(t.sx, t.w, s.width), vs = ddclip::OnAxis(t.sy, t.h, s.height);
+  if (us.Empty() || vs.Empty()) return;
+  // Box point (X, Y) lands on (x + X - cx, y + Y - cy).
+  const int64_t X0 = t.minX - 2, Y0 = t.minY - 2;
+  const ddclip::Cells on = ddclip::OnSurface(int64_t(t.x) + X0 - t.cx, int64_t(t.y) + Y0 - t.cy, t.maxX - t.minX + 4,
+                                             t.maxY - t.minY + 4, d.width, d.height);
+  if (on.Empty()) return;
   const int64_t isinQ = t.isinQ, icosQ = t.icosQ;
-  for (int Y = t.minY - 2; Y < t.maxY + 2; ++Y) {
-    const int row = t.y + Y - t.cy;
-    if (row < 0 || row >= d.height) continue;
+  for (int64_t Y = Y0 + on.rows.lo; Y < Y0 + on.rows.hi; ++Y) {
+    const int row = int(t.y + Y - t.cy);
     const int64_t ry = Y - t.cy;
-    auto uOf = [&](int X) { return int((int64_t(X - t.cx) * icosQ - ry * isinQ) >> 10) + t.cx; };
-    auto vOf = [&](int X) { return int((int64_t(X - t.cx) * isinQ + ry * icosQ) >> 10) + t.cy; };
-    int from = std::max(t.minX - 2, t.cx - t.x), to = std::min(t.maxX + 2, d.width + t.cx - t.x);
-    NarrowRun(from, to, [&](int X) { return uOf(X) >= uLo; });
-    NarrowRun(from, to, [&](int X) { return uOf(X) < uHi; });
-    NarrowRun(from, to, [&](int X) { return vOf(X) >= vLo; });
-    NarrowRun(from, to, [&](int X) { return vOf(X) < vHi; });
+    auto uOf = [&](int64_t X) { return (((X - t.cx) * icosQ - ry * isinQ) >> 10) + t.cx; };
+    auto vOf = [&](int64_t X) { return (((X - t.cx) * isinQ + ry * icosQ) >> 10) + t.cy; };
+    int64_t from = X0 + on.cols.lo, to = X0 + on.cols.hi;
+    NarrowRun(from, to, [&](int64_t X) { return uOf(X) >= us.lo; });
+    NarrowRun(from, to, [&](int64_t X) { return uOf(X) < us.hi; });
+    NarrowRun(from, to, [&](int64_t X) { return vOf(X) >= vs.lo; });
+    NarrowRun(from, to, [&](int64_t X) { return vOf(X) < vs.hi; });
     if (from >= to) continue;
-    int64_t U = int64_t(from - t.cx) * icosQ - ry * isinQ, V = int64_t(from - t.cx) * isinQ + ry * icosQ;
+    int64_t U = (from - t.cx) * icosQ - ry * isinQ, V = (from - t.cx) * isinQ + ry * icosQ;
     const BYTE* srcBits = s.bits;
     const size_t srcRow = size_t(s.pitch) * Bytes;
     BYTE* out = d.bits + size_t(row) * size_t(d.pitch) * Bytes;
-    for (int X = from; X < to; ++X, U += icosQ, V += isinQ) {
-      const int u = int(U >> 10) + t.cx, v = int(V >> 10) + t.cy;
-      DWORD p = fxpix::Load<Bytes>(srcBits + size_t(t.sy + v) * srcRow, t.sx + u);
+    // The source corner plus the pivot, and the destination column of X.
+    const int64_t su0 = int64_t(t.sx) + t.cx, sv0 = int64_t(t.sy) + t.cy;
+    for (int64_t X = from; X < to; ++X, U += icosQ, V += isinQ) {
+      const int su = int(su0 + (U >> 10)), sv = int(sv0 + (V >> 10));
+      DWORD p = fxpix::Load<Bytes>(srcBits + size_t(sv) * srcRow, su);
       if (key(p)) continue;
       if (Bytes == 2 && repack) p = DDRepackToBackBuffer16(WORD(p));
-      fxpix::Store<Bytes>(out, t.x + X - t.cx, p);
+      fxpix::Store<Bytes>(out, int(t.x + X - t.cx), p);
     }
   }
 }
@@ -269,12 +282,13 @@ BOOL RotateCpu(DDSURFACEDATA* dst, int x, int y, int w, int h, int cx, int cy, i
   int sinQ, cosQ, isinQ, icosQ;
   Coefficients(angle, &sinQ, &cosQ);
   Coefficients(-angle, &isinQ, &icosQ);
-  int minX = 0, maxX = 0, minY = 0, maxY = 0;
-  const int cornerX[4] = {0, w - 1, 0, w - 1}, cornerY[4] = {0, 0, h - 1, h - 1};
+  int64_t minX = 0, maxX = 0, minY = 0, maxY = 0;
+  const int64_t cornerX[4] = {0, int64_t(w) - 1, 0, int64_t(w) - 1},
+                cornerY[4] = {0, 0, int64_t(h) - 1, int64_t(h) - 1};
   for (int k = 0; k < 4; ++k) {
     const int64_t dx = cornerX[k] - cx, dy = cornerY[k] - cy;
-    const int X = int((dx * cosQ - dy * sinQ) >> 10) + cx;
-    const int Y = int((dx * sinQ + dy * cosQ) >> 10) + cy;
+    const int64_t X = ((dx * cosQ - dy * sinQ) >> 10) + cx;
+    const int64_t Y = ((dx * sinQ + dy * cosQ) >> 10) + cy;
     if (k == 0 || X < minX) minX = X;
     if (k == 0 || X > maxX) maxX = X;
     if (k == 0 || Y < minY) minY = Y;

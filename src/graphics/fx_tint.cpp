@@ -13,27 +13,13 @@ namespace {
 using fxpix::Rgb;
 using fxpix::View;
 
-// Runs fn(dstX, dstY, srcX, srcY) for every cell of the rectangle whose
-// destination and source points both lie inside their surfaces (rows
-// first, then columns).
-template <class Fn>
-void ForCells(const View& d, const View& s, int x, int y, int w, int h, int sx, int sy, Fn&& fn) {
-  for (int j = 0; j < h; ++j) {
-    if (y + j < 0 || y + j >= d.height || sy + j < 0 || sy + j >= s.height) continue;
-    for (int i = 0; i < w; ++i) {
-      if (x + i < 0 || x + i >= d.width || sx + i < 0 || sx + i >= s.width) continue;
-      fn(x + i, y + j, sx + i, sy + j);
-    }
-  }
-}
-
 // The quad of the rectangle with the source coordinates as DDMirrorRect
 // left them.
 void RectQuad(softdev::QuadVertex* v, DDSURFACEDATA* src, int x, int y, int w, int h, int sx, int sy, int mw, int mh,
               DWORD diffuse) {
   const float tw = float(std::max(src->nTexWidth, 1)), th = float(std::max(src->nTexHeight, 1));
   ddinternal::WriteQuad(reinterpret_cast<BYTE*>(v), x, y, w, h, diffuse, float(sx) / tw, float(sy) / th,
-                        float(sx + mw) / tw, float(sy + mh) / th);
+                        float(int64_t(sx) + mw) / tw, float(int64_t(sy) + mh) / th);
 }
 
 // The palette entry's red, green and blue bytes.
@@ -79,7 +65,7 @@ BOOL TintScene(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* sr
   const float Tg[3] = {float(T.r) * g, float(T.g) * g, float(T.b) * g};
   const fxpix::Addition add = fxpix::MakeAddition(param);
   const bool fullscreenBack = d.bytes == 2 && DDIsFullscreenBackBuffer(d.sd);
-  ForCells(d, s, x, y, w, h, sx, sy, [&](int dx, int dy, int px, int py) {
+  fxpix::ForCells(d, s, x, y, w, h, sx, sy, [&](int dx, int dy, int px, int py) {
     const DWORD p = s.Get(px, py);
     if (flag == 1 && DDIsTransparentPixel(p)) return;
     Rgb c = fxpix::Split(p, m);
@@ -213,7 +199,7 @@ BOOL AlphaScene(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* s
   if (d.bytes == 2) {
     const bool fullscreenBack = DDIsFullscreenBackBuffer(d.sd);
     const DDPIXELMASK& b = g_BackBufferMask;
-    ForCells(d, s, x, y, w, h, sx, sy, [&](int dx, int dy, int px, int py) {
+    fxpix::ForCells(d, s, x, y, w, h, sx, sy, [&](int dx, int dy, int px, int py) {
       const DWORD p = s.Get(px, py);
       if (flag == 1 && DDIsTransparentPixel(p)) return;
       const Rgb a = fxpix::Split(p, m);
@@ -229,7 +215,7 @@ BOOL AlphaScene(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* s
       }
     });
   } else if (d.bytes == 4) {
-    ForCells(d, s, x, y, w, h, sx, sy, [&](int dx, int dy, int px, int py) {
+    fxpix::ForCells(d, s, x, y, w, h, sx, sy, [&](int dx, int dy, int px, int py) {
       const DWORD p = s.Get(px, py);
       if (flag == 1 && DDIsTransparentPixel(p)) return;
       const Rgb a = fxpix::Split(p, m), o = fxpix::Split(d.Get(dx, dy), m);

@@ -10,6 +10,7 @@
 #include "foundation/msgbox.h"
 #include "foundation/sjis_literal.h"
 #include "foundation/text.h"
+#include "graphics/clip.h"
 #include "graphics/dd.h"
 #include "platform/files.h"
 #include "platform/image.h"
@@ -545,43 +546,35 @@ void DDMirrorRect(DDSURFACEDATA* sd, int* sx, int* sy, int* sw, int* sh) {
 BOOL DDClipBlt(DDSURFACEDATA* dst, int* x, int* y, int* w, int* h, DDSURFACEDATA* src, int* sx, int* sy, int* sw,
                int* sh) {
   if (!dst || !src || *w <= 0 || *h <= 0 || *sw == 0 || *sh == 0) return FALSE;
-  // Places and sizes are summed wide: a rectangle near the ends of an int
-  // reaches past the surfaces and is cut, never wrapped back onto them.
   if (*sw == *w && *sh == *h) {
-    int64_t left = std::max(*sx, 0), top = std::max(*sy, 0);
-    int64_t right = std::min<int64_t>(int64_t(*sx) + *sw, src->nWidth);
-    int64_t bottom = std::min<int64_t>(int64_t(*sy) + *sh, src->nHeight);
-    int64_t dx = *x, dy = *y;
-    if (dx < 0) {
-      left -= dx;
-      dx = 0;
-    } else if (dx + (right - left) > dst->nWidth) {
-      right = left + dst->nWidth - dx;
-    }
-    if (dy < 0) {
-      top -= dy;
-      dy = 0;
-    } else if (dy + (bottom - top) > dst->nHeight) {
-      bottom = top + dst->nHeight - dy;
-    }
-    if (right <= left || bottom <= top) return FALSE;
-    *x = int(dx);
-    *y = int(dy);
-    *sx = int(left);
-    *sy = int(top);
-    *sw = *w = int(right - left);
-    *sh = *h = int(bottom - top);
+    // The source is cut to its surface first, the place kept; then the
+    // destination. A place left of (above) the destination cuts that side
+    // only: the far side is the device's to refuse or clip.
+    auto cutAxis = [](int* d, int* s, int* len, int dLimit, int sLimit) {
+      const ddclip::Span onSrc = ddclip::OnAxis(*s, *len, sLimit);
+      if (onSrc.Empty()) return false;
+      const int64_t from = *s + onSrc.lo;
+      const ddclip::Span onDst = ddclip::OnAxis(*d, onSrc.Length(), *d < 0 ? INT32_MAX : dLimit);
+      if (onDst.Empty()) return false;
+      *d = int(*d + onDst.lo);
+      *s = int(from + onDst.lo);
+      *len = onDst.Length();
+      return true;
+    };
+    if (!cutAxis(x, sx, sw, dst->nWidth, src->nWidth) || !cutAxis(y, sy, sh, dst->nHeight, src->nHeight)) return FALSE;
+    *w = *sw;
+    *h = *sh;
     return TRUE;
   }
   // Scaled: clamp the source interval (taken in increasing order) and scale
   // the destination by what is left.
   auto clampAxis = [](int* s, int* len, int limit, int* dlen) {
     const bool reversed = *len < 0;
-    int64_t a = reversed ? int64_t(*s) + *len : *s, b = reversed ? *s : int64_t(*s) + *len;
-    const int64_t given = b - a;
-    a = std::max<int64_t>(a, 0);
-    b = std::min<int64_t>(b, limit);
-    if (b <= a) return false;
+    const int64_t given = reversed ? -int64_t(*len) : *len;
+    const int64_t first = reversed ? int64_t(*s) + *len : *s;
+    const ddclip::Span on = ddclip::OnAxis(first, given, limit);
+    if (on.Empty()) return false;
+    const int64_t a = first + on.lo, b = first + on.hi;
     *dlen = int(double(*dlen) * double(b - a) / double(given));
     if (reversed) {
       *s = int(b);
@@ -598,20 +591,23 @@ BOOL DDClipBlt(DDSURFACEDATA* dst, int* x, int* y, int* w, int* h, DDSURFACEDATA
     *w = std::abs(*w);
     *h = std::abs(*h);
   } else {
+    // The destination cut to its surface, the source by the same share.
     auto clipDst = [](int* d, int* dlen, int* s, int* slen, int limit) {
-      if (*d < 0) {
-        if (-int64_t(*d) >= *dlen) return false;  // wholly left of the surface
-        const int cut = int(double(-int64_t(*d)) / *dlen * *slen);
+      if (*dlen <= 0) return false;
+      const ddclip::Span on = ddclip::OnAxis(*d, *dlen, limit);
+      if (on.Empty()) return false;
+      const bool farCut = on.hi < *dlen;
+      if (on.lo > 0) {
+        const int cut = int(double(on.lo) / *dlen * *slen);
         *s += cut;
         *slen -= cut;
-        *dlen += *d;
+        *dlen -= int(on.lo);
         *d = 0;
-        if (*dlen <= 0 || *slen <= 0) return false;
+        if (*slen <= 0) return false;
       }
-      if (int64_t(*d) + *dlen > limit) {
-        if (*d >= limit) return false;
-        *slen = int(double(limit - *d) / *dlen * *slen);
-        *dlen = limit - *d;
+      if (farCut) {
+        *slen = int(double(on.Length()) / *dlen * *slen);
+        *dlen = on.Length();
       }
       return true;
     };
@@ -634,19 +630,20 @@ void BltCpu(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, 
   DDSURFACEDATA* d = dl.m_lpSD;
   DDSURFACEDATA* s = sl.m_lpSD;
   const bool repack = g_nBpp == 16 && DDIsFullscreenBackBuffer(d);
-  // Only the rows and columns that land on the destination are walked, and
-  // every place is summed wide: a rectangle near the ends of an int is cut,
+  // Only the cells that land on the destination (and, at the same size, on
+  // the source) are walked: a rectangle near the ends of an int is cut,
   // never wrapped onto the surfaces nor walked pixel by pixel.
-  const int64_t j0 = std::max<int64_t>(0, -int64_t(y)), j1 = std::min<int64_t>(h, int64_t(d->nHeight) - y);
-  const int64_t k0 = std::max<int64_t>(0, -int64_t(x)), k1 = std::min<int64_t>(w, int64_t(d->nWidth) - x);
-  for (int64_t j = j0; j < j1; ++j) {
+  const bool same = sw == w && sh == h;
+  const ddclip::Cells on = same ? ddclip::OnBoth(x, y, w, h, d->nWidth, d->nHeight, sx, sy, s->nWidth, s->nHeight)
+                                : ddclip::OnSurface(x, y, w, h, d->nWidth, d->nHeight);
+  for (int64_t j = on.rows.lo; j < on.rows.hi; ++j) {
     const int dy = int(y + j);
-    const int64_t syy = sy + (sw == w && sh == h ? j : j * sh / h);
-    if (syy < 0 || syy >= s->nHeight) continue;
-    for (int64_t k = k0; k < k1; ++k) {
+    const int64_t syy = sy + (same ? j : j * sh / h);
+    if (!ddclip::Holds(syy, s->nHeight)) continue;
+    for (int64_t k = on.cols.lo; k < on.cols.hi; ++k) {
       const int dx = int(x + k);
       int64_t sxx;
-      if (sw == w && sh == h) {
+      if (same) {
         sxx = sx + k;
       } else {
         const int64_t off = k * sw / w;
@@ -658,7 +655,7 @@ void BltCpu(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, 
           sxx = sx + off - 1;
         }
       }
-      if (dx < 0 || dx >= d->nWidth || sxx < 0 || sxx >= s->nWidth) continue;
+      if (!ddclip::Holds(sxx, s->nWidth)) continue;
       if (g_nBpp == 16) {
         WORD p;
         std::memcpy(&p, sl.m_lpBits + (size_t(syy) * spitch + sxx) * 2, 2);
@@ -677,23 +674,11 @@ void BltCpu(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, 
   dl.Unlock();
 }
 
-bool ClipFillRect(int& x, int& y, int& w, int& h, int surfaceW, int surfaceH) {
-  const int64_t left = std::max(x, 0), top = std::max(y, 0);
-  const int64_t right = std::min<int64_t>(int64_t(x) + w, surfaceW);
-  const int64_t bottom = std::min<int64_t>(int64_t(y) + h, surfaceH);
-  if (right <= left || bottom <= top) return false;
-  x = int(left);
-  y = int(top);
-  w = int(right - left);
-  h = int(bottom - top);
-  return true;
-}
-
 int FillRectPage(DDSURFACEDATA* sd, int x, int y, int w, int h, DWORD color) {
   if (!sd || !sd->lpDD || !sd->lpDD->lpDDS) return softdev::ERR_INVALIDCALL;
   // A rectangle reaching past either side fills the part inside; one with
   // nothing inside is refused.
-  if (!ClipFillRect(x, y, w, h, sd->nWidth, sd->nHeight)) return softdev::ERR_INVALIDRECT;
+  if (!ddclip::CutToSurface(x, y, w, h, sd->nWidth, sd->nHeight)) return softdev::ERR_INVALIDRECT;
   softdev::Rect r{x, y, x + w, y + h};
   return sd->lpDD->lpDDS->ColorFill(&r, color);
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fixtures.h"
+#include "graphics/dd_composite.h"
 #include "graphics/dd_effects.h"
 #include "graphics/fx_pixels.h"
 
@@ -1055,8 +1056,8 @@ const std::function<void(DDSURFACEDATA*, DDSURFACEDATA*)> kPinnedCalls[] = {
       DDBltBlur(d, 30, 20, 31, 29, 2, 3, s, -4, 6, 0, &add);
       DDBltBlur(d, 5, 27, 33, 17, 5, 2, s, 9, 15, 1, nullptr);
       DDBltBlur(d, 20, 1, 23, 19, 40, 40, s, 15, 0, 0, nullptr);
-      // A rectangle of more than 2^24 cells (cut by both surfaces): the
-      // sums of 64 bits.
+      // A rectangle of more than 2^24 cells, cut to the source before its
+      // boxes are summed.
       DDBltBlur(d, 2, 3, 6000, 3000, 3, 2, s, 1, 0, 1, nullptr);
     },
 };
@@ -1100,6 +1101,126 @@ TEST_F(Effects, EveryEffectKeepsEveryByteItWrote) {
         EXPECT_EQ(BytesHash(&dst), kPinnedHashes[row][e]);
       }
       ++row;
+    }
+    DDRelease();
+  }
+}
+
+// ---- rectangles at the ends of an int ---------------------------------------------
+
+namespace {
+
+// Every blit, fill and effect on a rectangle (or a disc about its corner)
+// placed where the author's numbers may put it: (x, y, w, h) on the
+// destination from (sx, sy) of the source.
+struct PlacedCall {
+  const char* name;
+  bool eightBits;
+  std::function<void(DDSURFACEDATA*, DDSURFACEDATA*, int, int, int, int, int, int)> draw;
+};
+
+const PlacedCall kPlacedCalls[] = {
+    {"blit", true,
+     [](auto d, auto s, int x, int y, int w, int h, int sx, int sy) { DDBlt(d, x, y, w, h, s, sx, sy, 1); }},
+    {"stretch", true,
+     [](auto d, auto s, int x, int y, int w, int h, int sx, int sy) {
+       DDStretchBlt(d, x, y, w, h, s, sx, sy, w, h, 0);
+       DDStretchBlt(d, x, y, w, h, s, sx, sy, 3, 2, 1);
+     }},
+    {"fill", true, [](auto d, auto, int x, int y, int w, int h, int, int) { DDFillRect(d, x, y, w, h, 5); }},
+    {"rotate", true,
+     [](auto d, auto s, int x, int y, int w, int h, int sx, int sy) {
+       DDBltRotate(d, x, y, w, h, 0, 0, 0, s, sx, sy, 0);
+       DDBltRotate(d, x, y, w, h, 0, 0, 90, s, sx, sy, 1);
+     }},
+    {"circle", true,
+     [](auto d, auto s, int x, int y, int w, int h, int sx, int sy) {
+       DDBltCircle(d, x, y, w, h, 6, 1, s, sx, sy, 0);
+       DDBltCircle(d, x, y, w, h, 6, 4, s, sx, sy, 1);
+     }},
+    {"lens", true,
+     [](auto d, auto s, int x, int y, int, int, int sx, int sy) {
+       DDBltLens(d, x, y, 5, 3, s, sx, sy, 1, 1, nullptr);
+     }},
+    {"mosaic", true,
+     [](auto d, auto s, int x, int y, int w, int h, int sx, int sy) {
+       DDBltMosaic(d, x, y, w, h, 1, s, sx, sy, 0, nullptr);
+       DDBltMosaic(d, x, y, w, h, 3, s, sx, sy, 1, nullptr);
+     }},
+    {"tint", true,
+     [](auto d, auto s, int x, int y, int w, int h, int sx, int sy) {
+       DDBltTint(d, x, y, w, h, s, sx, sy, 0, kPal, g_BlendTable, 200, 2, nullptr);
+     }},
+    {"half", true,
+     [](auto d, auto s, int x, int y, int w, int h, int sx, int sy) {
+       DDBltHalf(d, x, y, w, h, s, sx, sy, 1, g_BlendTable);
+       DDBltAlpha(d, x, y, w, h, s, sx, sy, 0, g_BlendTable, 64);
+     }},
+    {"blur", false,
+     [](auto d, auto s, int x, int y, int w, int h, int sx, int sy) {
+       DDBltBlur(d, x, y, w, h, 1, 1, s, sx, sy, 0, nullptr);
+       DDBltBlur(d, x, y, w, h, 0x7fffffff, 2, s, sx, sy, 1, nullptr);
+     }},
+    {"split", true,
+     [](auto d, auto s, int x, int y, int w, int h, int sx, int sy) {
+       DDBltSplit(d, x, y, w, h, 2, 1, s, sx, sy, 0, TRUE);
+       DDBltSplit(d, x, y, w, h, 3, -1, s, sx, sy, 1, FALSE);
+     }},
+    {"wave, turn and burst", true,
+     [](auto d, auto s, int x, int y, int w, int h, int sx, int sy) {
+       DDBltWave(d, x, y, w, h, 2, 3.0, 40, 2, s, sx, sy, 0, TRUE);
+       DDBltTurn(d, x, y, w, h, s, sx, sy, s, sx, sy, 8, 6, 1, 1, 0);
+       DDBltBurst(d, x, y, w, h, s, sx, sy, 2, 1);
+     }},
+};
+
+}  // namespace
+
+// Whatever its place and size, a call writes only the destination's pixels
+// within a few of its rectangle (the discs and split bands reach a little
+// past it): never a pixel of another surface, never one its rectangle would
+// reach only by wrapping round the ends of an int.
+TEST_F(Effects, RectanglesAtTheEndsOfAnIntWriteOnlyWhatLandsOnTheDestination) {
+  constexpr int kMax = 0x7fffffff;
+  constexpr int kMin = -kMax - 1;
+  struct Place {
+    const char* what;
+    int x, y, w, h, sx, sy;
+  } places[] = {
+      {"left edge near the top of an int", kMax - 2, 0, 6, 4, 0, 0},
+      {"top edge near the top of an int", 0, kMax - 2, 6, 4, 0, 0},
+      {"left edge at the bottom of an int", kMin, 0, 6, 4, 0, 0},
+      {"height reaching up to the surface", 0, kMin + 1, 6, kMax, 0, 0},
+      {"source near the top of an int", 2, 2, 6, 4, kMax - 2, kMax - 1},
+      {"source at the bottom of an int", 2, 2, 6, 4, kMin, kMin + 1},
+      {"width past the top of an int", 20, 0, kMax, 4, 0, 0},
+      {"from the bottom of an int onto the left columns", kMin + 10, 1, kMax, 3, kMin + 10, 1},
+      {"from the bottom of an int onto the top rows", 1, kMin + 5, 3, kMax, 1, kMin + 5},
+  };
+  constexpr int kW = 24, kH = 16, kReach = 8;
+  for (const fx::Mode& m : fx::kModes) {
+    ASSERT_TRUE(StartMode(m));
+    for (const PlacedCall& call : kPlacedCalls) {
+      if (m.bpp == 8 && !call.eightBits) continue;
+      Surface src(8, 6, 1), dst(kW, kH), guard(8, 6);
+      Paint(&src, [](int x, int y) { return NoisePixel(x, y, 1); });
+      Paint(&guard, [](int x, int y) { return NoisePixel(x, y, 3); });
+      const uint64_t srcHash = BytesHash(&src), guardHash = BytesHash(&guard);
+      for (const Place& p : places) {
+        SCOPED_TRACE(testing::Message() << call.name << " " << m.name << ": " << p.what);
+        Paint(&dst, [](int x, int y) { return NoisePixel(x, y, 2); });
+        call.draw(&dst, &src, p.x, p.y, p.w, p.h, p.sx, p.sy);
+        // What the rectangle may reach, summed wide.
+        const int64_t left = int64_t(p.x) - kReach, right = int64_t(p.x) + p.w + kReach;
+        const int64_t top = int64_t(p.y) - kReach, bottom = int64_t(p.y) + p.h + kReach;
+        int outside = 0;
+        for (int y = 0; y < kH; ++y)
+          for (int x = 0; x < kW; ++x)
+            if ((x < left || x >= right || y < top || y >= bottom) && Raw(&dst, x, y) != NoisePixel(x, y, 2)) ++outside;
+        EXPECT_EQ(outside, 0);
+        EXPECT_EQ(BytesHash(&src), srcHash);
+        EXPECT_EQ(BytesHash(&guard), guardHash);
+      }
     }
     DDRelease();
   }

@@ -1,0 +1,82 @@
+#pragma once
+// The clip every blit, stretch, fill and effect takes: a rectangle cut to
+// the cells that land on a surface, or on both the destination and the
+// source, before any pixel address is formed. Places and sizes are summed
+// in 64 bits, so a rectangle near the ends of an int reaches past the
+// surfaces and is cut, never wrapped back onto them; every place that
+// survives the cut lies on its surface and sums as an int.
+#include <algorithm>
+#include <cstdint>
+
+namespace ddclip {
+
+// The offsets [lo, hi) of a run of cells along one axis. Those of a kept
+// run are as long as the surface at most, and a place plus one of them is
+// a place on the surface.
+struct Span {
+  int64_t lo = 0, hi = 0;
+  bool Empty() const { return lo >= hi; }
+  int Length() const { return int(hi - lo); }
+};
+
+// Of a run of len cells whose first lies at `at` on an axis of `size`
+// cells (a surface's width or height), the offsets that land on it.
+inline Span OnAxis(int64_t at, int64_t len, int size) {
+  const int64_t lo = std::max<int64_t>(0, -at);
+  const int64_t hi = std::min<int64_t>(len, int64_t(size) - at);
+  return lo < hi ? Span{lo, hi} : Span{};
+}
+
+// Whether the cell at `at` lies on an axis of `size` cells.
+inline bool Holds(int64_t at, int size) { return at >= 0 && at < size; }
+
+// The offsets that two runs of the same cells keep together.
+inline Span Both(Span a, Span b) {
+  const Span s{std::max(a.lo, b.lo), std::min(a.hi, b.hi)};
+  return s.Empty() ? Span{} : s;
+}
+
+// The cells (i, j) of a w x h rectangle that are kept: columns cols and
+// rows rows.
+struct Cells {
+  Span cols, rows;
+  bool Empty() const { return cols.Empty() || rows.Empty(); }
+};
+
+// The cells of the w x h rectangle at (x, y) that lie on a surface of
+// width x height.
+inline Cells OnSurface(int64_t x, int64_t y, int64_t w, int64_t h, int width, int height) {
+  const Cells c{OnAxis(x, w, width), OnAxis(y, h, height)};
+  return c.Empty() ? Cells{} : c;
+}
+
+// The cells (i, j) of a w x h rectangle whose destination point (x + i,
+// y + j) lies on the destination (dw x dh) and whose source point (sx + i,
+// sy + j) lies on the source (sw x sh).
+inline Cells OnBoth(int64_t x, int64_t y, int64_t w, int64_t h, int dw, int dh, int64_t sx, int64_t sy, int sw,
+                    int sh) {
+  const Cells c{Both(OnAxis(x, w, dw), OnAxis(sx, w, sw)), Both(OnAxis(y, h, dh), OnAxis(sy, h, sh))};
+  return c.Empty() ? Cells{} : c;
+}
+
+// A rectangle cut to a surface of width x height in place: false when
+// nothing of it is on the surface.
+inline bool CutToSurface(int& x, int& y, int& w, int& h, int width, int height) {
+  const Cells c = OnSurface(x, y, w, h, width, height);
+  if (c.Empty()) return false;
+  x = int(x + c.cols.lo);
+  y = int(y + c.rows.lo);
+  w = c.cols.Length();
+  h = c.rows.Length();
+  return true;
+}
+
+// A place summed wide: false when it lies beyond an int, where no part of
+// a piece of at most an int's size reaches a surface.
+inline bool PlaceOf(int64_t v, int* out) {
+  if (v < INT32_MIN || v > INT32_MAX) return false;
+  *out = int(v);
+  return true;
+}
+
+}  // namespace ddclip
