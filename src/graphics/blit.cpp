@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/log.h"
+#include "graphics/clip.h"
 #include "graphics/dd.h"
 
 cList<DDBATCH> g_BatchList;
@@ -50,6 +51,14 @@ void TexCoords(const DDSURFACEDATA* src, int sx, int sy, int sw, int sh, float* 
   *u1 = float(sx + sw) / tw;
   *v0 = float(sy) / th;
   *v1 = float(sy + sh) / th;
+}
+
+// Clears the part of a quad's rectangle that lies on the render target dst
+// (a stretched quad is not cut to it) to the transparent value.
+void ClearUnder(DDSURFACEDATA* dst, int x, int y, int w, int h) {
+  if (!ddclip::CutToSurface(x, y, w, h, dst->nWidth, dst->nHeight)) return;
+  const softdev::Rect r{x, y, x + w, y + h};
+  lpDevice->Clear(&r, TransparentValueOf(dst));
 }
 
 softdev::SceneTexture* TextureOf(DDSURFACEDATA* sd) { return sd && sd->lpDT ? sd->lpDT->lpTexture : nullptr; }
@@ -112,10 +121,7 @@ void QuadBlt(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src,
   WriteQuad(vb, x, y, w, h, lpDTCon->dwDiffuse, u0, v0, u1, v1);
   sdt->lpVB->Unlock();
   if (!DDBeginScene() || !DDSetRenderTarget(0, dst)) return;
-  if (flag == 0 && sdt->bColorKey) {
-    const softdev::Rect r{x, y, x + w, y + h};
-    lpDevice->Clear(&r, TransparentValueOf(dst));
-  }
+  if (flag == 0 && sdt->bColorKey) ClearUnder(dst, x, y, w, h);
   SetStage(lpDTCon->nColorOp, lpDTCon->nAlphaOp);
   lpDevice->SetTexture(TextureOf(src));
   lpDevice->SetStreamSource(sdt->lpVB, 0, 28);
@@ -250,13 +256,8 @@ void DrawRun(DDBATCH& b, const DDBATCHITEM* items, int n) {
   for (int i = 0; i < 4 * n; ++i) ip[i] = uint16_t(i);
   b.lpIB->Unlock();
   if (!DDBeginScene() || !DDSetRenderTarget(0, dst)) return;
-  if (items[0].nFlag == 0 && src->lpDT->bColorKey) {
-    const DWORD clear = ddinternal::TransparentValueOf(dst);
-    for (int k = 0; k < n; ++k) {
-      const softdev::Rect r{items[k].x, items[k].y, items[k].x + items[k].w, items[k].y + items[k].h};
-      lpDevice->Clear(&r, clear);
-    }
-  }
+  if (items[0].nFlag == 0 && src->lpDT->bColorKey)
+    for (int k = 0; k < n; ++k) ddinternal::ClearUnder(dst, items[k].x, items[k].y, items[k].w, items[k].h);
   ddinternal::SetStage(items[0].nColorOp, items[0].nAlphaOp);
   lpDevice->SetTexture(src->lpDT->lpTexture);
   lpDevice->SetStreamSource(b.lpVB, 0, 28);

@@ -254,7 +254,7 @@ int DDChangeColorEx(DDSURFACEDATA* dst, int, int, int, int, DDSURFACEDATA* src, 
   if (!dst->lpDT || !src->lpDT || !src->lpDT->lpVB) return 1;
   uint8_t* vb = nullptr;
   if (src->lpDT->lpVB->Lock(0, 112, &vb) != softdev::OK) return 1;
-  const DWORD diffuse = (DWORD((255 - alpha) & 255) << 24) | (DWORD(red) << 16) | (DWORD(green) << 8) | blue;
+  const DWORD diffuse = (((255u - DWORD(alpha)) & 255u) << 24) | (DWORD(red) << 16) | (DWORD(green) << 8) | blue;
   const int W = dst->nWidth, H = dst->nHeight;
   ddinternal::WriteQuad(vb, 0, 0, W, H, diffuse, 0, 0, float(W) / float(std::max(src->nTexWidth, 1)),
                         float(H) / float(std::max(src->nTexHeight, 1)));

@@ -3,6 +3,7 @@
 // source in 10-bit fixed point.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 
@@ -14,10 +15,10 @@ namespace {
 
 using fxpix::View;
 
-int Wrap(int v, int size) {
-  if (v >= 0 && v < size) return v;
+int Wrap(int64_t v, int size) {
+  if (v >= 0 && v < size) return int(v);
   v %= size;
-  return v < 0 ? v + size : v;
+  return int(v < 0 ? v + size : v);
 }
 
 // floor(v) for v inside the range of int.
@@ -30,7 +31,7 @@ inline int FloorOf(double v) {
 // DrawTurnedQuad) and the texel spans along them.
 struct Picks {
   double ox, by, bx, ax, ay, det;
-  int s0, ds, t0, dt;
+  int64_t s0, ds, t0, dt;
 };
 
 // The texel column and row of the n pixels of a row from x = from, at dy
@@ -114,17 +115,20 @@ void DrawTurnedQuad(const softdev::QuadVertex* v, softdev::SceneTexture* tex) {
   }
   // The bounds cut to the target before they are made whole numbers (a
   // quad placed near the ends of an int reaches far past it).
-  const int x0 = int(std::max(std::floor(minx), 0.0)), x1 = int(std::min(std::ceil(maxx) + 1, double(tw)));
-  const int y0 = int(std::max(std::floor(miny), 0.0)), y1 = int(std::min(std::ceil(maxy) + 1, double(thh)));
+  auto cut = [](double v, int size) { return int(std::clamp(v, 0.0, double(size))); };
+  const int x0 = cut(std::floor(minx), tw), x1 = cut(std::ceil(maxx) + 1, tw);
+  const int y0 = cut(std::floor(miny), thh), y1 = cut(std::ceil(maxy) + 1, thh);
   if (x0 >= x1 || y0 >= y1) return;
 
   const softdev::PixelSurface* texels = tex ? &tex->Level0()->Pixels() : nullptr;
-  int s0 = 0, s1 = 0, t0 = 0, t1 = 0;
+  // The texel edges, wide: a quad's texture place reaches past an int
+  // where its source corner does.
+  int64_t s0 = 0, s1 = 0, t0 = 0, t1 = 0;
   if (texels) {
-    s0 = int(std::lround(double(v[0].u) * texels->Width()));
-    s1 = int(std::lround(double(v[2].u) * texels->Width()));
-    t0 = int(std::lround(double(v[0].v) * texels->Height()));
-    t1 = int(std::lround(double(v[1].v) * texels->Height()));
+    s0 = std::llround(double(v[0].u) * texels->Width());
+    s1 = std::llround(double(v[2].u) * texels->Width());
+    t0 = std::llround(double(v[0].v) * texels->Height());
+    t1 = std::llround(double(v[1].v) * texels->Height());
   }
   const int stripWidth = x1 - x0;
   softdev::SceneTexture strip(stripWidth, 1, texels ? texels->GetFormat() : softdev::FMT_A8R8G8B8,

@@ -182,7 +182,7 @@ BOOL AlphaScene(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* s
   fxpix::PrepareScene(&dst, &src, &sx, &sy, &mw, &mh);
   if (fxpix::UseQuad(dst, src)) {
     softdev::QuadVertex v[4];
-    RectQuad(v, src, x, y, w, h, sx, sy, mw, mh, (DWORD((255 - transparency) & 255) << 24) | 0xFFFFFFu);
+    RectQuad(v, src, x, y, w, h, sx, sy, mw, mh, (((255u - DWORD(transparency)) & 255u) << 24) | 0xFFFFFFu);
     const fxpix::QuadResult r =
         fxpix::DrawQuadPath(dst, src, v, [] { ddinternal::SetStage(D3DTOP_MODULATE, D3DTOP_MODULATE); });
     if (r == fxpix::kQuadDrawn) {
