@@ -51,7 +51,7 @@ int64_t RootOf(int64_t n) {
 
 // The rows of the lens's square inside the destination, each from left to
 // right: the points outside the disc cleared (where the lens clears), the
-// points inside mapped onto the source. Each row's source offsets are
+// points inside mapped onto the source. Each row's source points are
 // worked out once for every distance from the centre (buffers of the
 // thread's, kept from call to call).
 template <int Bytes>
@@ -70,7 +70,7 @@ void LensRows(const fxpix::View& dv, const fxpix::View& sv, const Lens& lens) {
   // The distances from the centre those columns have: [aLo, aHi].
   const int aLo = j0 <= 0 && j1 >= 0 ? 0 : std::min(std::abs(j0), std::abs(j1));
   const int aHi = std::max(std::abs(j0), std::abs(j1));
-  thread_local std::vector<int64_t> offsets;
+  thread_local std::vector<int> offsets;
   if (offsets.size() < size_t(aHi - aLo + 1) * 3) offsets.resize(size_t(aHi - aLo + 1) * 3);
   for (int i = int(on.rows.lo - R); i < on.rows.hi - R; ++i) {
     const int row = lens.y + i;
@@ -78,9 +78,16 @@ void LensRows(const fxpix::View& dv, const fxpix::View& sv, const Lens& lens) {
     // The disc's columns on this row: |j| <= half.
     const int half = int(RootOf(R2 - int64_t(i) * i));
     const int need = std::min(half, aHi);
+    // Each distance's source row and columns, summed wide and kept as
+    // places on the source (-1 where the point lies off it).
+    auto place = [](int64_t v, int size) { return ddclip::Holds(v, size) ? int(v) : -1; };
     for (int a = aLo; a <= need; ++a) {
-      int64_t* o = &offsets[size_t(a - aLo) * 3];
-      lens.map.Map(i, a, &o[0], &o[1], &o[2]);
+      int64_t v, u, uNeg;
+      lens.map.Map(i, a, &v, &u, &uNeg);
+      int* o = &offsets[size_t(a - aLo) * 3];
+      o[0] = place(lens.sy + v, sv.height);
+      o[1] = place(lens.sx + u, sv.width);
+      o[2] = place(lens.sx + uNeg, sv.width);
     }
     for (int j = j0; j <= j1; ++j) {
       const int col = lens.x + j;
@@ -88,14 +95,13 @@ void LensRows(const fxpix::View& dv, const fxpix::View& sv, const Lens& lens) {
         if (lens.clearing) fxpix::Store<Bytes>(out, col, 0);
         continue;
       }
-      const int64_t* o = &offsets[size_t(std::abs(j) - aLo) * 3];
-      // The source point, summed wide.
-      const int64_t su = lens.sx + o[j < 0 ? 2 : 1], sv0 = lens.sy + o[0];
-      if (!ddclip::Holds(su, sv.width) || !ddclip::Holds(sv0, sv.height)) {
+      const int* o = &offsets[size_t(std::abs(j) - aLo) * 3];
+      const int srcRow = o[0], srcCol = j < 0 ? o[2] : o[1];
+      if (srcRow < 0 || srcCol < 0) {
         if (lens.clearing) fxpix::Store<Bytes>(out, col, 0);
         continue;
       }
-      DWORD p = fxpix::Load<Bytes>(sv.bits + size_t(sv0) * size_t(sv.pitch) * Bytes, int(su));
+      DWORD p = fxpix::Load<Bytes>(sv.bits + size_t(srcRow) * size_t(sv.pitch) * Bytes, srcCol);
       if (!lens.scene) {
         // The page renderer always leaves out the transparent colour.
         if (!pageKey(p)) fxpix::Store<Bytes>(out, col, p);
