@@ -38,20 +38,12 @@ void WriteShot(int frame) {
   platform::SavePng(g_RunLimits.shotsDir + name, pixels.data(), w, h);
 }
 
-// FNV-1a over the pixels of the last presented picture, with its size; 0
-// before the first.
+// The hash of the last presented picture; 0 before the first.
 uint64_t PresentedPictureHash() {
   std::vector<uint32_t> pixels;
   int w = 0, h = 0;
   if (!platform::GetLastPresentedFrame(pixels, w, h)) return 0;
-  uint64_t hash = 0xCBF29CE484222325ull;
-  auto add = [&hash](uint32_t word) {
-    for (int shift = 0; shift < 32; shift += 8) hash = (hash ^ ((word >> shift) & 0xFF)) * 0x100000001B3ull;
-  };
-  add(static_cast<uint32_t>(w));
-  add(static_cast<uint32_t>(h));
-  for (uint32_t pixel : pixels) add(pixel & 0xFFFFFF);
-  return hash;
+  return PictureHash(pixels, w, h);
 }
 
 void WriteWorldHash(int frame) {
@@ -72,6 +64,17 @@ void WritePlayFacts(int frame) {
 }
 
 }  // namespace
+
+uint64_t PictureHash(const std::vector<uint32_t>& pixels, int width, int height) {
+  uint64_t hash = 0xCBF29CE484222325ull;
+  auto add = [&hash](uint32_t word) {
+    for (int shift = 0; shift < 32; shift += 8) hash = (hash ^ ((word >> shift) & 0xFF)) * 0x100000001B3ull;
+  };
+  add(static_cast<uint32_t>(width));
+  add(static_cast<uint32_t>(height));
+  for (uint32_t pixel : pixels) add(pixel);
+  return hash;
+}
 
 void CloseRunLists() {
   for (std::FILE** list : {&g_WorldHashFile, &g_PlayFactsFile}) {

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // What a run writes of its frames: the frame pictures (--shots), the world
 // hashes (--world-hash) and the facts of play (--play-facts); the lists
@@ -16,6 +18,11 @@ void RestartFrameCount();
 // A frame is on the screen: its picture, world hash and play facts are
 // written as the run asks.
 void FrameShown();
+
+// FNV-1a over a presented picture: its width and height, then every byte
+// of every pixel, the fourth byte too (the present leaves it clear, and a
+// picture whose fourth bytes are clear hashes as it always has).
+uint64_t PictureHash(const std::vector<uint32_t>& pixels, int width, int height);
 
 // The world's check of its kept hashes begins a run with no fault.
 void ClearWorldHashFault();

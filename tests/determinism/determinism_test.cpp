@@ -275,6 +275,38 @@ TEST_F(Determinism, CastleRunGivesTheStoredHashes) {
   ExpectStoredHashes("castle", "castle.txt");
 }
 
+// The effects gallery, on every screen the player draws: its performers
+// show every chara effect (the lower four scaled) and its curtain runs every
+// screen effect in turn while the hero walks to and fro, under the scene
+// renderer at 32 and 16 bits and under the page renderer at 32, 16 and 8.
+struct GalleryScreen {
+  const char* name;
+  const char* systemIni;  // "" for the demo's own (the scene renderer at the desktop's 32 bits)
+};
+void PrintTo(const GalleryScreen& screen, std::ostream* out) { *out << screen.name; }
+const GalleryScreen kGalleryScreens[] = {
+    {"scene_32", ""},
+    {"scene_16", "Direct3D=1\nWindowMode=0\nBpp=16\nVSync=1\nShowFps=0\nExit\n"},
+    {"page_32", "Direct3D=0\nWindowMode=1\nBpp=0\nVSync=1\nShowFps=0\nExit\n"},
+    {"page_16", "Direct3D=0\nWindowMode=0\nBpp=16\nVSync=1\nShowFps=0\nExit\n"},
+    {"page_8", "Direct3D=0\nWindowMode=0\nBpp=8\nVSync=1\nShowFps=0\nExit\n"},
+};
+
+class DeterminismGallery : public Determinism, public testing::WithParamInterface<GalleryScreen> {};
+
+TEST_P(DeterminismGallery, EffectsGalleryGivesTheStoredHashes) {
+  const GalleryScreen& screen = GetParam();
+  if (*screen.systemIni) WriteNativeFile("System.ini", screen.systemIni);
+  // Play begins near frame 170; the curtain's round of thirteen effects
+  // ends near frame 1010.
+  Run(KeyPattern(180, 1020, 40, {"RIGHT", "", "RIGHT Z", "", "LEFT", ""}), 1020, "gallery.txt",
+      "data\\stg4\\Gallery.stg4_000");
+  ExpectStoredHashes(std::string("gallery_") + screen.name, "gallery.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, DeterminismGallery, testing::ValuesIn(kGalleryScreens),
+                         [](const testing::TestParamInfo<GalleryScreen>& info) { return info.param.name; });
+
 // The world under valgrind's memcheck: no value it computes from reaches a
 // decision or the hash file uninitialised, and the hashes are those of the
 // run without it.

@@ -16,6 +16,8 @@
 #include "platform/files.h"
 #include "platform/image.h"
 #include "records/database.h"
+#include "records/flow.h"
+#include "records/flow_vocab.h"
 #include "records/stage/palette.h"
 #include "records/stage/stage.h"
 #include "records/system_data.h"
@@ -131,6 +133,41 @@ TEST_F(DemoGame, StagesAreFoundByTheNamesThePlayerForms) {
     std::string found;
     EXPECT_TRUE(FindLastNumberedFile(found, name, "stg4")) << name;
   }
+}
+
+// Every chara effect kind (1-16) and every screen effect kind (1-13) is
+// started by a chara or an item of a stage, so that a run of the stages
+// draws each.
+TEST_F(DemoGame, TheStagesStartEveryKindOfCharaEffectAndScreenEffect) {
+  g_Database.ResetToDefaults();
+  ASSERT_TRUE(g_Database.Load());
+  std::set<int> charaKinds, screenKinds;
+  auto note = [&](const cFlowItem& command) {
+    const int kind = command.FlowKind();
+    if (command.m_vParam.empty()) return;
+    const size_t n = static_cast<size_t>(command.m_vParam[0]);
+    if (kind == FLOWCMD_CHARA_EFFECT && n > 0 && n < g_Database.m_CharaEffects.size())
+      charaKinds.insert(g_Database.m_CharaEffects[n].m_nKind);
+    if (kind == FLOWCMD_SCREEN_EFFECT && n > 0 && n < g_Database.m_ScrEffects.size())
+      screenKinds.insert(g_Database.m_ScrEffects[n].m_nKind);
+  };
+  for (const std::string& file : demo::StageFiles()) {
+    g_Stage = cStageData();
+    ASSERT_TRUE(g_Stage.LoadFile(("data\\" + file).c_str())) << file;
+    for (const cCharaDef& chara : g_Stage.m_PlacedCharas) {
+      if (chara.m_CharaEffect > 0)
+        charaKinds.insert(g_Database.m_CharaEffects[static_cast<size_t>(chara.m_CharaEffect)].m_nKind);
+      for (const cFlow& flow : chara.m_Flows)
+        for (const cFlowItem& command : flow.m_vItem) note(command);
+    }
+    for (const cItemDef& item : g_Stage.m_PlacedItems)
+      for (const cFlowItem& command : item.m_Commands) note(command);
+  }
+  std::set<int> allChara, allScreen;
+  for (int kind = 1; kind <= 16; ++kind) allChara.insert(kind);
+  for (int kind = 1; kind <= 13; ++kind) allScreen.insert(kind);
+  EXPECT_EQ(charaKinds, allChara);
+  EXPECT_EQ(screenKinds, allScreen);
 }
 
 // ---- Pictures -------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "foundation/sjis_literal.h"
 #include "records/flow.h"
+#include "make_demo/canvas.h"
 #include "make_demo/demo.h"
 #include "make_demo/sheets.h"
 #include "platform/files.h"
@@ -30,8 +31,43 @@ enum SoundNo { SE_JUMP = 1, SE_SHOT, SE_COIN, SE_POWER, SE_DEFEAT, SE_BOSSHIT, S
 enum BgmNo { BGM_TITLE = 1, BGM_FIELD, BGM_CAVE, BGM_BOSS, BGM_MAP, BGM_SELECT };
 enum EffectNo { EFFECT_BLAST = 1, EFFECT_SPARK, EFFECT_SMOKE };
 enum PictureNo { PICTURE_LOGO = 1, PICTURE_WARNING };
-enum ScreenEffectNo { SCREEN_SHAKE = 1, SCREEN_WAVE };
-enum CharaEffectNo { CHARA_BLINK = 1, CHARA_SWAY };
+// Every kind of screen effect and of chara effect has an entry; the first
+// two of each are those the story's stages use.
+enum ScreenEffectNo {
+  SCREEN_SHAKE = 1,
+  SCREEN_WAVE,
+  SCREEN_SLIDE,
+  SCREEN_SHAKE_X,
+  SCREEN_SPLIT_X,
+  SCREEN_SPLIT_Y,
+  SCREEN_WAVE_Y,
+  SCREEN_BLINK,
+  SCREEN_ROTATE,
+  SCREEN_CIRCLE,
+  SCREEN_ZOOM,
+  SCREEN_LENS,
+  SCREEN_MOSAIC,
+  SCREEN_EFFECT_COUNT
+};
+enum CharaEffectNo {
+  CHARA_BLINK = 1,
+  CHARA_SWAY,
+  CHARA_BURST,
+  CHARA_SPLIT_X,
+  CHARA_SPLIT_Y,
+  CHARA_SWAY_Y,
+  CHARA_ROTATE_A,
+  CHARA_ROTATE_B,
+  CHARA_TURN,
+  CHARA_CIRCLE,
+  CHARA_ZOOM,
+  CHARA_LENS,
+  CHARA_TINT,
+  CHARA_HALF,
+  CHARA_MOSAIC,
+  CHARA_BLUR,
+  CHARA_EFFECT_COUNT
+};
 
 // Common palette entries.
 enum CharaNo {
@@ -170,11 +206,13 @@ void BuildDatabase(cDatabase& db) {
     }
   }
 
-  // Chara effects: the blink, and a sway for the wisps. Screen effects: a
-  // shake when the owl lands, a wave when it falls. Entry 0 is "none" (the
-  // loader makes it so).
-  Refill(db.m_CharaEffects, 3);
-  Refill(db.m_ScrEffects, 3);
+  // Chara effects: the blink, and a sway for the wisps; screen effects: a
+  // shake when the owl lands, a wave when it falls. The others are the
+  // tricks of the gallery's performers and of its curtain. Entry 0 is
+  // "none" (the loader makes it so). The parameters: the time in tenths,
+  // the start and end values, and the kind's own two.
+  Refill(db.m_CharaEffects, CHARA_EFFECT_COUNT);
+  Refill(db.m_ScrEffects, SCREEN_EFFECT_COUNT);
   db.FixFirstEffectEntries();
   db.m_CharaEffects[0].m_strName = "なし"_sj;
   const struct {
@@ -185,8 +223,33 @@ void BuildDatabase(cDatabase& db) {
   } kinds[] = {
       {db.m_CharaEffects[CHARA_BLINK], "点滅"_sj, 6, {10, 2, 0, 0, 0}},
       {db.m_CharaEffects[CHARA_SWAY], "ゆらぎ"_sj, 4, {10, 0, 3, 2, 2}},
+      {db.m_CharaEffects[CHARA_BURST], "破裂"_sj, 1, {10, 0, 12, 0, 0}},
+      {db.m_CharaEffects[CHARA_SPLIT_X], "分割（横）"_sj, 2, {10, 0, 12, 4, 0}},
+      {db.m_CharaEffects[CHARA_SPLIT_Y], "分割（縦）"_sj, 3, {10, 0, 12, 4, 0}},
+      {db.m_CharaEffects[CHARA_SWAY_Y], "波（縦）"_sj, 5, {10, 0, 6, 2, 2}},
+      {db.m_CharaEffects[CHARA_ROTATE_A], "回転A"_sj, 7, {10, 0, 360, 0, 0}},
+      {db.m_CharaEffects[CHARA_ROTATE_B], "回転B"_sj, 8, {10, 0, 360, 0, 0}},
+      {db.m_CharaEffects[CHARA_TURN], "回転（奥）"_sj, 9, {10, 0, 256, 0, 0}},
+      {db.m_CharaEffects[CHARA_CIRCLE], "円"_sj, 10, {10, 24, 0, 2, 0}},
+      {db.m_CharaEffects[CHARA_ZOOM], "拡大"_sj, 11, {10, 32, 64, 0, 0}},
+      {db.m_CharaEffects[CHARA_LENS], "レンズ"_sj, 12, {10, 100, 5, 4, -4}},
+      {db.m_CharaEffects[CHARA_TINT], "色変化"_sj, 13, {10, 1, 4, LAVA, 0}},
+      {db.m_CharaEffects[CHARA_HALF], "半透明"_sj, 14, {10, 12, 0, 0, 0}},
+      {db.m_CharaEffects[CHARA_MOSAIC], "モザイク"_sj, 15, {10, 1, 8, 0, 0}},
+      {db.m_CharaEffects[CHARA_BLUR], "ぼかし"_sj, 16, {10, 1, 4, 0, 0}},
       {db.m_ScrEffects[SCREEN_SHAKE], "ゆれ"_sj, 3, {5, 6, 4, 0, 0}},
       {db.m_ScrEffects[SCREEN_WAVE], "波"_sj, 6, {20, 24, 0, 4, 8}},
+      {db.m_ScrEffects[SCREEN_SLIDE], "移動"_sj, 1, {8, -640, 0, 0, 0}},
+      {db.m_ScrEffects[SCREEN_SHAKE_X], "振動（横）"_sj, 2, {8, 8, 4, 0, 0}},
+      {db.m_ScrEffects[SCREEN_SPLIT_X], "分割（横）"_sj, 4, {8, 0, 120, 15, 0}},
+      {db.m_ScrEffects[SCREEN_SPLIT_Y], "分割（縦）"_sj, 5, {8, 0, 96, 20, 0}},
+      {db.m_ScrEffects[SCREEN_WAVE_Y], "波（縦）"_sj, 7, {8, 0, 24, 4, 10}},
+      {db.m_ScrEffects[SCREEN_BLINK], "点滅"_sj, 8, {8, 10, 0, 0, 0}},
+      {db.m_ScrEffects[SCREEN_ROTATE], "回転"_sj, 9, {8, 0, 360, 0, 0}},
+      {db.m_ScrEffects[SCREEN_CIRCLE], "円"_sj, 10, {8, 480, 48, 8, 0}},
+      {db.m_ScrEffects[SCREEN_ZOOM], "拡大"_sj, 11, {8, 640, 1280, 0, 0}},
+      {db.m_ScrEffects[SCREEN_LENS], "レンズ"_sj, 12, {8, 400, 40, 0, 0}},
+      {db.m_ScrEffects[SCREEN_MOSAIC], "モザイク"_sj, 13, {8, 1, 16, 0, 0}},
   };
   db.m_ScrEffects[0].m_strName = "なし"_sj;
   for (const auto& k : kinds) {
@@ -454,9 +517,12 @@ cFlowItem ScreenEffect(int effect) {
   return item;
 }
 
-cFlowItem CharaEffect(int effect, int repeat) {
+// A chara effect on the chara, run forward (mode 0), reversed (1) or forward
+// and back (2), again and again with repeat.
+cFlowItem CharaEffect(int effect, int repeat, int mode = 0) {
   cFlowItem item = Command(FLOWCMD_CHARA_EFFECT);
   item.m_vParam[0] = effect;
+  item.m_vParam[1] = mode;
   item.m_vParam[2] = repeat;
   return item;
 }
@@ -1044,6 +1110,53 @@ void TrainingGround(cStageData& stage, cCharaDef&) {
   }
 }
 
+// The effects gallery: sixteen performers over the floor, each showing
+// one chara effect forward and back after it has turned to the hero, the
+// lower four twice as large; the curtain by the far wall runs every screen
+// effect in turn, and again.
+void EffectsGallery(cStageData& stage, cCharaDef&) {
+  struct Performer {
+    int x, y, graphic, set, effect, giant;
+  };
+  const Performer performers[] = {
+      {3, 2, kCharaInk, SET_INK, CHARA_BURST, 1},          {5, 2, kCharaBeetle, SET_BEETLE, CHARA_SPLIT_X, 1},
+      {7, 2, kCharaBulb, SET_BULB, CHARA_SPLIT_Y, 1},      {9, 2, kCharaMoth, SET_MOTH, CHARA_SWAY, 1},
+      {11, 2, kCharaWisp, SET_FLIER, CHARA_SWAY_Y, 1},     {13, 2, kCharaImp, SET_INK, CHARA_BLINK, 1},
+      {15, 2, kCharaInk, SET_INK, CHARA_ROTATE_A, 1},      {17, 2, kCharaBeetle, SET_BEETLE, CHARA_ROTATE_B, 1},
+      {3, 5, kCharaMoth, SET_MOTH, CHARA_TURN, 1},         {5, 5, kCharaBulb, SET_BULB, CHARA_CIRCLE, 1},
+      {7, 5, kCharaWisp, SET_FLIER, CHARA_ZOOM, 1},        {9, 5, kCharaImp, SET_INK, CHARA_LENS, 1},
+      {11, 5, kCharaInk, SET_INK, CHARA_TINT, 1},          {13, 5, kCharaBeetle, SET_BEETLE, CHARA_HALF, 1},
+      {15, 5, kCharaBulb, SET_BULB, CHARA_MOSAIC, 1},      {17, 5, kCharaMoth, SET_MOTH, CHARA_BLUR, 1},
+      {3, 8, kCharaBeetle, SET_BEETLE, CHARA_ROTATE_A, 2}, {7, 8, kCharaInk, SET_INK, CHARA_LENS, 2},
+      {11, 8, kCharaBulb, SET_BULB, CHARA_MOSAIC, 2},      {15, 8, kCharaMoth, SET_MOTH, CHARA_BLUR, 2},
+  };
+  // Things of the show, not alive: bolted down where they are placed.
+  auto showPiece = [](int graphic, int set, const char* name, int x, int y) {
+    cCharaDef def = Prop(graphic, name);
+    def.m_AnimeSet = static_cast<int16_t>(set);
+    def.m_BlockChara = 0;
+    def.m_FixedFacing = 0;
+    def.m_X = static_cast<int16_t>(x);
+    def.m_Y = static_cast<int16_t>(y);
+    return def;
+  };
+  for (const Performer& p : performers) {
+    cCharaDef def = showPiece(p.graphic, p.set, "芸人"_sj, p.x, p.y);
+    def.m_Giant = static_cast<int8_t>(p.giant);
+    def.m_Flows.push_back(Flow(TRIGGER_ALWAYS, {TargetHero(), Turn(2), CharaEffect(p.effect, 0, 2), Wait(25)}));
+    stage.m_PlacedCharas.push_back(def);
+  }
+  cCharaDef curtain = showPiece(kCharaNest, SET_FLIER, "幕"_sj, 18, 10);
+  cFlowItems acts;
+  for (int effect = 1; effect < SCREEN_EFFECT_COUNT; ++effect) {
+    // Each effect has its time and a little more, the long wave its own.
+    acts.push_back(ScreenEffect(effect));
+    acts.push_back(Wait(effect == SCREEN_WAVE ? 22 : effect == SCREEN_SHAKE ? 7 : 10));
+  }
+  curtain.m_Flows.push_back(Flow(TRIGGER_ALWAYS, acts));
+  stage.m_PlacedCharas.push_back(curtain);
+}
+
 // Map legend: '#' ground (grass on top), 'B' brick, '?' bonus block, 'S'
 // stone, 'C' castle wall, '=' bridge, '^' spikes, '~' lava, 'b' bush, 'F'
 // flowers, 'J' spring pad, 'n' tar, 's' bog, '<' and '>' belts, '%'
@@ -1220,6 +1333,30 @@ const std::vector<StagePlan>& Stages() {
            "####^^^#################################",
        },
        TrainingGround},
+      {"stg4\\Gallery.stg4_000",
+       "からくり広場"_sj,
+       BGM_SELECT,
+       0,
+       0,
+       {"bmp\\back\\Sky.bmp", "bmp\\back\\Hills.bmp"},
+       {
+           "....................",
+           "....................",
+           "....................",
+           "....................",
+           "....................",
+           "....................",
+           "....................",
+           "....................",
+           "....................",
+           "....................",
+           "....................",
+           ".P..................",
+           "####################",
+           "####################",
+           "####################",
+       },
+       EffectsGallery},
   };
   return stages;
 }
