@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/user_messages.h"  // IWYU pragma: export (the requests this window serves)
 #include "foundation/window.h"
 #include "platform/messages.h"
 
@@ -11,19 +12,6 @@
 // chores of the window thread (zoom, full screen, device restore) and the
 // requests the game side sends with SendMessage (dialogs, sounds, music).
 
-// Requests of the game side, sent to the main window.
-constexpr uint32_t UM_NAMEENTRY = platform::WM_USER + 1;
-constexpr uint32_t UM_OPENSTAGE = platform::WM_USER + 2;
-constexpr uint32_t UM_LOADREPLAY = platform::WM_USER + 3;
-constexpr uint32_t UM_SAVEREPLAY = platform::WM_USER + 4;
-// UM_SE (WM_USER + 5) comes with the sound requests of foundation/cursor.h.
-constexpr uint32_t UM_BGM = platform::WM_USER + 6;
-// The music system switched on (wParam 1, with the title songs) or off
-// (wParam 0), as the player's music option asks; the answer is 1 when it
-// changed. The music belongs to the window thread, which also stops it on
-// close, so the option scene asks here instead of switching it itself.
-constexpr uint32_t UM_MUSICSWITCH = platform::WM_USER + 7;
-constexpr uint32_t UM_D3DRESTORE = platform::WM_USER + 100;
 // The message a starter posts to a new thread until its queue exists.
 constexpr uint32_t WM_THREADSTART = platform::WM_APP;
 // The window menu's zoom items (100% to 500%).

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "app/hooks.h"
-#include "app/main_window.h"
 #include "app/settings.h"
 #include "app/slots.h"
+#include "app/user_messages.h"
 #include "foundation/globals.h"
 #include "foundation/input.h"
 #include "foundation/log.h"

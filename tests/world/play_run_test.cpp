@@ -1,6 +1,7 @@
 // The demo game played headless with scripted keys: a stage of the story is
-// missed and tried again from the retry menu, and the training stage named
-// in the settings file is run through to its goal, ranked and played again.
+// missed and tried again from the retry menu, the training stage named in
+// the settings file is run through to its goal, ranked and played again,
+// and a stage of two parts is retried and cleared frame by frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,6 +35,10 @@
 #include "world/play_world.h"
 #include "world/world_hash.h"
 #include "world/world_options.h"
+#include "scene/play_scene.h"
+#include "app/menu_scene_parts.h"
+#include "platform/dialog_answers.h"
+#include "foundation/input.h"
 #include "flow_builders.h"
 
 namespace {
@@ -280,6 +285,235 @@ TEST_F(PlayRun, ACellWrittenWithoutNoticeFailsTheRunThatKeepsAWorldHash) {
       EXPECT_EQ(told.find("world hash"), std::string::npos) << told;
     }
   }
+}
+
+// A stage of two parts made from the training ground: the hero alone,
+// whose own flow clears the part four seconds into play, the first part
+// naming the second as the next and the second none. The clear shows its
+// banner, and free play ranks its last part in every kind. The game's data
+// is made afresh from its default data.
+void MakeTwoPartStage() {
+  ASSERT_EQ(g_Stage.LoadFile("default\\stg4\\Training.stg4_000"), 1);
+  const int heroIndex = g_Stage.FindHeroIndex();
+  ASSERT_GE(heroIndex, 0);
+  const cCharaDef hero = g_Stage.m_PlacedCharas[heroIndex];
+  g_Stage.m_PlacedCharas.assign(1, hero);
+  g_Stage.m_PlacedItems.clear();
+  g_Stage.m_bClearBanner = 1;
+  g_Stage.m_bClearAutoAdvance = 0;
+  g_Stage.m_ResultFlags.assign(5, 1);
+  for (int part : {1, 2}) {
+    // Stage clear: the next part by its number (mode 1), or none (mode 3).
+    cFlowItem clear = Cmd(FLOWCMD_STAGE_CLEAR);
+    clear.m_vParam[0] = part == 1 ? 1 : 3;
+    clear.m_vParam[1] = 2;
+    g_Stage.m_PlacedCharas[0] = hero;
+    g_Stage.m_PlacedCharas[0].m_Flows.push_back(MakeFlow(TRIGGER_ALWAYS, {Cmd(FLOWCMD_WAIT, 40), clear}));
+    ASSERT_EQ(g_Stage.SaveFile(("default\\stg4\\Parts-" + std::to_string(part) + ".stg4_000").c_str()), 1);
+  }
+  ASSERT_EQ(g_SystemData.LoadFile("default\\System.dat"), 1);
+  g_SystemData.m_Rankings[PLAYMODE_FREE].m_bOn = 1;
+  g_SystemData.m_Rankings[PLAYMODE_FREE].m_Kinds.assign(5, 1);
+  ASSERT_EQ(g_SystemData.SaveFile("default\\System.dat"), 1);
+  std::filesystem::remove_all("data");
+  std::filesystem::copy("default", "data", std::filesystem::copy_options::recursive);
+}
+
+// What a shown frame leaves of the play scene and the scene manager.
+struct ClearRunFrame {
+  int scene = -1;  // the scene manager's current scene
+  int phase = -2;  // the play scene's phase (-2: no play scene)
+  int playFrames = 0, playTime = 0, phaseCount = 0, part = 0, nextScene = -1;
+  bool decide = false;  // the decide button's press, as the frame read it
+  std::vector<int> results, newRanks;
+  // The world hash tells every phase of the current scene from every other
+  // (-1 to 7) through each place that takes it: the scene's own members,
+  // and the scene manager's part of the hash without them; checked on the
+  // first frame of a phase and of a scene.
+  bool hashTellsPhases = true;
+};
+
+// The hashes of a scene's state with each phase from -1 to 7 in turn, each
+// by hash(); true when they are all different. The phase is put back.
+bool HashesTellThePhases(cScene& scene, const std::function<uint64_t()>& hash) {
+  const int32_t phase = scene.m_nPhase;
+  std::vector<uint64_t> seen;
+  for (int32_t p = -1; p <= PLAYPHASE_FADEOUT; ++p) {
+    scene.m_nPhase = p;
+    seen.push_back(hash());
+  }
+  scene.m_nPhase = phase;
+  std::sort(seen.begin(), seen.end());
+  return std::adjacent_find(seen.begin(), seen.end()) == seen.end();
+}
+
+// The world hash without the scenes' own members (the play scene's and the
+// front end's): what it takes of the current scene through the scene
+// manager alone.
+uint64_t WorldHashWithoutSceneMembers() {
+  const PlaySceneHashFn play = g_HashPlayScene;
+  const FrontEndHashFn frontEnd = g_HashFrontEnd;
+  g_HashPlayScene = nullptr;
+  g_HashFrontEnd = nullptr;
+  const uint64_t hash = WorldHash();
+  g_HashPlayScene = play;
+  g_HashFrontEnd = frontEnd;
+  return hash;
+}
+
+// Taps of decide on every other frame of the key script, from first to
+// last.
+std::string DecideTaps(int first, int last) {
+  std::string keys;
+  for (int frame = first; frame < last; frame += 2)
+    keys += std::to_string(frame) + " Z\n" + std::to_string(frame + 1) + "\n";
+  return keys;
+}
+
+// The two-part stage played in free play, chosen on the title: the first
+// attempt is left from the pause menu's retry, the second clears the first
+// part; on the clear screen decide is pressed on every other frame, from
+// before the screen takes it; the second part is cleared the same way and
+// leads to the title. Frame by frame, the play clock starts at 0 with each
+// attempt and each part and counts the frames played, the phases go their
+// road, the clear screen takes decide from its ready count on, and its
+// results hold the clear times of both parts.
+TEST_F(PlayRun, AStageOfTwoPartsIsRetriedClearedAndLedToItsSecondPartFrameByFrame) {
+  MakeTwoPartStage();
+  // A key of the script counts from the frame after its number. The first
+  // attempt plays from frame 222: paused at 251, the cursor down to the
+  // retry and decided. Decide is tapped from 40 frames before each clear
+  // screen takes it (the first from frame 722, the second from 1195): the
+  // first screen is pressed on the frame it takes decide, the second on
+  // the frame after.
+  const std::string keys = "0\n20 DOWN\n21\n26 DOWN\n27\n32 DOWN\n33\n40 Z\n41\n" +
+                           std::string("250 ~SPACE\n256 DOWN\n257\n262 DOWN\n263\n268 Z\n269\n") +
+                           DecideTaps(681, 760) + DecideTaps(1151, 1200);
+  WriteNativeFile("keys.txt", keys);
+  platform::DialogAnswer choice;
+  choice.texts = {{1152, "Parts-1.stg4_000"}};
+  platform::PushDialogAnswer(choice);
+
+  std::vector<ClearRunFrame> frames;
+  const auto worldHash = g_ShellHooks.worldHash;
+  g_ShellHooks.worldHash = [&] {
+    ClearRunFrame f;
+    f.scene = g_SceneManager.m_nCurScene;
+    f.nextScene = g_SceneManager.m_nNextScene;
+    f.part = g_SaveData.m_nPart;
+    f.decide = (g_Input[0].m_wButton & BTN_DECIDE) != 0;
+    cScene* current = g_SceneManager.GetScene(g_SceneManager.m_nCurScene);
+    if (cPlayScene* play = g_lpPlayScene) {
+      f.phase = play->m_nPhase;
+      f.playFrames = play->m_nPlayFrames;
+      f.playTime = play->m_nPlayTime;
+      f.phaseCount = play->m_nPhaseCount;
+      f.results.assign(play->m_Results.begin(), play->m_Results.end());
+      f.newRanks.assign(play->m_NewRanks.begin(), play->m_NewRanks.end());
+      if (frames.empty() || frames.back().phase != f.phase)
+        f.hashTellsPhases = HashesTellThePhases(*play,
+                                                [] {
+                                                  cStateHash members;
+                                                  HashPlayScene(members, 0);
+                                                  return members.value();
+                                                }) &&
+                            (current != play || HashesTellThePhases(*play, WorldHashWithoutSceneMembers));
+    } else if (current && (frames.empty() || frames.back().scene != f.scene)) {
+      f.hashTellsPhases = HashesTellThePhases(*current,
+                                              [] {
+                                                cStateHash members;
+                                                g_HashFrontEnd(members);
+                                                return members.value();
+                                              }) &&
+                          HashesTellThePhases(*current, WorldHashWithoutSceneMembers);
+    }
+    frames.push_back(f);
+    return worldHash();
+  };
+  const int code = player_run::RunPlayer(
+      {"--headless", "--fixed-clock", "--frames", "1300", "--input", "keys.txt", "--world-hash", "/dev/null"});
+  g_ShellHooks.worldHash = worldHash;
+  ASSERT_EQ(code, 0);
+  platform::TakeShownDialogs();
+
+  // The phases of the play scene in their order: fade-in, start, play, the
+  // pause, the retry's start and play, the clear, the fade-out, and the
+  // second part from its Init on; then the title.
+  std::vector<int> road;
+  for (const ClearRunFrame& f : frames)
+    if (f.phase != -2 && (road.empty() || road.back() != f.phase)) road.push_back(f.phase);
+  EXPECT_EQ(road, (std::vector<int>{0, 1, 2, 3, 1, 2, 4, 7, -1, 0, 1, 2, 4, 7, -1}));
+  ASSERT_EQ(frames.back().scene, SCENEID_TITLE);
+  for (size_t i = 0; i < frames.size(); ++i)
+    EXPECT_TRUE(frames[i].hashTellsPhases) << "frame " << i + 1 << ", phase " << frames[i].phase;
+
+  // The first frame of each phase, in the road's order.
+  std::vector<size_t> first;
+  for (size_t i = 0; i < frames.size(); ++i)
+    if (frames[i].phase != -2 && (i == 0 || frames[i - 1].phase != frames[i].phase)) first.push_back(i);
+  ASSERT_EQ(first.size(), road.size());
+  // The frames that ended in the phase that begins at first[k].
+  auto framesIn = [&](size_t k) { return static_cast<int>(first[k + 1] - first[k]); };
+  // The play clock where an attempt or a part starts, where play is paused
+  // (every frame of play but the start's last, which set the phase) and
+  // where it is cleared (the clearing frame counted too).
+  struct Row {
+    const char* what;
+    size_t k;         // the phase's place in the road; its first frame is checked
+    int phase, part;  // what it shows
+    int playFrames;   // the play clock's frames then
+  } rows[] = {
+      {"first attempt: fade-in", 0, PLAYPHASE_FADEIN, 1, 0},
+      {"first attempt: start", 1, PLAYPHASE_START, 1, 0},
+      {"first attempt: paused", 3, PLAYPHASE_PAUSE, 1, framesIn(2) - 1},
+      {"a retry: start", 4, PLAYPHASE_START, 1, 0},
+      {"a retry: play", 5, PLAYPHASE_PLAY, 1, 0},
+      {"a retry: cleared", 6, PLAYPHASE_CLEAR, 1, framesIn(5)},
+      {"a second part: fade-in", 9, PLAYPHASE_FADEIN, 2, 0},
+      {"a second part: start", 10, PLAYPHASE_START, 2, 0},
+      {"a second part: cleared", 12, PLAYPHASE_CLEAR, 2, framesIn(11)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const ClearRunFrame& f = frames[first[row.k]];
+    EXPECT_EQ(f.phase, row.phase);
+    EXPECT_EQ(f.part, row.part);
+    EXPECT_EQ(f.playFrames, row.playFrames);
+    EXPECT_EQ(f.playTime, row.playFrames * 100 / 60);
+  }
+
+  // Each clear screen counts in fours from the frame after the clear and
+  // takes decide on the first frame that finds the count at 200 or more;
+  // decide before that is let pass. It then chooses the next scene (the
+  // second part, then the title) and fades out with the count back at 0.
+  int takenAtTheReadyCount = 0;
+  for (size_t k : {6u, 12u}) {
+    SCOPED_TRACE("clear screen of part " + std::to_string(frames[first[k]].part));
+    int letPass = 0;
+    for (size_t i = first[k]; i < first[k + 1]; ++i) {
+      EXPECT_EQ(frames[i].phaseCount, 4 * static_cast<int>(i - first[k])) << "frame " << i + 1;
+      if (i > first[k] && frames[i].decide) ++letPass;
+    }
+    EXPECT_GT(letPass, 10);
+    const size_t left = first[k + 1];
+    EXPECT_TRUE(frames[left].decide);
+    EXPECT_GE(frames[left - 1].phaseCount, 200);
+    EXPECT_LT(frames[left - 3].phaseCount, 200) << "decide two frames before was let pass";
+    takenAtTheReadyCount += frames[left - 1].phaseCount == 200;
+    EXPECT_EQ(frames[left].phase, PLAYPHASE_FADEOUT);
+    EXPECT_EQ(frames[left].phaseCount, 0);
+    EXPECT_EQ(frames[left].nextScene, k == 6 ? SCENEID_PLAY : SCENEID_TITLE);
+  }
+  EXPECT_EQ(takenAtTheReadyCount, 1);
+
+  // The first part's clear took no results (a part follows); the last
+  // part's took them, its clear time the sum of both parts', and every
+  // kind finds the first place of an empty table.
+  EXPECT_EQ(frames[first[6]].results, std::vector<int>(5, 0));
+  const ClearRunFrame& last = frames[first[12]];
+  ASSERT_EQ(last.results.size(), 5u);
+  EXPECT_EQ(last.results[2], frames[first[6]].playTime + last.playTime);
+  EXPECT_EQ(last.newRanks, std::vector<int>(5, 0));
 }
 
 }  // namespace
