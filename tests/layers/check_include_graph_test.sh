@@ -8,7 +8,10 @@
 # planted at once, and one run of each check must name each of them, and
 # nothing else:
 #   - upwards: a "../" include, one in angle brackets, one in a header,
-#     one of the program's file directly under src/;
+#     one of the program's file directly under src/, one that only the
+#     build's compiler enters (clang's preprocessor leaves it out), and one
+#     in a new header that takes the place of the one an unchanged source
+#     included (found first, in a folder of the includer's own folder);
 #   - cycles: an include without its folder that closes a loop, a loop of
 #     three files, a loop through a test seam, a kept cycle grown by a
 #     file (and so its line stale).
@@ -87,7 +90,8 @@ out=$("$scripts/check_include_cycles" "$tree/build" "$tree" 2>&1) || fail "a tre
 file world/objects/item.cpp '  #  include "../../scene/play_scene.h"'
 file platform/sound.cpp '#include "platform/messages.h"' '#include <world/hero.h>'
 file world/stage.h '#pragma once' '#include "scene/play_scene.h"'
-file world/score.cpp '#include "program.h"'
+file world/score.cpp '#include "program.h"' '#ifndef __clang__' '#include "scene/play_scene.h"' '#endif'
+file scene/scene/play_scene.h '#pragma once' '#include "program.h"'
 file platform/keyboard.cpp '#include "platform/keyboard.h"' '#include "platform/keyboard_testing.h"' \
   '#include "platform/messages.h"' '#include "window.h"'
 file world/tri_b.h '#pragma once' '#include "world/tri_c.h"'
@@ -112,11 +116,13 @@ refused() {  # refused <check> <count> <pattern>...: the check fails, and says a
   done
   [[ $(grep -c . <<<"$out") -eq $count ]] || fail "$check said other things than the planted breaches: $out"
 }
-refused check_layers 4 \
+refused check_layers 6 \
   "src/world/objects/item.cpp includes src/scene/play_scene.h: world includes a file of scene, a library above it" \
   "src/platform/sound.cpp includes src/world/hero.h: platform includes a file of world, a library above it" \
   "src/world/stage.h includes src/scene/play_scene.h: world includes a file of scene, a library above it" \
-  "src/world/score.cpp includes src/program.h: world includes a file of program, the program above every library"
+  "src/world/score.cpp includes src/program.h: world includes a file of program, the program above every library" \
+  "src/world/score.cpp includes src/scene/play_scene.h: world includes a file of scene, a library above it" \
+  "src/scene/scene/play_scene.h includes src/program.h: scene includes a file of program, the program above every library"
 refused check_include_cycles 6 \
   "a cycle of 2 files, platform/keyboard platform/window: *src/platform/keyboard.cpp includes src/platform/window.h*src/platform/window.h includes src/platform/keyboard.h*" \
   "a cycle of 3 files, world/tri_a world/tri_b world/tri_c: world/tri_a -> world/tri_b (src/world/tri_a.cpp includes src/world/tri_b.h) -> world/tri_c (src/world/tri_b.h includes src/world/tri_c.h) -> world/tri_a (src/world/tri_c.cpp includes src/world/tri_a.h)" \

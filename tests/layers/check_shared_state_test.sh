@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The shared-state check on a tree of two small libraries and a README with
-# the table: reads of a listed global from any library, and the writes the
+# the table: reads of a listed global from any library (and through a
+# pointer whose target the table lists, `*g_lpBox`), and the writes the
 # table names, pass. Every kind of write, planted at once in a library the
 # table does not name and in the program (a file directly under src/),
 # fails the check in one run that names each write's file, line, library
@@ -36,6 +37,7 @@ extern std::string g_Name;
 extern int g_Shared;
 extern int g_Count;
 extern int* g_lpCount;
+extern Box* g_lpBox;
 void Touch(Box& box);
 int Look(const Box& box);
 // Inline code of a header counts for the header's library, whoever
@@ -50,6 +52,7 @@ std::string g_Name;
 int g_Shared = 0;
 int g_Count = 0;
 int* g_lpCount = &g_Count;
+Box* g_lpBox = &g_Box;
 void Touch(Box& box) { box.n = 1; }
 int Look(const Box& box) { return box.n; }
 void Start() {
@@ -58,6 +61,7 @@ void Start() {
   g_Name = "low";
   g_Shared = 1;
   g_Count = 1;
+  g_lpBox->n = 2;
 }
 CPP
 # Every way of reading, and a write the table names.
@@ -81,6 +85,10 @@ int Use() {
 #ifdef SHARED_STATE_READ_ANOTHER_WAY
 void Another() { g_Name = "another"; }
 #endif
+int UseThrough() {
+  const Box* box = g_lpBox;
+  return g_lpBox->n + g_lpBox->Get() + Look(*g_lpBox) + box->n;
+}
 CPP
 cat > "$tree/README.md" <<'MD'
 # A project
@@ -91,6 +99,7 @@ cat > "$tree/README.md" <<'MD'
 |---|---|---|---|
 | `g_Box`, `g_List` (a list), `g_Name` | low | low (its start) | the low library's own |
 | `g_Shared` | low | low (its start) and high (its use) | both |
+| `*g_lpBox` (the box it points at) | low | low (its start) | what a global points at, listed |
 
 ## Next
 | `g_Count` | low | low, high | outside the table's section |
@@ -130,9 +139,11 @@ out=$("$check" "$tree/build" "$tree" 2>&1)
 cp "$original" "$check"
 
 # Every write at once, each on a line of its own in high, which the table
-# does not name for g_Box, g_List or g_Name; one in the program (a file
-# directly under src/); and a global the table does not list, written from
-# a second library. One run names each of them, and nothing else.
+# does not name for g_Box, g_List, g_Name or what g_lpBox points at (a
+# write through the pointer, or a copy of it that can write); one in the
+# program (a file directly under src/); and a global the table does not
+# list, written from a second library. One run names each of them, and
+# nothing else.
 writes=(
   'g_Box.n = 1;'
   'g_Box.cells[2] += 1;'
@@ -150,6 +161,13 @@ writes=(
   'g_Name += "x";'
   'g_Name = "high";'
   'auto get = []() -> std::string& { return g_Name; }; get() = "x";'
+  'g_lpBox->n = 1;'
+  'g_lpBox->cells[1] = 1;'
+  'g_lpBox->Set(2);'
+  '*g_lpBox = Box();'
+  'Touch(*g_lpBox);'
+  'Box* copy = g_lpBox; copy->n = 1;'
+  'auto through = []() -> Box* { return g_lpBox; }; through()->n = 1;'
 )
 {
   printf '#include <algorithm>\n#include <utility>\n#include "low/state.h"\nvoid Plant() {\n'
@@ -164,6 +182,7 @@ out=$("$check" "$tree/build" "$tree" 2>&1)
 expected=()
 for i in "${!writes[@]}"; do
   global=$(grep -o 'g_[A-Za-z]*' <<<"${writes[$i]}" | head -1)
+  [[ "$global" != g_lp* ]] || global="*$global"  # what the pointer points at
   expected+=("src/high/plant.cpp:$((i + 5)): high writes $global, which the README's table of shared state does not let it write")
 done
 count_line=$((${#writes[@]} + 5))
@@ -171,7 +190,7 @@ expected+=(
   "src/main.cpp:3: program writes g_Name, which the README's table of shared state does not let it write"
   "src/high/plant.cpp:$count_line: high writes g_Count, which is written from high low and not listed in the README's table of shared state"
   "src/low/state.cpp:7: low writes g_Count, which is written from high low and not listed in the README's table of shared state"
-  "src/low/state.cpp:15: low writes g_Count, which is written from high low and not listed in the README's table of shared state"
+  "src/low/state.cpp:16: low writes g_Count, which is written from high low and not listed in the README's table of shared state"
 )
 for i in "${!expected[@]}"; do
   grep -qxF "${expected[$i]}" <<<"$out" || fail "the report does not say '${expected[$i]}' (${writes[$i]:-}): $out"

@@ -5,7 +5,11 @@
 # a header changed in the clone makes only the source that reads it read
 # again, while the first tree's results stay good for it; a result used
 # is kept past the age the cache forgets unused ones at; two clones run at
-# once each get their own results; a cache removed is made again.
+# once each get their own results; a cache removed is made again. Then
+# each thing a result depends on, changed alone, makes the sources it
+# touches read again: the compile command, a system header, a new file
+# found before one a source read, and a file read that is gone before
+# its result is kept.
 #   per_source_test.sh <path of scripts/per_source> <C++ compiler>
 set -uo pipefail
 per_source=$1
@@ -14,23 +18,28 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export PLAYER_CHECK_CACHE="$tmp/cache" TOOL_LOG="$tmp/calls"
 fail() { echo "FAILED: $*"; exit 1; }
-mkdir -p "$tmp/a/src" "$tmp/a/build"
+mkdir -p "$tmp/a/src" "$tmp/a/inc" "$tmp/a/build" "$tmp/system"
 printf '#pragma once\nint One();\n' > "$tmp/a/src/one.h"
 printf '#include "one.h"\nint One() { return 1; }\n' > "$tmp/a/src/one.cpp"
-printf '#include <vector>\nint Two() { return 2; }\n' > "$tmp/a/src/two.cpp"
+printf '#pragma once\nint Two();\n' > "$tmp/a/inc/two.h"
+printf '#pragma once\nint System();\n' > "$tmp/system/system.h"
+printf '#include <vector>\n#include <system.h>\n#include "two.h"\nint Two() { return 2; }\n' > "$tmp/a/src/two.cpp"
+# The tool lists the file TOOL_READS as the only one it read, if set.
 cat > "$tmp/tool" <<'TOOL'
 #!/usr/bin/env bash
 echo "$1" >> "$TOOL_LOG"
 echo "$1 read in $PER_SOURCE_DIRECTORY"
+[[ -z "${TOOL_READS:-}" ]] || echo "$TOOL_READS" > "$PER_SOURCE_FILES"
 TOOL
 chmod +x "$tmp/tool"
-database() {  # database <tree>: its two sources, as a build of it compiles them
+flags=""
+database() {  # database <tree>: its two sources, as a build of it compiles them (with $flags)
   local source comma=""
   {
     echo "["
     for source in one two; do
       printf '%s{\n  "directory": "%s",\n  "command": "%s",\n  "file": "%s"\n}\n' "$comma" "$1/build" \
-        "$compiler -std=c++20 -I$1/src -o $source.o -c $1/src/$source.cpp" "$1/src/$source.cpp"
+        "$compiler -std=c++20 $flags -I$1/src -I$1/inc -isystem $tmp/system -o $source.o -c $1/src/$source.cpp" "$1/src/$source.cpp"
       comma=","
     done
     echo "]"
@@ -71,4 +80,23 @@ run "$tmp/b" &
 wait -n && wait -n || exit 1
 run "$tmp/a" 0
 run "$tmp/b" 0
+
+# One change at a time, and the sources of the first tree it makes read
+# again.
+flags=-DCHANGED
+database "$tmp/a"
+run "$tmp/a" 2
+flags=""
+database "$tmp/a"
+run "$tmp/a" 0
+printf '#pragma once\nint System(int);\n' > "$tmp/system/system.h"
+run "$tmp/a" 1
+# two.h in the source's own folder is found before the one in inc.
+cp "$tmp/a/inc/two.h" "$tmp/a/src/two.h"
+run "$tmp/a" 2
+rm "$tmp/a/src/two.h"
+run "$tmp/a" 0
+rm -rf "$PLAYER_CHECK_CACHE"
+TOOL_READS="$tmp/a/src/gone.h" run "$tmp/a" 2
+run "$tmp/a" 2
 echo "passed"

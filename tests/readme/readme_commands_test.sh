@@ -58,17 +58,21 @@ while IFS= read -r line; do
       rm -f "$build"/tobimaru_*_amd64.deb ;;
     "scripts/check_format")
       (cd "$root" && $command) >"$work/out" 2>&1 || failed "'$command' did not end with 0: $(tail -5 "$work/out")" ;;
-    "scripts/check_layers build"|"scripts/check_include_cycles build"|"scripts/check_includes build"|"scripts/check_shared_state build")
+    scripts/check_*" build")
       # Minutes each: the test command runs them on this build.
       tests=$(ctest --test-dir "$build" -N -V 2>/dev/null)
       grep -qF "Test command: $root/${command% build} \"$build\"" <<<"$tests" ||
         failed "'$command' is run by no test of this build" ;;
     "ctest --test-dir build -R 'LayerCheck|CodeCheck'")
       # Listed, not run (the test command runs them): it names a test of
-      # every check.
+      # every check (each scripts/check_*, as the build finds them), and
+      # the README says what each does.
       listed=$(ctest --test-dir "$build" -N -V -R 'LayerCheck|CodeCheck' 2>/dev/null)
-      for check in check_format check_layers check_include_cycles check_layer_symbols check_includes check_shared_state; do
+      for check in "$root"/scripts/check_*; do
+        [[ "$check" != *.kept ]] || continue
+        check=${check##*/}
         grep -qE "Test command: $root/scripts/$check( |\$)" <<<"$listed" || failed "'$command' runs no test of scripts/$check"
+        grep -qF "\`scripts/$check" "$root/README.md" || failed "the README does not say what scripts/$check does"
       done ;;
     *) failed "README: '$command' is run by no test (add it to tests/readme/readme_commands_test.sh)" ;;
   esac
