@@ -50,13 +50,16 @@ int EndFailedStart(const std::string& reportPath) {
   // A file the start stopped on names the file and its cause; that says
   // more than the step that failed.
   std::string line = StopFailure();
-  if (line.empty()) line = g_startFailure;
+  // What failed once the display had gone away failed for want of it.
   if (line.empty() && platform::DisplayLost()) line = "the game not started: " + platform::DisplayLostReason();
+  if (line.empty()) line = g_startFailure;
   if (line.empty() && platform::CloseSignalled())
     line = "the game not started: " + InterruptedBy(platform::CloseSignalNumber());
   if (line.empty() && !unanswered.empty()) line = "the game not started: " + unanswered;
   if (line.empty()) line = "the game could not start";
-  // The report log, when the start made one, says that a signal ended it.
+  // The report log, when the start made one, says that a signal or the
+  // display's going away ended it.
+  if (platform::TakeDisplayLost()) Log("%s: the start ends", platform::DisplayLostReason().c_str());
   if (platform::CloseSignalled()) Log("the game not started: %s", InterruptedBy(platform::CloseSignalNumber()).c_str());
   if (reportPath.empty())
     std::fprintf(stderr, "%s: %s\n", platform::kProgramName, line.c_str());

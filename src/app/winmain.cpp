@@ -78,7 +78,6 @@ int WinMain(const char* lpCmdLine, StartMode mode) {
   // A box of the start that a signal closed ends the start: nothing the
   // person was asked is taken as answered.
   if (!InitApp(lpCmdLine) || platform::CloseSignalled() || platform::DisplayLost() || !WhyNobodyAnswered().empty()) {
-    if (platform::TakeDisplayLost()) Log("%s: the start ends", platform::DisplayLostReason().c_str());
     ReleaseApp();
     if (g_bTestPlay) NotifyEditorEnd(0);
     g_MainWindow.Destroy();

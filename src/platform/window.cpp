@@ -139,6 +139,9 @@ bool StartVideo(std::string* error) {
   // The desktop's own events reach the windows too: a window manager's
   // requests that the library does not pass on by itself.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  // A display that goes away before the first window closes the start in
+  // order as one that goes away after it.
+  WatchOpenedDisplay();
   // Joysticks are welcome but not needed.
   SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
   D().videoStarted = true;

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xlibint.h>
 #include <X11/Xproto.h>
+#include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <unistd.h>
@@ -16,10 +17,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/display_lost.h"
 #include "platform/program.h"
+#include "platform/window_x11_testing.h"
 
 namespace platform {
 namespace {
@@ -115,25 +118,50 @@ void EndTheLibrarysWaits(Display* display) {
 // connection broken.
 thread_local sigjmp_buf* t_leavePoll = nullptr;
 
-// After the handler below: the process goes on, the connection marked
-// broken (every request on it fails at once).
-void GoOnWithoutTheDisplay(Display*, void*) {}
+// The library's reading of the desktop's events (a test reads in its place).
+int (*g_readDesktopEvent)(SDL_Event*) = SDL_PollEvent;
+
+// Xlib, as it tells the break, has taken the display's user lock for the
+// thread that met it, for good (every other thread's call would wait on it
+// for ever), and let go of the display's own lock, which the call that met
+// the break still takes for held. The user lock is given back at once.
+void GiveBackTheDisplay(Display* display) { XUnlockDisplay(display); }
+
+// After the handler below: the call that met the break goes on, the
+// connection marked broken (every request on it fails at once), and lets go
+// of the display's lock as it ends: the lock is held again for it.
+void GoOnWithoutTheDisplay(Display* display, void*) { LockDisplay(display); }
+
+// The pump is left at the break: nothing of the library's is held after it.
+// Within one of the library's waits for an event (XIfEvent and its kin) on
+// this thread, the wait holds the display's lock until it ends, which it
+// never does now: the lock is let go as the wait would.
+[[noreturn]] void LeavePoll(Display* display, sigjmp_buf* leave) {
+  if (display->in_ifevent && pthread_equal(display->ifevent_thread, pthread_self())) {
+    display->in_ifevent = 0;
+    UnlockDisplay(display);
+  }
+  siglongjmp(*leave, 1);
+}
 
 // Xlib met the connection broken. It must not end the process here (the
 // game, sound and loader threads run): the loss is noted and the window
 // thread closes the program in order. A connection Xlib has not been told
-// to survive (one the library opened before any window of ours) would be
-// ended by Xlib on return: the loss's line is written and the process ends
-// at once, with no thread's work cut in the middle of a file (the player's
-// files are written whole by their writers).
+// to survive (one the library is still opening) would be ended by Xlib on
+// return: the loss's line is written and the process ends at once, with no
+// thread's work cut in the middle of a file (the player's files are written
+// whole by their writers).
 int OnConnectionBroken(Display* display) {
   const char* name = DisplayString(display);
   NoteDisplayLost(name);
   if (Watched(display)) {
+    LockDisplay(display);
     EndTheLibrarysWaits(display);
+    UnlockDisplay(display);
+    GiveBackTheDisplay(display);
     if (sigjmp_buf* leave = t_leavePoll) {
       t_leavePoll = nullptr;
-      siglongjmp(*leave, 1);
+      LeavePoll(display, leave);
     }
     return 0;
   }
@@ -158,7 +186,7 @@ bool PollDesktopEvent(SDL_Event& event) {
   sigjmp_buf leave;
   if (sigsetjmp(leave, 0)) return false;
   t_leavePoll = &leave;
-  const bool got = SDL_PollEvent(&event) != 0;
+  const bool got = g_readDesktopEvent(&event) != 0;
   t_leavePoll = nullptr;
   return got;
 }
@@ -191,6 +219,18 @@ void WatchDisplayConnection(SDL_Window* window) {
     Display* none = nullptr;
     if (watched.compare_exchange_strong(none, display)) return;
   }
+}
+
+void WatchOpenedDisplay() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0) return;
+  // The library names its connection only through a window of it: one made
+  // for the asking, never shown.
+  SDL_Window* asked = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+  if (!asked) return;
+  WatchDisplayConnection(asked);
+  UnwatchWindow(asked);
+  if (!DisplayLost()) SDL_DestroyWindow(asked);
 }
 
 void UnwatchWindow(SDL_Window* window) {
@@ -319,5 +359,11 @@ bool AwaitDesktopClientRect(SDL_Window* window, int ms, const std::function<bool
     SDL_Delay(5);
   }
 }
+
+namespace testing {
+
+void ReadDesktopEventsWith(int (*read)(SDL_Event*)) { g_readDesktopEvent = read ? read : SDL_PollEvent; }
+
+}  // namespace testing
 
 }  // namespace platform

@@ -50,10 +50,13 @@ bool PollDesktopEvent(SDL_Event& event);
 // Watches the connection to the window's X display: when it breaks, Xlib
 // goes on with the connection marked broken, every later request on it
 // failing at once, and the window thread closes the program in order. A
-// connection not watched (the library's before its first window) ends the
+// connection not watched (one the library is still opening) ends the
 // process at once with the loss's line. Called for each window made;
 // nothing for a window that is not an X window.
 void WatchDisplayConnection(SDL_Window* window);
+// Watches the connection the library has just opened (its video started),
+// before any window of the program is made.
+void WatchOpenedDisplay();
 // The window is about to go: no longer one of the watched connection's.
 void UnwatchWindow(SDL_Window* window);
 // The connections watched so far belong to a video start that has ended.

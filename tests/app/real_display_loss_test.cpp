@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Moment { FirstStart, SecondStart, Title, Play, ZoomMenu, FullScreen };
+enum class Moment { FirstStart, SecondStart, Title, Play, ZoomMenu, FullScreen, StageLoading };
 
 struct MomentName {
   Moment moment;
@@ -38,6 +38,9 @@ struct MomentName {
     {Moment::ZoomMenu, "zoom_menu"},
     {Moment::FullScreen, "full_screen"},
 };
+// A stage named on the command line being loaded: its loading picture
+// shows.
+constexpr MomentName kStageLoading{Moment::StageLoading, "stage_loading"};
 
 void PrintTo(const MomentName& m, std::ostream* out) { *out << m.name; }
 
@@ -116,6 +119,9 @@ class RealDisplayLoss : public RealProgram, public testing::WithParamInterface<R
         return WaitWindow("", "the second-start question", window);
       }
       case Moment::Title: return StartGame({}, game) && Until("the title", [&] { return Standing(); });
+      case Moment::StageLoading:
+        Start(game_, {"--shots", shots_, "--shot-every", "1", "data/stg4/c01-1.stg4_000"}, err_);
+        return Until("the loading picture", [&] { return Frames() >= 1; });
       case Moment::Play:
         // A stage named on the command line is played at once.
         return StartGame({"data/stg4/c01-1.stg4_000"}, game) &&
@@ -153,6 +159,25 @@ class RealDisplayLoss : public RealProgram, public testing::WithParamInterface<R
   }
 
   void EndTheDisplay(bool unread);
+
+  // Every core kept busy meanwhile, while the object lives (stress-ng).
+  struct BusyCores {
+    pid_t pid = -1;
+    BusyCores() {
+      pid = fork();
+      if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, STDOUT_FILENO);
+        execlp("stress-ng", "stress-ng", "--cpu", "0", "--timeout", "300", "--quiet", (char*)nullptr);
+        _exit(127);
+      }
+    }
+    ~BusyCores() {
+      if (pid <= 0) return;
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  };
 
   std::string err_ = dir_.path() + "/err.txt";
   std::string firstErr_ = dir_.path() + "/first_err.txt";
@@ -208,25 +233,33 @@ void RealDisplayLoss::EndTheDisplay(bool unread) {
     RunCommand("for i in $(seq 20); do xprop -root -f TOBIMARU_TEST 8s -set TOBIMARU_TEST $i; done");
   }
   display_.End();
+  const double lost = SecondsNow();
   if (unread) kill(pid_, SIGCONT);
   const int status = WaitEnd(pid_, "the program");
+  const double closed = SecondsNow() - lost;
   const int firstStatus = first_ > 0 ? WaitEnd(first_, "the running player") : -1;
   const Said said = SaidIn(err_);
   // The row as the run gave it, for the table of every moment.
-  std::printf("display loss%s | %s | %s | status %d | %s\n", unread ? " (unread)" : "", moment.name,
-              *manager ? manager : "no manager", status, said.lines.empty() ? "(no line)" : said.lines.back().c_str());
+  std::printf("display loss%s | %s | %s | status %d | closed %.2f s after | %s\n", unread ? " (unread)" : "",
+              moment.name, *manager ? manager : "no manager", status, closed,
+              said.lines.empty() ? "(no line)" : said.lines.back().c_str());
   EXPECT_TRUE(failure_.empty()) << failure_;
   EXPECT_EQ(status, 1) << "(139: ended by SIGSEGV)" << Joined(said.lines);
   ASSERT_EQ(said.lines.size(), 1u) << Joined(said.lines);
   const std::string wentAway = "the display " + display + " went away";
-  EXPECT_NE(said.lines[0].find("tobimaru: "), std::string::npos) << said.lines[0];
   EXPECT_NE(said.lines[0].find(wentAway), std::string::npos) << said.lines[0];
-  // A box open when the display went away was seen by nobody after.
+  // Closed by the program in order, not by its last resorts (the run ended
+  // after a grace, or at once on a fault).
   const bool box = moment.moment == Moment::FirstStart || moment.moment == Moment::SecondStart;
+  const bool started = !box && moment.moment != Moment::StageLoading;
+  const std::string ended = started ? "tobimaru: the game closed: " : "tobimaru: the game ";
+  EXPECT_EQ(said.lines[0].rfind(ended, 0), 0u) << said.lines[0];
+  EXPECT_EQ(said.lines[0].find("; the game"), std::string::npos) << said.lines[0];
+  // A box open when the display went away was seen by nobody after.
   if (box) {
     ASSERT_EQ(said.boxes.size(), 1u) << Joined(said.boxes);
     EXPECT_NE(said.boxes[0].find("-> not shown: " + wentAway), std::string::npos) << said.boxes[0];
-  } else {
+  } else if (started) {
     EXPECT_TRUE(said.boxes.empty()) << Joined(said.boxes);
   }
   // The player already running when the second start asked closes in order
@@ -260,4 +293,20 @@ TEST_P(RealDisplayLossUnread, EndsInOrderWithOneLineThatNamesTheDisplay) { EndTh
 
 INSTANTIATE_TEST_SUITE_P(RealDesktops, RealDisplayLossUnread,
                          testing::Combine(testing::Values(kMoments[0], kMoments[2]), testing::Values("", "openbox")),
+                         RowName);
+
+// The display goes away while every core is busy (a machine under load,
+// where the program's threads are slow to come to the close): while a stage
+// named on the command line loads, and at the zoom menu. The program still
+// closes in order, no thread of its held in the library by the loss.
+class RealDisplayLossUnderLoad : public RealDisplayLoss {};
+
+TEST_P(RealDisplayLossUnderLoad, EndsInOrderWithOneLineThatNamesTheDisplay) {
+  if (!HaveTool("stress-ng")) GTEST_SKIP() << "no stress-ng to keep the cores busy";
+  BusyCores busy;
+  EndTheDisplay(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealDesktops, RealDisplayLossUnderLoad,
+                         testing::Combine(testing::Values(kStageLoading, kMoments[4]), testing::Values("", "openbox")),
                          RowName);
