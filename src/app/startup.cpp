@@ -121,6 +121,7 @@ int CheckScreenMode(int desktopBpp) {
   }
   const bool directColour = g_SystemData.m_nImageMode != 0;
   int bpp = s.m_nBpp;
+  const bool automatic = bpp == 0;
   if (bpp == 0) {
     if (g_bAppWindowed)
       bpp = desktopBpp;
@@ -141,23 +142,24 @@ int CheckScreenMode(int desktopBpp) {
     // The setting the depth came from, as the person wrote it.
     std::string written = s.m_strWritten[2];
     if (!written.empty() && written.back() == '\r') written.pop_back();
-    const std::string setting =
-        written.empty() || g_SystemData.m_IniKeys.size() <= 2 ? "" : g_SystemData.m_IniKeys[2].m_Name + "=" + written;
+    const bool fromIni = !written.empty() && g_SystemData.m_IniKeys.size() > 2;
+    const std::string setting = fromIni ? g_SystemData.m_IniKeys[2].m_Name + "=" + written
+                                        : "a colour depth of " + std::to_string(bpp) + " bits a pixel";
+    const std::string desktop = "the desktop's " + std::to_string(desktopBpp) + " bits a pixel";
     std::string cause;
     if (drawn)
-      cause =
-          setting + " is not the desktop's " + std::to_string(desktopBpp) + " bits a pixel, which a window must have";
-    else if (setting.empty())
-      cause = "the desktop's " + std::to_string(desktopBpp) +
-              " bits a pixel is not a colour depth the game draws in a window (16 or 32)";
+      cause = setting + " is not " + desktop + ", which a window must have";
+    else if (automatic)
+      cause = desktop + " is not a colour depth the game draws in a window (16 or 32)";
     else
       cause = setting + " is not a colour depth the game draws " + (eightBits ? "(8, 16 or 32)" : "here (16 or 32)");
-    SetStopFailure(setting.empty() ? "" : "System.ini", platform::Cp932ToUtf8Lossy(cause));
-    if (g_bAppWindowed && drawn)
-      LogError("画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！%s"_sj,
-               CauseLine(cause).c_str());
-    else
-      LogError("画面モードが不正です！\nSystem.iniと画面の設定を見直して下さい！%s"_sj, CauseLine(cause).c_str());
+    SetStopFailure(fromIni ? "System.ini" : "", platform::Cp932ToUtf8Lossy(cause));
+    const char* text =
+        g_bAppWindowed && drawn
+            ? "画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！"_sj
+            : "画面モードが不正です！\nSystem.iniと画面の設定を見直して下さい！"_sj;
+    LogAndDebug("%s%s", text, CauseLine(cause).c_str());
+    ErrBox(text + CauseLine(cause));
     return 0;
   }
   if (d3d && s.m_nWindowMode == 2) g_MainWindow.AddStyle(platform::WS_THICKFRAME);
