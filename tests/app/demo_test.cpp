@@ -766,8 +766,8 @@ TEST_F(DemoGame, EachFailureThatNamesAFileSaysWhyWhereverItIsShown) {
     if (c.line.empty()) {
       // A run that goes on says at most the one line of the file it goes
       // on without.
-      ASSERT_EQ(own.size(), c.note.empty() ? 0u : 1u) << ReadNativeFile((dir / "err.txt").string());
-      if (!c.note.empty()) {
+      EXPECT_EQ(own.size(), c.note.empty() ? 0u : 1u) << ReadNativeFile((dir / "err.txt").string());
+      if (!c.note.empty() && !own.empty()) {
         EXPECT_TRUE(std::regex_search(own[0], std::regex("^" + c.note + "$"))) << own[0];
       }
       if (c.args == inPlay) {
