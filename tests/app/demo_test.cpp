@@ -981,8 +981,9 @@ TEST_F(DemoGame, AStageWhoseBlockMapDoesNotFitNearAControlGroupsLimitIsRefusedNe
 }
 
 // A stage that cannot be read, chosen in the challenge's stage select:
-// its damaged box, the select's own box, and the menu stays; decided again
-// it says the same; the run ends with 0. (The program as built.)
+// its damaged box alone (the select adds none of its own), and the menu
+// stays; decided again it says the same; the run ends with 0. (The program
+// as built.)
 TEST_F(DemoGame, ADamagedStageChosenInTheStageSelectLeavesTheMenu) {
   WriteNativeFile("default/stg4/c01-1.stg4_000", "garbage, not a stage at all");
   WriteNativeFile("keys.txt", "0\n20 DOWN\n21\n26 DOWN\n27\n32 Z\n33\n140 Z\n141\n200 Z\n201\n");
@@ -1001,7 +1002,7 @@ TEST_F(DemoGame, ADamagedStageChosenInTheStageSelectLeavesTheMenu) {
     unreadable += line.find(selectBox) != std::string::npos;
   }
   EXPECT_EQ(damaged, 2) << ReadNativeFile("select.err");
-  EXPECT_EQ(unreadable, 2) << ReadNativeFile("select.err");
+  EXPECT_EQ(unreadable, 0) << ReadNativeFile("select.err");
 }
 
 namespace {
