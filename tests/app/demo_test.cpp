@@ -686,18 +686,20 @@ TEST_F(DemoGame, EachFailureThatNamesAFileSaysWhyWhereverItIsShown) {
        inPlay,
        0,
        "",
-       "bgm/map.mid は使えません：空のファイルです（0バイト）",
+       platform::Cp932ToUtf8Lossy("bgm/map.mid は使えません：空のファイルです（0バイト）"_sj),
        {},
-       "bgm/map.mid: 使えません：空のファイルです（0バイト）",
+       platform::Cp932ToUtf8Lossy("bgm/map.mid: 使えません：空のファイルです（0バイト）"_sj),
        false},
       {"a sound cut right after its data header",
        [] { CutAfterDataHeader("wave/sys_cancel.wav"); },
        "--frames 30",
        0,
        "",
-       "wave/sys_cancel.wav の読み込みに失敗しました！（data チャンクの見出しの後で切れています",
+       platform::Cp932ToUtf8Lossy(
+           "wave/sys_cancel.wav の読み込みに失敗しました！（data チャンクの見出しの後で切れています"_sj),
        {},
-       "wave/sys_cancel.wav: 読み込みに失敗しました！（data チャンクの見出しの後で切れています（音のデータがありません））",
+       platform::Cp932ToUtf8Lossy(
+           "wave/sys_cancel.wav: 読み込みに失敗しました！（data チャンクの見出しの後で切れています（音のデータがありません））"_sj),
        false},
   };
   // A stage taken in play, chosen in the challenge's stage select or taken
@@ -745,7 +747,7 @@ TEST_F(DemoGame, EachFailureThatNamesAFileSaysWhyWhereverItIsShown) {
                          d.spoil();
                          WriteNativeFile("keys.txt", keys);
                        },
-                       inPlay, 0, "", d.cause, d.bounds, "", true, "ステージファイル "});
+                       inPlay, 0, "", d.cause, d.bounds, "", true, platform::Cp932ToUtf8Lossy("ステージファイル "_sj)});
   const fs::path home = fs::current_path();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
