@@ -1,4 +1,5 @@
 #include <cctype>
+#include <cerrno>
 #include <cstddef>
 #include <fstream>
 #include <sstream>
@@ -7,14 +8,17 @@
 
 #include "app/app.h"
 #include "app/options.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 
 // The answers file a test gives the boxes and dialogs of a run.
 
 bool LoadAnswers(const std::string& nativePath, std::string& error) {
+  errno = 0;
   std::ifstream in(nativePath);
   if (!in) {
-    error = "cannot read " + nativePath;
+    const int why = errno;
+    error = "cannot read the answers file " + nativePath + (why ? ": " + platform::ReadFailureOf(why) : "");
     return false;
   }
   std::vector<int> answers;

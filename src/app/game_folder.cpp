@@ -40,7 +40,7 @@ bool IsSystemIni(const std::filesystem::path& file) { return EqualsNoCase(file.f
 bool StageFileIsThere(const std::string& gamePath) {
   auto there = [](const std::string& path) {
     std::string found;
-    return platform::FileExists(path) || FindLastNumberedFile(found, path, g_FileKinds[FILEKIND_STAGE].c_str());
+    return platform::IsThere(path) || FindLastNumberedFile(found, path, g_FileKinds[FILEKIND_STAGE].c_str());
   };
   if (there(gamePath)) return true;
   bool absolute = false;
@@ -145,10 +145,8 @@ int FindTheGame(PlayerOptions& options) {
 int EnterTheGameFolder(PlayerOptions& options) {
   const char* const name = platform::kProgramName;
   if (!options.gameFolder.empty()) {
-    for (std::string* file : {&options.inputFile, &options.shotsDir}) {
-      std::error_code error;
-      if (!file->empty()) *file = std::filesystem::absolute(*file, error).string();
-    }
+    std::error_code error;
+    if (!options.inputFile.empty()) options.inputFile = std::filesystem::absolute(options.inputFile, error).string();
   }
   if (!options.gameFolder.empty() && ::chdir(options.gameFolder.c_str()) != 0) {
     std::fprintf(stderr, "%s: cannot enter the game folder %s\n", name, options.gameFolder.c_str());

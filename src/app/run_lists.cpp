@@ -1,7 +1,9 @@
 #include "app/run_lists.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,7 +11,9 @@
 #include "app/app.h"
 #include "app/hooks.h"
 #include "app/start_end.h"
+#include "app/options.h"
 #include "platform/display.h"
+#include "platform/files.h"
 #include "platform/first_frame.h"
 #include "platform/image.h"
 #include "platform/program.h"
@@ -83,11 +87,36 @@ void CloseRunLists() {
   }
 }
 
-int OpenRunLists(const PlayerOptions& options) {
+namespace {
+
+// Why a file or folder of the run's could not be made, from the system's
+// error number.
+std::string WhyNotMade(int error) {
+  switch (error) {
+    case ENOENT: return "the folder it goes into is not there";
+    case EEXIST: return "a file of that name is there";
+    default: return platform::ReadFailureOf(error);
+  }
+}
+
+}  // namespace
+
+int OpenRunOutputs(PlayerOptions& options) {
+  const char* const name = platform::kProgramName;
+  if (!options.shotsDir.empty()) {
+    std::error_code error;
+    options.shotsDir = std::filesystem::absolute(options.shotsDir, error).string();
+    if (!platform::MakeNativeFolder(options.shotsDir)) {
+      std::fprintf(stderr, "%s: cannot make the folder %s: %s\n", name, options.shotsDir.c_str(),
+                   WhyNotMade(errno).c_str());
+      return 2;
+    }
+  }
   for (auto [path, list] :
        {std::pair{&options.worldHashFile, &g_WorldHashFile}, std::pair{&options.playFactsFile, &g_PlayFactsFile}}) {
     if (!path->empty() && !(*list = std::fopen(path->c_str(), "w"))) {
-      std::fprintf(stderr, "%s: cannot write %s\n", platform::kProgramName, path->c_str());
+      const int error = errno;
+      std::fprintf(stderr, "%s: cannot write %s: %s\n", name, path->c_str(), WhyNotMade(error).c_str());
       CloseRunLists();
       return 2;
     }

@@ -8,9 +8,12 @@
 // themselves and the run's limits are in app.h.
 
 struct PlayerOptions;
-// A step of the start: the lists of world hashes and play facts the run
-// writes, opened. kGoOn (start_end.h) or the exit status.
-int OpenRunLists(const PlayerOptions& options);
+// A step of the start, taken before any dialog: the folder of the frame
+// pictures made (its path made absolute) and the lists of world hashes and
+// play facts opened, all against the folder the program was started in.
+// kGoOn (start_end.h) or the exit status, with a line that names the path
+// and why.
+int OpenRunOutputs(PlayerOptions& options);
 void CloseRunLists();
 
 // The game thread counts its shown frames from 0 again.

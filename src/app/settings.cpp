@@ -51,7 +51,10 @@ void ApplyValue(cSettings* s, const cVector<cSystemIniKey>& keys, const std::str
     if (value.size() > 1 && value.size() < 260) SetFreeStage(s, value);
     return;
   }
-  if (int32_t* option = IntOption(s, index)) *option = std::atoi(value.c_str());
+  if (int32_t* option = IntOption(s, index)) {
+    *option = std::atoi(value.c_str());
+    s->m_strWritten[index] = value;
+  }
 }
 
 void Append(std::string& buffer, int c) {
@@ -61,6 +64,7 @@ void Append(std::string& buffer, int c) {
 }  // namespace
 
 void SetSystemIniDefaults(cSettings* settings, const cVector<cSystemIniKey>& keys) {
+  for (std::string& written : settings->m_strWritten) written.clear();
   for (int i = 0; i < kIniKeyCount && i < static_cast<int>(keys.size()); ++i) {
     if (i == kIniKeyFreeStage) {
       SetFreeStage(settings, keys[i].m_Text);

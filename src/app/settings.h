@@ -15,6 +15,9 @@
 // project's key records: the position of a record in that list is the
 // option it sets (0-7 the first eight members, 8 the stage path, 9 and 10
 // the two members after the eight).
+constexpr int kIniKeyFreeStage = 8;
+constexpr int kIniKeyCount = 11;
+
 struct cSettings {
   int32_t m_nDirect3D = 0;    // 0 page renderer, 1 scene renderer, 2+ ask at start
   int32_t m_nWindowMode = 0;  // 0 full screen, 1 window, 2 resizable window
@@ -27,10 +30,10 @@ struct cSettings {
   int32_t m_bEnglish = 0;
   int32_t m_nMidiDirectMusic = 0;
   char m_szFreeStage[260] = {};
+  // Each option's value as System.ini wrote it, so that a value the game
+  // cannot use is named as the person wrote it; "" for a default.
+  std::string m_strWritten[kIniKeyCount];
 };
-
-constexpr int kIniKeyFreeStage = 8;
-constexpr int kIniKeyCount = 11;
 // At most this many lines of System.ini are read.
 constexpr int kIniMaxLines = 10000;
 // Bytes kept of one key or one value; the rest of a longer one is skipped.

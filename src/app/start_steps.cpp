@@ -63,20 +63,14 @@ int TakeTheRunsKeys(const PlayerOptions& options) {
   return kGoOn;
 }
 
-// The clock and the frame gates of this run, and the folder its pictures
-// are written to.
+// The clock and the frame gates of this run.
 int PrepareTheRunsInput(const PlayerOptions& options) {
-  const char* const name = platform::kProgramName;
   if (options.fixedClock)
     platform::SetFixedClock(0);
   else
     platform::UseRealClock();
   // The frame gates start with this run's clock.
   ResetTimers();
-  if (!options.shotsDir.empty() && !platform::MakeNativeFolder(options.shotsDir)) {
-    std::fprintf(stderr, "%s: cannot make the folder %s\n", name, options.shotsDir.c_str());
-    return 2;
-  }
   return kGoOn;
 }
 
@@ -134,10 +128,14 @@ int PlayerMain(int argc, const char* const* argv) {
   then([&] { return CheckSomebodySees(options); });
   then([&] { return TakeAnswers(options); });
   then([&] { return TakeTheRunsKeys(options); });
+  then([&] { return OpenRunOutputs(options); });
   then([&] { return FindTheGame(options); });
   then([&] { return EnterTheGameFolder(options); });
   then([&] { return PlaceThePlayersFiles(options); });
   then([&] { return PrepareTheRunsInput(options); });
-  then([&] { return OpenRunLists(options); });
-  return end == kGoOn ? PlayTheGame(options) : end;
+  if (end != kGoOn) {
+    CloseRunLists();
+    return end;
+  }
+  return PlayTheGame(options);
 }

@@ -27,6 +27,7 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/folder_tree.h"
 #include "platform/program.h"
@@ -59,7 +60,7 @@ bool Fail(const char* debugText) {
 // The palette picture could not be read: the start ends, naming it.
 bool FailOnPalette(const char* file) {
   DebugLog("DDLoadPaletteFromFile失敗"_sj);
-  StopOnUnreadablePicture(file, "the palette picture");
+  StopOnUnusablePicture(file, "the palette picture");
   return false;
 }
 
@@ -120,6 +121,7 @@ int CheckScreenMode(int desktopBpp) {
   }
   const bool directColour = g_SystemData.m_nImageMode != 0;
   int bpp = s.m_nBpp;
+  const bool automatic = bpp == 0;
   if (bpp == 0) {
     if (g_bAppWindowed)
       bpp = desktopBpp;
@@ -134,13 +136,30 @@ int CheckScreenMode(int desktopBpp) {
   }
   s.m_nBpp = bpp;
   g_nAppBpp = bpp;
-  bool ok = bpp == 16 || bpp == 32 || (!d3d && bpp == 8 && !g_bAppWindowed && !directColour);
-  if (g_bAppWindowed && bpp != desktopBpp) ok = false;
-  if (!ok) {
-    if (g_bAppWindowed && (bpp == 16 || bpp == 32))
-      ErrBox("画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！"_sj);
+  const bool eightBits = !d3d && !g_bAppWindowed && !directColour;
+  const bool drawn = bpp == 16 || bpp == 32 || (eightBits && bpp == 8);
+  if (!drawn || (g_bAppWindowed && bpp != desktopBpp)) {
+    // The setting the depth came from, as the person wrote it.
+    std::string written = s.m_strWritten[2];
+    if (!written.empty() && written.back() == '\r') written.pop_back();
+    const bool fromIni = !written.empty() && g_SystemData.m_IniKeys.size() > 2;
+    const std::string setting = fromIni ? g_SystemData.m_IniKeys[2].m_Name + "=" + written
+                                        : "a colour depth of " + std::to_string(bpp) + " bits a pixel";
+    const std::string desktop = "the desktop's " + std::to_string(desktopBpp) + " bits a pixel";
+    std::string cause;
+    if (drawn)
+      cause = setting + " is not " + desktop + ", which a window must have";
+    else if (automatic)
+      cause = desktop + " is not a colour depth the game draws in a window (16 or 32)";
     else
-      ErrBox("画面モードが不正です！\nSystem.iniと画面の設定を見直して下さい！"_sj);
+      cause = setting + " is not a colour depth the game draws " + (eightBits ? "(8, 16 or 32)" : "here (16 or 32)");
+    SetStopFailure(fromIni ? "System.ini" : "", platform::Cp932ToUtf8Lossy(cause));
+    const char* text =
+        g_bAppWindowed && drawn
+            ? "画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！"_sj
+            : "画面モードが不正です！\nSystem.iniと画面の設定を見直して下さい！"_sj;
+    LogAndDebug("%s%s", text, CauseLine(cause).c_str());
+    ErrBox(text + CauseLine(cause));
     return 0;
   }
   if (d3d && s.m_nWindowMode == 2) g_MainWindow.AddStyle(platform::WS_THICKFRAME);
@@ -566,7 +585,7 @@ bool StartStageFromFile() {
   if (!g_Settings.m_szFreeStage[0]) return true;
   std::string path = g_Settings.m_szFreeStage;
   FindLastNumberedFile(path, g_Settings.m_szFreeStage, g_FileKinds[FILEKIND_STAGE].c_str());
-  if (!platform::FileExists(path)) {
+  if (!platform::IsThere(path)) {
     LogAndDebug("「%s」の読み込みに失敗しました！"_sj, platform::ShownGamePath(path).c_str());
     g_Settings.m_szFreeStage[0] = '\0';
     return true;

@@ -333,11 +333,13 @@ cMidiPlayer::~cMidiPlayer() { DestroyAll(); }
 int cMidiPlayer::Play(int channel, const char* path, int loop) {
   StopAll(1);
   DestroyAll();
+  m_strRefusal.clear();
   std::string ext;
   GetExtension(ext, path);
   if (!IsMidiFileExtension(ext) || channel < 0 || channel >= static_cast<int>(m_Streams.size())) return 0;
   cMidiStream* stream = new cMidiStream(path);
   m_Streams[channel] = stream;
+  m_strRefusal = stream->m_strWhy;
   if (!stream->m_lpImage) return 0;
   stream->Play(m_Values[channel], 0, loop);
   return 1;

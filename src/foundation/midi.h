@@ -78,4 +78,6 @@ class cMidiPlayer {
 
   cVector<cMidiStream*> m_Streams;
   cVector<int> m_Values;
+  // Why the last song Play refused could not be read ("" when it was).
+  std::string m_strRefusal;
 };

@@ -158,8 +158,14 @@ int cMusic::Play(int channel, int slot, int loop, int midiStopMode, int force) {
 }
 
 void cMusic::ReportUnplayableSong(int slot, int kind) {
-  // The MIDI readers name what they refuse themselves.
-  if (kind == MUSICKIND_MIDI) return;
+  if (kind == MUSICKIND_MIDI) {
+    const MUSICFILE& midi = m_lpMidiFiles[slot];
+    const std::string path(midi.szPath, strnlen(midi.szPath, sizeof midi.szPath));
+    // The outside player reads the file itself and gives no cause.
+    const std::string why = m_bGgs ? "" : m_Midi.m_strRefusal;
+    if (!path.empty()) ReportUnusableFile(path.c_str(), why.empty() ? "MIDIの曲として再生できません"_sj : why.c_str());
+    return;
+  }
   const OGGFILE& ogg = m_lpOggFiles[slot];
   const std::string path(ogg.szPath, strnlen(ogg.szPath, sizeof ogg.szPath));
   if (path.empty()) return;

@@ -8,6 +8,7 @@
 
 #include "foundation/log.h"
 #include "foundation/sjis_literal.h"
+#include "foundation/text.h"
 #include "platform/files.h"
 
 namespace {
@@ -153,8 +154,9 @@ void cSmfFile::Load(const char* path) {
     f = nullptr;
   }
   if (!f) {
+    m_strWhy = WhyFileNotOpened(path);
     LogAndDebug("Midi %s Create ファイルが開けません（%s）"_sj, platform::ShownGamePath(m_strName).c_str(),
-                WhyFileNotOpened(path));
+                m_strWhy.c_str());
     return;
   }
   std::vector<uint8_t> bytes;
@@ -167,27 +169,26 @@ void cSmfFile::Load(const char* path) {
 }
 
 uint8_t* cSmfFile::Validate(const uint8_t* bytes, size_t size) {
-  if (size < 4 || std::memcmp(bytes, "MThd", 4) != 0) {
-    LogAndDebug("Midi %s Init 標準MIDIでない(4)"_sj, platform::ShownGamePath(m_strName).c_str());
+  // The reader's own log line, and why in words a person can act on.
+  auto refuse = [this](const char* logged, const std::string& why) -> uint8_t* {
+    LogAndDebug("Midi %s Init %s"_sj, platform::ShownGamePath(m_strName).c_str(), logged);
+    m_strWhy = why;
     return nullptr;
-  }
-  if (size < 14 || Be32(bytes + 4) != 6) {
-    LogAndDebug("Midi %s Init 標準MIDIでない(6)"_sj, platform::ShownGamePath(m_strName).c_str());
-    return nullptr;
-  }
+  };
+  if (size == 0) return refuse("標準MIDIでない(4)"_sj, "空のファイルです（0バイト）"_sj);
+  if (size < 4 || std::memcmp(bytes, "MThd", 4) != 0)
+    return refuse("標準MIDIでない(4)"_sj, "標準MIDIファイルではありません（先頭が\"MThd\"ではありません）"_sj);
+  if (size < 14)
+    return refuse("標準MIDIでない(6)"_sj, "ヘッダーの途中で切れています（標準MIDIファイルのヘッダーは14バイト）"_sj);
+  if (Be32(bytes + 4) != 6) return refuse("標準MIDIでない(6)"_sj, "ヘッダーが壊れています（長さが6ではありません）"_sj);
   const uint16_t format = Be16(bytes + 8);
-  if (format == 2) {
-    LogAndDebug("Midi %s Init 対応フォーマットが2でない"_sj, platform::ShownGamePath(m_strName).c_str());
-    return nullptr;
-  }
-  if (format > 2) {
-    LogAndDebug("Midi %s Init 対応フォーマットが0または1でない"_sj, platform::ShownGamePath(m_strName).c_str());
-    return nullptr;
-  }
-  if (size < 18 || std::memcmp(bytes + 14, "MTrk", 4) != 0) {
-    LogAndDebug("Midi %s Init 標準MIDIでない(4)"_sj, platform::ShownGamePath(m_strName).c_str());
-    return nullptr;
-  }
+  std::string why;
+  FormatString(why, "フォーマット%uの標準MIDIファイルには対応していません（フォーマット0か1で保存し直して下さい）"_sj,
+               static_cast<unsigned>(format));
+  if (format == 2) return refuse("対応フォーマットが2でない"_sj, why);
+  if (format > 2) return refuse("対応フォーマットが0または1でない"_sj, why);
+  if (size < 18 || std::memcmp(bytes + 14, "MTrk", 4) != 0)
+    return refuse("標準MIDIでない(4)"_sj, "ヘッダーの後にトラック（\"MTrk\"）がありません"_sj);
   return Build(bytes, size);
 }
 

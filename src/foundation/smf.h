@@ -46,4 +46,6 @@ class cSmfFile {
 
   uint8_t* m_lpImage = nullptr;
   std::string m_strName;
+  // Why the file was refused, in the person's words ("" when it was not).
+  std::string m_strWhy;
 };

@@ -427,7 +427,10 @@ bool ReadWave(const char* path, WAVEREAD* out, const char** why) {
   if (data.size != 0xFFFFFFFF && data.size > there && there > 0)
     ReportDamagedFile(path, "途中で切れています。切れたところまで再生します"_sj);
   if (size == 0) {
-    *why = "data チャンクが空です（音のデータがありません）"_sj;
+    // A chunk that declares samples and is cut before the first of them.
+    const bool cut = data.size != 0 && data.size != 0xFFFFFFFF && there == 0;
+    *why = cut ? "data チャンクの見出しの後で切れています（音のデータがありません）"_sj
+               : "data チャンクが空です（音のデータがありません）"_sj;
     return false;
   }
   if (size > 0x7FFFFFFF) {

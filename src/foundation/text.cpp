@@ -207,7 +207,7 @@ int FindLastNumberedFile(std::string& out, const std::string& name, const char* 
   std::string candidate;
   for (int n = 999; n >= 0; --n) {
     FormatString(candidate, "%s_%d%d%d", base.c_str(), n / 100, n / 10 % 10, n % 10);
-    if (platform::FileExists(candidate)) {
+    if (platform::IsThere(candidate)) {
       out = candidate;
       return 1;
     }

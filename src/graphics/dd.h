@@ -213,11 +213,12 @@ int DDCreateSurfaceFromFile(DDSURFACEDATA* surface, const char* file, BOOL color
 // FALSE for every non-zero result of DDCreateSurfaceFromFile.
 BOOL DDCheckSurfaceError(int code);
 BOOL DDLoadSurfaceTable(DDSURFACEDATA* table, const int* list, int count);
-// A picture the run cannot go on without could not be read: the run's stop
-// line names the file, what it is ("the picture", "the palette picture")
-// and why; the report log and an error box say "%s の読み込みに失敗！"
+// A picture the run cannot go on without could not be read or given its
+// surface: the run's stop line names the file, what it is ("the picture",
+// "the palette picture") and why (the cause given, else why the bitmap
+// cannot be read); the report log and an error box say "%s の読み込みに失敗！"
 // with the same cause.
-void StopOnUnreadablePicture(const char* file, const char* what);
+void StopOnUnusablePicture(const char* file, const char* what, std::string cause = "");
 BOOL DDCheckBitmapSize(BOOL* larger, const char* file, int w, int h);
 BOOL DDReloadSurface(DDSURFACEDATA* surface, int bpp);
 void DDReleaseSurface(DDSURFACEDATA* surface);

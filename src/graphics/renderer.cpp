@@ -9,6 +9,7 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/files.h"
 
 int32_t g_nDirect3D = 0;
 int32_t g_bDDInit = 0;
@@ -519,7 +520,7 @@ BOOL DDSetRenderTarget(int, DDSURFACEDATA* surface) {
   if (!lpDevice || !surface || !surface->lpDT || !surface->lpDT->bRenderTarget) return FALSE;
   HRESULT hr = lpDevice->SetRenderTarget(surface->lpDT->lpSurface);
   if (hr != softdev::OK) {
-    LogAndDebug("SetRenderTarget Err %x (%s)", unsigned(hr), surface->szFileName);
+    LogAndDebug("SetRenderTarget Err %x (%s)", unsigned(hr), platform::ShownGamePath(surface->szFileName).c_str());
     return FALSE;
   }
   return TRUE;

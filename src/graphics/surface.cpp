@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <string>
 
 #include "foundation/globals.h"
 #include "foundation/log.h"
@@ -23,6 +24,27 @@ void CopyName(char (&dst)[260], const char* src) {
   if (src == dst) return;
   std::strncpy(dst, src ? src : "", sizeof dst - 1);
   dst[sizeof dst - 1] = '\0';
+}
+
+// Why the last picture's texture could not be made, in the person's words
+// ("" when the renderer gave no cause of its own).
+std::string g_TextureCause;
+
+// The texture of a picture could not be made: the size the scene renderer
+// refuses, else the renderer's error.
+std::string TextureCause(const platform::BitmapImage& bmp, int w, int h, HRESULT hr) {
+  std::string cause;
+  if (w > lpDTCon->d3dCaps.maxTextureWidth || h > lpDTCon->d3dCaps.maxTextureHeight) {
+    FormatString(cause, "%d x %d pixels", bmp.width, bmp.height);
+    if (w != bmp.width || h != bmp.height)
+      cause += " (" + std::to_string(w) + " x " + std::to_string(h) + " as a texture)";
+    FormatString(cause, "%s, larger than the %d x %d the scene renderer takes", cause.c_str(),
+                 lpDTCon->d3dCaps.maxTextureWidth, lpDTCon->d3dCaps.maxTextureHeight);
+    return cause;
+  }
+  if (hr == softdev::ERR_OUTOFVIDEOMEMORY) return "out of video memory";
+  FormatString(cause, "the scene renderer could not make its texture (error %x)", unsigned(hr));
+  return cause;
 }
 
 // A texture that could not be made in system memory ends the program.
@@ -184,6 +206,7 @@ int CreatePageSurfaceFromFile(DDSURFACEDATA* sd, const char* file, BOOL colorKey
 int CreateSceneSurfaceFromFile(DDSURFACEDATA* sd, const char* file, BOOL colorKey, int bpp, int ddMemoryType,
                                int d3dMemoryType, DDSURFACEDATA* alias, BOOL palMap, int mirrorX, int mirrorY,
                                BOOL restore) {
+  g_TextureCause.clear();
   const HRESULT begun = BeginSceneSurface(sd, "OffScreenFromFile", file, colorKey, d3dMemoryType, alias, restore);
   if (begun != softdev::OK) return begun;  // a failure, never the success code
   DTDATA* dt = sd->lpDT;
@@ -223,7 +246,8 @@ int CreateSceneSurfaceFromFile(DDSURFACEDATA* sd, const char* file, BOOL colorKe
                     platform::ShownGamePath(file).c_str());
         dt->nMemoryType = DTMEMORYTYPE_SYSTEM;
       } else if (hr != softdev::OK) {
-        LogAndDebug("テクスチャの作成に失敗。(%s)"_sj, file);
+        LogAndDebug("テクスチャの作成に失敗。(%s)"_sj, platform::ShownGamePath(file).c_str());
+        g_TextureCause = TextureCause(bmp, w, h, hr);
         return hr;
       } else {
         delete dt->lpTexture;
@@ -235,7 +259,8 @@ int CreateSceneSurfaceFromFile(DDSURFACEDATA* sd, const char* file, BOOL colorKe
       HRESULT hr = softdev::CreateTextureFromBitmap(lpDevice, image, w, h, softdev::USAGE_DYNAMIC, lpDTCon->fmtTexture,
                                                     softdev::POOL_SYSTEMMEM, key, &t);
       if (hr != softdev::OK) {
-        LogAndDebug("D3DXCreateTextureFromFileEx Err %x %s", unsigned(hr), file);
+        LogAndDebug("D3DXCreateTextureFromFileEx Err %x %s", unsigned(hr), platform::ShownGamePath(file).c_str());
+        g_TextureCause = TextureCause(bmp, w, h, hr);
         TextureFatal();
         return hr;
       }
@@ -379,13 +404,11 @@ BOOL DDLoadSurfaceTable(DDSURFACEDATA* table, const int* list, int count) {
       int r = DDCreateSurfaceFromFile(&table[i], rec.szFileName, rec.bColorKey, g_nBpp, rec.nDDMemoryType,
                                       rec.nD3DMemoryType, rec.lpAlias, rec.bPalMap, rec.nMirrorX, rec.nMirrorY, 0);
       if (!DDCheckSurfaceError(r) && !rec.bOptional) {
-        if (r == 8) {
-          StopOnUnreadablePicture(rec.szFileName, "the picture");
-        } else {
-          SetStopFailure(rec.szFileName, "the picture's surface could not be made (out of memory)");
-          LogAndDebug("%s の読み込みに失敗！"_sj, platform::ShownGamePath(rec.szFileName).c_str());
-          ErrBoxF("%s の読み込みに失敗！"_sj, platform::ShownGamePath(rec.szFileName).c_str());
-        }
+        // A bitmap that reads and still gets no surface: the renderer's
+        // cause, else the memory the surface could not have.
+        std::string cause;
+        if (r != 8) cause = g_TextureCause.empty() ? "its surface could not be made (out of memory)" : g_TextureCause;
+        StopOnUnusablePicture(rec.szFileName, "the picture", cause);
         return FALSE;
       }
     } else {
@@ -400,8 +423,8 @@ BOOL DDLoadSurfaceTable(DDSURFACEDATA* table, const int* list, int count) {
   return TRUE;
 }
 
-void StopOnUnreadablePicture(const char* file, const char* what) {
-  std::string cause = platform::WhyBitmapUnreadable(file ? file : "");
+void StopOnUnusablePicture(const char* file, const char* what, std::string cause) {
+  if (cause.empty()) cause = platform::WhyBitmapUnreadable(file ? file : "");
   // A bitmap that reads and still could not be copied to its surface.
   if (cause.empty()) cause = "it could not be copied to its surface";
   SetStopFailure(file ? file : "", std::string(what) + " cannot be used: " + cause);

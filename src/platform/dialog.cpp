@@ -893,12 +893,15 @@ std::string ReadItems(const Dialog& d) {
 }
 
 // How the dialog was ended as a person reads it: the label of the button
-// pressed, else its result's number.
+// pressed, else its result's number; and "cancelled" when it ended so by
+// another button than its Cancel (a chooser's Open with nothing to open).
 std::string ReadEnding(const Dialog& d, int pressed) {
+  std::string ending = std::to_string(d.result);
   for (const Item& it : d.items)
     if (it.id == pressed && (it.kind == ItemKind::Button || it.kind == ItemKind::DefaultButton))
-      return "[" + AsDrawn(it.text) + "]";
-  return std::to_string(d.result);
+      ending = "[" + AsDrawn(it.text) + "]";
+  if (d.result == IDCANCEL && pressed != IDCANCEL) ending += ", ended cancelled";
+  return ending;
 }
 
 void RunHeadless(const std::shared_ptr<Dialog>& d) {

@@ -279,6 +279,7 @@ std::string ReadFailureOf(int errorNumber) {
     case EACCES:
     case EPERM: return "permission denied";
     case EISDIR: return "a folder, not a file";
+    case ELOOP: return "a symbolic link that leads round to itself (or too many links in a row)";
     default: return std::strerror(errorNumber);
   }
 }
@@ -315,6 +316,8 @@ ReadFailure ProbeRead(std::string_view gamePath) {
   int error = 0;
   return Probe(gamePath, mode, error);
 }
+
+bool IsThere(std::string_view gamePath) { return ProbeRead(gamePath) != ReadFailure::kNotFound; }
 
 std::string WhyUnreadable(std::string_view gamePath) {
   mode_t mode = 0;

@@ -41,6 +41,9 @@ std::string WhyUnreadable(std::string_view gamePath);
 // The same as a kind, for a line in the game's own words.
 enum class ReadFailure { kReadable, kBadName, kNotFound, kDenied, kFolder, kNotPlainFile, kOther };
 ReadFailure ProbeRead(std::string_view gamePath);
+// A name that is there, whether or not it can be read: a link that leads
+// round to itself is there, and its reader names why it cannot be read.
+bool IsThere(std::string_view gamePath);
 std::string ReadFailureOf(int errorNumber);
 bool IsFolder(std::string_view gamePath);
 bool MakeFolder(std::string_view gamePath);  // true also when it exists

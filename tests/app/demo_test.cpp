@@ -370,6 +370,25 @@ std::vector<std::string> OwnLines(const std::string& errFile) {
   return own;
 }
 
+// A picture of width x height pixels, 24 bits a pixel, all black.
+void WriteWideBitmap(const std::string& path, int32_t width, int32_t height) {
+  const uint32_t row = (uint32_t(width) * 3 + 3) & ~3u, pixels = row * uint32_t(height);
+  std::string bytes(54, '\0');
+  auto put = [&bytes](size_t at, uint32_t value, int size) { std::memcpy(&bytes[at], &value, size); };
+  bytes[0] = 'B', bytes[1] = 'M';
+  put(2, 54 + pixels, 4), put(10, 54, 4), put(14, 40, 4), put(18, width, 4), put(22, height, 4);
+  put(26, 1, 2), put(28, 24, 2), put(34, pixels, 4);
+  WriteNativeFile(path, bytes + std::string(pixels, '\0'));
+}
+
+// A WAV cut right after the header of its data chunk.
+void CutAfterDataHeader(const std::string& path) {
+  const std::string wave = ReadNativeFile(path);
+  const size_t data = wave.find("data", 12);
+  ASSERT_NE(data, std::string::npos) << path;
+  WriteNativeFile(path, wave.substr(0, data + 8));
+}
+
 // A file cut to its first bytes, or its permission taken away.
 void CutFile(const std::string& path, size_t bytes) { WriteNativeFile(path, ReadNativeFile(path).substr(0, bytes)); }
 void Unreadable(const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0), 0) << path; }
@@ -527,6 +546,9 @@ TEST_F(DemoGame, EachFailureThatNamesAFileSaysWhyWhereverItIsShown) {
     std::string line;   // the program's line, a pattern; "" for a run that goes on
     std::string cause;  // a pattern the box and a report-log line hold
     RunBounds bounds;
+    std::string note{};  // the line of a run that goes on, a pattern; "" for none
+    bool boxed = true;   // a box says the cause (a sound or song the run goes on without has none)
+    std::string once{};  // a pattern of the box's text that one report-log line holds; "" to leave uncounted
   };
   std::vector<Case> cases = {
       {"a sound file as the stage",
@@ -627,6 +649,58 @@ TEST_F(DemoGame, EachFailureThatNamesAFileSaysWhyWhereverItIsShown) {
        "the game's database file data/database/Anime.dat could not be read: ends early.*",
        "ends early",
        {}},
+      {"a picture wider than the scene renderer takes",
+       [] { WriteWideBitmap("bmp/Title.bmp", 4100, 2); },
+       "--frames 30",
+       1,
+       "bmp/Title.bmp: the picture cannot be used: 4100 x 2 pixels, larger than the 4096 x 4096 the scene renderer "
+       "takes",
+       "4100 x 2 pixels, larger than the 4096 x 4096",
+       {}},
+      {"a colour depth System.ini sets that is not drawn",
+       [] { WriteNativeFile("System.ini", "Direct3D=1\nWindowMode=1\nBpp=12\nExit\n"); },
+       "--frames 30",
+       1,
+       "System.ini: Bpp=12 is not a colour depth the game draws here \\(16 or 32\\)",
+       "Bpp=12 is not a colour depth",
+       {}},
+      {"a colour depth System.ini sets too long for a number",
+       [] { WriteNativeFile("System.ini", "Direct3D=1\nWindowMode=1\nBpp=99999999999\nExit\n"); },
+       "--frames 30",
+       1,
+       "System.ini: Bpp=99999999999 is not a colour depth the game draws here \\(16 or 32\\)",
+       "Bpp=99999999999 is not a colour depth",
+       {}},
+      {"a stage that is a link to itself",
+       [] { fs::create_symlink("loop.stg4_000", "loop.stg4_000"); },
+       "loop.stg4_000 --frames 30",
+       1,
+       "loop.stg4_000: the stage file cannot be read: a symbolic link that leads round to itself.*",
+       "a symbolic link that leads round to itself",
+       {}},
+      {"an empty song on the world map",
+       [] {
+         WriteNativeFile("bgm/map.mid", "");
+         WriteNativeFile("keys.txt", "0\n20 Z\n21\n40 Z\n41\n");
+       },
+       inPlay,
+       0,
+       "",
+       platform::Cp932ToUtf8Lossy("bgm/map.mid は使えません：空のファイルです（0バイト）"_sj),
+       {},
+       platform::Cp932ToUtf8Lossy("bgm/map.mid: 使えません：空のファイルです（0バイト）"_sj),
+       false},
+      {"a sound cut right after its data header",
+       [] { CutAfterDataHeader("wave/sys_cancel.wav"); },
+       "--frames 30",
+       0,
+       "",
+       platform::Cp932ToUtf8Lossy(
+           "wave/sys_cancel.wav の読み込みに失敗しました！（data チャンクの見出しの後で切れています"_sj),
+       {},
+       platform::Cp932ToUtf8Lossy(
+           "wave/sys_cancel.wav: 読み込みに失敗しました！（data チャンクの見出しの後で切れています（音のデータがありません））"_sj),
+       false},
   };
   // A stage taken in play, chosen in the challenge's stage select or taken
   // on at the world map's first node (the same file): whatever keeps it
@@ -650,6 +724,13 @@ TEST_F(DemoGame, EachFailureThatNamesAFileSaysWhyWhereverItIsShown) {
       {"an unreadable stage", [&] { Unreadable(stageInPlay); }, "permission denied", {true, 0, ""}},
       {"a missing stage", [&] { fs::remove(stageInPlay); }, "not found", {}},
       {"a stage cut short", [&] { CutFile(stageInPlay, 5000); }, "needs more than the [0-9]+ bytes left", {}},
+      {"a stage that is a link to itself",
+       [&] {
+         fs::remove(stageInPlay);
+         fs::create_symlink("c01-1.stg4_000", stageInPlay);
+       },
+       "a symbolic link that leads round to itself",
+       {}},
   };
   const struct {
     const char* name;
@@ -666,7 +747,7 @@ TEST_F(DemoGame, EachFailureThatNamesAFileSaysWhyWhereverItIsShown) {
                          d.spoil();
                          WriteNativeFile("keys.txt", keys);
                        },
-                       inPlay, 0, "", d.cause, d.bounds});
+                       inPlay, 0, "", d.cause, d.bounds, "", true, platform::Cp932ToUtf8Lossy("ステージファイル "_sj)});
   const fs::path home = fs::current_path();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -685,8 +766,15 @@ TEST_F(DemoGame, EachFailureThatNamesAFileSaysWhyWhereverItIsShown) {
     EXPECT_EQ(WEXITSTATUS(status), c.exit) << ReadNativeFile((dir / "err.txt").string());
     const std::regex cause(c.cause);
     if (c.line.empty()) {
-      EXPECT_TRUE(own.empty()) << own[0];
-      EXPECT_TRUE(playedOn) << "the run did not play on to its last frame";
+      // A run that goes on says at most the one line of the file it goes
+      // on without.
+      EXPECT_EQ(own.size(), c.note.empty() ? 0u : 1u) << ReadNativeFile((dir / "err.txt").string());
+      if (!c.note.empty() && !own.empty()) {
+        EXPECT_TRUE(std::regex_search(own[0], std::regex("^" + c.note + "$"))) << own[0];
+      }
+      if (c.args == inPlay) {
+        EXPECT_TRUE(playedOn) << "the run did not play on to its last frame";
+      }
     } else {
       ASSERT_EQ(own.size(), 1u) << ReadNativeFile((dir / "err.txt").string());
       EXPECT_TRUE(std::regex_search(own[0], std::regex("^" + c.line + " \\(report log: .*\\)$"))) << own[0];
@@ -695,20 +783,25 @@ TEST_F(DemoGame, EachFailureThatNamesAFileSaysWhyWhereverItIsShown) {
     }
     // The yen sign (U+00A5 in UTF-8), as a font may draw the backslash.
     const std::string yen = "\xC2\xA5";
-    bool boxSays = false, logSays = false;
+    // One cause is said once: in one box, and what that box says in one
+    // place of the report log.
+    int boxesSay = 0, logSays = 0, logOnce = 0;
+    const std::regex once(c.once);
     for (const std::string& line : errLines) {
       if (line.rfind("[box] ", 0) != 0) continue;
-      boxSays = boxSays || std::regex_search(line, cause);
+      boxesSay += std::regex_search(line, cause);
       EXPECT_EQ(line.find('\\'), std::string::npos) << line;
       EXPECT_EQ(line.find(yen), std::string::npos) << line;
     }
     for (const std::string& line : log) {
-      logSays = logSays || std::regex_search(line, cause);
+      logSays += std::regex_search(line, cause);
+      logOnce += !c.once.empty() && std::regex_search(line, once);
       EXPECT_EQ(line.find('\\'), std::string::npos) << line;
       EXPECT_EQ(line.find(yen), std::string::npos) << line;
     }
-    EXPECT_TRUE(boxSays) << ReadNativeFile((dir / "err.txt").string());
-    EXPECT_TRUE(logSays) << ReadNativeFile((dir / "Report_Game.txt").string());
+    EXPECT_EQ(boxesSay, c.boxed ? 1 : 0) << ReadNativeFile((dir / "err.txt").string());
+    EXPECT_GE(logSays, 1) << ReadNativeFile((dir / "Report_Game.txt").string());
+    EXPECT_EQ(logOnce, c.once.empty() ? 0 : 1) << ReadNativeFile((dir / "Report_Game.txt").string());
   }
 }
 
@@ -890,8 +983,9 @@ TEST_F(DemoGame, AStageWhoseBlockMapDoesNotFitNearAControlGroupsLimitIsRefusedNe
 }
 
 // A stage that cannot be read, chosen in the challenge's stage select:
-// its damaged box, the select's own box, and the menu stays; decided again
-// it says the same; the run ends with 0. (The program as built.)
+// its damaged box alone (the select adds none of its own), and the menu
+// stays; decided again it says the same; the run ends with 0. (The program
+// as built.)
 TEST_F(DemoGame, ADamagedStageChosenInTheStageSelectLeavesTheMenu) {
   WriteNativeFile("default/stg4/c01-1.stg4_000", "garbage, not a stage at all");
   WriteNativeFile("keys.txt", "0\n20 DOWN\n21\n26 DOWN\n27\n32 Z\n33\n140 Z\n141\n200 Z\n201\n");
@@ -910,7 +1004,7 @@ TEST_F(DemoGame, ADamagedStageChosenInTheStageSelectLeavesTheMenu) {
     unreadable += line.find(selectBox) != std::string::npos;
   }
   EXPECT_EQ(damaged, 2) << ReadNativeFile("select.err");
-  EXPECT_EQ(unreadable, 2) << ReadNativeFile("select.err");
+  EXPECT_EQ(unreadable, 0) << ReadNativeFile("select.err");
 }
 
 namespace {
@@ -1093,6 +1187,7 @@ TEST_F(DemoGame, StartedOutsideAGameThePlayerAsksForItAndWritesNothingWhereItSta
     int refusals;  // boxes saying the file lies in no game
   } cases[] = {
       {"cancelled", "button 2\n", false, 0},
+      {"nothing chosen", "", false, 0},
       {"System.ini chosen", "button 1 1152=" + game + "/System.ini\n", true, 0},
       {"a stage file chosen", "button 1 1152=" + game + "/data/stg4/c01-1.stg4_000\n", true, 0},
       {"a file outside a game, then cancelled", "button 1 1152=" + lost + "\nok\nbutton 2\n", false, 1},
@@ -1122,7 +1217,9 @@ TEST_F(DemoGame, StartedOutsideAGameThePlayerAsksForItAndWritesNothingWhereItSta
       if (line.rfind("[dialog] ", 0) != 0) continue;
       ++dialogs;
       EXPECT_FALSE(std::regex_search(line, std::regex("[0-9]+=\"|-> [0-9]+$"))) << line;
-      EXPECT_TRUE(std::regex_search(line, std::regex(" -> \\[[^\\]]+\\]$"))) << line;
+      // A chooser that ended with nothing chosen says it ended cancelled.
+      const std::string ending = c.plays || !c.answer.empty() ? "" : ", ended cancelled";
+      EXPECT_TRUE(std::regex_search(line, std::regex(" -> \\[[^\\]]+\\]" + ending + "$"))) << line;
       dialogLines += line + "\n";
     }
     for (size_t typed = c.answer.find("1152="); typed != std::string::npos; typed = c.answer.find("1152=", typed + 1)) {
@@ -1132,18 +1229,32 @@ TEST_F(DemoGame, StartedOutsideAGameThePlayerAsksForItAndWritesNothingWhereItSta
     EXPECT_EQ(refusals, c.refusals);
     EXPECT_EQ(dialogs, 1 + c.refusals);
   }
-  // The options are read before anything is asked: a key script that is not
-  // there ends the start before the chooser, naming the file and why.
+  // The options are read before anything is asked: a file or folder of the
+  // run's that cannot be used ends the start before the chooser, naming it
+  // and why.
   WriteNativeFile(answers, "button 2\n");
-  const std::string missing = other.path() + "/nosuch-keys.txt";
-  const std::string command = std::string("'") + PLAYER_PROGRAM + "' --headless --fixed-clock --frames 5 --answers '" +
-                              answers + "' --input '" + missing + "' >/dev/null 2>'" + told + "'";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2);
-  const std::vector<std::string> lines = appfx::Lines(told);
-  ASSERT_EQ(lines.size(), 1u) << ReadNativeFile(told);
-  EXPECT_EQ(lines[0], "tobimaru: cannot open " + missing + " (not found)");
+  const std::string missing = other.path() + "/nosuch/keys.txt", taken = other.path() + "/answers.txt";
+  const struct {
+    std::string option, path, says;
+  } options[] = {
+      {"--input", missing, "cannot open " + missing + " (not found)"},
+      {"--answers", missing, "cannot read the answers file " + missing + ": not found"},
+      {"--shots", taken, "cannot make the folder " + taken + ": a file of that name is there"},
+      {"--world-hash", missing, "cannot write " + missing + ": the folder it goes into is not there"},
+      {"--play-facts", missing, "cannot write " + missing + ": the folder it goes into is not there"},
+  };
+  for (const auto& o : options) {
+    SCOPED_TRACE(o.option);
+    const std::string command = std::string("'") + PLAYER_PROGRAM + "' --headless --fixed-clock --frames 5 " +
+                                (o.option == "--answers" ? "" : "--answers '" + answers + "' ") + o.option + " '" +
+                                o.path + "' >/dev/null 2>'" + told + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    const std::vector<std::string> lines = appfx::Lines(told);
+    ASSERT_EQ(lines.size(), 1u) << ReadNativeFile(told);
+    EXPECT_EQ(lines[0], "tobimaru: " + o.says);
+  }
 }
 
 // The label of the game chooser's file kinds stands on one line beside the

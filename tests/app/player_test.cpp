@@ -180,9 +180,10 @@ TEST_F(Player, ABadScreenModeIsRefused) {
   desc.systemIniText = "Direct3D=0\nWindowMode=1\nBpp=16\nExit\n";  // the desktop has 32 bits
   appfx::WriteGame(desc);
   EXPECT_EQ(RunPlayer({"--headless"}), 1);
-  EXPECT_TRUE(
-      HasBox(platform::TakeShownBoxes(),
-             "画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！"_sj));
+  EXPECT_TRUE(HasBox(
+      platform::TakeShownBoxes(),
+      std::string("画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！"_sj) +
+          "\n(Bpp=16 is not the desktop's 32 bits a pixel, which a window must have)"));
   EXPECT_EQ(g_sceneFrames, 0);
 }
 

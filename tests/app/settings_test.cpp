@@ -195,8 +195,10 @@ TEST(ScreenMode, DepthAndVSyncFollowTheSettingsAndTheDesktop) {
     EXPECT_EQ(g_bAppWindowed, c.window != 0);
     const auto boxes = platform::TakeShownBoxes();
     if (c.box) {
+      // The box's text, then the setting and why.
       ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_EQ(boxes[0].text, c.box);
+      EXPECT_EQ(boxes[0].text.rfind(std::string(c.box) + "\n(a colour depth of " + std::to_string(c.wantBpp), 0), 0u)
+          << boxes[0].text;
     } else {
       EXPECT_TRUE(boxes.empty());
     }

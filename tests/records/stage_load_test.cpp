@@ -182,25 +182,27 @@ TEST_F(StageLoadTest, AStageWithoutAHeroIsRefused) {
 }
 
 // A stage taken in play that cannot be played, whatever why, is refused
-// with its boxes and log lines, each with the cause, and nothing asks the
-// run to end: the menu that took it goes on.
+// with one box and its log line, and nothing asks the run to end: the menu
+// that took it goes on.
 TEST_F(StageLoadTest, AStageTakenInPlayIsRefusedWithItsCauseAndNeverEndsTheRun) {
-  const std::string notTaken = "ステージファイル s.stg4 が読み込めません！\n("_sj;
   struct Case {
     const char* name;
     std::function<void()> spoil;
     std::vector<std::string> boxes;
+    std::string logged;
   };
+  const std::string damaged =
+      "ステージファイル s.stg4_000 が破損しています！\n(the stage record does not end with its trailer)"_sj;
   const std::vector<Case> cases = {
-      {"missing", [] {}, {notTaken + "not found)"}},
-      {"cut",
-       [] { WriteStage("s.stg4_000", 881, 20, false); },
-       {"ステージファイル s.stg4_000 が破損しています！\n(the stage record does not end with its trailer)"_sj,
-        notTaken + "the stage record does not end with its trailer)"}},
+      {"missing",
+       [] {},
+       {"ステージファイル s.stg4 が読み込めません！\n(not found)"_sj},
+       "ステージファイル s.stg4 が読み込めません！\n(not found)"_sj},
+      {"cut", [] { WriteStage("s.stg4_000", 881, 20, false); }, {damaged}, damaged},
       {"without a hero",
        [] { WriteStage("s.stg4_000", 881, 20, true, false); },
-       {"主人公が配置されていないのでプレイできません！"_sj,
-        notTaken + "the stage places no hero and cannot be played)"}},
+       {"主人公が配置されていないのでプレイできません！"_sj},
+       "s.stg4_000 : 主人公が配置されていません"_sj},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,7 +215,7 @@ TEST_F(StageLoadTest, AStageTakenInPlayIsRefusedWithItsCauseAndNeverEndsTheRun) 
     EXPECT_EQ(BoxTexts(), c.boxes);
     EXPECT_FALSE(CloseRequested());
     EXPECT_EQ(StopFailure(), "");
-    EXPECT_NE(ReportLog().find(c.boxes.back()), std::string::npos) << ReportLog();
+    EXPECT_NE(ReportLog().find(c.logged), std::string::npos) << ReportLog();
   }
 }
 

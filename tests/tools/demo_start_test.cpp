@@ -49,4 +49,24 @@ TEST(DemoStart, PlayerStartsInTheFreshGameAndEndsInOrder) {
   }
 }
 
+// The demo maker takes one folder; --help is answered with its usage and
+// an option it does not know is refused, and neither writes a game.
+TEST(DemoStart, TheMakerAnswersHelpAndRefusesAnUnknownOption) {
+  ScopedTempDir dir;
+  const struct {
+    const char* arg;
+    int exit;
+    const char* says;  // what its output begins with
+  } cases[] = {{"--help", 0, "usage: make_demo"}, {"--where", 2, "make_demo: unknown option --where"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arg);
+    const std::string command = std::string("'") + MAKE_DEMO_EXE + "' " + c.arg + " >maker.out 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.exit);
+    EXPECT_EQ(ReadNativeFile("maker.out").rfind(c.says, 0), 0u) << ReadNativeFile("maker.out");
+    EXPECT_FALSE(fs::exists(c.arg));
+  }
+}
+
 }  // namespace

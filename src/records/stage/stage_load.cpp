@@ -120,7 +120,13 @@ int CheckStageFileTrailer(const char* path, bool closeOnDamage) {
   return 0;
 }
 
+namespace {
+// The load has shown its own box for the stage it refused.
+bool s_bToldWhy = false;
+}  // namespace
+
 void ReportDamagedStage(const char* path, bool close) {
+  s_bToldWhy = true;
   const std::string shown = platform::ShownGamePath(path ? path : "");
   const std::string cause = LoadFailureOf(path);
   if (close) SetStopFailure(path ? path : "", "the stage file is damaged: " + (cause.empty() ? "unreadable" : cause));
@@ -177,6 +183,8 @@ void TakeStageSnapshot(cStageData& snapshot, const cStageData& stage) {
 }
 
 void ReportStageNotTaken(const std::string& name) {
+  // One box for one cause: a load that said why has said it.
+  if (s_bToldWhy) return;
   std::string text;
   FormatString(text, "ステージファイル %s が読み込めません！%s"_sj, platform::ShownGamePath(name).c_str(),
                StageLoadCauseLine().c_str());
@@ -187,12 +195,13 @@ void ReportStageNotTaken(const std::string& name) {
 int LoadStageFile(const char* name, int bNumbered, cStageData* pSnapshot, cCharaDef* pHeroDef, StageRoad road) {
   const bool endsRun = road == StageRoad::kEndsRun;
   s_Refusal.clear();
+  s_bToldWhy = false;
   g_Stage.m_bNumbered = bNumbered;
   // A name without numbered variants is the file itself when it is there
   // (a stage file named on the command line).
   if (bNumbered && !FindLastNumberedFile(g_Stage.m_strPath, name ? name : "", "stg4")) {
     FormatString(g_Stage.m_strPath, "%s", name ? name : "");
-    if (!platform::FileExists(g_Stage.m_strPath) || platform::IsFolder(g_Stage.m_strPath)) return 0;
+    if (!platform::IsThere(g_Stage.m_strPath) || platform::IsFolder(g_Stage.m_strPath)) return 0;
   } else if (!bNumbered) {
     FormatString(g_Stage.m_strPath, "%s", name ? name : "");
   }
@@ -227,6 +236,7 @@ int LoadStageFile(const char* name, int bNumbered, cStageData* pSnapshot, cChara
                  platform::ShownGamePath(g_Stage.m_strPath).c_str(), StageLoadCauseLine().c_str());
     LogAndDebug("%s", text.c_str());
     ErrBox(text);
+    s_bToldWhy = true;
     return 0;
   }
   if (!g_Stage.HasHero()) {
@@ -234,6 +244,7 @@ int LoadStageFile(const char* name, int bNumbered, cStageData* pSnapshot, cChara
     if (endsRun) SetStopFailure(g_Stage.m_strPath, s_Refusal);
     Log("%s : 主人公が配置されていません"_sj, platform::ShownGamePath(g_Stage.m_strPath).c_str());
     ErrBox("主人公が配置されていないのでプレイできません！"_sj);
+    s_bToldWhy = true;
     if (endsRun) PostCloseToMainWindow();
     return 0;
   }

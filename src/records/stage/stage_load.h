@@ -36,8 +36,9 @@ int LoadStageFile(const char* name, int bNumbered, cStageData* pSnapshot, cChara
                   StageRoad road = StageRoad::kEndsRun);
 // A stage taken in play that LoadStageFile refused: the box
 // "ステージファイル %s が読み込めません！" with name (as the menu formed it)
-// and why, and the same text in the report log. A missing stage has no
-// other message.
+// and why, and the same text in the report log; nothing when the load has
+// shown its own box for the file (damaged, unreadable, without a hero), so
+// that one cause gets one box. A missing stage has no other message.
 void ReportStageNotTaken(const std::string& name);
 
 // The settings, result flags, off-screen rules, backgrounds and strings of
