@@ -46,8 +46,8 @@ void HeroCentre(int& x, int& y) {
     y = 240;
     return;
   }
-  x = hero->m_rcScreen[0] + hero->m_nFrameW / 2;
-  y = hero->m_rcScreen[1] + hero->m_nFrameH / 2;
+  x = WrapAdd32(hero->m_rcScreen[0], hero->m_nFrameW / 2);
+  y = WrapAdd32(hero->m_rcScreen[1], hero->m_nFrameH / 2);
 }
 
 // The frame of a transforming kind: the copy taken, the screen emptied to

@@ -181,9 +181,11 @@ cHero& cPlayScene::CreateHero(cCharaDef& heroDef) {
 }
 
 void cPlayScene::CentreViewOnHero(cHero& hero) {
-  m_ScrollX.m_dPos = static_cast<int>(hero.X()) - 320 + hero.m_nWidth / 2;
+  // The hero's place and size are 32-bit numbers: the view's place is
+  // their wrapping sum.
+  m_ScrollX.m_dPos = WrapAdd32(WrapSub32(TruncToInt(hero.X()), 320), hero.m_nWidth / 2);
   m_ScrollX.Clamp(0);
-  m_ScrollY.m_dPos = static_cast<int>(hero.Y()) - 240 + hero.m_nHeight / 2;
+  m_ScrollY.m_dPos = WrapAdd32(WrapSub32(TruncToInt(hero.Y()), 240), hero.m_nHeight / 2);
   m_ScrollY.Clamp(1);
   hero.UpdateScreenRect();
   if (hero.m_Def.m_VisionKind != 0 && (lpDTCon || lpDDCon)) {

@@ -27,10 +27,6 @@ double ScrollSpeed(const cScrollAxis& axis) { return axis.IsScrolling() ? axis.m
 // The direction code of a horizontal velocity: 2 right, 1 left, 0 none.
 int DirCodeOf(double vx) { return vx > 0 ? 2 : (vx < 0 ? 1 : 0); }
 
-// The graphic's centre on the screen.
-int ScreenCentreX(const cGameObject& o) { return o.m_rcScreen[0] + (o.m_nFrameW >> 1); }
-int ScreenCentreY(const cGameObject& o) { return o.m_rcScreen[1] + (o.m_nFrameH >> 1); }
-
 // The lead on a target that moves with the scroll: the velocity of size U
 // that meets a point moving by (qx, qy) per sub-step. Solves for the axis with the larger distance;
 // false when the solve gives up (vx, vy keep what was solved so far).
@@ -145,8 +141,8 @@ int AimVelocity(double& vx, double& vy, int& dirCode, cChara* target, double x0,
 int cGameObject::MoveToward(cFlowItemState& moveState, cChara* target, double x, double y, int scrollFlag,
                             int arriveTest) {
   int dir = 0;
-  const int arrived = AimVelocity(moveState.m_dVX, moveState.m_dVY, dir, target, ScreenCentreX(*this),
-                                  ScreenCentreY(*this), x, y, moveState.m_dSpeed, scrollFlag, 0, arriveTest);
+  const int arrived = AimVelocity(moveState.m_dVX, moveState.m_dVY, dir, target, ScreenCentreX(), ScreenCentreY(), x, y,
+                                  moveState.m_dSpeed, scrollFlag, 0, arriveTest);
   moveState.m_nFacingRequest = dir;
   if (!arrived) return 0;
   const cEdMove* move = MoveParams(moveState);
@@ -185,8 +181,8 @@ void SnapOnArrival(cGameObject& self, cChara* target, const cFlowItemState& stat
 }  // namespace
 
 int cGameObject::MoveTowardX(cFlowItemState& moveState, cChara* target, double x, int scrollFlag, int arriveTest) {
-  const int arrived = OneAxisMove(ScreenCentreX(*this), x, moveState.m_dSpeed, moveState.m_dVX,
-                                  g_lpPlayWorld->m_ScrollX, target, scrollFlag, arriveTest);
+  const int arrived = OneAxisMove(ScreenCentreX(), x, moveState.m_dSpeed, moveState.m_dVX, g_lpPlayWorld->m_ScrollX,
+                                  target, scrollFlag, arriveTest);
   moveState.m_dVY = 0;
   moveState.m_nFacingRequest = moveState.m_dVX < 0 ? 1 : 2;
   if (arrived) SnapOnArrival(*this, target, moveState, [&] { ArriveAtX(TruncToInt(x), moveState); });
@@ -194,8 +190,8 @@ int cGameObject::MoveTowardX(cFlowItemState& moveState, cChara* target, double x
 }
 
 int cGameObject::MoveTowardY(cFlowItemState& moveState, cChara* target, double y, int scrollFlag, int arriveTest) {
-  const int arrived = OneAxisMove(ScreenCentreY(*this), y, moveState.m_dSpeed, moveState.m_dVY,
-                                  g_lpPlayWorld->m_ScrollY, target, scrollFlag, arriveTest);
+  const int arrived = OneAxisMove(ScreenCentreY(), y, moveState.m_dSpeed, moveState.m_dVY, g_lpPlayWorld->m_ScrollY,
+                                  target, scrollFlag, arriveTest);
   moveState.m_dVX = 0;
   moveState.m_nFacingRequest = 0;
   if (arrived) SnapOnArrival(*this, target, moveState, [&] { ArriveAtY(TruncToInt(y), moveState); });
@@ -205,8 +201,8 @@ int cGameObject::MoveTowardY(cFlowItemState& moveState, cChara* target, double y
 void cGameObject::CentreOffset(int& x, int& y, const cFlowItemState& moveState) {
   const cEdMove* move = MoveParams(moveState);
   const bool lockX = move && move->m_bLockX, lockY = move && move->m_bLockY;
-  const int cx = ScreenCentreX(*this) + moveState.m_nTargetOffsetX;
-  const int cy = ScreenCentreY(*this) + moveState.m_nTargetOffsetY;
+  const int cx = WrapAdd32(ScreenCentreX(), moveState.m_nTargetOffsetX);
+  const int cy = WrapAdd32(ScreenCentreY(), moveState.m_nTargetOffsetY);
   if (lockX && lockY) {
     x = cx;
     return;
@@ -283,7 +279,7 @@ cChara* FindNearestChara(double x, double y, cList<cChara*>& list, int mode, con
     for (cChara* chara : list) {
       if (!CharaPasses(chara, filter) || !chara->m_bPresent) continue;
       if (onScreen >= 0 && (chara->m_bOnScreen != 0) != (onScreen == 1)) continue;
-      const double d = std::fabs(ScreenCentreY(*chara) - y) + std::fabs(ScreenCentreX(*chara) - x);
+      const double d = std::fabs(chara->ScreenCentreY() - y) + std::fabs(chara->ScreenCentreX() - x);
       if (!best || d < bestDistance) {
         best = chara;
         bestDistance = d;
@@ -308,7 +304,7 @@ cChara* FindNearestFrom(double x, double y, cList<cChara*>& list) {
 }
 
 cChara* cGameObject::FindNearestToCentre(cList<cChara*>& list) {
-  return FindNearestFrom(ScreenCentreX(*this), ScreenCentreY(*this), list);
+  return FindNearestFrom(ScreenCentreX(), ScreenCentreY(), list);
 }
 
 // --- shot images ------------------------------------------------------------------------

@@ -477,11 +477,11 @@ void cPlayWorld::StickToFloor(cChara* chara) {
 int cPlayWorld::KeepInViewX(cChara* chara) {
   if (!m_ScrollX.m_bAutoScroll && !chara->m_bFlying) return 0;
   chara->UpdateViewRect();
-  if (chara->m_rcScreen[0] + chara->m_nFrameX < 0) {
+  if (WrapAdd32(chara->m_rcScreen[0], chara->m_nFrameX) < 0) {
     chara->m_bHitLeft = 1;
     chara->m_rcBody.left = m_ScrollX.m_dPos;
     chara->ClampX();
-  } else if (chara->m_rcScreen[2] - chara->m_nFrameX + 1 >= kScreenWidth) {
+  } else if (WrapAdd32(WrapSub32(chara->m_rcScreen[2], chara->m_nFrameX), 1) >= kScreenWidth) {
     chara->m_bHitRight = 1;
     chara->m_rcBody.left = m_ScrollX.m_dPos + kScreenWidth - chara->m_nWidth - 1;
     chara->ClampX();
@@ -492,11 +492,11 @@ int cPlayWorld::KeepInViewX(cChara* chara) {
 int cPlayWorld::KeepInViewY(cChara* chara) {
   if (!m_ScrollY.m_bAutoScroll && !chara->m_bFlying) return 0;
   chara->UpdateViewRect();
-  if (chara->m_rcScreen[1] + chara->m_nFrameY < 0) {
+  if (WrapAdd32(chara->m_rcScreen[1], chara->m_nFrameY) < 0) {
     chara->m_bHitTop = 1;
     chara->m_rcBody.top = m_ScrollY.m_dPos;
     chara->ClampY();
-  } else if (chara->m_rcScreen[3] - chara->m_nFrameY + 1 >= kScreenHeight) {
+  } else if (WrapAdd32(WrapSub32(chara->m_rcScreen[3], chara->m_nFrameY), 1) >= kScreenHeight) {
     chara->m_bHitBottom = 1;
     chara->m_rcBody.top = m_ScrollY.m_dPos + kScreenHeight - chara->m_nHeight - 1;
     chara->ClampY();

@@ -9,6 +9,7 @@
 #include "app/scene.h"
 #include "app/settings.h"
 #include "app/slots.h"
+#include "foundation/int32_math.h"
 #include "graphics/dd_composite.h"
 #include "graphics/dd_effects.h"
 #include "records/database.h"
@@ -34,6 +35,10 @@ bool VideoStretch() { return !lpDTCon && g_Settings.m_nDDVideoStretch != 0; }
 
 bool HasPixels(const DDSURFACEDATA* s) { return s && (s->lpDT || s->lpDD) && s->nWidth > 0 && s->nHeight > 0; }
 
+// The index of own-bitmap entry g's surfaces: 4g - 4 (drawing) or
+// 4g - 2 (copy), plus the facing.
+int OwnSurfaceIndex(int g, int copy, int face) { return WrapAdd32(WrapSub32(WrapMul32(4, g), 4 - copy), face); }
+
 // The own-bitmap surface k of the chara bitmaps, or null.
 DDSURFACEDATA* OwnSurface(int k) {
   if (k < 0 || k >= static_cast<int>(g_CharaBmpSurfaces.size())) return nullptr;
@@ -57,8 +62,17 @@ void OwnCell(int f, int s, int& sx, int& sy) {
   const int perRow = 16 / s;
   f = std::max(f, 0);
   sx = (f % perRow) * 32 * s;
-  sy = (f / perRow) * 32 * s;
+  sy = WrapMul32(f / perRow, 32 * s);
 }
+
+// The source place of cell number n in a sheet of `perColumn` cells to a
+// column `columnWidth` pixels wide, each `cellHeight` tall: a cell number
+// far up wraps as the game's numbers do.
+int ColumnX(int n, int perColumn, int columnWidth) { return WrapMul32(n / perColumn, columnWidth); }
+int RowY(int n, int perColumn, int cellHeight) { return (n % perColumn) * cellHeight; }
+
+// The middle of a span: its place plus half its size, a 32-bit sum.
+int Middle(int place, int size) { return WrapAdd32(place, size / 2); }
 
 DDDRAWPARAM ParamOf(const cGraphicSource& src) {
   return DDDRAWPARAM{src.dwDiffuse, static_cast<int32_t>(src.dwColorOp)};
@@ -97,21 +111,21 @@ void cGraphicSource::Resolve(int objectType, int kind, int number, int frame, cG
     case 0:  // the block sheet: 15 cells to a 32-pixel column
       lpDraw = lpDrawOther = Slot(2);
       lpCopy = lpCopyOther = Slot(3);
-      sx = (g / 15) * 32;
-      sy = (g % 15) * 32;
+      sx = ColumnX(g, 15, 32);
+      sy = RowY(g, 15, 32);
       break;
     case 1: {  // the chara sheets: sheet g / 15, row g mod 15, one surface per facing
       const int sheet = g / 15;
       int face = facing;
       if (objectType == 1) {
-        sx = (frame + extra) * 32;
+        sx = WrapMul32(WrapAdd32(frame, extra), 32);
       } else if (frame >= 20) {
         face = 1;
-        sx = (frame - 20) * 32;
+        sx = WrapMul32(frame - 20, 32);
       } else {
-        sx = frame * 32;
+        sx = WrapMul32(frame, 32);
       }
-      sy = (g % 15) * 32;
+      sy = RowY(g, 15, 32);
       if (sheet < 8) {
         lpDraw = Slot(4 + 2 * sheet + face);
         lpDrawOther = Slot(4 + 2 * sheet + 1 - face);
@@ -130,8 +144,8 @@ void cGraphicSource::Resolve(int objectType, int kind, int number, int frame, cG
     case 2:  // the item sheet: 15 cells to a 64-pixel column
       lpDraw = lpDrawOther = Slot(40);
       lpCopy = lpCopyOther = Slot(41);
-      sx = (g / 15) * 64 + (objectType == 2 ? extra * 32 : 0);
-      sy = (g % 15) * 32;
+      sx = WrapAdd32(ColumnX(g, 15, 64), objectType == 2 ? WrapMul32(extra, 32) : 0);
+      sy = RowY(g, 15, 32);
       break;
     case 3:  // the centred shot sheet: 30 cells to a 64-pixel column
       if (objectType == 1) {
@@ -140,16 +154,16 @@ void cGraphicSource::Resolve(int objectType, int kind, int number, int frame, cG
       } else {
         lpDraw = lpCopy = lpDrawOther = lpCopyOther = Slot(64);
       }
-      sx = (g / 30) * 64;
-      sy = (g % 30) * 32;
+      sx = ColumnX(g, 30, 64);
+      sy = RowY(g, 30, 32);
       break;
     case 4: {  // the chara's own bitmap
       const int face = objectType == 1 ? facing : 0;
-      lpDraw = OwnSurface(4 * g - 4 + face);
-      lpDrawOther = OwnSurface(4 * g - 4 + 1 - face);
-      lpCopy = OwnSurface(4 * g - 2 + face);
-      lpCopyOther = OwnSurface(4 * g - 2 + 1 - face);
-      const int f = objectType == 1 ? frame + extra : frame;
+      lpDraw = OwnSurface(OwnSurfaceIndex(g, 0, face));
+      lpDrawOther = OwnSurface(OwnSurfaceIndex(g, 0, 1 - face));
+      lpCopy = OwnSurface(OwnSurfaceIndex(g, 2, face));
+      lpCopyOther = OwnSurface(OwnSurfaceIndex(g, 2, 1 - face));
+      const int f = objectType == 1 ? WrapAdd32(frame, extra) : frame;
       int own = 0;
       const int s = OwnCellScale(g, own);
       if (own) {
@@ -184,15 +198,16 @@ void DrawGraphicCell(DDSURFACEDATA* dst, int x, int y, int kind, int number, int
   const int n = std::max(number, 0);
   switch (kind) {
     case 0:  // the block sheet has 32-pixel columns, as in Resolve
-      DDStretchBlt(dst, x, y, 16, 16, Slot(3), (n / 15) * 32, (n % 15) * 32, 32, 32, 1);
+      DDStretchBlt(dst, x, y, 16, 16, Slot(3), ColumnX(n, 15, 32), RowY(n, 15, 32), 32, 32, 1);
       break;
     case 1:
-      if (n / 15 < 8) DDStretchBlt(dst, x, y, 16, 16, Slot(22 + 2 * (n / 15)), frame * 32, (n % 15) * 32, 32, 32, 1);
+      if (n / 15 < 8)
+        DDStretchBlt(dst, x, y, 16, 16, Slot(22 + 2 * (n / 15)), WrapMul32(frame, 32), RowY(n, 15, 32), 32, 32, 1);
       break;
-    case 2: DDBlt(dst, x, y, 16, 16, Slot(42), (n / 15) * 32, (n % 15) * 16, 1); break;
-    case 3: DDStretchBlt(dst, x, y, 16, 16, Slot(64), (n / 30) * 64, (n % 30) * 32, 32, 32, 1); break;
+    case 2: DDBlt(dst, x, y, 16, 16, Slot(42), ColumnX(n, 15, 32), RowY(n, 15, 16), 1); break;
+    case 3: DDStretchBlt(dst, x, y, 16, 16, Slot(64), ColumnX(n, 30, 64), RowY(n, 30, 32), 32, 32, 1); break;
     case 4: {
-      DDSURFACEDATA* s = OwnSurface(4 * n - 2);
+      DDSURFACEDATA* s = OwnSurface(OwnSurfaceIndex(n, 2, 0));
       if (!s) break;
       int own = 0;
       const int scale = OwnCellScale(n, own);
@@ -242,9 +257,11 @@ int cChara::GetGraphicNumber(cGraphicSource* source) {
   const bool invincible = m_Def.m_Invincible != 0;
   if (m_Def.m_AnimeSet >= 0 && m_Def.m_AnimeSet < static_cast<int>(sets.size())) {
     const cAnimeSet& set = sets[m_Def.m_AnimeSet];
-    if (m_Def.m_MoveMode != 0) n += set.m_nCellOffset3;
-    if (IsBlockChara()) n += set.m_nCellOffset2;
-    if (invincible) n += set.m_nCellOffset1;
+    // The set's offsets are the database's numbers: they add up as the
+    // game's 32-bit numbers do.
+    if (m_Def.m_MoveMode != 0) n = WrapAdd32(n, set.m_nCellOffset3);
+    if (IsBlockChara()) n = WrapAdd32(n, set.m_nCellOffset2);
+    if (invincible) n = WrapAdd32(n, set.m_nCellOffset1);
   }
   if (source) {
     const int colour = m_Def.m_InvincibleOption;
@@ -271,8 +288,12 @@ bool IsScaled(const cChara* c, const cGraphicSource* src) {
 }
 
 // The size of the source cell: the base cell times the sheet's own scale.
-int CellW(const cChara* c, const cGraphicSource* src) { return std::max(c->m_nBaseFrameW, 1) * src->nCellScale; }
-int CellH(const cChara* c, const cGraphicSource* src) { return std::max(c->m_nBaseFrameH, 1) * src->nCellScale; }
+int CellW(const cChara* c, const cGraphicSource* src) {
+  return WrapMul32(std::max(c->m_nBaseFrameW, 1), src->nCellScale);
+}
+int CellH(const cChara* c, const cGraphicSource* src) {
+  return WrapMul32(std::max(c->m_nBaseFrameH, 1), src->nCellScale);
+}
 
 // The chara's drawn rectangle.
 struct DrawRect {
@@ -369,7 +390,7 @@ int EffectPlain(cChara* c, DDSURFACEDATA* dst, cGraphicSource* src, int, int dra
 int EffectBurst(cChara* c, DDSURFACEDATA* dst, cGraphicSource* src, int noAdvance, int draw) {
   const double v = c->m_CharaEffect.dValue;
   return PixelEffect(c, dst, src, noAdvance, draw, [&](const EffectSource& es, const DrawRect& r, int s, auto) {
-    DDBltBurst(dst, r.x, r.y, r.w, r.h, es.surface, es.sx, es.sy, static_cast<int>(v * s), 1);
+    DDBltBurst(dst, r.x, r.y, r.w, r.h, es.surface, es.sx, es.sy, TruncToInt(v * s), 1);
   });
 }
 
@@ -377,8 +398,8 @@ int SplitEffect(cChara* c, DDSURFACEDATA* dst, cGraphicSource* src, int noAdvanc
   const double v = c->m_CharaEffect.dValue;
   const int parts = std::max(ParamOfDef(c, 3), 1);
   return PixelEffect(c, dst, src, noAdvance, draw, [&](const EffectSource& es, const DrawRect& r, int s, auto) {
-    const int band = (r.h + parts - 1) / parts;
-    DDBltSplit(dst, r.x, r.y, r.w, r.h, band, -static_cast<int>(v * s), es.surface, es.sx, es.sy, 1, columns);
+    const int band = WrapSub32(WrapAdd32(r.h, parts), 1) / parts;
+    DDBltSplit(dst, r.x, r.y, r.w, r.h, band, WrapSub32(0, TruncToInt(v * s)), es.surface, es.sx, es.sy, 1, columns);
   });
 }
 int EffectSplitX(cChara* c, DDSURFACEDATA* d, cGraphicSource* s, int n, int dr) {
@@ -394,7 +415,8 @@ int WaveEffect(cChara* c, DDSURFACEDATA* dst, cGraphicSource* src, int noAdvance
   const int waves = ParamOfDef(c, 3), thickness = ParamOfDef(c, 4);
   const int result =
       PixelEffect(c, dst, src, noAdvance, draw, [&](const EffectSource& es, const DrawRect& r, int s, auto) {
-        DDBltWave(dst, r.x, r.y, r.w, r.h, waves, v * s, e.nPhase, thickness * s, es.surface, es.sx, es.sy, 1, columns);
+        DDBltWave(dst, r.x, r.y, r.w, r.h, waves, v * s, e.nPhase, WrapMul32(thickness, s), es.surface, es.sx, es.sy, 1,
+                  columns);
       });
   if (!noAdvance && ++e.nPhase >= 360) e.nPhase = 0;
   return result;
@@ -421,7 +443,7 @@ int EffectBlink(cChara* c, DDSURFACEDATA* dst, cGraphicSource* src, int noAdvanc
 int EffectRotate(cChara* c, DDSURFACEDATA* dst, cGraphicSource* src, int noAdvance, int draw) {
   const double v = c->m_CharaEffect.dValue;
   return PixelEffect(c, dst, src, noAdvance, draw, [&](const EffectSource& es, const DrawRect& r, int, auto) {
-    DDBltRotate(dst, r.x + r.w / 2, r.y + r.h / 2, r.w, r.h, r.w / 2, r.h / 2, static_cast<int>(v), es.surface, es.sx,
+    DDBltRotate(dst, Middle(r.x, r.w), Middle(r.y, r.h), r.w, r.h, r.w / 2, r.h / 2, TruncToInt(v), es.surface, es.sx,
                 es.sy, 1);
   });
 }
@@ -434,14 +456,14 @@ int EffectRotateA(cChara* c, DDSURFACEDATA* dst, cGraphicSource* src, int noAdva
   if (draw && dst) {
     const DrawRect r = RectOf(c);
     const int cw = CellW(c, src), ch = CellH(c, src);
-    const int side = static_cast<int>(std::max(cw, ch) * kSqrt2);
-    const int target = static_cast<int>(GiantOf(c) * std::max(c->m_nBaseFrameW, 1) * kSqrt2);
+    const int side = TruncToInt(std::max(cw, ch) * kSqrt2);
+    const int target = TruncToInt(WrapMul32(GiantOf(c), std::max(c->m_nBaseFrameW, 1)) * kSqrt2);
     DDSURFACEDATA* work = EffectWork();
     DDFillRect(work, 0, 0, side, side, 0);
-    DDBltRotate(work, side / 2, side / 2, cw, ch, cw / 2, ch / 2, static_cast<int>(c->m_CharaEffect.dValue),
-                src->lpCopy, src->sx, src->sy, 1);
-    DDStretchBlt(dst, r.x + r.w / 2 - target / 2, r.y + r.h / 2 - target / 2, target, target, work, 0, 0, side, side,
-                 1);
+    DDBltRotate(work, side / 2, side / 2, cw, ch, cw / 2, ch / 2, TruncToInt(c->m_CharaEffect.dValue), src->lpCopy,
+                src->sx, src->sy, 1);
+    DDStretchBlt(dst, WrapSub32(Middle(r.x, r.w), target / 2), WrapSub32(Middle(r.y, r.h), target / 2), target, target,
+                 work, 0, 0, side, side, 1);
   }
   return Advance(c, noAdvance);
 }
@@ -452,7 +474,7 @@ int EffectTurn(cChara* c, DDSURFACEDATA* dst, cGraphicSource* src, int noAdvance
     DDSURFACEDATA* front = IsScaled(c, src) ? src->lpStretch : src->lpDraw;
     DDSURFACEDATA* back = IsScaled(c, src) ? src->lpStretchOther : src->lpDrawOther;
     DDBltTurn(dst, r.x, r.y, r.w, r.h, front, src->sx, src->sy, back, src->sx, src->sy, CellW(c, src), CellH(c, src), 1,
-              static_cast<int>(c->m_CharaEffect.dValue), 0);
+              TruncToInt(c->m_CharaEffect.dValue), 0);
   }
   return Advance(c, noAdvance);
 }
@@ -461,8 +483,8 @@ int EffectCircle(cChara* c, DDSURFACEDATA* dst, cGraphicSource* src, int noAdvan
   const double v = c->m_CharaEffect.dValue;
   const int step = std::max(ParamOfDef(c, 3), 1);
   return PixelEffect(c, dst, src, noAdvance, draw, [&](const EffectSource& es, const DrawRect& r, int s, auto) {
-    DDBltCircle(dst, r.x + r.w / 2, r.y + r.h / 2, r.w / 2, r.h / 2, static_cast<int>(v * s), step * s, es.surface,
-                es.sx + r.w / 2, es.sy + r.h / 2, 1);
+    DDBltCircle(dst, Middle(r.x, r.w), Middle(r.y, r.h), r.w / 2, r.h / 2, TruncToInt(v * s), WrapMul32(step, s),
+                es.surface, Middle(es.sx, r.w), Middle(es.sy, r.h), 1);
   });
 }
 
@@ -471,10 +493,11 @@ int EffectZoom(cChara* c, DDSURFACEDATA* dst, cGraphicSource* src, int noAdvance
   if (draw && dst) {
     const DrawRect r = RectOf(c);
     const double v = c->m_CharaEffect.dValue;
-    const int e = IsScaled(c, src) ? static_cast<int>((v - 32) * GiantOf(c)) / 2 : static_cast<int>(v - 32);
+    const int e = IsScaled(c, src) ? TruncToInt((v - 32) * GiantOf(c)) / 2 : TruncToInt(v - 32);
     const DDDRAWPARAM param = ParamOf(*src);
-    DDStretchBltEx(dst, r.x - e / 2, r.y - e / 2, r.w + e, r.h + e, src->lpStretch, src->sx, src->sy, CellW(c, src),
-                   CellH(c, src), 1, src->bDrawParams ? &param : nullptr);
+    DDStretchBltEx(dst, WrapSub32(r.x, e / 2), WrapSub32(r.y, e / 2), WrapAdd32(r.w, e), WrapAdd32(r.h, e),
+                   src->lpStretch, src->sx, src->sy, CellW(c, src), CellH(c, src), 1,
+                   src->bDrawParams ? &param : nullptr);
   }
   return Advance(c, noAdvance);
 }
@@ -487,22 +510,24 @@ int EffectLens(cChara* c, DDSURFACEDATA* dst, cGraphicSource* src, int noAdvance
     BatchPause pause;
     const DrawRect r = RectOf(c);
     const int s = GiantOf(c);
-    const int ox = ParamOfDef(c, 3) * s, oy = ParamOfDef(c, 4) * s;
+    const int ox = WrapMul32(ParamOfDef(c, 3), s), oy = WrapMul32(ParamOfDef(c, 4), s);
     DDSURFACEDATA* work = EffectWork();
-    int radius = static_cast<int>((std::max(std::abs(ox), std::abs(oy)) + r.w / 2) * kSqrt2);
+    // The size of a 32-bit number (the lowest one has none larger: it stays).
+    auto size = [](int v) { return v < 0 ? WrapSub32(0, v) : v; };
+    int radius = TruncToInt(WrapAdd32(std::max(size(ox), size(oy)), r.w / 2) * kSqrt2);
     radius = std::min(radius, std::min(work->nWidth, work->nHeight) / 2);
-    DDFillRect(work, 0, 0, 2 * radius, 2 * radius, 0);
-    DDStretchBlt(work, radius - ox - r.w / 2, radius - oy - r.h / 2, r.w, r.h, src->lpStretch, src->sx, src->sy,
-                 CellW(c, src), CellH(c, src), 0);
+    DDFillRect(work, 0, 0, WrapMul32(2, radius), WrapMul32(2, radius), 0);
+    DDStretchBlt(work, WrapSub32(WrapSub32(radius, ox), r.w / 2), WrapSub32(WrapSub32(radius, oy), r.h / 2), r.w, r.h,
+                 src->lpStretch, src->sx, src->sy, CellW(c, src), CellH(c, src), 0);
     const DDDRAWPARAM param = ParamOf(*src);
-    DDBltLens(dst, r.x + r.w / 2 + ox, r.y + r.h / 2 + oy, radius, static_cast<int>(c->m_CharaEffect.dValue), work,
-              radius, radius, 1, 0, src->bDrawParams ? &param : nullptr);
+    DDBltLens(dst, WrapAdd32(Middle(r.x, r.w), ox), WrapAdd32(Middle(r.y, r.h), oy), radius,
+              TruncToInt(c->m_CharaEffect.dValue), work, radius, radius, 1, 0, src->bDrawParams ? &param : nullptr);
   }
   return Advance(c, noAdvance);
 }
 
 int EffectTint(cChara* c, DDSURFACEDATA* dst, cGraphicSource* src, int noAdvance, int draw) {
-  const int level = static_cast<int>(c->m_CharaEffect.dValue);
+  const int level = TruncToInt(c->m_CharaEffect.dValue);
   const int colour = ParamOfDef(c, 3);
   return PixelEffect(c, dst, src, noAdvance, draw, [&](const EffectSource& es, const DrawRect& r, int, auto p) {
     DDBltTint(dst, r.x, r.y, r.w, r.h, es.surface, es.sx, es.sy, 1, g_Palette, g_BlendTable, colour, level, p);
@@ -521,7 +546,7 @@ int EffectHalf(cChara* c, DDSURFACEDATA* dst, cGraphicSource* src, int noAdvance
 int EffectMosaic(cChara* c, DDSURFACEDATA* dst, cGraphicSource* src, int noAdvance, int draw) {
   const double v = c->m_CharaEffect.dValue;
   return PixelEffect(c, dst, src, noAdvance, draw, [&](const EffectSource& es, const DrawRect& r, int s, auto p) {
-    DDBltMosaic(dst, r.x, r.y, r.w, r.h, std::max(static_cast<int>(v * s), 1), es.surface, es.sx, es.sy, 1, p);
+    DDBltMosaic(dst, r.x, r.y, r.w, r.h, std::max(TruncToInt(v * s), 1), es.surface, es.sx, es.sy, 1, p);
   });
 }
 
@@ -530,10 +555,9 @@ int EffectBlur(cChara* c, DDSURFACEDATA* dst, cGraphicSource* src, int noAdvance
   return PixelEffect(c, dst, src, noAdvance, draw, [&](const EffectSource& es, const DrawRect& r, int s, auto p) {
     if (!lpDTCon && g_nBpp == 8) {
       // An 8-bit page screen cannot blur: a tint toward colour 31 stands in.
-      DDBltTint(dst, r.x, r.y, r.w, r.h, es.surface, es.sx, es.sy, 1, g_Palette, g_BlendTable, 31, static_cast<int>(v),
-                p);
+      DDBltTint(dst, r.x, r.y, r.w, r.h, es.surface, es.sx, es.sy, 1, g_Palette, g_BlendTable, 31, TruncToInt(v), p);
     } else {
-      const int k = static_cast<int>(v * s);
+      const int k = TruncToInt(v * s);
       DDBltBlur(dst, r.x, r.y, r.w, r.h, k, k, es.surface, es.sx, es.sy, 1, p);
     }
   });
@@ -589,11 +613,11 @@ void cChara::Draw(DDSURFACEDATA* dst, int noAdvance) {
   UpdateScreenRect();
   if (m_bLockScreenX) {
     m_rcScreen[0] = m_nLockScreenX;
-    m_rcScreen[2] = m_nLockScreenX + m_nFrameW - 1;
+    m_rcScreen[2] = FarEdge(m_nLockScreenX, m_nFrameW);
   }
   if (m_bLockScreenY) {
     m_rcScreen[1] = m_nLockScreenY;
-    m_rcScreen[3] = m_nLockScreenY + m_nFrameH - 1;
+    m_rcScreen[3] = FarEdge(m_nLockScreenY, m_nFrameH);
   }
   cGraphicSource src;
   const int extra = GetGraphicNumber(&src);
@@ -636,17 +660,17 @@ static void DrawGauge(cChara* c, DDSURFACEDATA* dst, CHARAGAUGE& g, int value, i
   DDSURFACEDATA* sheet = Slot(50);
   const int tall = sheet->nHeight > 208;
   const int r0 = tall ? 208 : 128, d = tall ? 2 : 16;
-  const int x = c->m_rcScreen[0] + c->m_nFrameW / 2 - 25, y = c->m_rcScreen[1] - dy;
+  const int x = WrapSub32(Middle(c->m_rcScreen[0], c->m_nFrameW), 25), y = WrapSub32(c->m_rcScreen[1], dy);
   const int bar = std::clamp(g.nBar, 0, 50);
   DDBlt(dst, x, y, 50, 2, sheet, column, r0, 1);
   if (bar > 0)
     DDBlt(dst, x, y, bar, 2, sheet, column, CheckStatusThreshold(item, value, maximum) ? r0 + 2 * d : r0 + d, 1);
   if (g.dChange >= 0) {
-    const int m = std::min(static_cast<int>(g.dChange), bar);
-    if (m > 0) DDBlt(dst, x + bar - m, y, m, 2, sheet, column, r0 + 4 * d, 1);
+    const int m = std::min(TruncToInt(g.dChange), bar);
+    if (m > 0) DDBlt(dst, WrapAdd32(x, bar - m), y, m, 2, sheet, column, r0 + 4 * d, 1);
   } else {
-    const int m = std::min(static_cast<int>(-g.dChange), 50 - bar);
-    if (m > 0) DDBlt(dst, x + bar, y, m, 2, sheet, column, r0 + 3 * d, 1);
+    const int m = std::min(TruncToInt(-g.dChange), 50 - bar);
+    if (m > 0) DDBlt(dst, WrapAdd32(x, bar), y, m, 2, sheet, column, r0 + 3 * d, 1);
   }
   --g.nCountdown;
   if (g.nCountdown >= 60) {

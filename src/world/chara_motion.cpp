@@ -36,7 +36,7 @@ cChara::~cChara() { Unlink(); }
 
 void cChara::AdjustScalePosition(int newScale, int oldScale, int flag) {
   if (newScale == oldScale) return;
-  const int d = newScale - oldScale;
+  const int d = WrapSub32(newScale, oldScale);
   // Rule A keeps the bottom of the graphic cell in place, rule B the bottom
   // of the body box.
   bool ruleA;
@@ -45,21 +45,19 @@ void cChara::AdjustScalePosition(int newScale, int oldScale, int flag) {
   else
     ruleA = g_WorldOptions.bGiantAnchorHitBottom == 0;
   if (ruleA)
-    m_rcBody.top -= d * (m_nBaseFrameH - m_nBaseFrameY);
+    m_rcBody.top -= WrapMul32(d, WrapSub32(m_nBaseFrameH, m_nBaseFrameY));
   else
-    m_rcBody.top -= d * m_nBaseHeight;
+    m_rcBody.top -= WrapMul32(d, m_nBaseHeight);
   ClampY();
 }
 
 void cChara::MoveCenterXTo(int x) {
-  const int centre = m_rcScreen[0] + (m_nFrameW >> 1);
-  m_rcBody.left += x - centre;
+  m_rcBody.left += WrapSub32(x, ScreenCentreX());
   ClampX();
 }
 
 void cChara::MoveCenterYTo(int y) {
-  const int centre = m_rcScreen[1] + (m_nFrameH >> 1);
-  m_rcBody.top += y - centre;
+  m_rcBody.top += WrapSub32(y, ScreenCentreY());
   ClampY();
 }
 
@@ -174,8 +172,10 @@ void cChara::Reset(const cCharaDef* def, double startX, double startY, int16_t s
 }
 
 void cChara::SetBodyBox(int bottom, int width, int height) {
-  const int offX = 16 - m_nFrameX - (width >> 1);
-  const int offY = bottom ? 32 - m_nFrameY - height : 16 - m_nFrameY - (height >> 1);
+  // The frame offsets and the stage's sizes are 32-bit numbers.
+  const int offX = WrapSub32(WrapSub32(16, m_nFrameX), width >> 1);
+  const int offY =
+      bottom ? WrapSub32(WrapSub32(32, m_nFrameY), height) : WrapSub32(WrapSub32(16, m_nFrameY), height >> 1);
   m_BodyRect.Set(offX, offY, width, height);
 }
 
@@ -194,7 +194,10 @@ void cChara::SetBasicAnimeSet(int16_t set, int force) {
   m_Anime.m_Anims.clear();
   for (const cAnime& anime : animeSet.m_Animes) {
     AnimSteps steps;
-    for (const cAnimeFrame& frame : anime.m_Frames) steps.push_back(ANIMSTEP{frame.m_nCell, frame.m_nDuration * 6, 1});
+    // A frame's duration from the database becomes display frames as the
+    // game's 32-bit numbers multiply.
+    for (const cAnimeFrame& frame : anime.m_Frames)
+      steps.push_back(ANIMSTEP{frame.m_nCell, WrapMul32(frame.m_nDuration, 6), 1});
     steps.push_back(ANIMSTEP{-2, 0, 1});
     m_Anime.m_Anims.push_back(steps);
   }

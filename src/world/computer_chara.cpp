@@ -42,8 +42,9 @@ void cComputerChara::Setup(int serial, const cCharaDef& def, const cItem* item, 
     w = flying ? g_Stage.m_nCharaBodyFlyW : g_Stage.m_nCharaBodyW;
     h = flying ? g_Stage.m_nCharaBodyFlyH : g_Stage.m_nCharaBodyH;
     const int bottom = flying ? g_Stage.m_bCharaBodyFlyBottom : g_Stage.m_bCharaBodyBottom;
-    offX = (kCell - w) >> 1;
-    offY = bottom ? kCell - h : (kCell - h) >> 1;
+    // The stage's sizes are 32-bit numbers: the offsets wrap as theirs do.
+    offX = WrapSub32(kCell, w) >> 1;
+    offY = bottom ? WrapSub32(kCell, h) : WrapSub32(kCell, h) >> 1;
   }
   cGameObject::Setup(serial, m_Def.m_Operator, m_Def.m_OperatorOption, m_Def.m_Faction, m_Def.m_GraphicNumber, nullptr,
                      0, offX, offY, w, h, kCell, kCell, m_Def.m_Facing, m_Def.m_MoveMode, spawnNo);
@@ -60,7 +61,7 @@ void cComputerChara::Setup(int serial, const cCharaDef& def, const cItem* item, 
                                        {0, stage.m_nEnemyShotW, stage.m_nEnemyShotH},
                                        {0, m_nFrameW, m_nFrameH}});
     const int sw = g_Stage.m_nCharaShotHitW, sh = g_Stage.m_nCharaShotHitH;
-    m_ShotRect.Set(kCell / 2 - sw / 2 - offX, kCell / 2 - sh / 2 - offY, sw, sh);
+    m_ShotRect.Set(WrapSub32(kCell / 2 - sw / 2, offX), WrapSub32(kCell / 2 - sh / 2, offY), sw, sh);
   }
 
   SetScale(m_Def.m_Giant, 1, 1);
@@ -255,8 +256,9 @@ void cComputerChara::DrawPeriodicIcon(DDSURFACEDATA* dst) {
   ++m_nIconFrame;
   if (m_nIconFrame >= kIconShowFrom) {
     const cItem& item = *m_DropItem;
-    const int x = m_rcScreen[0] + m_nFrameW / 2 - item.m_nFrameW / 4;
-    const int y = m_rcScreen[1] - item.m_nFrameH / 2;
+    // Above the chara's middle: its place and sizes, summed in 32 bits.
+    const int x = WrapSub32(WrapAdd32(m_rcScreen[0], m_nFrameW / 2), item.m_nFrameW / 4);
+    const int y = WrapSub32(m_rcScreen[1], item.m_nFrameH / 2);
     DrawGraphicCell(dst, x, y, item.m_Def.m_GraphicKind, item.m_nGraphic, item.m_Def.m_GraphicSub);
   }
   if (m_nIconFrame >= kIconCycle) m_nIconFrame = 0;

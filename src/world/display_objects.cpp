@@ -38,9 +38,21 @@ int CountDown(int displayMode, int& duration, int countWhilePaused, int paused) 
   return --duration < 0 ? 1 : 0;
 }
 
+// A cell's place plus an offset (a screen place), summed as the game's
+// 32-bit numbers are.
+int CellPlace(int cell, int offset) { return WrapAdd32(WrapMul32(cell, 32), offset); }
+
 // The stage-cell position of the kinds that place by stage cell.
-int StageCellX(int cellX, int offsetX) { return (cellX + kMargin) * 32 + offsetX - static_cast<int>(ScrollX()); }
-int StageCellY(int cellY, int offsetY) { return (cellY + kMargin) * 32 + offsetY - static_cast<int>(ScrollY()); }
+int StageCellX(int cellX, int offsetX) {
+  return WrapSub32(CellPlace(WrapAdd32(cellX, kMargin), offsetX), TruncToInt(ScrollX()));
+}
+int StageCellY(int cellY, int offsetY) {
+  return WrapSub32(CellPlace(WrapAdd32(cellY, kMargin), offsetY), TruncToInt(ScrollY()));
+}
+
+// The place that centres a span of size on the screen's middle (mid) moved
+// by offset.
+int Centred(int offset, int size, int mid) { return WrapAdd32(WrapSub32(offset, size / 2), mid); }
 
 // The places of texts and pictures that follow no chara: centred on the
 // screen, at a screen cell, or at a stage cell (moving with the stage).
@@ -49,12 +61,12 @@ enum Place { PLACE_CENTRE, PLACE_SCREEN_CELL, PLACE_STAGE_CELL, PLACE_FOLLOW };
 bool PlaceOnScreen(Place place, int cellX, int cellY, int offsetX, int offsetY, int w, int h, int& x, int& y) {
   switch (place) {
     case PLACE_CENTRE:
-      x = offsetX - w / 2 + 320;
-      y = offsetY - h / 2 + 240;
+      x = Centred(offsetX, w, 320);
+      y = Centred(offsetY, h, 240);
       return true;
     case PLACE_SCREEN_CELL:
-      x = offsetX + cellX * 32;
-      y = offsetY + cellY * 32;
+      x = CellPlace(cellX, offsetX);
+      y = CellPlace(cellY, offsetY);
       return true;
     case PLACE_STAGE_CELL:
       x = StageCellX(cellX, offsetX);
@@ -379,13 +391,15 @@ int cText::Draw(DDSURFACEDATA* dst, int paused) {
     cChara* c = FindCharaBySerial(nFollowSerial);
     if (!c) return FinishText(*this);
     const int cx = TruncToInt(c->X() - ScrollX()), cy = TruncToInt(c->Y() - ScrollY());
-    x = cx + c->m_nFrameW / 2 - nWidth / 2 + nOffsetX - c->m_nFrameX;
+    // The chara's place, sizes and offsets and the text's own: 32-bit sums.
+    x = WrapSub32(Centred(nOffsetX, nWidth, WrapAdd32(cx, c->m_nFrameW / 2)), c->m_nFrameX);
+    const int below = WrapAdd32(WrapSub32(cy, c->m_nFrameY), nOffsetY);
     if (nPosKind == 1 || nPosKind == 4)
-      y = cy - c->m_nFrameY - nHeight + nOffsetY;
+      y = WrapSub32(below, nHeight);
     else if (nPosKind == 2 || nPosKind == 5)
-      y = cy + c->m_nFrameH - c->m_nFrameY + 1 + nOffsetY;
+      y = WrapAdd32(WrapAdd32(below, c->m_nFrameH), 1);
     else
-      y = cy + c->m_nFrameH / 2 - nHeight / 2 - c->m_nFrameY + nOffsetY;
+      y = Centred(below, nHeight, c->m_nFrameH / 2);
   }
   const bool screenKind = nPosKind == 0 || nPosKind == 7;
   Anchor(!screenKind && bFixed, screenKind && !bFixed, bAnchored, nAnchorX, nAnchorY, x, y);
@@ -393,12 +407,12 @@ int cText::Draw(DDSURFACEDATA* dst, int paused) {
   if (bClamp) {
     if (x < 0)
       x = 0;
-    else if (x + nWidth > 638)
-      x = 640 - nWidth;
+    else if (WrapAdd32(x, nWidth) > 638)
+      x = WrapSub32(640, nWidth);
     if (y <= 19)
       y = 20;
-    else if (y + nHeight > 478)
-      y = 480 - nHeight;
+    else if (WrapAdd32(y, nHeight) > 478)
+      y = WrapSub32(480, nHeight);
   }
 
   if (nKind == 1) {
@@ -413,14 +427,14 @@ int cText::Draw(DDSURFACEDATA* dst, int paused) {
       if (dZoom < 10) {
         if (bPanel) {
           const int w = static_cast<int>(nWidth * z), h = static_cast<int>(nHeight * z);
-          g_Fonts[kMessageFont].DrawPanel(dst, x + nWidth / 2 - w / 2, y + nHeight / 2 - h / 2, w, h);
+          g_Fonts[kMessageFont].DrawPanel(dst, Centred(x, w, nWidth / 2), Centred(y, h, nHeight / 2), w, h);
         }
         return 0;
       }
     }
     DDBlt(dst, x, y, nWidth, nHeight, lpSurface, 0, 0, 1);
   } else if (nKind == 2 || nKind == 3) {
-    y -= (30 - nDuration) / 4;
+    y = WrapSub32(y, WrapSub32(30, nDuration) / 4);
     if (nKind == 2)
       DrawGraphicCell(dst, x, y, nValue1, nValue2, nValue3);
     else
@@ -482,15 +496,19 @@ void cEffect::PlaceAtOverlap(int number, const cHitRect& a, const cHitRect& b, i
   }
   int l = 0, t = 0, r = 0, btm = 0;
   if (a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom) {
-    l = std::max(a.left, b.left);
-    t = std::max(a.top, b.top);
-    r = std::min(a.right, b.right);
-    btm = std::min(a.bottom, b.bottom);
+    l = TruncToInt(std::max(a.left, b.left));
+    t = TruncToInt(std::max(a.top, b.top));
+    r = TruncToInt(std::min(a.right, b.right));
+    btm = TruncToInt(std::min(a.bottom, b.bottom));
   }
-  dX = l + (r - l + 1) / 2 - nWidth / 2;
-  dY = t + (btm - t + 1) / 2 - nHeight / 2;
-  dX += RandRange(-4 * j, 4 * j);
-  dY += RandRange(-4 * j, 4 * j);
+  // The overlap's middle less half the cell, as the game's 32-bit sums.
+  auto middle = [](int from, int to, int size) {
+    return WrapSub32(WrapAdd32(from, WrapAdd32(WrapSub32(to, from), 1) / 2), size / 2);
+  };
+  dX = middle(l, r, nWidth);
+  dY = middle(t, btm, nHeight);
+  dX += RandRange(WrapMul32(-4, j), WrapMul32(4, j));
+  dY += RandRange(WrapMul32(-4, j), WrapMul32(4, j));
   StartAnime(number);
 }
 
@@ -501,8 +519,8 @@ int cEffect::Draw(DDSURFACEDATA* dst, int paused) {
   if (v == -4) return 1;
   const int k = 2 * nNumber - 2;
   if (k < 0 || k + 1 >= static_cast<int>(g_EffectSurfaces.size())) return 0;
-  const int x = static_cast<int>(dX - ScrollX()), y = static_cast<int>(dY - ScrollY());
-  const int sx = v * def.m_nCellWidth;
+  const int x = TruncToInt(dX - ScrollX()), y = TruncToInt(dY - ScrollY());
+  const int sx = WrapMul32(v, def.m_nCellWidth);
   if (!bScaled) {
     DDBlt(dst, x, y, def.m_nCellWidth, def.m_nCellHeight, &g_EffectSurfaces[k], sx, 0, 1);
   } else {
@@ -524,8 +542,8 @@ void cPicture::Setup(int posKind, int number, int cellX, int cellY, int offsetX,
   nCellY = cellY;
   nOffsetX = offsetX;
   nOffsetY = offsetY;
-  nWidth = static_cast<int>(std::round(width * percent / 100.0));
-  nHeight = static_cast<int>(std::round(height * percent / 100.0));
+  nWidth = static_cast<int>(std::round(WrapMul32(width, percent) / 100.0));
+  nHeight = static_cast<int>(std::round(WrapMul32(height, percent) / 100.0));
   bScaled = percent != 100 ? 1 : 0;
   bFixed = fixed;
   nLayer = layer;
@@ -591,7 +609,7 @@ void cScreenColor::Start(const int32_t* params) {
   for (int i = 0; i < 3; ++i) rgb[i] = static_cast<uint8_t>(params[i]);
   nStrength = params[3];
   bBackToNormal = back;
-  nDuration = params[5] * 6;
+  nDuration = WrapMul32(params[5], 6);
   bFlash = params[6];
   nFlashCount = params[7];
   bRunning = 1;

@@ -470,12 +470,12 @@ int TargetAngle(int x, int y, cChara* shooter, cEdShot& edShot, SPAWNREQUEST& re
   if (!target) return shooter->m_nFacing == 1 ? 180 : 0;
   const cPlayWorld& world = *g_lpPlayWorld;
   const double sx = world.m_ScrollX.m_dPos, sy = world.m_ScrollY.m_dPos;
-  const int tx = target->m_rcScreen[0] + (target->m_nFrameW >> 1);
-  const int ty = target->m_rcScreen[1] + (target->m_nFrameH >> 1);
+  const int tx = target->ScreenCentreX(), ty = target->ScreenCentreY();
   const bool scrolling = world.m_ScrollX.IsScrolling() || world.m_ScrollY.IsScrolling();
   if (!scrolling || edShot.m_bScrollSync || !target->m_bScrollSync) {
-    const double dy = TruncToInt(sy) + ty - y;
-    const double dx = TruncToInt(sx) + tx - x;
+    // The scroll, the target's and the shot's places: 32-bit sums.
+    const double dy = WrapSub32(WrapAdd32(TruncToInt(sy), ty), y);
+    const double dx = WrapSub32(WrapAdd32(TruncToInt(sx), tx), x);
     return TruncToInt(det::Atan2(dy, dx) * kRadToDeg + 180 + 0.5);
   }
   // The view scrolls, the target moves with it and the shot does not: the
@@ -485,7 +485,7 @@ int TargetAngle(int x, int y, cChara* shooter, cEdShot& edShot, SPAWNREQUEST& re
   const double speed = (edShot.m_nSpeed + edShot.m_nSpeedStep * request.nClone) * 0.1 / n;
   double vx = 0, vy = 0;
   int dir = 0;
-  AimVelocity(vx, vy, dir, target, x - TruncToInt(sx), y - TruncToInt(sy), tx, ty, speed, 0, 1, 0);
+  AimVelocity(vx, vy, dir, target, WrapSub32(x, TruncToInt(sx)), WrapSub32(y, TruncToInt(sy)), tx, ty, speed, 0, 1, 0);
   request.dSpeed = std::sqrt(vx * vx + vy * vy) * n;
   return TruncToInt(det::Atan2(vy, vx) * kRadToDeg + 180);
 }

@@ -286,7 +286,7 @@ void cGameObject::KnockbackVelocity(double& vx, double& vy, int strength, double
 }
 
 void cGameObject::CentreXForScale(int newScale, int oldScale) {
-  m_rcBody.left -= (newScale - oldScale) * (m_nBaseWidth >> 1);
+  m_rcBody.left -= WrapMul32(WrapSub32(newScale, oldScale), m_nBaseWidth >> 1);
 }
 
 void cGameObject::ShiftForScale(int newScale, int oldScale, int) {
@@ -305,38 +305,44 @@ void cGameObject::UpdateScreenRect() {
   if (!m_bFlying) {
     left = TruncToInt(x - m_nFrameX - TruncToInt(sx));
   } else if (!ax.IsScrolling()) {
-    left = TruncToInt(x) - TruncToInt(sx) - m_nFrameX;
+    left = WrapSub32(WrapSub32(TruncToInt(x), TruncToInt(sx)), m_nFrameX);
   } else if (m_bScrollSync) {
-    left = TruncToInt(x - sx) - m_nFrameX;
+    left = WrapSub32(TruncToInt(x - sx), m_nFrameX);
   } else {
     left = TruncToInt(x - m_nFrameX - TruncToInt(sx));
   }
   if (!m_bFlying) {
     top = TruncToInt(y - m_nFrameY - TruncToInt(sy));
   } else if (!ay.IsScrolling()) {
-    top = TruncToInt(y) - TruncToInt(sy) - m_nFrameY;
+    top = WrapSub32(WrapSub32(TruncToInt(y), TruncToInt(sy)), m_nFrameY);
   } else {
-    top = TruncToInt(y - sy) - m_nFrameY + 1;
+    top = WrapAdd32(WrapSub32(TruncToInt(y - sy), m_nFrameY), 1);
   }
-  m_rcScreen[0] = left;
-  m_rcScreen[1] = top;
-  m_rcScreen[2] = left + m_nFrameW - 1;
-  m_rcScreen[3] = top + m_nFrameH - 1;
+  SetScreenPlace(left, top);
 }
 
 void cGameObject::UpdateViewRect() {
   const cScrollAxis& ax = AxisX();
   const cScrollAxis& ay = AxisY();
   const double x = m_rcBody.left, y = m_rcBody.top;
-  const int left =
-      ax.m_bAutoScroll ? TruncToInt(x) - TruncToInt(ax.m_dPos) - m_nFrameX : TruncToInt(x - ax.m_dPos - m_nFrameX);
-  const int top =
-      ay.m_bAutoScroll ? TruncToInt(y) - TruncToInt(ay.m_dPos) - m_nFrameY : TruncToInt(y - ay.m_dPos - m_nFrameY);
+  // A place on the stage, the scroll and the frame offset are each the
+  // game's 32-bit numbers: their difference wraps as theirs does.
+  const int left = ax.m_bAutoScroll ? WrapSub32(WrapSub32(TruncToInt(x), TruncToInt(ax.m_dPos)), m_nFrameX)
+                                    : TruncToInt(x - ax.m_dPos - m_nFrameX);
+  const int top = ay.m_bAutoScroll ? WrapSub32(WrapSub32(TruncToInt(y), TruncToInt(ay.m_dPos)), m_nFrameY)
+                                   : TruncToInt(y - ay.m_dPos - m_nFrameY);
+  SetScreenPlace(left, top);
+}
+
+void cGameObject::SetScreenPlace(int left, int top) {
   m_rcScreen[0] = left;
   m_rcScreen[1] = top;
-  m_rcScreen[2] = left + m_nFrameW - 1;
-  m_rcScreen[3] = top + m_nFrameH - 1;
+  m_rcScreen[2] = FarEdge(left, m_nFrameW);
+  m_rcScreen[3] = FarEdge(top, m_nFrameH);
 }
+
+int cGameObject::ScreenCentreX() const { return WrapAdd32(m_rcScreen[0], m_nFrameW >> 1); }
+int cGameObject::ScreenCentreY() const { return WrapAdd32(m_rcScreen[1], m_nFrameH >> 1); }
 
 int cGameObject::IsOnScreen() const { return IsOnScreenAxes(0, 0); }
 
@@ -365,10 +371,12 @@ int cGameObject::OffScreenBy(const cIntRecord8& rule) const {
   const double sx = ax.m_dPos, sy = ay.m_dPos;
   const DRect& b = m_rcBody;
   // {left on, right on, top on, bottom on, left, right, top, bottom margin in blocks}
-  if (rule.m_nValue0 && TruncToInt(sx - rule.m_nValue4 * 32) >= b.right) return 1;
-  if (rule.m_nValue1 && TruncToInt(sx + rule.m_nValue5 * 32 + kScreenWidth) <= b.left) return 1;
-  if (rule.m_nValue3 && TruncToInt(rule.m_nValue7 * 32 + sy + kScreenHeight) <= b.top) return 1;
-  if (rule.m_nValue2 && TruncToInt(sy - rule.m_nValue6 * 32) >= b.bottom) return 1;
+  // The margins are the stage's numbers: in pixels they wrap at 32 bits.
+  auto pixels = [](int blocks) { return WrapMul32(blocks, kBlockSize); };
+  if (rule.m_nValue0 && TruncToInt(sx - pixels(rule.m_nValue4)) >= b.right) return 1;
+  if (rule.m_nValue1 && TruncToInt(sx + pixels(rule.m_nValue5) + kScreenWidth) <= b.left) return 1;
+  if (rule.m_nValue3 && TruncToInt(pixels(rule.m_nValue7) + sy + kScreenHeight) <= b.top) return 1;
+  if (rule.m_nValue2 && TruncToInt(sy - pixels(rule.m_nValue6)) >= b.bottom) return 1;
   if (b.left <= 0 || b.right >= ax.m_nPixelExtent - 1) return 1;
   if (b.top <= 0 || b.bottom >= ay.m_nPixelExtent - 1) return 1;
   return 0;

@@ -116,6 +116,11 @@ class cGameObject {
   // and the view holds of the block collision): truncations by whether the
   // axis auto-scrolls, whatever the object's flying state.
   void UpdateViewRect();
+  // m_rcScreen at a top-left place, sized by the graphic frame.
+  void SetScreenPlace(int left, int top);
+  // The graphic's centre on the screen: its place plus half its size.
+  int ScreenCentreX() const;
+  int ScreenCentreY() const;
   // The body box overlaps the 640 x 480 view.
   int IsOnScreen() const;
   // The same, skipping the tests of an ignored axis.

@@ -32,6 +32,10 @@ inline int32_t TruncToInt(double v) {
   return static_cast<int32_t>(v);
 }
 
+// The far edge (right or bottom, inclusive) of a span of size pixels from
+// start, summed as the game's 32-bit numbers are.
+inline int32_t FarEdge(int32_t start, int32_t size) { return WrapSub32(WrapAdd32(start, size), 1); }
+
 // Moves v toward 0 by step without passing 0 (friction, knock-back decay).
 inline void MoveToward0(double& v, double step) {
   if (v > 0) {

@@ -91,8 +91,9 @@ void cHero::BodyBoxSize(int& offX, int& offY, int& w, int& h) {
   w = flying ? g_Stage.m_nHeroBodyFlyW : g_Stage.m_nHeroBodyW;
   h = flying ? g_Stage.m_nHeroBodyFlyH : g_Stage.m_nHeroBodyH;
   const int bottom = flying ? g_Stage.m_bHeroBodyFlyBottom : g_Stage.m_bHeroBodyBottom;
-  offX = (kCell - w) >> 1;
-  offY = bottom ? kCell - h : (kCell - h) >> 1;
+  // The stage's sizes are 32-bit numbers: the offsets wrap as theirs do.
+  offX = WrapSub32(kCell, w) >> 1;
+  offY = bottom ? WrapSub32(kCell, h) : WrapSub32(kCell, h) >> 1;
 }
 
 void cHero::SetFlying(int mode, int scale, int holdPos, int restorePos) {
@@ -123,11 +124,11 @@ void cHero::SetFlying(int mode, int scale, int holdPos, int restorePos) {
   m_nBaseWidth = w;
   m_nBaseHeight = h;
   m_nBaseFrameW = m_nBaseFrameH = kCell;
-  m_nFrameX = k * offX;
-  m_nFrameY = k * offY;
-  m_nWidth = k * w;
-  m_nHeight = k * h;
-  m_nFrameW = m_nFrameH = k * kCell;
+  m_nFrameX = WrapMul32(k, offX);
+  m_nFrameY = WrapMul32(k, offY);
+  m_nWidth = WrapMul32(k, w);
+  m_nHeight = WrapMul32(k, h);
+  m_nFrameW = m_nFrameH = WrapMul32(k, kCell);
   UpdateBodyExtents();
 
   // The body-hit rectangle by the definition's hit-area kind (at scale 1;
@@ -140,11 +141,11 @@ void cHero::SetFlying(int mode, int scale, int holdPos, int restorePos) {
                                      {0, stage.m_nHeroSmallW, stage.m_nHeroSmallH},
                                      {0, stage.m_nShotW, stage.m_nShotH},
                                      {0, kCell, kCell}});
-  m_nFrameX = k * offX;
-  m_nFrameY = k * offY;
+  m_nFrameX = WrapMul32(k, offX);
+  m_nFrameY = WrapMul32(k, offY);
   // The shot and item rectangles are centred on the cell.
   auto centred = [&](cHitRect& r, int rw, int rh) {
-    r.Set(kCell / 2 - rw / 2 - offX, kCell / 2 - rh / 2 - offY, rw, rh);
+    r.Set(WrapSub32(kCell / 2 - rw / 2, offX), WrapSub32(kCell / 2 - rh / 2, offY), rw, rh);
   };
   centred(m_ShotRect, g_Stage.m_nHeroShotHitW, g_Stage.m_nHeroShotHitH);
   centred(m_ItemRect, g_Stage.m_nItemW, g_Stage.m_nItemH);
@@ -459,13 +460,15 @@ void cHero::DrawVision(DDSURFACEDATA* dst) {
   const int mode = m_Def.m_VisionKind;
   if (mode == 0 || !m_lpVision) return;
   const int bw = m_lpVision->nWidth, bh = m_lpVision->nHeight;
-  int left = bw / 2 - m_nFrameW / 2 - m_rcScreen[0];
+  // The hero's place and size and the sight distance are 32-bit numbers:
+  // the window's corner is their wrapping sum.
+  int left = WrapSub32(WrapSub32(bw / 2, m_nFrameW / 2), m_rcScreen[0]);
   if (mode == 2 || mode == 4) {
     // The window looks ahead of the hero.
     const int sign = FacingSign();
-    left += sign * (m_nFrameW / 2) - sign * m_nSightDots;
+    left = WrapAdd32(left, WrapSub32(WrapMul32(sign, m_nFrameW / 2), WrapMul32(sign, m_nSightDots)));
   }
-  int top = bh / 2 - m_nFrameH / 2 - m_rcScreen[1];
+  int top = WrapSub32(WrapSub32(bh / 2, m_nFrameH / 2), m_rcScreen[1]);
   // An overlay smaller than the screen is shown from its corner instead of
   // from outside it.
   left = std::max(0, std::min(left, bw - kScreenWidth));

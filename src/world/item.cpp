@@ -2,6 +2,7 @@
 
 #include "app/settings.h"
 #include "app/slots.h"
+#include "foundation/int32_math.h"
 #include "world/flow_state.h"
 #include "records/stage/block_def.h"
 #include "records/stage/stage.h"
@@ -39,8 +40,9 @@ int cItem::Setup(int serial, cItemDef& def, int carried) {
 
 void cItem::PlaceAtCell(int col, int row, int flag) {
   const int margin = g_lpPlayWorld->m_ScrollX.m_nMargin;
-  m_rcBody.left = (col + margin) * 32 + m_nBaseFrameX + 0.5;
-  m_rcBody.top = (row + margin) * 32 + m_nBaseFrameY;
+  // The cell's place plus the frame offset, the game's 32-bit sums.
+  m_rcBody.left = WrapAdd32(WrapMul32(WrapAdd32(col, margin), 32), m_nBaseFrameX) + 0.5;
+  m_rcBody.top = WrapAdd32(WrapMul32(WrapAdd32(row, margin), 32), m_nBaseFrameY);
   ShiftForScale(m_Def.m_Size, 1, flag);
   ClampStageX(CLAMPMODE_OUTER);
   ClampStageY(CLAMPMODE_OUTER);
@@ -50,7 +52,7 @@ void cItem::ScaleHitBoxes(int) {}
 
 void cItem::AdjustScalePosition(int newScale, int oldScale, int) {
   if (newScale == oldScale) return;
-  m_rcBody.top -= (newScale - oldScale) * (m_nBaseHeight + m_nBaseFrameY);
+  m_rcBody.top -= WrapMul32(WrapSub32(newScale, oldScale), WrapAdd32(m_nBaseHeight, m_nBaseFrameY));
   ClampStageY(CLAMPMODE_OUTER);
 }
 
@@ -61,12 +63,15 @@ void cItem::Draw(DDSURFACEDATA* dst, int frozen) {
   src.Resolve(2, m_Def.m_GraphicKind, m_nGraphic, m_Def.m_GraphicSub, this, k);
   UpdateScreenRect();
   const int x = m_rcScreen[0], y = m_rcScreen[1];
-  const int w = m_rcScreen[2] - m_rcScreen[0] + 1, h = m_rcScreen[3] - m_rcScreen[1] + 1;
+  // The drawn size from the screen rectangle's edges, 32-bit sums.
+  const int w = WrapAdd32(WrapSub32(m_rcScreen[2], m_rcScreen[0]), 1);
+  const int h = WrapAdd32(WrapSub32(m_rcScreen[3], m_rcScreen[1]), 1);
   const int size = m_Def.m_Size;
   const int s0 = src.nCellScale;
   const bool stretch = src.bOwnScale ? s0 != size : size > 1;
   if (stretch)
-    DDStretchBlt(dst, x, y, w, h, src.lpStretch, src.sx, src.sy, m_nBaseFrameW * s0, m_nBaseFrameH * s0, 1);
+    DDStretchBlt(dst, x, y, w, h, src.lpStretch, src.sx, src.sy, WrapMul32(m_nBaseFrameW, s0),
+                 WrapMul32(m_nBaseFrameH, s0), 1);
   else
     DDBlt(dst, x, y, w, h, src.lpDraw, src.sx, src.sy, 1);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/containers.h"
+#include "foundation/int32_math.h"
 #include "foundation/pool_allocator.h"
 #include "records/stage/block_def.h"
 #include "world/contact_grid.h"
@@ -132,7 +133,11 @@ class cPlayWorld {
 
   // --- block map (block_collision.cpp) -------------------------------------------------
   // Map index of the cell at column col, row row (pixel coordinate >> 5).
-  int CellIndex(int col, int row) const { return col + (row << m_ScrollX.m_nShift); }
+  // A map cell's index; a place far beyond the map wraps in 32 bits as the
+  // game's numbers do (and reads no cell: CellHit answers 0 outside).
+  int CellIndex(int col, int row) const {
+    return WrapAdd32(col, static_cast<int32_t>(static_cast<uint32_t>(row) << m_ScrollX.m_nShift));
+  }
   int FindBlockCell(cChara* chara, int x1, int y1, int x2, int y2);
   int FindFootCell(cChara* chara);
   int FindCornerCell(int col1, int row1, int col2, int row2, int group);

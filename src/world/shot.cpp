@@ -33,10 +33,6 @@ const cVector<cSwordTypeSub>* SwordFrames(int type) {
   return &types[type].m_Frames;
 }
 
-// The graphic's centre on the screen.
-double ScreenCentreX(const cGameObject& o) { return o.m_rcScreen[0] + (o.m_nFrameW >> 1); }
-double ScreenCentreY(const cGameObject& o) { return o.m_rcScreen[1] + (o.m_nFrameH >> 1); }
-
 // A chara an aiming or homing shot may turn to: set and not dead.
 cChara* Living(cChara* c) { return c && !c->m_bDead && !c->m_bRemoved ? c : nullptr; }
 
@@ -70,8 +66,8 @@ void AimOnce(cShot* s, cChara* (*choose)(cShot*)) {
     s->UpdateScreenRect();
     if (cChara* c = choose(s)) {
       int dir = 0;
-      AimVelocity(s->m_dBaseVX, s->m_dBaseVY, dir, c, ScreenCentreX(*s), ScreenCentreY(*s), ScreenCentreX(*c),
-                  ScreenCentreY(*c), s->m_dMoveSpeed, s->m_bScrollSync, 1, 0);
+      AimVelocity(s->m_dBaseVX, s->m_dBaseVY, dir, c, s->ScreenCentreX(), s->ScreenCentreY(), c->ScreenCentreX(),
+                  c->ScreenCentreY(), s->m_dMoveSpeed, s->m_bScrollSync, 1, 0);
       if (s->m_bAccel) s->SetSpeed(s->m_dInertiaX, s->m_dInertiaY, s->m_dBaseVX, s->m_dBaseVY);
     }
     s->m_bMoveDone = 1;
@@ -273,19 +269,13 @@ void cShot::ScaleHitBoxes(int scale) {
 
 void cShot::AdjustScalePosition(int newScale, int oldScale, int) {
   if (newScale == oldScale) return;
-  m_rcBody.top -= WrapMul32(newScale - oldScale, m_nBaseHeight >> 1);
+  m_rcBody.top -= WrapMul32(WrapSub32(newScale, oldScale), m_nBaseHeight >> 1);
   ClampStageY(CLAMPMODE_OUTER);
 }
 
-void cShot::OnMoveX() {
-  m_rcHit.left = TruncToInt(m_rcBody.left) + m_rcHit.nOffsetX;
-  m_rcHit.right = m_rcHit.left + m_rcHit.nWidth - 1;
-}
+void cShot::OnMoveX() { m_rcHit.PlaceX(TruncToInt(m_rcBody.left)); }
 
-void cShot::OnMoveY() {
-  m_rcHit.top = TruncToInt(m_rcBody.top) + m_rcHit.nOffsetY;
-  m_rcHit.bottom = m_rcHit.top + m_rcHit.nHeight - 1;
-}
+void cShot::OnMoveY() { m_rcHit.PlaceY(TruncToInt(m_rcBody.top)); }
 
 // --- the sub-step ---------------------------------------------------------------------------
 
@@ -388,19 +378,16 @@ int cShot::HitsBlock() {
   const int x = TruncToInt(m_rcBody.left), y = TruncToInt(m_rcBody.top);
   auto offsets = [](int size) {
     std::vector<int> out;
-    for (int o = 0;; o += kBlockSize) {
-      if (o >= size - 1) {
-        out.push_back(size - 1);
-        break;
-      }
-      out.push_back(o);
-    }
+    const int last = WrapSub32(size, 1);
+    // Steps of a block up to the far edge (stepping no further than it).
+    for (int o = 0; o < last; o += std::min(kBlockSize, last - o)) out.push_back(o);
+    out.push_back(last);
     return out;
   };
   const std::vector<int> cols = offsets(m_nWidth);
   for (int row : offsets(m_nHeight)) {
     for (int col : cols) {
-      if (world.CellHit(world.CellIndex((x + col) >> 5, (y + row) >> 5), m_nGroup) != 0) return 1;
+      if (world.CellHit(world.CellIndex(WrapAdd32(x, col) >> 5, WrapAdd32(y, row) >> 5), m_nGroup) != 0) return 1;
     }
   }
   return 0;
@@ -409,8 +396,8 @@ int cShot::HitsBlock() {
 void cShot::AimAngle(cChara* chara) {
   double vx = 0, vy = 0;
   int dir = 0;
-  AimVelocity(vx, vy, dir, chara, ScreenCentreX(*this), ScreenCentreY(*this), ScreenCentreX(*chara),
-              ScreenCentreY(*chara), m_dMoveSpeed, m_bScrollSync, 1, 0);
+  AimVelocity(vx, vy, dir, chara, ScreenCentreX(), ScreenCentreY(), chara->ScreenCentreX(), chara->ScreenCentreY(),
+              m_dMoveSpeed, m_bScrollSync, 1, 0);
   // Without acceleration the flight turns at once; with it the shot turns
   // once at the start and then curves along its acceleration.
   if (!m_bAccel || m_nTick == m_nMoveStart) {
@@ -450,25 +437,27 @@ int cShot::FollowOwner() {
   const int right = owner->m_rcScreen[2], bottom = owner->m_rcScreen[3];
   const int width = owner->m_nFrameW, height = owner->m_nFrameH;
   const double sx = AxisX().m_dPos, sy = AxisY().m_dPos;
+  // The owner's middle: its place plus half its size, as 32-bit sums.
+  const int middleX = WrapAdd32(left, width >> 1), middleY = WrapAdd32(top, height >> 1);
   const bool ownerRight = owner->m_nFacing == 1;
   double& x = m_rcBody.left;
   double& y = m_rcBody.top;
   switch (f.m_nPosition) {
     case 0:  // in front
       x = ownerRight ? right + sx + 1 : left + sx - w;
-      y = top + (height >> 1) + sy - (h >> 1);
+      y = middleY + sy - (h >> 1);
       break;
     case 1:  // behind, facing away
       m_nFacing = ownerRight ? 0 : 1;
       x = ownerRight ? left + sx - w : right + sx + 1;
-      y = top + (height >> 1) + sy - (h >> 1);
+      y = middleY + sy - (h >> 1);
       break;
     case 2:  // above
-      x = left + (width >> 1) + sx - (w >> 1);
+      x = middleX + sx - (w >> 1);
       y = top + sy - h;
       break;
     case 3:  // below
-      x = left + (width >> 1) + sx - (w >> 1);
+      x = middleX + sx - (w >> 1);
       y = bottom + sy + 1;
       break;
     default: break;
@@ -485,7 +474,9 @@ int cShot::FollowOwner() {
   ClampShotX();
   ClampStageY(CLAMPMODE_OUTER);
   ++m_nTick;
-  if (m_nTick > f.m_nDuration * g_Stage.m_nUpdatesPerFrame * 6) {
+  // The frame's duration in sub-steps, a product of the database's and the
+  // stage's numbers, wraps as the game's do.
+  if (m_nTick > WrapMul32(WrapMul32(f.m_nDuration, g_Stage.m_nUpdatesPerFrame), 6)) {
     m_nTick = 0;
     if (++m_nSwordFrame >= static_cast<int>(frames->size())) return 1;
   }
@@ -501,7 +492,7 @@ void cShot::Draw(DDSURFACEDATA* dst, int frozen) {
   const int x = m_rcScreen[0], y = m_rcScreen[1];
   if (m_bShot) {
     const int slot = 20 + (m_nFacing == 1 ? 1 : 0);
-    const int sx = (k + (m_nGraphic / 30) * 2) * 16, sy = (m_nGraphic % 30) * 16;
+    const int sx = WrapMul32(WrapAdd32(k, WrapMul32(m_nGraphic / 30, 2)), 16), sy = (m_nGraphic % 30) * 16;
     if (m_nScale > 1) {
       const int from = videoStretch ? slot : ShotImageNumber(slot, 1);
       DDStretchBlt(dst, x, y, m_nFrameW, m_nFrameH, &g_BitmapSurfaces[from], sx, sy, 16, 16, 1);

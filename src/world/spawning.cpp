@@ -86,7 +86,10 @@ int GroupIndex(const cGameObject& object) {
 
 void BuildContactSchedule(cVector<int32_t>& schedule, int n, int m) {
   if (n < 1) n = 1;
-  if (m <= 0) {
+  // No checks, or as many as there are sub-steps or more: every sub-step
+  // checks (the spread below would mark each one, a sub-step at a time
+  // for each check).
+  if (m <= 0 || m >= n) {
     schedule.assign(n, 1);
     return;
   }

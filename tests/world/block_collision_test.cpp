@@ -309,6 +309,43 @@ TEST_F(BlockCollisionTest, ViewHoldsUnderAutoScrollCrushAWalkerAtTheBottom) {
   EXPECT_EQ(free.m_rcBody.left, 300);
 }
 
+// The view holds sum a chara's screen place and its frame offset as the
+// game's 32-bit numbers: a chara far above the stage wraps below the view
+// (and a walker is crushed there); a frame offset at the low end of int
+// leaves a chara inside the view where it is.
+TEST_F(BlockCollisionTest, ViewHoldsWrapAtThe32BitEdges) {
+  constexpr int kMin = -0x7fffffff - 1;
+  world.m_ScrollX.m_bAutoScroll = world.m_ScrollY.m_bAutoScroll = 1;
+  world.m_ScrollX.m_dPos = world.m_ScrollY.m_dPos = 320;
+  struct Case {
+    const char* what;
+    bool down;  // the vertical hold, else the horizontal
+    double place;
+    int frame;  // the frame offset on that axis (0 keeps the chara's own)
+    int result;
+    double wantPlace;
+  } cases[] = {
+      {"far above the stage", true, -3e9, 0, 2, 320 + 480 - 24 - 1},
+      {"far left of the stage", false, -3e9, 0, 0, 320 + 640 - 16 - 1},
+      {"a frame offset at the low end, down", true, 400, kMin + 5, 0, 400},
+      {"a frame offset at the low end, across", false, 400, kMin + 5, 0, 400},
+  };
+  for (const Case& c : cases) {
+    TestChara& ch = MakeChara(400, 400, 16, 24);
+    if (c.down) {
+      ch.m_rcBody.top = c.place;
+      if (c.frame) ch.m_nFrameY = c.frame;
+      EXPECT_EQ(world.KeepInViewY(&ch), c.result) << c.what;
+      EXPECT_EQ(ch.m_rcBody.top, c.wantPlace) << c.what;
+    } else {
+      ch.m_rcBody.left = c.place;
+      if (c.frame) ch.m_nFrameX = c.frame;
+      EXPECT_EQ(world.KeepInViewX(&ch), c.result) << c.what;
+      EXPECT_EQ(ch.m_rcBody.left, c.wantPlace) << c.what;
+    }
+  }
+}
+
 // A block with appearance conditions is there only while they hold: before
 // it shows, a chara stands in its cell freely; once it shows, it is solid.
 TEST_F(BlockCollisionTest, AHiddenBlockIsNotSolidBeforeItShows) {

@@ -36,6 +36,7 @@ INSTANTIATE_TEST_SUITE_P(Renderers, DrawTest, ::testing::Values(0, 1),
 // ---- source cells ----------------------------------------------------------------
 
 TEST_P(DrawTest, ResolveFindsTheCellOfEverySheet) {
+  constexpr int kMax = 0x7fffffff;
   MakeCharaSheet(20);
   struct Case {
     int type, kind, number, frame, extra;
@@ -49,6 +50,11 @@ TEST_P(DrawTest, ResolveFindsTheCellOfEverySheet) {
       {0, 1, 2, 21, 0, &g_BitmapSurfaces[5], 32, 64},   // a frame of 20 on is the other facing
       {0, 1, 2, 40, 0, &g_BitmapSurfaces[4], 0, 0},     // beyond the sheet: cell (0, 0) of the first
       {0, 1, 20, 0, 0, &g_BitmapSurfaces[4], 0, 0},     // sheet 1 is not loaded: the first sheet's cell (0, 0)
+      // Numbers at the top of int: the columns wrap as the game's numbers do.
+      {0, 0, kMax, 0, 0, &g_BitmapSurfaces[2], 286331136, 224},
+      {0, 3, kMax, 0, 0, &g_BitmapSurfaces[64], 286331136, 224},
+      {2, 2, kMax, 0, kMax, &g_BitmapSurfaces[40], 572662240, 224},
+      {0, 1, 2, kMax, 0, &g_BitmapSurfaces[4], 0, 0},  // a frame wrapped below 0: the first sheet's cell (0, 0)
   };
   for (const Case& c : cases) {
     cGraphicSource src;
@@ -299,6 +305,49 @@ TEST_P(DrawTest, RotationKeepsAGiantCharaOnItsPlace) {
       EXPECT_EQ(Pixel(200 - 3, 200 - 3), Colour(16)) << kind << "/" << scale;
       EXPECT_EQ(Pixel(200 + w + 2, 200 + w / 2), Colour(16)) << kind << "/" << scale;
     }
+  }
+  g_Database.ResetToDefaults();
+}
+
+// A chara at either end of int: the middles, grown rectangles and gauge
+// places of its effects are the game's 32-bit sums, which wrap far off the
+// screen; nothing is drawn on it.
+TEST_P(DrawTest, EffectsAndGaugesOfACharaAtTheEndsOfIntStayOffTheScreen) {
+  constexpr int kMax = 0x7fffffff;
+  constexpr int kMin = -kMax - 1;
+  MakeCharaSheet(40);
+  MakeSlot(50, 256, 256, 30);
+  struct Case {
+    const char* what;
+    int kind;  // the chara effect (-1: the HP gauge over a plain chara)
+    int value, p4;
+    int x, scale;
+  } cases[] = {
+      {"grown up and left from the low end", 11, 64, 0, kMin + 3, 1},
+      {"a gauge over a middle past the top", -1, 0, 0, kMax - 5, 1},
+  };
+  for (const Case& k : cases) {
+    TestChara c;
+    c.Setup(1, 1, 0, 1, 1, nullptr, 0, 0, 0, 32, 32, 32, 32, 0, MOVEMODE_FLY_PASS, 0);
+    c.m_nScale = k.scale;
+    c.m_nFrameW = c.m_nFrameH = 32 * k.scale;
+    c.m_rcScreen[0] = k.x;
+    c.m_rcScreen[1] = 200;
+    DDFill(&g_BackBuffer, 50);
+    if (k.kind < 0) {
+      c.m_Def.m_MaxHP = 100;
+      c.m_nHP = 100;
+      c.ChangeHP(-20, 1, 1);
+      c.DrawHPGauge(&g_BackBuffer);
+    } else {
+      MakeCharaEffect(k.kind, 10, k.value, k.value, k.p4);
+      c.m_CharaEffect.Start(1, 0, 1);
+      cGraphicSource src;
+      src.Resolve(1, 1, 0, 0, &c, 0);
+      g_CharaEffectHandlers[k.kind](&c, &g_BackBuffer, &src, 1, 1);
+    }
+    for (int y = 0; y < 480; y += 7)
+      for (int x = 0; x < 640; x += 7) ASSERT_EQ(Pixel(x, y), Colour(50)) << k.what << " at " << x << "," << y;
   }
   g_Database.ResetToDefaults();
 }
@@ -596,6 +645,17 @@ TEST_P(DrawTest, TextsArePlacedByTheirPositionKind) {
     EXPECT_EQ(Pixel(k.x + 15, k.y + 15), Colour(50)) << k.posKind;
     EXPECT_EQ(Pixel(k.x - 1, k.y), Colour(16)) << k.posKind;
     EXPECT_EQ(Pixel(k.x, k.y - 1), Colour(16)) << k.posKind;
+  }
+  // An offset at the top of int: the place wraps below 0 as the game's
+  // numbers do, and the clamp keeps the pop-up at the left edge.
+  for (const Case& k : cases) {
+    cText t;
+    t.Setup(3, nullptr, 0, 0, 0, k.posKind, 2, 3, 0x7fffffff - 5, -2, 1, 0, 0, 30, 0, 5, 1, 0, 0, 0, 0, 0, 0, 1);
+    DDFill(&g_BackBuffer, 16);
+    EXPECT_EQ(t.Draw(&g_BackBuffer, 0), 0);
+    EXPECT_EQ(Pixel(0, k.y), Colour(50)) << k.posKind;
+    EXPECT_EQ(Pixel(15, k.y + 15), Colour(50)) << k.posKind;
+    EXPECT_EQ(Pixel(16, k.y), Colour(16)) << k.posKind;
   }
   g_Charas.clear();
 }

@@ -214,6 +214,48 @@ TEST_F(GameObjectTest, ScreenRectangleTruncatesByFlyingStateAndAutoScroll) {
   }
 }
 
+// A place truncated to the low end of int, a frame offset or a size at an
+// end: the screen rectangle is the game's 32-bit sums, wrapped.
+TEST_F(GameObjectTest, ScreenAndViewRectanglesWrapAtThe32BitEdges) {
+  constexpr int kMax = 0x7fffffff;
+  constexpr int kMin = -kMax - 1;
+  struct Case {
+    const char* what;
+    bool view;           // UpdateViewRect, else UpdateScreenRect (flying)
+    int scrolling;       // both axes auto-scroll and move
+    double x, y;         // the body's place
+    int frameX, frameW;  // offset and size of the graphic, the same down
+    int left, right;     // the same down
+  } cases[] = {
+      {"view: the low end less the scroll", true, 1, -3e9, -3e9, 0, 32, 2147483328, 2147483359},
+      {"view: a frame offset at the low end", true, 1, 400, 400, kMin + 5, 32, -2147483573, -2147483542},
+      {"view: the far edge past the top", true, 1, 400, 400, 0, kMax, 80, -2147483570},
+      {"screen: the low end less the scroll", false, 0, -3e9, -3e9, 0, 32, 2147483328, 2147483359},
+      {"screen: a frame offset at the low end, scrolling", false, 1, 400, 400, kMin, 32, -2147483568, -2147483537},
+  };
+  world.m_ScrollX.m_dPos = world.m_ScrollY.m_dPos = 320;
+  for (const Case& c : cases) {
+    world.m_ScrollX.m_bAutoScroll = world.m_ScrollY.m_bAutoScroll = c.scrolling;
+    world.m_ScrollX.m_dSpeed = world.m_ScrollY.m_dSpeed = c.scrolling;
+    TestChara& o = MakeChara(0, 0, 16, 24, 1, MOVEMODE_FLY_PASS);
+    o.m_bScrollSync = 1;
+    o.m_rcBody.left = c.x;
+    o.m_rcBody.top = c.y;
+    o.m_nFrameX = o.m_nFrameY = c.frameX;
+    o.m_nFrameW = o.m_nFrameH = c.frameW;
+    if (c.view)
+      o.UpdateViewRect();
+    else
+      o.UpdateScreenRect();
+    // A flying chara's top is one lower while its axis scrolls.
+    const int down = !c.view && c.scrolling ? 1 : 0;
+    EXPECT_EQ(o.m_rcScreen[0], c.left) << c.what;
+    EXPECT_EQ(o.m_rcScreen[2], c.right) << c.what;
+    EXPECT_EQ(o.m_rcScreen[1], c.left + down) << c.what;
+    EXPECT_EQ(o.m_rcScreen[3], c.right + down) << c.what;
+  }
+}
+
 TEST_F(GameObjectTest, OffScreenEraseByTheRuleSidesAndTheMapEdges) {
   world.m_ScrollX.m_dPos = 400;
   world.m_ScrollY.m_dPos = 320;

@@ -48,6 +48,7 @@ TEST(ContactSchedule, SpreadsTheChecksOverTheSubSteps) {
       {10, 3, {1, 0, 0, 1, 0, 0, 1, 0, 0, 0}},
       // More checks than sub-steps: every sub-step checks once.
       {2, 5, {1, 1}},
+      {2, 0x7fffffff, {1, 1}},
   };
   for (const Case& c : cases) EXPECT_EQ(Schedule(c.n, c.m), c.expected) << c.n << " sub-steps, " << c.m << " checks";
 }

@@ -414,6 +414,64 @@ TEST_F(ShotTest, AScaledSwordFramePastThirtyTwoBitsWrapsAsTheGamesNumbers) {
   }
 }
 
+// A sword's duration and its place beside an owner at the ends of int, and
+// a shot's hit box and block test there: the game's 32-bit sums, wrapped.
+TEST_F(ShotTest, SwordAndShotPlacesWrapAtThe32BitEdges) {
+  constexpr int kMax = 0x7fffffff;
+  MakeStage(20, 15, 1);
+  View(320, 320);
+  struct Case {
+    const char* what;
+    int position, duration;
+    double ownerX, ownerY;  // the owner's body
+    int ownerSize;          // its graphic's width and height
+    double x, y;            // the sword's place after one sub-step
+    bool ended;
+  } cases[] = {
+      // 0x40000000 tenths make 0x180000000 sub-steps: INT_MIN, wrapped.
+      {"a duration past 32 bits", 0, 0x40000000, 408, 408, 32, 432, 411, true},
+      // The owner's middle wraps to the low end: held at the map's edge.
+      {"in front of a tall owner far down", 0, 1, 408, 2.1e9, kMax, 0, 0, false},
+      {"above a wide owner far right", 2, 1, 2.1e9, 408, kMax, 0, 80 + 320 - 10, false},
+  };
+  g_Database.m_SwordTypes.resize(2);
+  for (const Case& c : cases) {
+    cSwordTypeSub f;
+    f.m_nPosition = c.position;
+    f.m_nWidth = 20;
+    f.m_nHeight = 10;
+    f.m_nDuration = c.duration;
+    g_Database.m_SwordTypes[1].m_Frames.assign(1, f);
+    cChara& owner = Computer(400, 400, 1, 1);
+    owner.m_rcBody.left = c.ownerX;
+    owner.m_rcBody.top = c.ownerY;
+    owner.m_nFrameW = owner.m_nFrameH = c.ownerSize;
+    cEdShot e = Params();
+    e.m_nMoveType = 1;
+    cShot& s = Fire(owner, e, Request(0, 0, 0, 0), 12);
+    world.StepShots(0);
+    EXPECT_EQ(s.m_bRemoved, c.ended) << c.what;
+    if (c.ended) continue;
+    EXPECT_EQ(s.X(), c.x) << c.what;
+    EXPECT_EQ(s.Y(), c.y) << c.what;
+  }
+
+  cChara& shooter = Computer(400, 400);
+  cShot& shot = Fire(shooter, Params(), Request(400, 400, 0, 0));
+  // A hit box's offset at the top of int: its place wraps.
+  shot.m_rcHit.nOffsetX = kMax - 10;
+  shot.m_rcBody.left = 100.5;
+  shot.ClampShotX();
+  EXPECT_EQ(shot.m_rcHit.left, -2147483559);
+  EXPECT_EQ(shot.m_rcHit.right, shot.m_rcHit.left + shot.m_rcHit.nWidth - 1);
+  // A wide body's block grid at the top of int reads no cell of the map.
+  shot.m_EdShot.m_bPassBlocks = 0;
+  shot.m_nWidth = 40;
+  shot.m_nHeight = 24;
+  shot.m_rcBody.top = kMax - 5;
+  EXPECT_EQ(shot.HitsBlock(), 0);
+}
+
 TEST_F(ShotTest, BlockTestByCornersOrByAGrid) {
   cChara& shooter = Computer(400, 400);
   cEdShot e = Params(0);
