@@ -169,6 +169,69 @@ void StretchRows(PixelSurface& dst, const Rect& dr, const PixelSurface& src, con
   }
 }
 
+typedef uint16_t Half16x4 __attribute__((vector_size(8)));
+typedef uint16_t Half16x8 __attribute__((vector_size(16)));
+
+// The 16-bit pixels of a frame row (R5G6B5, or A1R5G5B5 without its alpha)
+// as 0x00RRGGBB, VB bytes of the frame at a time, as far as whole vectors
+// go; returns how far that is. A channel goes up to eight bits as UpRound
+// takes it, by sums that stay within 16 bits: (v * 527 + 23) >> 6 for five
+// bits and (v * 259 + 33) >> 6 for six.
+template <int VB, bool SixBitGreen>
+SOFTDEV_INLINE int FrameRow16(const uint8_t* in, uint32_t* out, int n) {
+  typedef uint32_t V __attribute__((vector_size(VB)));
+  using H = std::conditional_t<VB == 32, Half16x8, Half16x4>;
+  constexpr int L = VB / 4;
+  int x = 0;
+  for (; x + L <= n; x += L) {
+    H h;
+    std::memcpy(&h, in + size_t(x) * 2, VB / 2);
+    const V p = __builtin_convertvector(h, V);
+    const V r = (p >> (SixBitGreen ? 11 : 10)) & 31u, g = (p >> 5) & (SixBitGreen ? 63u : 31u), b = p & 31u;
+    const V g8 = SixBitGreen ? (g * 259u + 33u) >> 6 : (g * 527u + 23u) >> 6;
+    const V v = (r * 527u + 23u) >> 6 << 16 | g8 << 8 | (b * 527u + 23u) >> 6;
+    std::memcpy(out + x, &v, VB);
+  }
+  return x;
+}
+
+// One row of n pixels of format f as 0x00RRGGBB, VB bytes of the frame at
+// a time; palette numbers read colours.
+template <int VB>
+SOFTDEV_INLINE void FrameRowAs(Format f, const uint8_t* in, uint32_t* out, int n, const uint32_t* colours) {
+  typedef uint32_t V __attribute__((vector_size(VB)));
+  constexpr int L = VB / 4;
+  int x = 0;
+  switch (f) {
+    case FMT_P8:
+#pragma GCC unroll 8
+      for (; x < n; ++x) out[x] = colours[in[x]];
+      return;
+    case FMT_X8R8G8B8:
+    case FMT_A8R8G8B8:
+      for (; x + L <= n; x += L) {
+        V v;
+        std::memcpy(&v, in + size_t(x) * 4, VB);
+        v &= 0xFFFFFFu;
+        std::memcpy(out + x, &v, VB);
+      }
+      break;
+    case FMT_R5G6B5: x = FrameRow16<VB, true>(in, out, n); break;
+    case FMT_A1R5G5B5: x = FrameRow16<VB, false>(in, out, n); break;
+    default: std::fill(out, out + n, 0u); return;
+  }
+  const int bytes = BytesPerPixel(f);
+  for (; x < n; ++x) {
+    uint32_t p = 0;
+    std::memcpy(&p, in + size_t(x) * bytes, size_t(bytes));
+    out[x] = ToArgb(f, p) & 0xFFFFFF;
+  }
+}
+
+SOFTDEV_WIDE void FrameRowWide(Format f, const uint8_t* in, uint32_t* out, int n, const uint32_t* colours) {
+  FrameRowAs<32>(f, in, out, n, colours);
+}
+
 }  // namespace
 
 namespace testing {
@@ -176,6 +239,13 @@ namespace testing {
 void SetWideRows(bool wide) { wideRows = wide && DetectWideRows(); }
 
 }  // namespace testing
+
+void FrameRow(Format f, const uint8_t* in, uint32_t* out, int n, const uint32_t* colours) {
+  if (wideRows)
+    FrameRowWide(f, in, out, n, colours);
+  else
+    FrameRowAs<16>(f, in, out, n, colours);
+}
 
 HRESULT PageSurface::BltFast(int x, int y, PageSurface* src, const Rect* srcRect, DWORD flags) {
   if (!src) return ERR_INVALIDCALL;
@@ -414,12 +484,48 @@ struct Span {
   bool contiguous;        // cols are cols[0], cols[0] + 1, ...
 };
 
+// Source-over of a group of eight ARGB texels of which some alpha lies
+// between 0 and 255, in the vector's lanes, each lane as BlendArgb, then a
+// select of texel or pixel for the lanes of alpha 255 or 0. An X8 target
+// keeps its fourth byte at 0xFF.
+template <bool XTarget, int VB>
+SOFTDEV_INLINE void BlendGroup32(uint32_t* d, const uint32_t* s) {
+  typedef uint32_t V __attribute__((vector_size(VB)));
+  constexpr int L = VB / 4;
+  for (int h = 0; h < 8 / L; ++h) {
+    V t, o;
+    std::memcpy(&t, s + h * L, VB);
+    std::memcpy(&o, d + h * L, VB);
+    const V a = t >> 24, ia = 255u - a;
+    const V under = XTarget ? o | 0xFF000000u : o;
+    const V rb = (t & 0x00FF00FFu) * a + (under & 0x00FF00FFu) * ia + 0x007F007Fu;
+    const V ag = ((t >> 8) & 0x00FF00FFu) * a + ((under >> 8) & 0x00FF00FFu) * ia + 0x007F007Fu;
+    V mixed = (((rb + 0x00010001u + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu) |
+              ((((ag + 0x00010001u + ((ag >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu) << 8);
+    if (XTarget) mixed |= 0xFF000000u;
+    const V opaque = V(a == 255u), clear = V(a == 0u);
+    const V v = (t & opaque) | (o & clear) | (mixed & ~(opaque | clear));
+    std::memcpy(d + h * L, &v, VB);
+  }
+}
+
+// The same, called out of the row loop: inlined there, its sums took the
+// registers of the loop's all-opaque-or-clear groups, the usual sprite's.
+template <bool XTarget>
+SOFTDEV_WIDE __attribute__((noinline)) void BlendGroup32Wide(uint32_t* d, const uint32_t* s) {
+  BlendGroup32<XTarget, 32>(d, s);
+}
+
+template <bool XTarget>
+__attribute__((noinline)) void BlendGroup32Narrow(uint32_t* d, const uint32_t* s) {
+  BlendGroup32<XTarget, 16>(d, s);
+}
+
 // Source-over of a row of ARGB texels, in groups of eight: a group whose
 // alphas are all 0 or 255 (the usual sprite) is a masked select of texels
 // and pixels, the same whatever mix of the two it holds (no branch on the
-// mix); a group with any other alpha is blended in the vector's lanes,
-// each lane as BlendArgb, then the same select for the lanes of alpha 0 or
-// 255. An X8 target keeps its fourth byte at 0xFF.
+// mix); a group with any other alpha is blended in the vector's lanes
+// (BlendGroup32). An X8 target keeps its fourth byte at 0xFF.
 template <bool XTarget, int VB>
 SOFTDEV_INLINE void OverRow32(uint32_t* d, const uint32_t* s, int n) {
   typedef uint32_t V __attribute__((vector_size(VB)));
@@ -442,21 +548,11 @@ SOFTDEV_INLINE void OverRow32(uint32_t* d, const uint32_t* s, int n) {
     std::memcpy(half, &partial, VB);
     uint64_t folded = 0;
     for (uint64_t w : half) folded |= w;
-    if (folded) {
-      for (int h = 0; h < 8 / L; ++h) {
-        V o;
-        std::memcpy(&o, d + k + h * L, VB);
-        const V a = t[h] >> 24, ia = 255u - a;
-        const V under = XTarget ? o | 0xFF000000u : o;
-        const V rb = (t[h] & 0x00FF00FFu) * a + (under & 0x00FF00FFu) * ia + 0x007F007Fu;
-        const V ag = ((t[h] >> 8) & 0x00FF00FFu) * a + ((under >> 8) & 0x00FF00FFu) * ia + 0x007F007Fu;
-        V mixed = (((rb + 0x00010001u + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu) |
-                  ((((ag + 0x00010001u + ((ag >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu) << 8);
-        if (XTarget) mixed |= 0xFF000000u;
-        const V opaque = V(a == 255u), clear = V(a == 0u);
-        const V v = (t[h] & opaque) | (o & clear) | (mixed & ~(opaque | clear));
-        std::memcpy(d + k + h * L, &v, VB);
-      }
+    if (__builtin_expect(folded != 0, 0)) {
+      if constexpr (VB == 32)
+        BlendGroup32Wide<XTarget>(d + k, s + k);
+      else
+        BlendGroup32Narrow<XTarget>(d + k, s + k);
       continue;
     }
     for (int h = 0; h < 8 / L; ++h) {
