@@ -644,18 +644,16 @@ SOFTDEV_INLINE void DrawSpanAs(PixelSurface& target, const PixelSurface* tex, co
     if (!blend || c >> 24 == 255) {
       // An opaque colour: the surface's own fill of the span's rectangle.
       target.Fill(Rect{sp.x0, sp.y0, sp.x1, sp.y1}, FromArgb(DF, c));
-      return;
+    } else if (c >> 24 != 0) {
+      for (int y = sp.y0; y < sp.y1; ++y) {
+        uint8_t* d = target.Bits() + size_t(y) * target.Pitch();
+        for (int x = sp.x0; x < sp.x1; ++x) Put<DF>(d, x, c, blend);
+      }
     }
+    return;
   }
   for (int y = sp.y0; y < sp.y1; ++y) {
     uint8_t* d = target.Bits() + size_t(y) * target.Pitch();
-    if (!sample) {
-      const uint32_t c = Combine(st, 0xFFFFFFFFu);
-      if (c >> 24 != 0) {
-        for (int x = sp.x0; x < sp.x1; ++x) Put<DF>(d, x, c, blend);
-      }
-      continue;
-    }
     const uint8_t* s = tex->Bits() + size_t(sp.rows[size_t(y - sp.y0)]) * tex->Pitch();
     if (pass && blend) {
       // The texel passes through unchanged: whole-row loops, over the
