@@ -8,6 +8,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "graphics/softdev.h"
 #include "graphics/softdev_testing.h"
 
@@ -113,6 +117,101 @@ void CopyRectKeyed(uint8_t* d, size_t dpitch, const uint8_t* s, size_t spitch, i
 template <int Bpp>
 using PagePixel = std::conditional_t<Bpp == 1, uint8_t, std::conditional_t<Bpp == 2, uint16_t, uint32_t>>;
 
+// The columns of a nearest stretch of sw source columns to w: destination
+// column k takes source column floor(k * sw / w), counted from the source
+// rectangle's left. A destination row is cut into groups of 16 bytes; a
+// group whose pixels all lie within the 16 bytes that start at its first
+// one's source pixel has the shuffle that picks them from those bytes.
+// Made once for a pair of widths and kept (a game stretches its sprites
+// to the same sizes frame after frame).
+struct StretchColumns {
+  int w = -1, sw = -1, bytes = 0;
+  std::vector<int> cols;         // a source column for each destination column
+  std::vector<uint8_t> shuffle;  // 16 for each group
+  std::vector<uint8_t> fits;     // for each group: its pixels lie within 16 bytes
+};
+
+template <int Bpp>
+const StretchColumns& ColumnsOf(int w, int sw) {
+  thread_local StretchColumns c;
+  if (c.w == w && c.sw == sw && c.bytes == Bpp) return c;
+  c.w = w;
+  c.sw = sw;
+  c.bytes = Bpp;
+  c.cols.resize(size_t(w));
+  // floor(k * sw / w) stepped without dividing.
+  for (int k = 0, q = 0, r = 0; k < w; ++k) {
+    c.cols[size_t(k)] = q;
+    q += sw / w;
+    r += sw % w;
+    if (r >= w) {
+      r -= w;
+      ++q;
+    }
+  }
+  constexpr int P = 16 / Bpp;
+  const int groups = w / P;
+  c.shuffle.assign(size_t(groups) * 16, 0);
+  c.fits.assign(size_t(groups), 0);
+  for (int g = 0; g < groups; ++g) {
+    const int* col = c.cols.data() + g * P;
+    c.fits[size_t(g)] = (col[P - 1] - col[0] + 1) * Bpp <= 16;
+    if (!c.fits[size_t(g)]) continue;
+    for (int i = 0; i < P; ++i)
+      for (int b = 0; b < Bpp; ++b)
+        c.shuffle[size_t(g) * 16 + size_t(i * Bpp + b)] = uint8_t((col[i] - col[0]) * Bpp + b);
+  }
+  return c;
+}
+
+// The pixels of a source row (row, from the rectangle's left column left of
+// a surface width pixels wide) that the destination columns take, side by
+// side into out: one pixel at a time, or in the wide loops a group of 16
+// bytes at a time by its shuffle where it has one and its 16 source bytes
+// lie within the row.
+template <int Bpp>
+SOFTDEV_INLINE void GatherPixels(uint8_t* out, const uint8_t* row, int left, const StretchColumns& c, int from) {
+  using T = PagePixel<Bpp>;
+  const T* s = reinterpret_cast<const T*>(row) + left;
+  T* o = reinterpret_cast<T*>(out);
+  const int* const cols = c.cols.data();
+#pragma GCC unroll 8
+  for (int k = from; k < c.w; ++k) o[k] = s[cols[k]];
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+template <int Bpp>
+SOFTDEV_WIDE void GatherRowWide(uint8_t* out, const uint8_t* row, int left, int width, const StretchColumns& c) {
+  constexpr int P = 16 / Bpp;
+  const int groups = c.w / P;
+  // Read through locals: the stores through out could otherwise be the
+  // vectors' own pointers, read again after every one.
+  const int* const cols = c.cols.data();
+  const uint8_t* const fits = c.fits.data();
+  const uint8_t* const shuffle = c.shuffle.data();
+  const int last = width - P - left;  // the last first column whose 16 bytes lie in the row
+  for (int g = 0, k = 0; g < groups; ++g, k += P) {
+    if (fits[g] && cols[k] <= last) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + size_t(left + cols[k]) * Bpp));
+      const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffle + size_t(g) * 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(k) * Bpp), _mm_shuffle_epi8(v, m));
+    } else {
+      for (int i = k; i < k + P; ++i) std::memcpy(out + size_t(i) * Bpp, row + size_t(left + cols[i]) * Bpp, Bpp);
+    }
+  }
+  GatherPixels<Bpp>(out, row, left, c, groups * P);
+}
+#endif
+
+template <int Bpp>
+void GatherRow(uint8_t* out, const uint8_t* row, int left, int width, const StretchColumns& c) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (wideRows) return GatherRowWide<Bpp>(out, row, left, width, c);
+#endif
+  (void)width;
+  GatherPixels<Bpp>(out, row, left, c, 0);
+}
+
 // Nearest stretch: destination pixel (k, j) takes source pixel
 // (sr.left + floor(k * sw / w), sr.top + floor(j * sh / h)). The pixels of
 // each source row the destination takes are gathered side by side once,
@@ -123,31 +222,15 @@ void StretchRows(PixelSurface& dst, const Rect& dr, const PixelSurface& src, con
   using T = PagePixel<Bpp>;
   const int w = dr.right - dr.left, h = dr.bottom - dr.top;
   const int sw = sr.right - sr.left, sh = sr.bottom - sr.top;
-  thread_local std::vector<int> cols;
+  const StretchColumns& columns = ColumnsOf<Bpp>(w, sw);
   thread_local std::vector<T> row;
-  if (cols.size() < size_t(w)) {
-    cols.resize(size_t(w));
-    row.resize(size_t(w));
-  }
-  // floor(k * sw / w) stepped without dividing.
-  for (int k = 0, q = sr.left, r = 0; k < w; ++k) {
-    cols[size_t(k)] = q;
-    q += sw / w;
-    r += sw % w;
-    if (r >= w) {
-      r -= w;
-      ++q;
-    }
-  }
-  const int* const col = cols.data();
-  T* const gathered = row.data();
+  if (row.size() < size_t(w)) row.resize(size_t(w));
+  uint8_t* const gathered = reinterpret_cast<uint8_t*>(row.data());
   const size_t dpitch = size_t(dst.Pitch());
   // Source row sy is taken by destination rows j up to next (exclusive).
   int sy = sr.top, ry = 0;
   for (int j = 0; j < h;) {
-    const T* s = reinterpret_cast<const T*>(src.Bits() + size_t(sy) * src.Pitch());
-#pragma GCC unroll 8
-    for (int k = 0; k < w; ++k) gathered[k] = s[col[k]];
+    GatherRow<Bpp>(gathered, src.Bits() + size_t(sy) * src.Pitch(), sr.left, src.Width(), columns);
     const int from = sy;
     int next = j;
     while (next < h && sy == from) {
@@ -160,11 +243,10 @@ void StretchRows(PixelSurface& dst, const Rect& dr, const PixelSurface& src, con
       }
     }
     uint8_t* d = dst.Bits() + size_t(dr.top + j) * dpitch + size_t(dr.left) * Bpp;
-    const uint8_t* g = reinterpret_cast<const uint8_t*>(gathered);
     if (keyed)
-      CopyRectKeyed<Bpp>(d, dpitch, g, 0, w, next - j, key);
+      CopyRectKeyed<Bpp>(d, dpitch, gathered, 0, w, next - j, key);
     else
-      for (int k = j; k < next; ++k) std::memcpy(d + size_t(k - j) * dpitch, g, size_t(w) * Bpp);
+      for (int k = j; k < next; ++k) std::memcpy(d + size_t(k - j) * dpitch, gathered, size_t(w) * Bpp);
     j = next;
   }
 }
