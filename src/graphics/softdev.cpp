@@ -134,23 +134,6 @@ bool TakeFault(int& counter) {
   return true;
 }
 
-bool ShowSurface(const PixelSurface& s, const PALETTEENTRY* palette) {
-  // The frame as 0x00RRGGBB, row by row, into storage that goes back and
-  // forth with the display.
-  thread_local std::vector<uint32_t> frame;
-  const int w = s.Width(), h = s.Height();
-  frame.resize(size_t(w) * size_t(h));
-  uint32_t colours[256];
-  if (s.GetFormat() == FMT_P8)
-    for (int i = 0; i < 256; ++i) {
-      const PALETTEENTRY& e = palette ? palette[i] : PALETTEENTRY{0, 0, 0, 0};
-      colours[i] = (uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue;
-    }
-  for (int y = 0; y < h; ++y)
-    FrameRow(s.GetFormat(), s.Bits() + size_t(y) * size_t(s.Pitch()), frame.data() + size_t(y) * size_t(w), w, colours);
-  return platform::PresentFrame(frame, w, h);
-}
-
 // ---- page device ----------------------------------------------------------------
 
 PagePalette::PagePalette(const PALETTEENTRY* entries) {

@@ -196,9 +196,6 @@ bool TakeFault(int& counter);
 // Hands the pixels of a surface to the display (0x00RRGGBB conversion by
 // the rules above; palette = 256 entries for P8).
 bool ShowSurface(const PixelSurface& s, const PALETTEENTRY* palette);
-// One row of n pixels of format f as 0x00RRGGBB (colours: the 256 colours
-// of the palette numbers, for P8).
-void FrameRow(Format f, const uint8_t* in, uint32_t* out, int n, const uint32_t* colours);
 
 // ---- the page device -------------------------------------------------------
 

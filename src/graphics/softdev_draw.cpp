@@ -14,6 +14,7 @@
 
 #include "graphics/softdev.h"
 #include "graphics/softdev_testing.h"
+#include "platform/display.h"
 
 namespace softdev {
 
@@ -314,6 +315,13 @@ SOFTDEV_WIDE void FrameRowWide(Format f, const uint8_t* in, uint32_t* out, int n
   FrameRowAs<32>(f, in, out, n, colours);
 }
 
+void FrameRow(Format f, const uint8_t* in, uint32_t* out, int n, const uint32_t* colours) {
+  if (wideRows)
+    FrameRowWide(f, in, out, n, colours);
+  else
+    FrameRowAs<16>(f, in, out, n, colours);
+}
+
 }  // namespace
 
 namespace testing {
@@ -322,11 +330,21 @@ void SetWideRows(bool wide) { wideRows = wide && DetectWideRows(); }
 
 }  // namespace testing
 
-void FrameRow(Format f, const uint8_t* in, uint32_t* out, int n, const uint32_t* colours) {
-  if (wideRows)
-    FrameRowWide(f, in, out, n, colours);
-  else
-    FrameRowAs<16>(f, in, out, n, colours);
+bool ShowSurface(const PixelSurface& s, const PALETTEENTRY* palette) {
+  // The frame as 0x00RRGGBB, row by row, into storage that goes back and
+  // forth with the display.
+  thread_local std::vector<uint32_t> frame;
+  const int w = s.Width(), h = s.Height();
+  frame.resize(size_t(w) * size_t(h));
+  uint32_t colours[256];
+  if (s.GetFormat() == FMT_P8)
+    for (int i = 0; i < 256; ++i) {
+      const PALETTEENTRY& e = palette ? palette[i] : PALETTEENTRY{0, 0, 0, 0};
+      colours[i] = (uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue;
+    }
+  for (int y = 0; y < h; ++y)
+    FrameRow(s.GetFormat(), s.Bits() + size_t(y) * size_t(s.Pitch()), frame.data() + size_t(y) * size_t(w), w, colours);
+  return platform::PresentFrame(frame, w, h);
 }
 
 HRESULT PageSurface::BltFast(int x, int y, PageSurface* src, const Rect* srcRect, DWORD flags) {
