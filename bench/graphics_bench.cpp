@@ -39,6 +39,12 @@ struct Renderer {
   bool ok;
 };
 
+// Arguments of a benchmark run in every mode: renderer (0 page, 1 scene)
+// and depth.
+void EveryMode(benchmark::internal::Benchmark* b) {
+  for (const auto& [direct3D, bpp] : {std::pair{0, 8}, {0, 16}, {0, 32}, {1, 16}, {1, 32}}) b->Args({direct3D, bpp});
+}
+
 // The pixels of one of our surfaces (the page renderer's surface, or the
 // scene renderer's texture or target).
 softdev::PixelSurface& PixelsOf(DDSURFACEDATA* sd) {
@@ -201,13 +207,7 @@ void BM_PlayFrame(benchmark::State& state) {
   int frame = 0;
   for (auto _ : state) DrawPlayFrame(s, frame++);
 }
-BENCHMARK(BM_PlayFrame)
-    ->Args({0, 8})
-    ->Args({0, 16})
-    ->Args({0, 32})
-    ->Args({1, 16})
-    ->Args({1, 32})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlayFrame)->Apply(EveryMode)->Unit(benchmark::kMicrosecond);
 
 // ---- effect blits ---------------------------------------------------------------
 //
@@ -492,8 +492,13 @@ void ReportPaired(benchmark::State& state, const std::string& benchmark, const s
   bench_goals::LabelAtMost(state, benchmark, sides, "x_" + ref, times.times, goal);
 }
 
-// The samples of a call against its reference (each sample four calls).
-constexpr int kPairedSamples = 1001;
+// The samples of a call against its reference (each sample four calls);
+// a short run (PLAYER_BENCH_SHORT set, as the tests run the anchor frames)
+// takes a few.
+int PairedSamples() {
+  static const int samples = std::getenv("PLAYER_BENCH_SHORT") ? 11 : 1001;
+  return samples;
+}
 
 // A palette of distinct colours, none black, for the frames below;
 // palette number 0 is magenta, the transparent colour at every depth.
@@ -531,11 +536,13 @@ struct MemoryFrame {
 size_t BackBufferBytes() { return size_t(640) * 480 * size_t(g_nBpp / 8); }
 
 // Present of the back buffer: the scene renderer's present, the page
-// renderer's flip (the presenting path of the scene manager), against a
-// memcpy of the same bytes. Before the timing, the frame the display
-// received is compared with the back buffer, pixel by pixel.
+// renderer's windowed present (the back buffer copied to the front and
+// shown), against a memcpy of the back buffer's bytes. Before the timing,
+// the frame the display received is compared with the back buffer, pixel
+// by pixel. Arguments: renderer (0 page, 1 scene) and depth.
 void BM_PresentFrame(benchmark::State& state) {
-  Renderer r(int(state.range(0)), 32);
+  const int direct3D = int(state.range(0)), bpp = int(state.range(1));
+  Renderer r(direct3D, bpp);
   if (!r.ok) return state.SkipWithError("no renderer");
   UseFramePalette();
   DDFill(&g_BackBuffer, 7);
@@ -551,7 +558,13 @@ void BM_PresentFrame(benchmark::State& state) {
   const softdev::PixelSurface& back = PixelsOf(&g_BackBuffer);
   std::vector<uint32_t> drawn, shown;
   for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x) drawn.push_back(RgbOf(back.GetFormat(), back.Get(x, y)));
+    for (int x = 0; x < 640; ++x) {
+      const uint32_t v = back.Get(x, y);
+      const PALETTEENTRY& e = g_Palette[v & 255];
+      drawn.push_back(back.GetFormat() == softdev::FMT_P8
+                          ? uint32_t(e.peRed) << 16 | uint32_t(e.peGreen) << 8 | e.peBlue
+                          : RgbOf(back.GetFormat(), v));
+    }
   present();
   int w = 0, h = 0;
   if (!platform::GetLastPresentedFrame(shown, w, h) || shown != drawn)
@@ -561,13 +574,13 @@ void BM_PresentFrame(benchmark::State& state) {
   if (!reference.Copied()) return state.SkipWithError("memcpy did not copy the frame");
   const Paired times = TimesOf(
       state, [&] { reference.Copy(); }, present);
-  ReportPaired(state, "BM_PresentFrame/" + std::to_string(state.range(0)), "memcpy", times,
-               std::string(state.range(0) ? "scene" : "page") + " 32 bits; memcpy of " +
+  ReportPaired(state, "BM_PresentFrame/" + std::to_string(direct3D) + "/" + std::to_string(bpp), "memcpy", times,
+               std::string(direct3D ? "scene " : "page ") + std::to_string(bpp) + " bits; memcpy of " +
                    std::to_string(reference.bytes) +
                    " bytes against the 640 x 480 frame copied and handed to the display (checked)",
-               5);
+               bench_goals::kPresentTimesMemcpy);
 }
-BENCHMARK(BM_PresentFrame)->Arg(0)->Arg(1)->Iterations(kPairedSamples)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentFrame)->Apply(EveryMode)->Iterations(PairedSamples())->Unit(benchmark::kMicrosecond);
 
 // A full-screen fill of the back buffer against a memset of the same
 // bytes. Before the timing, every pixel of the back buffer filled over
@@ -599,14 +612,7 @@ void BM_FillFrame(benchmark::State& state) {
           std::to_string(reference.bytes) + " bytes against a fill of the 640 x 480 back buffer (both checked)",
       2);
 }
-BENCHMARK(BM_FillFrame)
-    ->Args({0, 8})
-    ->Args({0, 16})
-    ->Args({0, 32})
-    ->Args({1, 16})
-    ->Args({1, 32})
-    ->Iterations(kPairedSamples)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FillFrame)->Apply(EveryMode)->Iterations(PairedSamples())->Unit(benchmark::kMicrosecond);
 
 // ---- the anchor frame -----------------------------------------------------------------
 //
@@ -917,17 +923,14 @@ void BM_AnchorFrame(benchmark::State& state) {
       std::string(direct3D ? "scene " : "page ") + std::to_string(bpp) +
       " bits; frames equal in every pixel; SDL2 stretches by " +
       (bpp == 8 ? "SDL_SoftStretch into a scratch surface and a keyed SDL_BlitSurface" : "a keyed SDL_BlitScaled");
-  bench_goals::LabelAtMost(state, "BM_AnchorFrame/" + std::to_string(direct3D) + "/" + std::to_string(bpp), sides,
-                           "x_sdl2_instructions", ratio, direct3D ? 0.5 : 0.25);
+  const std::string name = "BM_AnchorFrame/" + std::to_string(direct3D) + "/" + std::to_string(bpp);
+  std::string goals = bench_goals::AtMost(name, "x_sdl2_instructions", ratio, direct3D ? 0.5 : 0.25);
+  if (direct3D && bpp == 32)
+    goals += "; " + bench_goals::AtMost(name, "instructions", instructions.at("ours"),
+                                        bench_goals::kSceneAnchorFrameInstructionsBefore);
+  state.SetLabel(sides + "; " + goals);
 }
-BENCHMARK(BM_AnchorFrame)
-    ->Args({0, 8})
-    ->Args({0, 16})
-    ->Args({0, 32})
-    ->Args({1, 16})
-    ->Args({1, 32})
-    ->Iterations(kPairedSamples)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnchorFrame)->Apply(EveryMode)->Iterations(PairedSamples())->Unit(benchmark::kMicrosecond);
 
 // ---- the keyed stretch against the keyed copy ---------------------------------------
 //
@@ -977,8 +980,8 @@ int KeyedInstructionsJob(const char* arg) {
   return 0;
 }
 
-// Argument: depth. Printed, not judged: the instructions a destination
-// pixel of the keyed stretch beside those of the keyed copy.
+// Argument: depth. The instructions a destination pixel of the keyed
+// stretch against those of the keyed copy.
 void BM_KeyedStretch(benchmark::State& state) {
   const int bpp = int(state.range(0));
   for (auto _ : state) {
@@ -986,12 +989,129 @@ void BM_KeyedStretch(benchmark::State& state) {
   const std::map<std::string, double> per = bench_instructions::Count("keyed-instructions", std::to_string(bpp), 1);
   if (!per.count("copy") || !per.count("stretch"))
     return state.SkipWithError("callgrind (valgrind) did not count the blits' instructions");
-  state.counters["copy_instructions_per_pixel"] = per.at("copy") / (kKeyedCalls * 32.0 * 32.0);
-  state.counters["stretch_instructions_per_pixel"] = per.at("stretch") / (kKeyedCalls * 48.0 * 48.0);
-  state.SetLabel("page " + std::to_string(bpp) + " bits; " + std::to_string(kKeyedCalls) +
-                 " keyed copies of 32 x 32 and as many keyed stretches to 48 x 48");
+  const double copy = per.at("copy") / (kKeyedCalls * 32.0 * 32.0),
+               stretch = per.at("stretch") / (kKeyedCalls * 48.0 * 48.0);
+  state.counters["copy_instructions_per_pixel"] = copy;
+  state.counters["stretch_instructions_per_pixel"] = stretch;
+  state.counters["x_copy"] = stretch / copy;
+  bench_goals::LabelAtMost(state, "BM_KeyedStretch/" + std::to_string(bpp),
+                           "page " + std::to_string(bpp) + " bits; " + std::to_string(kKeyedCalls) +
+                               " keyed copies of 32 x 32 and as many keyed stretches to 48 x 48",
+                           "x_copy", stretch / copy, bench_goals::kKeyedStretchTimesCopy);
 }
 BENCHMARK(BM_KeyedStretch)->Arg(8)->Arg(16)->Arg(32)->Iterations(1);
+
+// ---- the effects on sprite-sized rectangles -----------------------------------------
+//
+// Every effect at every depth and renderer, on rectangles of a sprite's
+// size and on the whole screen, counted by callgrind: no call may take
+// more instructions than at 1646dae (bench_goals::EffectInstructionsBefore).
+
+constexpr int kEffectCountedCalls = 2;
+
+struct EffectRect {
+  const char* name;
+  int x, y, w, h;
+};
+constexpr EffectRect kEffectRects[] = {{"16x16", 301, 201, 16, 16},
+                                       {"17x9", 101, 53, 17, 9},
+                                       {"32x32", 203, 97, 32, 32},
+                                       {"64x64", 401, 301, 64, 64},
+                                       {"full", 0, 0, 640, 480}};
+constexpr const char* kEffectNames[] = {"rotate", "circle", "lens", "mosaic", "tint", "half", "blur"};
+
+// A picture of the depth with some transparent pixels, in sd.
+bool PaintEffectPicture(DDSURFACEDATA* sd) {
+  cPixelLock lock;
+  int pitch = 0;
+  if (!lock.Lock(sd, &pitch)) return false;
+  const int bytes = lock.m_nBytes;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      uint32_t v = 0xFF000000u | uint32_t(x * 3 & 255) << 16 | uint32_t(y & 255) << 8 | uint32_t((x ^ y) & 255);
+      if (bytes == 2) v = (v * 2654435761u) >> 16 & 0xFFFF;
+      if (bytes == 1) v = uint32_t(1 + (x * 7 + y * 3) % 250);
+      if ((x / 16 + y / 16) % 7 == 0 || (x % 13 == 0 && y % 5 == 0)) v = lpDTCon || bytes == 1 ? 0 : g_dwTransmit;
+      std::memcpy(lock.m_lpBits + (size_t(y) * pitch + x) * bytes, &v, size_t(bytes));
+    }
+  return true;
+}
+
+// A call of the effect named over the rectangle, from a place of the
+// source offset from it (the whole source for the whole screen).
+std::function<void()> EffectOn(const std::string& effect, const EffectRect& z, DDSURFACEDATA* d, DDSURFACEDATA* s) {
+  static PALETTEENTRY palette[256] = {};
+  palette[31] = PALETTEENTRY{255, 255, 255, 0};
+  const bool full = z.w == 640;
+  const int sx = full ? 0 : 40, sy = full ? 0 : 30, cx = z.x + z.w / 2, cy = z.y + z.h / 2;
+  const int r = full ? 240 : z.h / 2, lx = sx + z.w / 2 + 20, ly = sy + z.h / 2 + 20, box = full ? 8 : 2;
+  if (effect == "rotate") return [=] { DDBltRotate(d, cx, cy, z.w, z.h, z.w / 2, z.h / 2, 30, s, sx, sy, 1); };
+  if (effect == "circle") return [=] { DDBltCircle(d, cx, cy, z.w / 2, z.h / 2, r, 1, s, lx, ly, 1); };
+  if (effect == "lens") return [=] { DDBltLens(d, cx, cy, full ? 239 : r, 120, s, lx, ly, 1, 0, nullptr); };
+  if (effect == "mosaic") return [=] { DDBltMosaic(d, z.x, z.y, z.w, z.h, full ? 8 : 4, s, sx, sy, 1, nullptr); };
+  if (effect == "tint")
+    return [=] { DDBltTint(d, z.x, z.y, z.w, z.h, s, sx, sy, 1, palette, g_BlendTable, 31, 2, nullptr); };
+  if (effect == "half") return [=] { DDBltHalf(d, z.x, z.y, z.w, z.h, s, sx, sy, 1, g_BlendTable); };
+  return [=] { DDBltBlur(d, z.x, z.y, z.w, z.h, box, box, s, sx, sy, 1, nullptr); };
+}
+
+// In the process under callgrind: every effect on every rectangle at the
+// renderer and depth given ("direct3D bpp"), each dumped as
+// "effect/size" after a call that is not counted.
+int EffectInstructionsJob(const char* arg) {
+  int direct3D = 0, bpp = 0;
+  if (std::sscanf(arg, "%d %d", &direct3D, &bpp) != 2) return 2;
+  Renderer r(direct3D, bpp);
+  if (!r.ok) return 2;
+  for (int i = 0; i < 256; ++i) g_Palette[i] = PALETTEENTRY{BYTE(i * 37), BYTE(i * 91 + 40), BYTE(255 - i), 0};
+  for (int i = 0; i < 65536; ++i) g_BlendTable[i] = BYTE((i >> 8) / 2 + (i & 255) / 2);
+  DDSURFACEDATA src{}, dst{};
+  const bool made = DDCreateSurface(&src, 640, 480, 1, 1, 0, nullptr, 0) &&
+                    DDCreateSurface(&dst, 640, 480, 1, 1, 0, nullptr, 0) && PaintEffectPicture(&src) &&
+                    PaintEffectPicture(&dst);
+  if (made) {
+    CALLGRIND_START_INSTRUMENTATION;
+    for (const EffectRect& z : kEffectRects)
+      for (const char* effect : kEffectNames) {
+        const std::function<void()> call = EffectOn(effect, z, &dst, &src);
+        call();
+        CALLGRIND_TOGGLE_COLLECT;
+        for (int k = 0; k < kEffectCountedCalls; ++k) call();
+        CALLGRIND_TOGGLE_COLLECT;
+        const std::string name = std::string(effect) + "/" + z.name;
+        CALLGRIND_DUMP_STATS_AT(name.c_str());
+      }
+  }
+  DDReleaseSurface(&src);
+  DDReleaseSurface(&dst);
+  return made ? 0 : 2;
+}
+
+// Arguments: renderer (0 page, 1 scene) and depth. Each call's
+// instructions as a counter named "effect/size"; the label names those
+// dearer than at 1646dae.
+void BM_EffectInstructions(benchmark::State& state) {
+  const int direct3D = int(state.range(0)), bpp = int(state.range(1));
+  for (auto _ : state) {
+  }
+  const std::map<std::string, double> counted = bench_instructions::Count(
+      "effect-instructions", std::to_string(direct3D) + " " + std::to_string(bpp), kEffectCountedCalls);
+  const std::string mode = std::string(direct3D ? "scene/" : "page/") + std::to_string(bpp) + "/";
+  std::string dearer;
+  for (const EffectRect& z : kEffectRects)
+    for (const char* effect : kEffectNames) {
+      const std::string name = std::string(effect) + "/" + z.name;
+      if (!counted.count(name))
+        return state.SkipWithError("callgrind (valgrind) did not count the effects' instructions");
+      const double now = counted.at(name), before = bench_goals::EffectInstructionsBefore().at(mode + name);
+      state.counters[name] = now;
+      if (bench_goals::AtMost("BM_EffectInstructions/" + mode + name, "instructions", now, before).ends_with("MISSED"))
+        dearer += (dearer.empty() ? "" : ", ") + name;
+    }
+  state.SetLabel(mode + " every effect at 16x16, 17x9, 32x32, 64x64 and the full screen; goal: instructions <= at " +
+                 "1646dae" + (dearer.empty() ? "" : " MISSED by " + dearer));
+}
+BENCHMARK(BM_EffectInstructions)->Apply(EveryMode)->Iterations(1);
 
 }  // namespace
 
@@ -1002,6 +1122,7 @@ int main(int argc, char** argv) {
     const char* arg = std::getenv("PLAYER_BENCH_ARG");
     if (std::strcmp(job, "anchor-instructions") == 0) return AnchorInstructionsJob(arg ? arg : "");
     if (std::strcmp(job, "keyed-instructions") == 0) return KeyedInstructionsJob(arg ? arg : "");
+    if (std::strcmp(job, "effect-instructions") == 0) return EffectInstructionsJob(arg ? arg : "");
     return 2;
   }
   std::string filter = ".";
@@ -1011,7 +1132,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RegisterEffects();
   SampleEffects(filter);
-  benchmark::RunSpecifiedBenchmarks();
+  const int status = bench_goals::RunBenchmarks();
   benchmark::Shutdown();
-  return 0;
+  return status;
 }

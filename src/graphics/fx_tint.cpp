@@ -86,14 +86,13 @@ BOOL TintScene(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* sr
   return TRUE;
 }
 
-// The page renderer's tint as a table of every channel value (at 8 bits
-// every palette number): each value walked toward the tint colour level
-// times, taken once per call instead of once per pixel. A step depends on
-// the value alone, so the walk ends early where a step leaves it as it is.
-// At 8 bits a step is the blend table's mix with the colour; at 16 bits
-// the channels mix in the 0-255 scale (the palette holds the screen's own
-// channel values), at 32 bits in their own. The 16- and 32-bit entries
-// stand at their channel's place in the pixel.
+// The page renderer's tint at 16 and 32 bits as a table of every channel
+// value: each value walked toward the tint colour level times, taken once
+// instead of once per pixel. A step depends on the value alone, so the walk
+// ends early where a step leaves it as it is. At 16 bits the channels mix
+// in the 0-255 scale (the palette holds the screen's own channel values),
+// at 32 bits in their own. The entries stand at their channel's place in
+// the pixel.
 struct TintTable {
   DWORD value[3][256];
 };
@@ -108,31 +107,49 @@ int Walk(int v, int times, Step step) {
   return v;
 }
 
-void MakeTintTable(TintTable& t, int bytes, const DDPIXELMASK& m, const Rgb& entry, int colour, int times) {
-  if (bytes == 1) {
-    const int c = colour & 255;
-    for (int p = 0; p < 256; ++p)
-      t.value[0][p] = DWORD(Walk(p, times, [&](int v) { return int(g_BlendTable[v * 256 + c]); }));
-    return;
-  }
-  const int max[3] = {m.nRedMax, m.nGreenMax, m.nBlueMax};
-  const int shift[3] = {m.nRedShift, m.nGreenShift, m.nBlueShift};
-  const int tint[3] = {entry.r, entry.g, entry.b};
+// What a table is made from: the pixel format, the colour and the level.
+struct TintTableKey {
+  int bytes = 0;
+  int max[3] = {}, shift[3] = {}, tint[3] = {};
+  int times = -1;
+  bool operator==(const TintTableKey&) const = default;
+};
+
+void MakeTintTable(TintTable& t, const TintTableKey& key) {
   for (int k = 0; k < 3; ++k) {
-    const int T = bytes == 2 ? tint[k] * 255 / max[k] : tint[k];
-    for (int v = 0; v <= max[k]; ++v) {
+    const int max = key.max[k];
+    const int T = key.bytes == 2 ? key.tint[k] * 255 / max : key.tint[k];
+    for (int v = 0; v <= max; ++v) {
       int c;
-      if (bytes == 2)
-        c = Walk(v * 255 / max[k], times, [&](int u) { return (u + T) >> 1; }) * max[k] / 255;
+      if (key.bytes == 2)
+        c = Walk(v * 255 / max, key.times, [&](int u) { return (u + T) >> 1; }) * max / 255;
       else
-        c = Walk(v, times, [&](int u) { return (u + T) >> 1; });
-      t.value[k][v] = DWORD(c & max[k]) << shift[k];
+        c = Walk(v, key.times, [&](int u) { return (u + T) >> 1; });
+      t.value[k][v] = DWORD(c & max) << key.shift[k];
     }
   }
 }
 
-// The tint of Bytes-byte pixels through the table, row by row; the 32-bit
-// destination keeps its fourth byte.
+// The table of the tint asked for. The last one made is kept: a tinted
+// chara asks for the same one frame after frame, and a sprite has fewer
+// pixels than the table has entries.
+const TintTable& TintTableOf(int bytes, const DDPIXELMASK& m, const Rgb& entry, int times) {
+  thread_local TintTableKey made;
+  thread_local TintTable table;
+  const TintTableKey key{bytes,
+                         {m.nRedMax, m.nGreenMax, m.nBlueMax},
+                         {m.nRedShift, m.nGreenShift, m.nBlueShift},
+                         {entry.r, entry.g, entry.b},
+                         times};
+  if (!(key == made)) {
+    MakeTintTable(table, key);
+    made = key;
+  }
+  return table;
+}
+
+// The tint of Bytes-byte pixels (2 or 4) through the table, row by row; the
+// 32-bit destination keeps its fourth byte.
 template <int Bytes>
 void TintPageRows(const View& d, const View& s, int x, int y, int w, int h, int sx, int sy, fxpix::KeyTest key,
                   const TintTable& t) {
@@ -143,13 +160,30 @@ void TintPageRows(const View& d, const View& s, int x, int y, int w, int h, int 
     for (int i = i0; i < i1; ++i) {
       const DWORD p = fxpix::Load<Bytes>(from, sx + i);
       if (key(p)) continue;
-      if constexpr (Bytes == 1) {
-        fxpix::Store<1>(to, x + i, t.value[0][p]);
-      } else {
-        DWORD c = t.value[0][(p >> rs) & rm] | t.value[1][(p >> gs) & gm] | t.value[2][(p >> bs) & bm];
-        if constexpr (Bytes == 4) c |= fxpix::Load<4>(to, x + i) & 0xFF000000u;
-        fxpix::Store<Bytes>(to, x + i, c);
-      }
+      DWORD c = t.value[0][(p >> rs) & rm] | t.value[1][(p >> gs) & gm] | t.value[2][(p >> bs) & bm];
+      if constexpr (Bytes == 4) c |= fxpix::Load<4>(to, x + i) & 0xFF000000u;
+      fxpix::Store<Bytes>(to, x + i, c);
+    }
+  });
+}
+
+// The tint of palette numbers: each number walked toward the colour level
+// times through the blend table's mix with it, the walk of a number taken
+// the first time the call meets it (the blend table may change between
+// calls, so nothing is kept from one to the next).
+void TintPage8(const View& d, const View& s, int x, int y, int w, int h, int sx, int sy, fxpix::KeyTest key, int colour,
+               int times) {
+  constexpr uint16_t kNotWalked = 0xFFFF;
+  uint16_t walked[256];
+  std::fill(std::begin(walked), std::end(walked), kNotWalked);
+  const int c = colour & 255;
+  fxpix::ForRows(d, s, x, y, w, h, sx, sy, [&](BYTE* to, const BYTE* from, int i0, int i1) {
+    for (int i = i0; i < i1; ++i) {
+      const BYTE p = from[sx + i];
+      if (key(p)) continue;
+      uint16_t& v = walked[p];
+      if (v == kNotWalked) v = uint16_t(Walk(p, times, [&](int u) { return int(g_BlendTable[u * 256 + c]); }));
+      to[x + i] = BYTE(v);
     }
   });
 }
@@ -162,13 +196,15 @@ BOOL TintPage(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src
   const View& d = locks.dst;
   const View& s = locks.src;
   if (d.bytes != 1 && d.bytes != 2 && d.bytes != 4) return TRUE;
-  const Rgb entry = palette ? EntryOf(palette, colour) : Rgb{0, 0, 0};
-  TintTable table;
-  MakeTintTable(table, d.bytes, g_SurfaceMask, entry, colour, std::max(level, 0));
+  const int times = std::max(level, 0);
   const fxpix::KeyTest key = fxpix::KeyTest::Of(flag, d.bytes);
-  if (d.bytes == 1)
-    TintPageRows<1>(d, s, x, y, w, h, sx, sy, key, table);
-  else if (d.bytes == 2)
+  if (d.bytes == 1) {
+    TintPage8(d, s, x, y, w, h, sx, sy, key, colour, times);
+    return TRUE;
+  }
+  const Rgb entry = palette ? EntryOf(palette, colour) : Rgb{0, 0, 0};
+  const TintTable table = TintTableOf(d.bytes, g_SurfaceMask, entry, times);
+  if (d.bytes == 2)
     TintPageRows<2>(d, s, x, y, w, h, sx, sy, key, table);
   else
     TintPageRows<4>(d, s, x, y, w, h, sx, sy, key, table);

@@ -134,77 +134,6 @@ bool TakeFault(int& counter) {
   return true;
 }
 
-namespace {
-
-// The 0x00RRGGBB colour of every pixel value of a 16-bit format, made once.
-const std::vector<uint32_t>& Table16(Format f) {
-  auto make = [](Format format) {
-    std::vector<uint32_t> table(65536);
-    for (uint32_t p = 0; p < 65536; ++p) table[p] = ToArgb(format, p) & 0xFFFFFF;
-    return table;
-  };
-  static const std::vector<uint32_t> r5g6b5 = make(FMT_R5G6B5), a1r5g5b5 = make(FMT_A1R5G5B5);
-  return f == FMT_R5G6B5 ? r5g6b5 : a1r5g5b5;
-}
-
-}  // namespace
-
-bool ShowSurface(const PixelSurface& s, const PALETTEENTRY* palette) {
-  // The frame as 0x00RRGGBB, row by row, into storage that goes back and
-  // forth with the display.
-  thread_local std::vector<uint32_t> frame;
-  const int w = s.Width(), h = s.Height();
-  frame.resize(size_t(w) * size_t(h));
-  auto rows = [&](auto convert) {
-    for (int y = 0; y < h; ++y) {
-      const uint8_t* in = s.Bits() + size_t(y) * size_t(s.Pitch());
-      uint32_t* out = frame.data() + size_t(y) * size_t(w);
-      for (int x = 0; x < w; ++x) out[x] = convert(in, x);
-    }
-  };
-  switch (s.GetFormat()) {
-    case FMT_P8: {
-      uint32_t colours[256];
-      for (int i = 0; i < 256; ++i) {
-        const PALETTEENTRY& e = palette ? palette[i] : PALETTEENTRY{0, 0, 0, 0};
-        colours[i] = (uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue;
-      }
-      rows([&](const uint8_t* in, int x) { return colours[in[x]]; });
-      break;
-    }
-    case FMT_X8R8G8B8:
-    case FMT_A8R8G8B8:
-      // Four pixels at a time, their fourth bytes cleared: the frame read
-      // and written once, as a copy would.
-      for (int y = 0; y < h; ++y) {
-        typedef uint32_t Four __attribute__((vector_size(16)));
-        const uint8_t* in = s.Bits() + size_t(y) * size_t(s.Pitch());
-        uint32_t* out = frame.data() + size_t(y) * size_t(w);
-        int x = 0;
-        for (; x + 4 <= w; x += 4) {
-          Four v;
-          std::memcpy(&v, in + size_t(x) * 4, sizeof v);
-          v &= 0xFFFFFFu;
-          std::memcpy(out + x, &v, sizeof v);
-        }
-        for (; x < w; ++x) {
-          uint32_t v;
-          std::memcpy(&v, in + size_t(x) * 4, 4);
-          out[x] = v & 0xFFFFFFu;
-        }
-      }
-      break;
-    case FMT_R5G6B5:
-    case FMT_A1R5G5B5: {
-      const uint32_t* table = Table16(s.GetFormat()).data();
-      rows([table](const uint8_t* in, int x) { return table[in[x * 2] | (in[x * 2 + 1] << 8)]; });
-      break;
-    }
-    default: std::fill(frame.begin(), frame.end(), 0u); break;
-  }
-  return platform::PresentFrame(frame, w, h);
-}
-
 // ---- page device ----------------------------------------------------------------
 
 PagePalette::PagePalette(const PALETTEENTRY* entries) {
@@ -268,14 +197,11 @@ HRESULT PageSurface::ColorFill(const Rect* r, uint32_t color) {
 HRESULT PageSurface::Flip() {
   if (!primary_ || !attached_) return ERR_INVALIDCALL;
   if (lost) return ERR_SURFACELOST;
-  PixelSurface oldFront = pixels_;
-  pixels_.CopyFrom(attached_->pixels_);
-  if (third_) {
-    attached_->pixels_.CopyFrom(*third_);
-    third_->CopyFrom(oldFront);
-  } else {
-    attached_->pixels_.CopyFrom(oldFront);
-  }
+  // The chain's pictures change places, none copied: the front takes the
+  // back buffer's, the back buffer the third's (or the old front's), the
+  // third the old front's.
+  std::swap(pixels_, attached_->pixels_);
+  if (third_) std::swap(attached_->pixels_, *third_);
   Show();
   return OK;
 }

@@ -8,8 +8,13 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "graphics/softdev.h"
 #include "graphics/softdev_testing.h"
+#include "platform/display.h"
 
 namespace softdev {
 
@@ -113,6 +118,101 @@ void CopyRectKeyed(uint8_t* d, size_t dpitch, const uint8_t* s, size_t spitch, i
 template <int Bpp>
 using PagePixel = std::conditional_t<Bpp == 1, uint8_t, std::conditional_t<Bpp == 2, uint16_t, uint32_t>>;
 
+// The columns of a nearest stretch of sw source columns to w: destination
+// column k takes source column floor(k * sw / w), counted from the source
+// rectangle's left. A destination row is cut into groups of 16 bytes; a
+// group whose pixels all lie within the 16 bytes that start at its first
+// one's source pixel has the shuffle that picks them from those bytes.
+// Made once for a pair of widths and kept (a game stretches its sprites
+// to the same sizes frame after frame).
+struct StretchColumns {
+  int w = -1, sw = -1, bytes = 0;
+  std::vector<int> cols;         // a source column for each destination column
+  std::vector<uint8_t> shuffle;  // 16 for each group
+  std::vector<uint8_t> fits;     // for each group: its pixels lie within 16 bytes
+};
+
+template <int Bpp>
+const StretchColumns& ColumnsOf(int w, int sw) {
+  thread_local StretchColumns c;
+  if (c.w == w && c.sw == sw && c.bytes == Bpp) return c;
+  c.w = w;
+  c.sw = sw;
+  c.bytes = Bpp;
+  c.cols.resize(size_t(w));
+  // floor(k * sw / w) stepped without dividing.
+  for (int k = 0, q = 0, r = 0; k < w; ++k) {
+    c.cols[size_t(k)] = q;
+    q += sw / w;
+    r += sw % w;
+    if (r >= w) {
+      r -= w;
+      ++q;
+    }
+  }
+  constexpr int P = 16 / Bpp;
+  const int groups = w / P;
+  c.shuffle.assign(size_t(groups) * 16, 0);
+  c.fits.assign(size_t(groups), 0);
+  for (int g = 0; g < groups; ++g) {
+    const int* col = c.cols.data() + g * P;
+    c.fits[size_t(g)] = (col[P - 1] - col[0] + 1) * Bpp <= 16;
+    if (!c.fits[size_t(g)]) continue;
+    for (int i = 0; i < P; ++i)
+      for (int b = 0; b < Bpp; ++b)
+        c.shuffle[size_t(g) * 16 + size_t(i * Bpp + b)] = uint8_t((col[i] - col[0]) * Bpp + b);
+  }
+  return c;
+}
+
+// The pixels of a source row (row, from the rectangle's left column left of
+// a surface width pixels wide) that the destination columns take, side by
+// side into out: one pixel at a time, or in the wide loops a group of 16
+// bytes at a time by its shuffle where it has one and its 16 source bytes
+// lie within the row.
+template <int Bpp>
+SOFTDEV_INLINE void GatherPixels(uint8_t* out, const uint8_t* row, int left, const StretchColumns& c, int from) {
+  using T = PagePixel<Bpp>;
+  const T* s = reinterpret_cast<const T*>(row) + left;
+  T* o = reinterpret_cast<T*>(out);
+  const int* const cols = c.cols.data();
+#pragma GCC unroll 8
+  for (int k = from; k < c.w; ++k) o[k] = s[cols[k]];
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+template <int Bpp>
+SOFTDEV_WIDE void GatherRowWide(uint8_t* out, const uint8_t* row, int left, int width, const StretchColumns& c) {
+  constexpr int P = 16 / Bpp;
+  const int groups = c.w / P;
+  // Read through locals: the stores through out could otherwise be the
+  // vectors' own pointers, read again after every one.
+  const int* const cols = c.cols.data();
+  const uint8_t* const fits = c.fits.data();
+  const uint8_t* const shuffle = c.shuffle.data();
+  const int last = width - P - left;  // the last first column whose 16 bytes lie in the row
+  for (int g = 0, k = 0; g < groups; ++g, k += P) {
+    if (fits[g] && cols[k] <= last) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + size_t(left + cols[k]) * Bpp));
+      const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffle + size_t(g) * 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(k) * Bpp), _mm_shuffle_epi8(v, m));
+    } else {
+      for (int i = k; i < k + P; ++i) std::memcpy(out + size_t(i) * Bpp, row + size_t(left + cols[i]) * Bpp, Bpp);
+    }
+  }
+  GatherPixels<Bpp>(out, row, left, c, groups * P);
+}
+#endif
+
+template <int Bpp>
+void GatherRow(uint8_t* out, const uint8_t* row, int left, int width, const StretchColumns& c) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (wideRows) return GatherRowWide<Bpp>(out, row, left, width, c);
+#endif
+  (void)width;
+  GatherPixels<Bpp>(out, row, left, c, 0);
+}
+
 // Nearest stretch: destination pixel (k, j) takes source pixel
 // (sr.left + floor(k * sw / w), sr.top + floor(j * sh / h)). The pixels of
 // each source row the destination takes are gathered side by side once,
@@ -123,31 +223,15 @@ void StretchRows(PixelSurface& dst, const Rect& dr, const PixelSurface& src, con
   using T = PagePixel<Bpp>;
   const int w = dr.right - dr.left, h = dr.bottom - dr.top;
   const int sw = sr.right - sr.left, sh = sr.bottom - sr.top;
-  thread_local std::vector<int> cols;
+  const StretchColumns& columns = ColumnsOf<Bpp>(w, sw);
   thread_local std::vector<T> row;
-  if (cols.size() < size_t(w)) {
-    cols.resize(size_t(w));
-    row.resize(size_t(w));
-  }
-  // floor(k * sw / w) stepped without dividing.
-  for (int k = 0, q = sr.left, r = 0; k < w; ++k) {
-    cols[size_t(k)] = q;
-    q += sw / w;
-    r += sw % w;
-    if (r >= w) {
-      r -= w;
-      ++q;
-    }
-  }
-  const int* const col = cols.data();
-  T* const gathered = row.data();
+  if (row.size() < size_t(w)) row.resize(size_t(w));
+  uint8_t* const gathered = reinterpret_cast<uint8_t*>(row.data());
   const size_t dpitch = size_t(dst.Pitch());
   // Source row sy is taken by destination rows j up to next (exclusive).
   int sy = sr.top, ry = 0;
   for (int j = 0; j < h;) {
-    const T* s = reinterpret_cast<const T*>(src.Bits() + size_t(sy) * src.Pitch());
-#pragma GCC unroll 8
-    for (int k = 0; k < w; ++k) gathered[k] = s[col[k]];
+    GatherRow<Bpp>(gathered, src.Bits() + size_t(sy) * src.Pitch(), sr.left, src.Width(), columns);
     const int from = sy;
     int next = j;
     while (next < h && sy == from) {
@@ -160,13 +244,82 @@ void StretchRows(PixelSurface& dst, const Rect& dr, const PixelSurface& src, con
       }
     }
     uint8_t* d = dst.Bits() + size_t(dr.top + j) * dpitch + size_t(dr.left) * Bpp;
-    const uint8_t* g = reinterpret_cast<const uint8_t*>(gathered);
     if (keyed)
-      CopyRectKeyed<Bpp>(d, dpitch, g, 0, w, next - j, key);
+      CopyRectKeyed<Bpp>(d, dpitch, gathered, 0, w, next - j, key);
     else
-      for (int k = j; k < next; ++k) std::memcpy(d + size_t(k - j) * dpitch, g, size_t(w) * Bpp);
+      for (int k = j; k < next; ++k) std::memcpy(d + size_t(k - j) * dpitch, gathered, size_t(w) * Bpp);
     j = next;
   }
+}
+
+typedef uint16_t Half16x4 __attribute__((vector_size(8)));
+typedef uint16_t Half16x8 __attribute__((vector_size(16)));
+
+// The 16-bit pixels of a frame row (R5G6B5, or A1R5G5B5 without its alpha)
+// as 0x00RRGGBB, VB bytes of the frame at a time, as far as whole vectors
+// go; returns how far that is. A channel goes up to eight bits as UpRound
+// takes it, by sums that stay within 16 bits: (v * 527 + 23) >> 6 for five
+// bits and (v * 259 + 33) >> 6 for six.
+template <int VB, bool SixBitGreen>
+SOFTDEV_INLINE int FrameRow16(const uint8_t* in, uint32_t* out, int n) {
+  typedef uint32_t V __attribute__((vector_size(VB)));
+  using H = std::conditional_t<VB == 32, Half16x8, Half16x4>;
+  constexpr int L = VB / 4;
+  int x = 0;
+  for (; x + L <= n; x += L) {
+    H h;
+    std::memcpy(&h, in + size_t(x) * 2, VB / 2);
+    const V p = __builtin_convertvector(h, V);
+    const V r = (p >> (SixBitGreen ? 11 : 10)) & 31u, g = (p >> 5) & (SixBitGreen ? 63u : 31u), b = p & 31u;
+    const V g8 = SixBitGreen ? (g * 259u + 33u) >> 6 : (g * 527u + 23u) >> 6;
+    const V v = (r * 527u + 23u) >> 6 << 16 | g8 << 8 | (b * 527u + 23u) >> 6;
+    std::memcpy(out + x, &v, VB);
+  }
+  return x;
+}
+
+// One row of n pixels of format f as 0x00RRGGBB, VB bytes of the frame at
+// a time; palette numbers read colours.
+template <int VB>
+SOFTDEV_INLINE void FrameRowAs(Format f, const uint8_t* in, uint32_t* out, int n, const uint32_t* colours) {
+  typedef uint32_t V __attribute__((vector_size(VB)));
+  constexpr int L = VB / 4;
+  int x = 0;
+  switch (f) {
+    case FMT_P8:
+#pragma GCC unroll 8
+      for (; x < n; ++x) out[x] = colours[in[x]];
+      return;
+    case FMT_X8R8G8B8:
+    case FMT_A8R8G8B8:
+      for (; x + L <= n; x += L) {
+        V v;
+        std::memcpy(&v, in + size_t(x) * 4, VB);
+        v &= 0xFFFFFFu;
+        std::memcpy(out + x, &v, VB);
+      }
+      break;
+    case FMT_R5G6B5: x = FrameRow16<VB, true>(in, out, n); break;
+    case FMT_A1R5G5B5: x = FrameRow16<VB, false>(in, out, n); break;
+    default: std::fill(out, out + n, 0u); return;
+  }
+  const int bytes = BytesPerPixel(f);
+  for (; x < n; ++x) {
+    uint32_t p = 0;
+    std::memcpy(&p, in + size_t(x) * bytes, size_t(bytes));
+    out[x] = ToArgb(f, p) & 0xFFFFFF;
+  }
+}
+
+SOFTDEV_WIDE void FrameRowWide(Format f, const uint8_t* in, uint32_t* out, int n, const uint32_t* colours) {
+  FrameRowAs<32>(f, in, out, n, colours);
+}
+
+void FrameRow(Format f, const uint8_t* in, uint32_t* out, int n, const uint32_t* colours) {
+  if (wideRows)
+    FrameRowWide(f, in, out, n, colours);
+  else
+    FrameRowAs<16>(f, in, out, n, colours);
 }
 
 }  // namespace
@@ -176,6 +329,23 @@ namespace testing {
 void SetWideRows(bool wide) { wideRows = wide && DetectWideRows(); }
 
 }  // namespace testing
+
+bool ShowSurface(const PixelSurface& s, const PALETTEENTRY* palette) {
+  // The frame as 0x00RRGGBB, row by row, into storage that goes back and
+  // forth with the display.
+  thread_local std::vector<uint32_t> frame;
+  const int w = s.Width(), h = s.Height();
+  frame.resize(size_t(w) * size_t(h));
+  uint32_t colours[256];
+  if (s.GetFormat() == FMT_P8)
+    for (int i = 0; i < 256; ++i) {
+      const PALETTEENTRY& e = palette ? palette[i] : PALETTEENTRY{0, 0, 0, 0};
+      colours[i] = (uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue;
+    }
+  for (int y = 0; y < h; ++y)
+    FrameRow(s.GetFormat(), s.Bits() + size_t(y) * size_t(s.Pitch()), frame.data() + size_t(y) * size_t(w), w, colours);
+  return platform::PresentFrame(frame, w, h);
+}
 
 HRESULT PageSurface::BltFast(int x, int y, PageSurface* src, const Rect* srcRect, DWORD flags) {
   if (!src) return ERR_INVALIDCALL;
@@ -414,12 +584,48 @@ struct Span {
   bool contiguous;        // cols are cols[0], cols[0] + 1, ...
 };
 
+// Source-over of a group of eight ARGB texels of which some alpha lies
+// between 0 and 255, in the vector's lanes, each lane as BlendArgb, then a
+// select of texel or pixel for the lanes of alpha 255 or 0. An X8 target
+// keeps its fourth byte at 0xFF.
+template <bool XTarget, int VB>
+SOFTDEV_INLINE void BlendGroup32(uint32_t* d, const uint32_t* s) {
+  typedef uint32_t V __attribute__((vector_size(VB)));
+  constexpr int L = VB / 4;
+  for (int h = 0; h < 8 / L; ++h) {
+    V t, o;
+    std::memcpy(&t, s + h * L, VB);
+    std::memcpy(&o, d + h * L, VB);
+    const V a = t >> 24, ia = 255u - a;
+    const V under = XTarget ? o | 0xFF000000u : o;
+    const V rb = (t & 0x00FF00FFu) * a + (under & 0x00FF00FFu) * ia + 0x007F007Fu;
+    const V ag = ((t >> 8) & 0x00FF00FFu) * a + ((under >> 8) & 0x00FF00FFu) * ia + 0x007F007Fu;
+    V mixed = (((rb + 0x00010001u + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu) |
+              ((((ag + 0x00010001u + ((ag >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu) << 8);
+    if (XTarget) mixed |= 0xFF000000u;
+    const V opaque = V(a == 255u), clear = V(a == 0u);
+    const V v = (t & opaque) | (o & clear) | (mixed & ~(opaque | clear));
+    std::memcpy(d + h * L, &v, VB);
+  }
+}
+
+// The same, called out of the row loop: inlined there, its sums took the
+// registers of the loop's all-opaque-or-clear groups, the usual sprite's.
+template <bool XTarget>
+SOFTDEV_WIDE __attribute__((noinline)) void BlendGroup32Wide(uint32_t* d, const uint32_t* s) {
+  BlendGroup32<XTarget, 32>(d, s);
+}
+
+template <bool XTarget>
+__attribute__((noinline)) void BlendGroup32Narrow(uint32_t* d, const uint32_t* s) {
+  BlendGroup32<XTarget, 16>(d, s);
+}
+
 // Source-over of a row of ARGB texels, in groups of eight: a group whose
 // alphas are all 0 or 255 (the usual sprite) is a masked select of texels
 // and pixels, the same whatever mix of the two it holds (no branch on the
-// mix); a group with any other alpha is blended in the vector's lanes,
-// each lane as BlendArgb, then the same select for the lanes of alpha 0 or
-// 255. An X8 target keeps its fourth byte at 0xFF.
+// mix); a group with any other alpha is blended in the vector's lanes
+// (BlendGroup32). An X8 target keeps its fourth byte at 0xFF.
 template <bool XTarget, int VB>
 SOFTDEV_INLINE void OverRow32(uint32_t* d, const uint32_t* s, int n) {
   typedef uint32_t V __attribute__((vector_size(VB)));
@@ -442,21 +648,11 @@ SOFTDEV_INLINE void OverRow32(uint32_t* d, const uint32_t* s, int n) {
     std::memcpy(half, &partial, VB);
     uint64_t folded = 0;
     for (uint64_t w : half) folded |= w;
-    if (folded) {
-      for (int h = 0; h < 8 / L; ++h) {
-        V o;
-        std::memcpy(&o, d + k + h * L, VB);
-        const V a = t[h] >> 24, ia = 255u - a;
-        const V under = XTarget ? o | 0xFF000000u : o;
-        const V rb = (t[h] & 0x00FF00FFu) * a + (under & 0x00FF00FFu) * ia + 0x007F007Fu;
-        const V ag = ((t[h] >> 8) & 0x00FF00FFu) * a + ((under >> 8) & 0x00FF00FFu) * ia + 0x007F007Fu;
-        V mixed = (((rb + 0x00010001u + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu) |
-                  ((((ag + 0x00010001u + ((ag >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu) << 8);
-        if (XTarget) mixed |= 0xFF000000u;
-        const V opaque = V(a == 255u), clear = V(a == 0u);
-        const V v = (t[h] & opaque) | (o & clear) | (mixed & ~(opaque | clear));
-        std::memcpy(d + k + h * L, &v, VB);
-      }
+    if (__builtin_expect(folded != 0, 0)) {
+      if constexpr (VB == 32)
+        BlendGroup32Wide<XTarget>(d + k, s + k);
+      else
+        BlendGroup32Narrow<XTarget>(d + k, s + k);
       continue;
     }
     for (int h = 0; h < 8 / L; ++h) {
@@ -548,18 +744,16 @@ SOFTDEV_INLINE void DrawSpanAs(PixelSurface& target, const PixelSurface* tex, co
     if (!blend || c >> 24 == 255) {
       // An opaque colour: the surface's own fill of the span's rectangle.
       target.Fill(Rect{sp.x0, sp.y0, sp.x1, sp.y1}, FromArgb(DF, c));
-      return;
+    } else if (c >> 24 != 0) {
+      for (int y = sp.y0; y < sp.y1; ++y) {
+        uint8_t* d = target.Bits() + size_t(y) * target.Pitch();
+        for (int x = sp.x0; x < sp.x1; ++x) Put<DF>(d, x, c, blend);
+      }
     }
+    return;
   }
   for (int y = sp.y0; y < sp.y1; ++y) {
     uint8_t* d = target.Bits() + size_t(y) * target.Pitch();
-    if (!sample) {
-      const uint32_t c = Combine(st, 0xFFFFFFFFu);
-      if (c >> 24 != 0) {
-        for (int x = sp.x0; x < sp.x1; ++x) Put<DF>(d, x, c, blend);
-      }
-      continue;
-    }
     const uint8_t* s = tex->Bits() + size_t(sp.rows[size_t(y - sp.y0)]) * tex->Pitch();
     if (pass && blend) {
       // The texel passes through unchanged: whole-row loops, over the

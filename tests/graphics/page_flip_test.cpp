@@ -88,3 +88,33 @@ TEST_F(Display, PresentedFramesOfEveryMode) {
     DDRelease();
   }
 }
+
+// Every pixel value of the 16-bit formats, and every palette number, is
+// shown as its colour; rows of an odd width take the vector loops and the
+// pixels after them.
+TEST_F(Display, EveryPixelValueIsShownAsItsColour) {
+  PALETTEENTRY palette[256];
+  for (int i = 0; i < 256; ++i) palette[i] = {BYTE(i * 7), BYTE(255 - i), BYTE(i * 13), 0};
+  for (softdev::Format f : {softdev::FMT_R5G6B5, softdev::FMT_A1R5G5B5, softdev::FMT_P8}) {
+    SCOPED_TRACE(f);
+    softdev::PixelSurface s(257, 256, f);
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 257; ++x) s.Set(x, y, uint32_t(y * 257 + x) & (f == softdev::FMT_P8 ? 0xFFu : 0xFFFFu));
+    ASSERT_TRUE(softdev::ShowSurface(s, palette));
+    std::vector<uint32_t> frame;
+    int w = 0, h = 0;
+    ASSERT_TRUE(platform::GetLastPresentedFrame(frame, w, h));
+    ASSERT_EQ(w, 257);
+    int wrong = 0;
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 257; ++x) {
+        const uint32_t v = s.Get(x, y);
+        const PALETTEENTRY& e = palette[v & 255];
+        const uint32_t want = f == softdev::FMT_P8 ? uint32_t(e.peRed) << 16 | uint32_t(e.peGreen) << 8 | e.peBlue
+                                                   : softdev::ToArgb(f, v) & 0xFFFFFF;
+        if (frame[size_t(y) * 257 + x] != want && wrong++ == 0)
+          ADD_FAILURE() << "value " << v << " shown as " << std::hex << frame[size_t(y) * 257 + x] << ", not " << want;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
