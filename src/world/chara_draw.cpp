@@ -516,7 +516,9 @@ int EffectLens(cChara* c, DDSURFACEDATA* dst, cGraphicSource* src, int noAdvance
     auto size = [](int v) { return v < 0 ? WrapSub32(0, v) : v; };
     int radius = TruncToInt(WrapAdd32(std::max(size(ox), size(oy)), r.w / 2) * kSqrt2);
     radius = std::min(radius, std::min(work->nWidth, work->nHeight) / 2);
-    DDFillRect(work, 0, 0, WrapMul32(2, radius), WrapMul32(2, radius), 0);
+    // The lens reads the whole square about its centre, its rim included.
+    const int side = WrapAdd32(WrapMul32(2, radius), 1);
+    DDFillRect(work, 0, 0, side, side, 0);
     DDStretchBlt(work, WrapSub32(WrapSub32(radius, ox), r.w / 2), WrapSub32(WrapSub32(radius, oy), r.h / 2), r.w, r.h,
                  src->lpStretch, src->sx, src->sy, CellW(c, src), CellH(c, src), 0);
     const DDDRAWPARAM param = ParamOf(*src);

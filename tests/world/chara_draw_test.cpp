@@ -352,6 +352,31 @@ TEST_P(DrawTest, EffectsAndGaugesOfACharaAtTheEndsOfIntStayOffTheScreen) {
   g_Database.ResetToDefaults();
 }
 
+// The lens reads the whole square about its centre, rim included: what an
+// earlier effect left in the work surface never shows through.
+TEST_P(DrawTest, GiantLensShowsNothingLeftInTheWorkSurface) {
+  MakeCharaSheet(40);
+  MakeCharaEffect(12, 10, 1000, 1000);  // a deep lens: almost a plain copy
+  for (int slot : {68, 69}) DDFill(&g_BitmapSurfaces[slot], 41);
+  TestChara c;
+  c.Setup(1, 1, 0, 1, 1, nullptr, 0, 0, 0, 32, 32, 32, 32, 0, MOVEMODE_FLY_PASS, 0);
+  c.m_nScale = 2;
+  c.m_nFrameW = c.m_nFrameH = 64;
+  c.m_rcScreen[0] = c.m_rcScreen[1] = 200;
+  c.m_CharaEffect.Start(1, 0, 1);
+  DDFill(&g_BackBuffer, 16);
+  cGraphicSource src;
+  src.Resolve(1, 1, 0, 0, &c, 0);
+  g_CharaEffectHandlers[12](&c, &g_BackBuffer, &src, 1, 1);
+  // Radius (64 / 2) x sqrt 2 = 45 about (232, 232); the rim maps onto itself.
+  EXPECT_EQ(Pixel(232, 232), Colour(40));
+  for (const auto& [x, y] : {std::pair{277, 232}, std::pair{232, 277}}) {
+    EXPECT_NE(Pixel(x, y), Colour(41)) << x << "," << y;
+    EXPECT_EQ(Pixel(x, y), Pixel(x - (x > 232), y - (y > 232))) << x << "," << y;
+  }
+  g_Database.ResetToDefaults();
+}
+
 // ---- gauges and the dying display ----------------------------------------------------
 
 TEST_P(DrawTest, HpGaugeShowsTheLossBesideTheBarWhileItShrinks) {
