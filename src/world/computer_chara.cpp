@@ -94,8 +94,9 @@ void cComputerChara::Setup(int serial, const cCharaDef& def, const cItem* item, 
 
 void cComputerChara::PlaceAtCell(int col, int row) {
   const cPlayWorld& world = *g_lpPlayWorld;
-  m_rcBody.left = (col + world.m_ScrollX.m_nMargin) * kCell + m_nBaseFrameX + 0.5;
-  m_rcBody.top = (row + world.m_ScrollY.m_nMargin) * kCell + m_nBaseFrameY;
+  // The cell's place plus the frame offset, the game's 32-bit sums.
+  m_rcBody.left = WrapAdd32(WrapMul32(WrapAdd32(col, world.m_ScrollX.m_nMargin), kCell), m_nBaseFrameX) + 0.5;
+  m_rcBody.top = WrapAdd32(WrapMul32(WrapAdd32(row, world.m_ScrollY.m_nMargin), kCell), m_nBaseFrameY);
   CentreXForScale(m_nScale, 1);
   ClampX();
   ClampY();
