@@ -11,7 +11,6 @@
 #include "app/app.h"
 #include "app/hooks.h"
 #include "app/start_end.h"
-#include "app/options.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/first_frame.h"

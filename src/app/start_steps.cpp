@@ -12,7 +12,6 @@
 #include "platform/clock.h"
 #include "platform/close_signal.h"
 #include "platform/display_lost.h"
-#include "platform/files.h"
 #include "platform/first_frame.h"
 #include "platform/key_entry.h"
 #include "platform/program.h"

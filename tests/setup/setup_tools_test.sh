@@ -40,6 +40,7 @@ lintian               lintian
 clang-format          clang-format
 include-what-you-use  iwyu
 clang-query           clang-tools
+stress-ng             stress-ng
 '
 setup=$("$root/scripts/setup" --list) || { echo "FAILED: scripts/setup --list"; exit 1; }
 while read -r program package; do
