@@ -321,7 +321,7 @@ TEST_F(StageProgressionTest, ChallengeKeepsTheBestScoreSavesTheRecordAndReturnsT
 }
 
 // A next part that is there and cannot be played (cut short) is told in
-// its boxes with the cause, and the game goes on as after a last stage in
+// one box with the cause, and the game goes on as after a last stage in
 // every mode: nothing asks the run to end.
 TEST_F(StageProgressionTest, ANextStageThatCannotBePlayedIsToldAndNeverEndsTheRun) {
   platform::EnsureMessageQueue();
@@ -336,7 +336,7 @@ TEST_F(StageProgressionTest, ANextStageThatCannotBePlayedIsToldAndNeverEndsTheRu
   const std::string next = Native("data\\stg4\\c01-2.stg4_000");
   fs::resize_file(next, fs::file_size(next) / 2);
   g_SystemData.m_nStageCount = 3;
-  const std::string notTaken = "ステージファイル data/stg4/c01-2.stg4_000 が読み込めません！\n("_sj;
+  const std::string damaged = "ステージファイル data/stg4/c01-2.stg4_000 が破損しています！\n("_sj;
   const struct {
     int cmd, scene;
   } cases[] = {
@@ -352,9 +352,9 @@ TEST_F(StageProgressionTest, ANextStageThatCannotBePlayedIsToldAndNeverEndsTheRu
     scene->m_nNextStage = 2;
     EXPECT_EQ(scene->AdvanceStage(), c.scene);
     const std::vector<platform::ShownBox> boxes = platform::TakeShownBoxes();
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.back().text.rfind(notTaken, 0), 0u) << boxes.back().text;
-    EXPECT_GT(boxes.back().text.size(), notTaken.size() + 1) << "no cause";
+    ASSERT_EQ(boxes.size(), 1u) << "one box for one cause";
+    EXPECT_EQ(boxes[0].text.rfind(damaged, 0), 0u) << boxes[0].text;
+    EXPECT_GT(boxes[0].text.size(), damaged.size() + 1) << "no cause";
     platform::Message msg;
     while (platform::PeekMessage(msg, true)) platform::DispatchMessage(msg);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), platform::WM_CLOSE), 0);
