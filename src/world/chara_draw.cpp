@@ -516,9 +516,11 @@ int EffectLens(cChara* c, DDSURFACEDATA* dst, cGraphicSource* src, int noAdvance
     auto size = [](int v) { return v < 0 ? WrapSub32(0, v) : v; };
     int radius = TruncToInt(WrapAdd32(std::max(size(ox), size(oy)), r.w / 2) * kSqrt2);
     radius = std::min(radius, std::min(work->nWidth, work->nHeight) / 2);
-    // The lens reads the whole square about its centre, its rim included.
-    const int side = WrapAdd32(WrapMul32(2, radius), 1);
-    DDFillRect(work, 0, 0, side, side, 0);
+    // The lens reads the whole square about its centre, and near the rim
+    // (its sphere's radius cut to a whole number) anywhere past it: the
+    // whole work surface is cleared, so nothing an earlier draw left there
+    // shows through.
+    DDFillRect(work, 0, 0, work->nWidth, work->nHeight, 0);
     DDStretchBlt(work, WrapSub32(WrapSub32(radius, ox), r.w / 2), WrapSub32(WrapSub32(radius, oy), r.h / 2), r.w, r.h,
                  src->lpStretch, src->sx, src->sy, CellW(c, src), CellH(c, src), 0);
     const DDDRAWPARAM param = ParamOf(*src);

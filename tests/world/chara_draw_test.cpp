@@ -109,6 +109,15 @@ void MakeCharaEffect(int kind, int time, int start, int end, int p4 = 0, int p5 
   PrepareCharaEffectDef(g_CharaEffectFormsRev[1], g_Database.m_CharaEffectsRev[1], 1, 1);
 }
 
+// Draws chara c's effect by the handler of the kind, without a step, onto
+// a back buffer filled with colour 16.
+void DrawEffectOnFreshScreen(TestChara& c, int kind) {
+  DDFill(&g_BackBuffer, 16);
+  cGraphicSource src;
+  src.Resolve(1, 1, 0, 0, &c, 0);
+  g_CharaEffectHandlers[kind](&c, &g_BackBuffer, &src, 1, 1);
+}
+
 // Steps until the effect reports its end; the number of steps.
 int StepsToEnd(cCharaEffect& e, int limit = 1000) {
   for (int n = 1; n <= limit; ++n)
@@ -245,10 +254,7 @@ TEST_P(DrawTest, TheWorkSurfaceOptionSendsTheSceneRenderersEffectsThePageWay) {
     c.m_rcScreen[0] = 100;
     c.m_rcScreen[1] = 100;
     c.m_CharaEffect.Start(1, 0, 0);
-    DDFill(&g_BackBuffer, 16);
-    cGraphicSource src;
-    src.Resolve(1, 1, 0, 0, &c, 0);
-    g_CharaEffectHandlers[15](&c, &g_BackBuffer, &src, 1, 1);
+    DrawEffectOnFreshScreen(c, 15);
     EXPECT_EQ(Pixel(110, 110), Colour(40)) << option;
     // The work surface's corner, shown on the screen.
     DDBlt(&g_BackBuffer, 0, 0, 8, 8, &g_BitmapSurfaces[69], 0, 0, 0);
@@ -352,27 +358,31 @@ TEST_P(DrawTest, EffectsAndGaugesOfACharaAtTheEndsOfIntStayOffTheScreen) {
   g_Database.ResetToDefaults();
 }
 
-// The lens reads the whole square about its centre, rim included: what an
-// earlier effect left in the work surface never shows through.
+// The lens reads the whole square about its centre, rim included, and a
+// shallow lens reads past it near the rim: what an earlier effect left in
+// the work surface never shows through.
 TEST_P(DrawTest, GiantLensShowsNothingLeftInTheWorkSurface) {
   MakeCharaSheet(40);
-  MakeCharaEffect(12, 10, 1000, 1000);  // a deep lens: almost a plain copy
-  for (int slot : {68, 69}) DDFill(&g_BitmapSurfaces[slot], 41);
   TestChara c;
   c.Setup(1, 1, 0, 1, 1, nullptr, 0, 0, 0, 32, 32, 32, 32, 0, MOVEMODE_FLY_PASS, 0);
   c.m_nScale = 2;
   c.m_nFrameW = c.m_nFrameH = 64;
   c.m_rcScreen[0] = c.m_rcScreen[1] = 200;
-  c.m_CharaEffect.Start(1, 0, 1);
-  DDFill(&g_BackBuffer, 16);
-  cGraphicSource src;
-  src.Resolve(1, 1, 0, 0, &c, 0);
-  g_CharaEffectHandlers[12](&c, &g_BackBuffer, &src, 1, 1);
-  // Radius (64 / 2) x sqrt 2 = 45 about (232, 232); the rim maps onto itself.
-  EXPECT_EQ(Pixel(232, 232), Colour(40));
-  for (const auto& [x, y] : {std::pair{277, 232}, std::pair{232, 277}}) {
-    EXPECT_NE(Pixel(x, y), Colour(41)) << x << "," << y;
-    EXPECT_EQ(Pixel(x, y), Pixel(x - (x > 232), y - (y > 232))) << x << "," << y;
+  // Radius (64 / 2) x sqrt 2 = 45 about (232, 232). The deep lens is almost
+  // a plain copy, its rim mapping onto itself; at depth 10 the rim reads two
+  // pixels past the square.
+  for (int depth : {1000, 10}) {
+    MakeCharaEffect(12, 10, depth, depth);
+    for (int slot : {68, 69}) DDFill(&g_BitmapSurfaces[slot], 41);
+    c.m_CharaEffect.Start(1, 0, 1);
+    DrawEffectOnFreshScreen(c, 12);
+    EXPECT_EQ(Pixel(232, 232), Colour(40)) << depth;
+    for (int y = 187; y <= 277; ++y)
+      for (int x = 187; x <= 277; ++x) ASSERT_NE(Pixel(x, y), Colour(41)) << depth << ": " << x << "," << y;
+    if (depth == 1000) {
+      for (const auto& [x, y] : {std::pair{277, 232}, std::pair{232, 277}})
+        EXPECT_EQ(Pixel(x, y), Pixel(x - (x > 232), y - (y > 232))) << x << "," << y;
+    }
   }
   g_Database.ResetToDefaults();
 }
