@@ -242,7 +242,7 @@ int cPlayWorld::FindBlockCell(cChara* chara, int x1, int y1, int x2, int y2) {
     int bestKind = CellHit(best, group);
     int y = y1;
     for (int i = 1; i < samples; ++i) {
-      y += chara->m_nBaseHeight - 1;
+      y = WrapAdd32(y, WrapSub32(chara->m_nBaseHeight, 1));
       if (y > ly - 1) y = ly - 1;
       const int index = CellIndex(x1 >> 5, y >> 5);
       const int kind = CellHit(index, group);
@@ -262,7 +262,7 @@ int cPlayWorld::FindBlockCell(cChara* chara, int x1, int y1, int x2, int y2) {
   int bestDistance = std::abs(x1 - middle);
   int x = x1;
   for (int i = 1; i < samples; ++i) {
-    x += chara->m_nBaseWidth - 1;
+    x = WrapAdd32(x, WrapSub32(chara->m_nBaseWidth, 1));
     if (x > lx - 1) x = lx - 1;
     const int index = CellIndex(x >> 5, y1 >> 5);
     const int kind = CellHit(index, group);
