@@ -50,6 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cSettings first, second;
   const int result = Read(first);
   Check(Read(second) == result);
-  Check(std::memcmp(&first, &second, sizeof first) == 0);
+  // The plain settings byte for byte (up to the end of the last of them, not
+  // the padding before the texts), the values as written by their text.
+  const size_t plain =
+      static_cast<size_t>(first.m_szFreeStage + sizeof first.m_szFreeStage - reinterpret_cast<const char*>(&first));
+  Check(std::memcmp(&first, &second, plain) == 0);
+  for (int i = 0; i < kIniKeyCount; ++i) Check(first.m_strWritten[i] == second.m_strWritten[i]);
   return 0;
 }
