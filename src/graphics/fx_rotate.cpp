@@ -216,8 +216,8 @@ void RotateQuad(DDSURFACEDATA* dst, int x, int y, int w, int h, int cx, int cy, 
 }
 
 // sin and cos of the angle in degrees times 1024, cut toward zero.
-void Coefficients(int angle, int* sinQ, int* cosQ) {
-  const double theta = double(angle) * std::numbers::pi / 180.0;
+void Coefficients(double angle, int* sinQ, int* cosQ) {
+  const double theta = angle * std::numbers::pi / 180.0;
   *sinQ = int(std::sin(theta) * 1024.0);
   *cosQ = int(std::cos(theta) * 1024.0);
 }
@@ -285,7 +285,7 @@ BOOL RotateCpu(DDSURFACEDATA* dst, int x, int y, int w, int h, int cx, int cy, i
   if (d.bytes == 3) return TRUE;
   int sinQ, cosQ, isinQ, icosQ;
   Coefficients(angle, &sinQ, &cosQ);
-  Coefficients(-angle, &isinQ, &icosQ);
+  Coefficients(-double(angle), &isinQ, &icosQ);  // the lowest int turns back too
   int64_t minX = 0, maxX = 0, minY = 0, maxY = 0;
   const int64_t cornerX[4] = {0, int64_t(w) - 1, 0, int64_t(w) - 1},
                 cornerY[4] = {0, 0, int64_t(h) - 1, int64_t(h) - 1};
