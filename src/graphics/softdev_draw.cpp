@@ -47,6 +47,13 @@ bool wideRows = DetectWideRows();
 // masks (the compiler's vector extension); a row that does not end on a
 // whole vector takes its last VB bytes again (a keyed copy of a pixel
 // already copied writes the same pixel).
+// Pixels t over pixels o where t's are not the key: the keyed ones of t
+// become o's.
+template <typename V, typename T>
+SOFTDEV_INLINE void KeyedOver(V& t, const V& o, T key, T mask) {
+  t = (t & mask) == key ? o : t;
+}
+
 template <typename T, int VB>
 SOFTDEV_INLINE void CopyRowKeyedAs(uint8_t* dst, const uint8_t* src, int n, T key, T mask) {
   typedef T V __attribute__((vector_size(VB)));
@@ -55,9 +62,8 @@ SOFTDEV_INLINE void CopyRowKeyedAs(uint8_t* dst, const uint8_t* src, int n, T ke
     V t, o;
     std::memcpy(&t, src + size_t(i) * sizeof(T), VB);
     std::memcpy(&o, dst + size_t(i) * sizeof(T), VB);
-    const V keyed = V((t & mask) == key);  // all ones where the pixel is the key
-    const V v = (o & keyed) | (t & ~keyed);
-    std::memcpy(dst + size_t(i) * sizeof(T), &v, VB);
+    KeyedOver(t, o, key, mask);
+    std::memcpy(dst + size_t(i) * sizeof(T), &t, VB);
   };
   int i = 0;
   for (; i + L <= n; i += L) vector(i);
@@ -104,41 +110,45 @@ void CopyRectKeyedT(uint8_t* dst, size_t dpitch, const uint8_t* src, size_t spit
     CopyRectKeyedNarrow<T>(dst, dpitch, src, spitch, n, h, key, mask);
 }
 
-template <int Bpp>
-void CopyRectKeyed(uint8_t* d, size_t dpitch, const uint8_t* s, size_t spitch, int n, int h, uint32_t key) {
-  if constexpr (Bpp == 1)
-    CopyRectKeyedT<uint8_t>(d, dpitch, s, spitch, n, h, uint8_t(key), 0xFF);
-  else if constexpr (Bpp == 2)
-    CopyRectKeyedT<uint16_t>(d, dpitch, s, spitch, n, h, uint16_t(key), 0xFFFF);
-  else
-    CopyRectKeyedT<uint32_t>(d, dpitch, s, spitch, n, h, key & 0xFFFFFF, 0xFFFFFF);  // the X byte is not compared
-}
-
-// The pixel type of a page surface of Bpp bytes.
+// The pixel type of a page surface of Bpp bytes, and the bits of it that a
+// colour key compares: the colour, without the X byte of a 32-bit pixel.
 template <int Bpp>
 using PagePixel = std::conditional_t<Bpp == 1, uint8_t, std::conditional_t<Bpp == 2, uint16_t, uint32_t>>;
+template <int Bpp>
+constexpr PagePixel<Bpp> kColourBits = Bpp == 4 ? 0xFFFFFFu : PagePixel<Bpp>(~0u);
+
+template <int Bpp>
+void CopyRectKeyed(uint8_t* d, size_t dpitch, const uint8_t* s, size_t spitch, int n, int h, uint32_t key) {
+  CopyRectKeyedT<PagePixel<Bpp>>(d, dpitch, s, spitch, n, h, PagePixel<Bpp>(key) & kColourBits<Bpp>, kColourBits<Bpp>);
+}
 
 // The columns of a nearest stretch of sw source columns to w: destination
 // column k takes source column floor(k * sw / w), counted from the source
-// rectangle's left. A destination row is cut into groups of 16 bytes; a
-// group whose pixels all lie within the 16 bytes that start at its first
-// one's source pixel has the shuffle that picks them from those bytes.
-// Made once for a pair of widths and kept (a game stretches its sprites
-// to the same sizes frame after frame).
+// rectangle's left. For the wide loops a destination row is also cut into
+// groups of 16 bytes that cover it: in pairs, one vector of 32 bytes each,
+// when the row is that long (the last pair ending on the row's end, over
+// the one before where the row is not a whole number of them), else single
+// groups at the row's start and end. A group whose pixels all lie within
+// the 16 bytes that start at its first one's source pixel has the shuffle
+// that picks them from those bytes. Made once for a pair of widths and
+// kept (a game stretches its sprites to the same sizes frame after frame).
 struct StretchColumns {
-  int w = -1, sw = -1, bytes = 0;
+  int w = -1, sw = -1;
   std::vector<int> cols;         // a source column for each destination column
+  int unit = 0;                  // bytes a vector takes: 32 (pairs of groups), 16 (single groups), 0 (no groups)
+  std::vector<int> at;           // for each group: the byte where it starts in the destination row
+  std::vector<int> from;         // for each group: the byte of its first pixel's source, from the rectangle's left
   std::vector<uint8_t> shuffle;  // 16 for each group
-  std::vector<uint8_t> fits;     // for each group: its pixels lie within 16 bytes
+  std::vector<uint8_t> fits;     // for each group: its pixels lie within its 16 source bytes
+  bool allFit = false;
 };
 
 template <int Bpp>
 const StretchColumns& ColumnsOf(int w, int sw) {
   thread_local StretchColumns c;
-  if (c.w == w && c.sw == sw && c.bytes == Bpp) return c;
+  if (c.w == w && c.sw == sw) return c;
   c.w = w;
   c.sw = sw;
-  c.bytes = Bpp;
   c.cols.resize(size_t(w));
   // floor(k * sw / w) stepped without dividing.
   for (int k = 0, q = 0, r = 0; k < w; ++k) {
@@ -150,106 +160,277 @@ const StretchColumns& ColumnsOf(int w, int sw) {
       ++q;
     }
   }
+  const int bytes = w * Bpp;
+  c.unit = bytes >= 32 ? 32 : bytes >= 16 ? 16 : 0;
+  c.at.clear();
+  for (int v = 0; c.unit && v < bytes; v += c.unit) {
+    const int start = std::min(v, bytes - c.unit);
+    for (int half = 0; half < c.unit; half += 16) c.at.push_back(start + half);
+  }
   constexpr int P = 16 / Bpp;
-  const int groups = w / P;
-  c.shuffle.assign(size_t(groups) * 16, 0);
-  c.fits.assign(size_t(groups), 0);
-  for (int g = 0; g < groups; ++g) {
-    const int* col = c.cols.data() + g * P;
-    c.fits[size_t(g)] = (col[P - 1] - col[0] + 1) * Bpp <= 16;
-    if (!c.fits[size_t(g)]) continue;
+  const size_t groups = c.at.size();
+  c.from.assign(groups, 0);
+  c.shuffle.assign(groups * 16, 0);
+  c.fits.assign(groups, 0);
+  c.allFit = groups > 0;
+  for (size_t g = 0; g < groups; ++g) {
+    const int* col = c.cols.data() + c.at[g] / Bpp;
+    c.from[g] = col[0] * Bpp;
+    c.fits[g] = (col[P - 1] - col[0] + 1) * Bpp <= 16;
+    c.allFit = c.allFit && c.fits[g];
+    if (!c.fits[g]) continue;
     for (int i = 0; i < P; ++i)
-      for (int b = 0; b < Bpp; ++b)
-        c.shuffle[size_t(g) * 16 + size_t(i * Bpp + b)] = uint8_t((col[i] - col[0]) * Bpp + b);
+      for (int b = 0; b < Bpp; ++b) c.shuffle[g * 16 + size_t(i * Bpp + b)] = uint8_t((col[i] - col[0]) * Bpp + b);
   }
   return c;
 }
 
-// The pixels of a source row (row, from the rectangle's left column left of
-// a surface width pixels wide) that the destination columns take, side by
-// side into out: one pixel at a time, or in the wide loops a group of 16
-// bytes at a time by its shuffle where it has one and its 16 source bytes
-// lie within the row.
+// Where a stretch reads and writes: the destination's and the source's
+// rectangles at their top left, their pitches and heights, the column
+// table, where each group's 16 source bytes start and their shuffles (the
+// table's own, or moved to end on the source row's end), and storage of a
+// row.
+struct StretchJob {
+  uint8_t* d;
+  size_t dpitch;
+  const uint8_t* s;
+  size_t spitch;
+  int h, sh;
+  const StretchColumns& columns;
+  const int* from;
+  const uint8_t* shuffle;
+  uint8_t* gathered;
+};
+
+// The groups' source bytes and shuffles for a source rectangle whose left
+// is `left` bytes into rows of `row` bytes (at least 16): a group whose 16
+// bytes would pass the row's end takes the 16 that end on it instead, its
+// shuffle reaching as much further in. Its pixels lie within the row, so
+// they are still among those bytes. The table's own where every group's
+// bytes lie within the row.
+void PlaceGroups(StretchJob& job, int left, int row) {
+  const StretchColumns& c = job.columns;
+  job.from = c.from.data();
+  job.shuffle = c.shuffle.data();
+  size_t g = c.from.size();
+  while (g > 0 && left + c.from[g - 1] + 16 > row) --g;  // sources only grow along the row
+  if (g == c.from.size()) return;
+  thread_local std::vector<int> from;
+  thread_local std::vector<uint8_t> shuffle;
+  from = c.from;
+  shuffle = c.shuffle;
+  for (; g < c.from.size(); ++g) {
+    const int past = left + c.from[g] + 16 - row;
+    from[g] -= past;
+    for (size_t i = g * 16; i < g * 16 + 16; ++i) shuffle[i] = uint8_t(shuffle[i] + past);
+  }
+  job.from = from.data();
+  job.shuffle = shuffle.data();
+}
+
+// The pixels of a source row (row, at the source rectangle's left) that the
+// destination columns take, side by side into out, one at a time.
 template <int Bpp>
-SOFTDEV_INLINE void GatherPixels(uint8_t* out, const uint8_t* row, int left, const StretchColumns& c, int from) {
+inline void GatherPixels(uint8_t* out, const uint8_t* row, const StretchJob& job) {
   using T = PagePixel<Bpp>;
-  const T* s = reinterpret_cast<const T*>(row) + left;
+  const T* s = reinterpret_cast<const T*>(row);
   T* o = reinterpret_cast<T*>(out);
-  const int* const cols = c.cols.data();
+  const int* const cols = job.columns.cols.data();
+  const int w = job.columns.w;
 #pragma GCC unroll 8
-  for (int k = from; k < c.w; ++k) o[k] = s[cols[k]];
+  for (int k = 0; k < w; ++k) o[k] = s[cols[k]];
+}
+
+// The destination rows of a nearest stretch of sh source rows to h, run by
+// run: each run is the rows that take one source row, floor(j * sh / h)
+// counted from the source rectangle's top.
+class RowRuns {
+ public:
+  RowRuns(int h, int sh) : h_(h), step_(sh / h), rest_(sh % h) {}
+  // The next run (its first row, its length, its source row); false past
+  // the last row.
+  bool Next(int* first, int* count, int* source) {
+    if (j_ >= h_) return false;
+    *first = j_;
+    *source = sy_;
+    const int from = sy_;
+    do Step();
+    while (j_ < h_ && sy_ == from);
+    *count = j_ - *first;
+    return true;
+  }
+  // One row on; the source row of the next.
+  int Step() {
+    ++j_;
+    sy_ += step_;
+    ry_ += rest_;
+    if (ry_ >= h_) {
+      ry_ -= h_;
+      ++sy_;
+    }
+    return sy_;
+  }
+
+ private:
+  int h_, step_, rest_, j_ = 0, sy_ = 0, ry_ = 0;
+};
+
+// The pixels of each source row the destination takes are gathered side by
+// side once, into job.gathered; the destination rows that take that source
+// row are then copied from them as an unstretched rectangle is, VB bytes at
+// a time.
+template <int Bpp, int VB, void (*Gather)(uint8_t*, const uint8_t*, const StretchJob&)>
+inline void StretchGathered(const StretchJob& job, bool keyed, uint32_t key) {
+  using T = PagePixel<Bpp>;
+  const T k = T(key) & kColourBits<Bpp>;
+  const int w = job.columns.w;
+  RowRuns runs(job.h, job.sh);
+  for (int j, n, sy; runs.Next(&j, &n, &sy);) {
+    Gather(job.gathered, job.s + size_t(sy) * job.spitch, job);
+    uint8_t* d = job.d + size_t(j) * job.dpitch;
+    if (keyed)
+      CopyRectKeyedAs<T, VB>(d, job.dpitch, job.gathered, 0, w, n, k, kColourBits<Bpp>);
+    else
+      for (int i = 0; i < n; ++i) std::memcpy(d + size_t(i) * job.dpitch, job.gathered, size_t(w) * Bpp);
+  }
+}
+
+template <int Bpp>
+__attribute__((flatten)) void StretchRowsNarrow(const StretchJob& job, bool keyed, uint32_t key) {
+  StretchGathered<Bpp, 16, GatherPixels<Bpp>>(job, keyed, key);
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SOFTDEV_WIDE_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+// A source row gathered as GatherPixels does, by the groups' shuffles
+// where their pixels fit in 16 bytes, one pixel at a time elsewhere (the
+// groups cover the row, over each other where they must: their pixels are
+// the same).
 template <int Bpp>
-SOFTDEV_WIDE void GatherRowWide(uint8_t* out, const uint8_t* row, int left, int width, const StretchColumns& c) {
-  constexpr int P = 16 / Bpp;
-  const int groups = c.w / P;
+SOFTDEV_WIDE inline void GatherRowShuffled(uint8_t* out, const uint8_t* row, const StretchJob& job) {
+  const StretchColumns& c = job.columns;
+  const int groups = int(c.at.size());
+  if (groups == 0) return GatherPixels<Bpp>(out, row, job);
   // Read through locals: the stores through out could otherwise be the
-  // vectors' own pointers, read again after every one.
+  // tables' own pointers, read again after every one.
+  using T = PagePixel<Bpp>;
+  const T* const s = reinterpret_cast<const T*>(row);
+  T* const o = reinterpret_cast<T*>(out);
   const int* const cols = c.cols.data();
+  const int* const at = c.at.data();
   const uint8_t* const fits = c.fits.data();
-  const uint8_t* const shuffle = c.shuffle.data();
-  const int last = width - P - left;  // the last first column whose 16 bytes lie in the row
-  for (int g = 0, k = 0; g < groups; ++g, k += P) {
-    if (fits[g] && cols[k] <= last) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + size_t(left + cols[k]) * Bpp));
+  const int* const from = job.from;
+  const uint8_t* const shuffle = job.shuffle;
+  for (int g = 0; g < groups; ++g) {
+    if (fits[g]) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + from[g]));
       const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffle + size_t(g) * 16));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(k) * Bpp), _mm_shuffle_epi8(v, m));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at[g]), _mm_shuffle_epi8(v, m));
     } else {
-      for (int i = k; i < k + P; ++i) std::memcpy(out + size_t(i) * Bpp, row + size_t(left + cols[i]) * Bpp, Bpp);
+      const int first = at[g] / Bpp;
+#pragma GCC unroll 16
+      for (int i = 0; i < 16 / Bpp; ++i) o[first + i] = s[cols[first + i]];
     }
   }
-  GatherPixels<Bpp>(out, row, left, c, groups * P);
 }
-#endif
+
+// One vector of a stretched row, VB bytes at out: its groups of 16 bytes
+// each loaded from their source bytes in row and shuffled; keyed, the
+// destination's own pixel is kept where the source's colour bits are the
+// key.
+template <int Bpp, int VB, bool Keyed>
+SOFTDEV_WIDE_INLINE void StretchVector(uint8_t* out, const uint8_t* row, const int* from, const uint8_t* shuffle,
+                                       PagePixel<Bpp> key) {
+  typedef PagePixel<Bpp> V __attribute__((vector_size(VB)));
+  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + from[0]));
+  V t;
+  if constexpr (VB == 32) {
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + from[1]));
+    t = V(_mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1),
+                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shuffle))));
+  } else {
+    t = V(_mm_shuffle_epi8(lo, _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffle))));
+  }
+  if constexpr (Keyed) {
+    V o;
+    std::memcpy(&o, out, VB);
+    KeyedOver(t, o, key, kColourBits<Bpp>);
+  }
+  std::memcpy(out, &t, VB);
+}
+
+// Stretches every destination row straight from its source row, VB bytes
+// at a time: the whole vectors from the row's start, then the one that
+// ends on its end where the row is not a whole number of them. Every group
+// must fit.
+template <int Bpp, int VB, bool Keyed>
+SOFTDEV_WIDE_INLINE void StretchShuffled(const StretchJob& job, uint32_t key) {
+  const PagePixel<Bpp> k = PagePixel<Bpp>(key) & kColourBits<Bpp>;
+  // Read through locals: the stores through the rows could otherwise be
+  // the tables' own pointers, read again after every one.
+  const int* const from = job.from;
+  const uint8_t* const shuffle = job.shuffle;
+  const int groups = int(job.columns.at.size());
+  const int bytes = job.columns.w * Bpp;
+  const int whole = bytes / VB * (VB / 16);  // the groups of the whole vectors
+  RowRuns rows(job.h, job.sh);
+  const uint8_t* s = job.s;
+  uint8_t* d = job.d;
+  for (int j = 0; j < job.h; ++j) {
+    for (int g = 0; g < whole; g += VB / 16)
+      StretchVector<Bpp, VB, Keyed>(d + g * 16, s, from + g, shuffle + g * 16, k);
+    if (whole < groups) StretchVector<Bpp, VB, Keyed>(d + bytes - VB, s, from + whole, shuffle + size_t(whole) * 16, k);
+    s = job.s + size_t(rows.Step()) * job.spitch;
+    d += job.dpitch;
+  }
+}
 
 template <int Bpp>
-void GatherRow(uint8_t* out, const uint8_t* row, int left, int width, const StretchColumns& c) {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  if (wideRows) return GatherRowWide<Bpp>(out, row, left, width, c);
-#endif
-  (void)width;
-  GatherPixels<Bpp>(out, row, left, c, 0);
+SOFTDEV_WIDE __attribute__((flatten)) void StretchRowsWide(const StretchJob& job, bool keyed, uint32_t key) {
+  const StretchColumns& c = job.columns;
+  if (!c.allFit) return StretchGathered<Bpp, 32, GatherRowShuffled<Bpp>>(job, keyed, key);
+  if (c.unit == 32) {
+    if (keyed)
+      StretchShuffled<Bpp, 32, true>(job, key);
+    else
+      StretchShuffled<Bpp, 32, false>(job, key);
+  } else {
+    if (keyed)
+      StretchShuffled<Bpp, 16, true>(job, key);
+    else
+      StretchShuffled<Bpp, 16, false>(job, key);
+  }
 }
+#endif
 
 // Nearest stretch: destination pixel (k, j) takes source pixel
-// (sr.left + floor(k * sw / w), sr.top + floor(j * sh / h)). The pixels of
-// each source row the destination takes are gathered side by side once,
-// into storage kept from call to call; the destination rows that take that
-// source row are then copied from them as an unstretched rectangle is.
+// (sr.left + floor(k * sw / w), sr.top + floor(j * sh / h)).
 template <int Bpp>
 void StretchRows(PixelSurface& dst, const Rect& dr, const PixelSurface& src, const Rect& sr, bool keyed, uint32_t key) {
   using T = PagePixel<Bpp>;
-  const int w = dr.right - dr.left, h = dr.bottom - dr.top;
-  const int sw = sr.right - sr.left, sh = sr.bottom - sr.top;
-  const StretchColumns& columns = ColumnsOf<Bpp>(w, sw);
+  const int w = dr.right - dr.left;
+  const StretchColumns& columns = ColumnsOf<Bpp>(w, sr.right - sr.left);
   thread_local std::vector<T> row;
   if (row.size() < size_t(w)) row.resize(size_t(w));
-  uint8_t* const gathered = reinterpret_cast<uint8_t*>(row.data());
-  const size_t dpitch = size_t(dst.Pitch());
-  // Source row sy is taken by destination rows j up to next (exclusive).
-  int sy = sr.top, ry = 0;
-  for (int j = 0; j < h;) {
-    GatherRow<Bpp>(gathered, src.Bits() + size_t(sy) * src.Pitch(), sr.left, src.Width(), columns);
-    const int from = sy;
-    int next = j;
-    while (next < h && sy == from) {
-      ++next;
-      sy += sh / h;
-      ry += sh % h;
-      if (ry >= h) {
-        ry -= h;
-        ++sy;
-      }
-    }
-    uint8_t* d = dst.Bits() + size_t(dr.top + j) * dpitch + size_t(dr.left) * Bpp;
-    if (keyed)
-      CopyRectKeyed<Bpp>(d, dpitch, gathered, 0, w, next - j, key);
-    else
-      for (int k = j; k < next; ++k) std::memcpy(d + size_t(k - j) * dpitch, gathered, size_t(w) * Bpp);
-    j = next;
+  StretchJob job{dst.Bits() + size_t(dr.top) * dst.Pitch() + size_t(dr.left) * Bpp,
+                 size_t(dst.Pitch()),
+                 src.Bits() + size_t(sr.top) * src.Pitch() + size_t(sr.left) * Bpp,
+                 size_t(src.Pitch()),
+                 dr.bottom - dr.top,
+                 sr.bottom - sr.top,
+                 columns,
+                 nullptr,
+                 nullptr,
+                 reinterpret_cast<uint8_t*>(row.data())};
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  // The groups read 16 bytes of a source row: the row must have them.
+  if (wideRows && src.Width() * Bpp >= 16) {
+    PlaceGroups(job, sr.left * Bpp, src.Width() * Bpp);
+    return StretchRowsWide<Bpp>(job, keyed, key);
   }
+#endif
+  StretchRowsNarrow<Bpp>(job, keyed, key);
 }
 
 typedef uint16_t Half16x4 __attribute__((vector_size(8)));

@@ -638,13 +638,18 @@ TEST_F(Drawing, SceneFailuresDrawNothingAndAreLogged) {
 // pixel, at every depth, keyed and not: the anchor's 32 to 48, shrinking,
 // rows shorter than any vector, rows that end inside one, one source row
 // or pixel taken by many, a stretch of the height alone, and a stretch
-// within one surface. The key compares colour bits only: a keyed pixel
-// with another fourth byte is skipped too.
+// within one surface; sources that end on their surface's last column and
+// row (what a row's last vector reads must stay on the row), one pixel
+// over the whole surface and the whole surface onto one, a column of one,
+// a slight shrink (some of a row's vectors gather, some cannot) and a
+// source only a few pixels wide. The key compares colour bits only: a
+// keyed pixel with another fourth byte is skipped too.
 TEST_F(Drawing, PageStretchesTakeTheNearestPixelAtEveryDepth) {
   struct Row {
     const char* what;
     softdev::Rect from, to;
     bool withinOne;
+    int sourceWidth = 120;
   } rows[] = {
       {"32 to 48", {0, 0, 32, 32}, {3, 5, 51, 53}, false},
       {"shrunk", {5, 3, 53, 40}, {0, 0, 20, 15}, false},
@@ -653,6 +658,15 @@ TEST_F(Drawing, PageStretchesTakeTheNearestPixelAtEveryDepth) {
       {"one pixel", {10, 7, 11, 8}, {0, 1, 67, 4}, false},
       {"height only", {0, 0, 64, 20}, {9, 20, 73, 61}, false},
       {"within one surface", {0, 0, 33, 20}, {8, 8, 75, 28}, true},
+      {"odd width", {0, 0, 31, 17}, {1, 2, 48, 31}, false},
+      {"at the source's end", {89, 33, 120, 64}, {0, 0, 47, 64}, false},
+      {"last pixel over everything", {119, 63, 120, 64}, {0, 0, 120, 64}, false},
+      {"everything onto one pixel", {0, 0, 120, 64}, {60, 30, 61, 31}, false},
+      {"everything onto a few", {0, 0, 120, 64}, {3, 3, 10, 6}, false},
+      {"a column of one", {7, 3, 8, 40}, {5, 0, 6, 60}, false},
+      {"onto a column of one", {2, 0, 50, 64}, {100, 0, 101, 64}, false},
+      {"slightly shrunk", {3, 0, 43, 20}, {0, 0, 32, 16}, false},
+      {"a narrow source", {0, 0, 4, 64}, {0, 0, 39, 64}, false, 4},
   };
   for (int bpp : {8, 16, 32}) {
     softdev::PageDevice device;
@@ -662,7 +676,7 @@ TEST_F(Drawing, PageStretchesTakeTheNearestPixelAtEveryDepth) {
       for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << bpp << " bits, " << (keyed ? "keyed, " : "") << r.what);
         softdev::PageSurface* made[2] = {};
-        ASSERT_EQ(device.CreateSurface(120, 64, true, &made[0]), softdev::OK);
+        ASSERT_EQ(device.CreateSurface(r.sourceWidth, 64, true, &made[0]), softdev::OK);
         ASSERT_EQ(device.CreateSurface(120, 64, true, &made[1]), softdev::OK);
         std::unique_ptr<softdev::PageSurface> src(made[0]), other(made[1]);
         softdev::PageSurface* dst = r.withinOne ? src.get() : other.get();
