@@ -207,20 +207,21 @@ struct StretchJob {
 // bytes would pass the row's end takes the 16 that end on it instead, its
 // shuffle reaching as much further in. Its pixels lie within the row, so
 // they are still among those bytes. The table's own where every group's
-// bytes lie within the row.
+// bytes lie within the row: the last group's first source pixel is the
+// rightmost (the groups ending on a row's end start before the one ahead of
+// them, so the others do not go in order).
 void PlaceGroups(StretchJob& job, int left, int row) {
   const StretchColumns& c = job.columns;
   job.from = c.from.data();
   job.shuffle = c.shuffle.data();
-  size_t g = c.from.size();
-  while (g > 0 && left + c.from[g - 1] + 16 > row) --g;  // sources only grow along the row
-  if (g == c.from.size()) return;
+  if (c.from.empty() || left + c.from.back() + 16 <= row) return;
   thread_local std::vector<int> from;
   thread_local std::vector<uint8_t> shuffle;
   from = c.from;
   shuffle = c.shuffle;
-  for (; g < c.from.size(); ++g) {
-    const int past = left + c.from[g] + 16 - row;
+  for (size_t g = 0; g < from.size(); ++g) {
+    const int past = left + from[g] + 16 - row;
+    if (past <= 0) continue;
     from[g] -= past;
     for (size_t i = g * 16; i < g * 16 + 16; ++i) shuffle[i] = uint8_t(shuffle[i] + past);
   }
