@@ -25,7 +25,9 @@ namespace {
 // anything or asks anything: its boxes would wait where nobody sees them.
 int CheckSomebodySees(const PlayerOptions& options) {
   if (options.headless) platform::SetHeadless(true);
-  if (std::string why; !platform::IsHeadless() && !platform::CanShowWindows(&why)) {
+  // A display that went away while the library opened it is told as a
+  // loss at any later step is, as the step ends (PlayerMain).
+  if (std::string why; !platform::IsHeadless() && !platform::CanShowWindows(&why) && !platform::DisplayLost()) {
     auto named = [](const char* variable) {
       const char* value = std::getenv(variable);
       return std::string(variable) + (value && *value ? "=" + std::string(value) : " unset");

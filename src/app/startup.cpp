@@ -27,6 +27,7 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/display_lost.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/folder_tree.h"
@@ -615,25 +616,29 @@ bool StartStageFromFile() {
 bool InitApp(const char* lpCmdLine) {
   ResetStartState();
   PrepareRun();
-  if (!MakeFolders() || !LoadGameData()) return false;
+  // A display that went away ends the start after the step it went away
+  // in: nothing more is loaded or shown for a game nobody can see, and the
+  // start closes at once (WinMain tells the loss).
+  const auto gone = [] { return platform::DisplayLost(); };
+  if (!MakeFolders() || !LoadGameData() || gone()) return false;
   ReadPlayerSettings();
-  if (!ChooseRenderer()) return false;
+  if (!ChooseRenderer() || gone()) return false;
   TakeStageFromCommandLine(lpCmdLine);
   SetPaceAndRepeat();
-  if (!CheckScreenMode(platform::GetDesktopMode().bitsPerPixel)) return false;
+  if (!CheckScreenMode(platform::GetDesktopMode().bitsPerPixel) || gone()) return false;
 
   const platform::WindowHandle hwnd = g_MainWindow.m_hWnd;
-  if (!StartRenderer(hwnd)) return false;
+  if (!StartRenderer(hwnd) || gone()) return false;
   PlaceAndShowWindow(hwnd);
   ReportDisplay();
-  if (!LoadProjectPalette()) return false;
+  if (!LoadProjectPalette() || gone()) return false;
   DecideFramePacing(true);
-  if (!ShowLoadingScreen() || !CreateGameFonts()) return false;
+  if (!ShowLoadingScreen() || gone() || !CreateGameFonts() || gone()) return false;
 
   const StartOptions options = ReadControlsAndOptions();
   if (g_nBpp == 8 && !LoadHbtPalette(options.nPaletteLevel)) return false;
   StartMusic(options);
-  if (!StartSound(hwnd, options) || !LoadWorldMapAndCommonPalette()) return false;
+  if (!StartSound(hwnd, options) || gone() || !LoadWorldMapAndCommonPalette() || gone()) return false;
   if (g_ShellHooks.freshProgress) g_ShellHooks.freshProgress();
   return StartStageFromFile();
 }

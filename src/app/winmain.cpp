@@ -67,8 +67,12 @@ int WinMain(const char* lpCmdLine, StartMode mode) {
                          platform::WS_MAXIMIZEBOX,
                      0, 0, 0, 0, 0);
   if (!g_MainWindow.Create("", false)) {
-    SetStartFailure("the window could not be made; the player needs a desktop (or --headless)");
-    ErrBox("ウインドウが生成出来ません！"_sj);
+    // A window not made for want of a display that went away is no error
+    // of its own: the loss is what the start's end tells.
+    if (!platform::DisplayLost()) {
+      SetStartFailure("the window could not be made; the player needs a desktop (or --headless)");
+      ErrBox("ウインドウが生成出来ません！"_sj);
+    }
     ReleaseInstance();
     return EndFailedStart(reportShown);
   }

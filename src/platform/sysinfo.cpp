@@ -24,6 +24,7 @@
 
 #include "platform/audio.h"
 #include "platform/backend.h"
+#include "platform/display_lost.h"
 #include "platform/encoding.h"
 #include "platform/window_x11.h"
 
@@ -246,16 +247,20 @@ uint64_t MemoryHeadroom(const MemorySources& sources) {
 
 void GetDesktopSize(int& width, int& height) {
   width = height = 0;
-  if (IsHeadless()) return;
-  bool started = SDL_WasInit(SDL_INIT_VIDEO) != 0;
-  CatchDisplayLoss();
-  if (!started && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
-  SDL_DisplayMode mode;
-  if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
-    width = mode.w;
-    height = mode.h;
-  }
-  if (!started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // A display that went away is asked nothing more.
+  if (IsHeadless() || DisplayLost()) return;
+  const bool started = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+  // The library opens and closes a connection of its own for the asking,
+  // which the display may go away in the middle of.
+  RunUntilDisplayLoss([&] {
+    if (!started && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+      width = mode.w;
+      height = mode.h;
+    }
+    if (!started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  });
 }
 
 SystemFontInfo GetSystemFont() {

@@ -128,20 +128,28 @@ bool StartVideo(std::string* error) {
   // mapped again): it would blink, and the keys typed meanwhile would be
   // lost with the keyboard focus.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  CatchDisplayLoss();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  // A display that goes away while the library opens it, or before the
+  // first window, closes the start in order as one that goes away after.
+  bool started = false;
+  if (!RunUntilDisplayLoss([&started] {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return;
+        started = true;
+        // The library starts with text input on: the input method would
+        // take the game's keys. Dialogs turn it on while an edit has the
+        // focus.
+        SDL_StopTextInput();
+        // The desktop's own events reach the windows too: a window
+        // manager's requests that the library does not pass on by itself.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        WatchOpenedDisplay();
+      })) {
+    if (error) *error = DisplayLostReason();
+    return false;
+  }
+  if (!started) {
     if (error) *error = SDL_GetError();
     return false;
   }
-  // The library starts with text input on: the input method would take
-  // the game's keys. Dialogs turn it on while an edit has the focus.
-  SDL_StopTextInput();
-  // The desktop's own events reach the windows too: a window manager's
-  // requests that the library does not pass on by itself.
-  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-  // A display that goes away before the first window closes the start in
-  // order as one that goes away after it.
-  WatchOpenedDisplay();
   // Joysticks are welcome but not needed.
   SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
   D().videoStarted = true;
@@ -173,7 +181,10 @@ void StopVideoIfUnused() {
   }
   ForgetDisplayConnections();
   CloseJoysticks();
-  SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER | SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  // A display that goes away while the library closes it leaves the
+  // library there.
+  RunUntilDisplayLoss(
+      [] { SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER | SDL_INIT_VIDEO | SDL_INIT_EVENTS); });
   D().videoStarted = false;
 }
 

@@ -113,10 +113,10 @@ void EndTheLibrarysWaits(Display* display) {
   }
 }
 
-// Set on a thread while the library reads the desktop's events for it
-// (PollDesktopEvent): where the library is left when the thread finds the
-// connection broken.
-thread_local sigjmp_buf* t_leavePoll = nullptr;
+// Set on a thread while the library works on the display for it where a
+// break must not end the process (RunUntilDisplayLoss): where the library
+// is left when the thread finds the connection broken.
+thread_local sigjmp_buf* t_leave = nullptr;
 
 // The library's reading of the desktop's events (a test reads in its place).
 int (*g_readDesktopEvent)(SDL_Event*) = SDL_PollEvent;
@@ -132,11 +132,11 @@ void GiveBackTheDisplay(Display* display) { XUnlockDisplay(display); }
 // of the display's lock as it ends: the lock is held again for it.
 void GoOnWithoutTheDisplay(Display* display, void*) { LockDisplay(display); }
 
-// The pump is left at the break: nothing of the library's is held after it.
-// Within one of the library's waits for an event (XIfEvent and its kin) on
-// this thread, the wait holds the display's lock until it ends, which it
-// never does now: the lock is let go as the wait would.
-[[noreturn]] void LeavePoll(Display* display, sigjmp_buf* leave) {
+// The library is left at the break: nothing of it is held after. Within
+// one of the library's waits for an event (XIfEvent and its kin) on this
+// thread, the wait holds the display's lock until it ends, which it never
+// does now: the lock is let go as the wait would.
+[[noreturn]] void LeaveTheLibrary(Display* display, sigjmp_buf* leave) {
   if (display->in_ifevent && pthread_equal(display->ifevent_thread, pthread_self())) {
     display->in_ifevent = 0;
     UnlockDisplay(display);
@@ -147,21 +147,26 @@ void GoOnWithoutTheDisplay(Display* display, void*) { LockDisplay(display); }
 // Xlib met the connection broken. It must not end the process here (the
 // game, sound and loader threads run): the loss is noted and the window
 // thread closes the program in order. A connection Xlib has not been told
-// to survive (one the library is still opening) would be ended by Xlib on
-// return: the loss's line is written and the process ends at once, with no
-// thread's work cut in the middle of a file (the player's files are written
-// whole by their writers).
+// to survive (one the library is opening or closing: its video starting or
+// stopping) would be ended by Xlib on return; the thread that has the
+// library open or close it leaves the library there. Met anywhere else, the
+// loss's line is written and the process ends at once, with no thread's
+// work cut in the middle of a file (the player's files are written whole by
+// their writers).
 int OnConnectionBroken(Display* display) {
   const char* name = DisplayString(display);
   NoteDisplayLost(name);
-  if (Watched(display)) {
+  const bool watched = Watched(display);
+  if (watched) {
     LockDisplay(display);
     EndTheLibrarysWaits(display);
     UnlockDisplay(display);
+  }
+  if (watched || t_leave) {
     GiveBackTheDisplay(display);
-    if (sigjmp_buf* leave = t_leavePoll) {
-      t_leavePoll = nullptr;
-      LeavePoll(display, leave);
+    if (sigjmp_buf* leave = t_leave) {
+      t_leave = nullptr;
+      LeaveTheLibrary(display, leave);
     }
     return 0;
   }
@@ -182,13 +187,25 @@ void CatchDisplayLoss() {
   XSetIOErrorHandler(OnConnectionBroken);
 }
 
-bool PollDesktopEvent(SDL_Event& event) {
+bool RunUntilDisplayLoss(const std::function<void()>& step) {
+  CatchDisplayLoss();
+  // The step may run within another's (a window made while the events are
+  // read): the other's is where the library is left again after it.
+  sigjmp_buf* const outer = t_leave;
   sigjmp_buf leave;
-  if (sigsetjmp(leave, 0)) return false;
-  t_leavePoll = &leave;
-  const bool got = g_readDesktopEvent(&event) != 0;
-  t_leavePoll = nullptr;
-  return got;
+  if (sigsetjmp(leave, 0)) {
+    t_leave = outer;
+    return false;
+  }
+  t_leave = &leave;
+  step();
+  t_leave = outer;
+  return true;
+}
+
+bool PollDesktopEvent(SDL_Event& event) {
+  bool got = false;
+  return RunUntilDisplayLoss([&] { got = g_readDesktopEvent(&event) != 0; }) && got;
 }
 
 void WatchDisplayConnection(SDL_Window* window) {

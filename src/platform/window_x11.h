@@ -38,8 +38,16 @@ bool AwaitDesktopClientRect(SDL_Window* window, int ms, const std::function<bool
 
 // From now on a broken connection to an X display (the X server ended) is
 // noted (display_lost.h) instead of Xlib's ending the process on the spot
-// (or SIGPIPE's, on a write): before the library opens a display.
+// (or SIGPIPE's, on a write).
 void CatchDisplayLoss();
+// Runs step, the library's work on the display on this thread, where the
+// connection breaking must not end the process though Xlib was not told to
+// survive it: the library opening or closing its connection (its video
+// started or stopped, XOpenDisplay and the set-up after it). The loss is
+// noted (CatchDisplayLoss first) and the library is left where it met the
+// break, never to go on with what the display never answered: false then,
+// true when step ran to its end. Nothing of the library's is held after.
+bool RunUntilDisplayLoss(const std::function<void()>& step);
 // The next of the desktop's events, as SDL_PollEvent gives it; false when
 // there is none, or at once when the connection to the X display breaks
 // while the library reads: the library is left there, never to go on with
@@ -50,7 +58,7 @@ bool PollDesktopEvent(SDL_Event& event);
 // Watches the connection to the window's X display: when it breaks, Xlib
 // goes on with the connection marked broken, every later request on it
 // failing at once, and the window thread closes the program in order. A
-// connection not watched (one the library is still opening) ends the
+// connection not watched that breaks outside RunUntilDisplayLoss ends the
 // process at once with the loss's line. Called for each window made;
 // nothing for a window that is not an X window.
 void WatchDisplayConnection(SDL_Window* window);

@@ -30,6 +30,7 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/display_lost.h"
 #include "platform/display_testing.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
@@ -173,6 +174,32 @@ TEST_F(Player, AMissingSymbolBitmapEndsTheStart) {
   EXPECT_EQ(thGame.m_hThread, nullptr);
   EXPECT_EQ(lpDTCon, nullptr);
   EXPECT_EQ(lpDDCon, nullptr);
+}
+
+// The display going away in the middle of the start (here while the
+// project settings load) ends the start after that step: nothing more is
+// loaded or shown for a game nobody can see (a stage named on the command
+// line, loaded to its end first, would keep the close waiting for seconds
+// on a busy machine). The report log ends with the loss.
+TEST_F(Player, ADisplayLostInAStepOfTheStartEndsTheStartAfterThatStep) {
+  appfx::WriteGame();
+  const ShellHooks before = g_ShellHooks;
+  int later = 0;
+  g_ShellHooks.settingsLoaded = [] { platform::NoteDisplayLost(":517"); };
+  g_ShellHooks.loadOptions = [&](StartOptions&) { ++later; };
+  g_ShellHooks.freshProgress = [&] { ++later; };
+  testing::internal::CaptureStderr();
+  const int status = RunPlayer({"--headless", "--fixed-clock", "--frames", "3"});
+  const std::string said = testing::internal::GetCapturedStderr();
+  platform::ForgetDisplayLost();
+  g_ShellHooks = before;
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(later, 0) << "the start went on after the display went away";
+  EXPECT_EQ(g_sceneFrames, 0);
+  EXPECT_EQ(said.rfind("tobimaru: the game not started: the display :517 went away (report log: ", 0), 0u) << said;
+  const std::vector<std::string> lines = appfx::Lines("Report_Game.txt");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "the display :517 went away: the start ends");
 }
 
 TEST_F(Player, ABadScreenModeIsRefused) {

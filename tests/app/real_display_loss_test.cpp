@@ -7,14 +7,20 @@
 // box open at that moment is told as not shown; its files are whole (no
 // file left half-written, the window's place not stored from a screen that
 // is gone, the report log to its last line).
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -62,6 +68,170 @@ std::vector<std::string> HalfWritten(const std::string& folder) {
     if (it->path().filename().string().find(".tmp-") != std::string::npos) left.push_back(it->path().string());
   return left;
 }
+
+// A connection to the X server of display ":n" (its abstract socket, which
+// the library tries first); -1 when refused.
+int ConnectToDisplay(int n) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const int length = std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1, "/tmp/.X11-unix/X%d", n);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(sa_family_t) + 1 + length) == 0)
+    return fd;
+  if (fd >= 0) close(fd);
+  return -1;
+}
+
+bool WriteAll(int fd, const char* bytes, size_t n) {
+  for (ssize_t put = 0; n > 0; bytes += put, n -= static_cast<size_t>(put))
+    if ((put = write(fd, bytes, n)) <= 0) return false;
+  return true;
+}
+
+// A display of the test's own in front of the real one: each connection is
+// passed through to the real server, until the new ones are cut: from then
+// on a new connection is given the server's answer to its setup and closed
+// right after it, as by a server that ends while the library is still
+// opening its connection (Xlib, its setup read, reads the server's
+// resources next and meets the connection broken).
+class DisplayInFront {
+ public:
+  explicit DisplayInFront(const std::string& real) : real_(std::atoi(real.c_str() + 1)) {
+    // A display number nobody holds: its lock file made here (so that a
+    // server starting meanwhile takes another) and its socket bound.
+    for (int n = 600 + getpid() % 300; n < 1000 && listen_ < 0; ++n) {
+      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      const int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0444);
+      if (fd < 0) continue;
+      char pid[16];
+      const int len = std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(getpid()));
+      const bool written = WriteAll(fd, pid, static_cast<size_t>(len));
+      close(fd);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      const int length = std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1, "/tmp/.X11-unix/X%d", n);
+      const int sock = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (written && sock >= 0 &&
+          bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof(sa_family_t) + 1 + length) == 0 &&
+          listen(sock, 16) == 0) {
+        listen_ = sock;
+        lock_ = lock;
+        name_ = ":" + std::to_string(n);
+        break;
+      }
+      if (sock >= 0) close(sock);
+      unlink(lock.c_str());
+    }
+    if (listen_ >= 0 && pipe(stop_) == 0) thread_ = std::thread([this] { Run(); });
+  }
+  ~DisplayInFront() {
+    if (thread_.joinable()) {
+      if (write(stop_[1], "", 1) < 0) std::perror("stopping the display in front");
+      thread_.join();
+    }
+    for (const int fd : {listen_, stop_[0], stop_[1]})
+      if (fd >= 0) close(fd);
+    if (!lock_.empty()) unlink(lock_.c_str());
+  }
+  DisplayInFront(const DisplayInFront&) = delete;
+  DisplayInFront& operator=(const DisplayInFront&) = delete;
+
+  bool ok() const { return thread_.joinable(); }
+  const std::string& name() const { return name_; }
+  void CutNewConnections() { cut_ = true; }
+  // The connections cut so far.
+  int Cut() const { return cutCount_; }
+
+ private:
+  struct Passage {
+    int client = -1, server = -1;
+    bool cut = false;
+    // Of the server's answer to the setup: the bytes seen, and how many
+    // it has (its first 8 tell; 0 until then).
+    std::string head;
+    size_t setup = 0, passed = 0;
+  };
+
+  // The server's bytes of a connection to be cut: passed up to the end of
+  // its answer to the setup; whether that end is reached.
+  static bool PassSetup(Passage& p, const char* bytes, size_t n) {
+    if (p.head.size() < 8) p.head.append(bytes, std::min<size_t>(n, 8 - p.head.size()));
+    if (p.head.size() == 8 && p.setup == 0) {
+      // The answer's length in 4-byte units, in the client's byte order
+      // (this machine's).
+      uint16_t units = 0;
+      std::memcpy(&units, p.head.data() + 6, 2);
+      p.setup = 8 + 4 * size_t{units};
+    }
+    const size_t now = p.setup ? std::min(n, p.setup - p.passed) : n;
+    WriteAll(p.client, bytes, now);
+    p.passed += now;
+    return p.setup && p.passed == p.setup;
+  }
+
+  void Run() {
+    std::vector<Passage> passages;
+    for (;;) {
+      std::vector<pollfd> fds{{stop_[0], POLLIN, 0}, {listen_, POLLIN, 0}};
+      for (const Passage& p : passages) {
+        fds.push_back({p.client, POLLIN, 0});
+        fds.push_back({p.server, POLLIN, 0});
+      }
+      if (poll(fds.data(), fds.size(), -1) < 0) continue;
+      if (fds[0].revents) break;
+      std::vector<Passage> open;
+      for (size_t i = 0; i < passages.size(); ++i) {
+        Passage& p = passages[i];
+        bool closed = false;
+        for (const bool fromClient : {true, false}) {
+          if (closed || !fds[2 + 2 * i + (fromClient ? 0 : 1)].revents) continue;
+          char bytes[65536];
+          const ssize_t n = read(fromClient ? p.client : p.server, bytes, sizeof bytes);
+          if (n <= 0)
+            closed = true;
+          else if (fromClient)
+            closed = !WriteAll(p.server, bytes, static_cast<size_t>(n));
+          else if (p.cut)
+            closed = PassSetup(p, bytes, static_cast<size_t>(n));
+          else
+            closed = !WriteAll(p.client, bytes, static_cast<size_t>(n));
+        }
+        if (closed) {
+          if (p.cut) ++cutCount_;
+          close(p.client);
+          close(p.server);
+        } else {
+          open.push_back(p);
+        }
+      }
+      passages = open;
+      if (fds[1].revents) {
+        Passage p;
+        p.client = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+        p.server = ConnectToDisplay(real_);
+        p.cut = cut_;
+        if (p.client >= 0 && p.server >= 0) {
+          passages.push_back(p);
+        } else {
+          if (p.client >= 0) close(p.client);
+          if (p.server >= 0) close(p.server);
+        }
+      }
+    }
+    for (const Passage& p : passages) {
+      close(p.client);
+      close(p.server);
+    }
+  }
+
+  int real_;
+  int listen_ = -1;
+  int stop_[2] = {-1, -1};
+  std::string lock_, name_;
+  std::atomic<bool> cut_{false};
+  std::atomic<int> cutCount_{0};
+  std::thread thread_;
+};
 
 class RealDisplayLoss : public RealProgram, public testing::WithParamInterface<Row> {
  protected:
@@ -310,3 +480,76 @@ TEST_P(RealDisplayLossUnderLoad, EndsInOrderWithOneLineThatNamesTheDisplay) {
 INSTANTIATE_TEST_SUITE_P(RealDesktops, RealDisplayLossUnderLoad,
                          testing::Combine(testing::Values(kStageLoading, kMoments[4]), testing::Values("", "openbox")),
                          RowName);
+
+// The display goes away while the library is still opening its connection
+// (Xlib has read the server's answer to its setup, and the set-up after it
+// meets the connection broken), before the program could watch the
+// connection: the start still ends in order, with one line that names the
+// display, as a loss after the first window does. At the start's first
+// opening no report log is written yet: the line names none and none is
+// made. Opened again after the second-start question (its box was the only
+// window, and the video stopped with it), the report log is there: it ends
+// with the loss's line and the line names it.
+class RealDisplayLossWhileOpening : public RealDisplayLoss {
+ protected:
+  // The program started through the display in front.
+  void StartInFront(const DisplayInFront& front) {
+    const std::string real = display_.name();
+    setenv("DISPLAY", front.name().c_str(), 1);
+    Start(game_, {}, err_);
+    setenv("DISPLAY", real.c_str(), 1);
+  }
+  // The start ended by the loss of the display in front: status 1 and its
+  // one line (and the line a person reads in the report log, when the line
+  // names one).
+  void ExpectEndedByTheLoss(const DisplayInFront& front, bool withLog) {
+    const int status = WaitEnd(pid_, "the program");
+    const Said said = SaidIn(err_);
+    EXPECT_TRUE(failure_.empty()) << failure_;
+    EXPECT_GE(front.Cut(), 1) << "no connection was cut";
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(said.lines.size(), 1u) << Joined(said.lines);
+    const std::string wentAway = "the display " + front.name() + " went away";
+    const std::string line = "tobimaru: the game not started: " + wentAway;
+    const std::string report = game_ + "/Report_Game.txt";
+    if (!withLog) {
+      EXPECT_EQ(said.lines[0], line);
+      EXPECT_FALSE(fs::exists(report));
+      return;
+    }
+    const std::string named = " (report log: ";
+    EXPECT_EQ(said.lines[0].rfind(line + named, 0), 0u) << said.lines[0];
+    EXPECT_NE(said.lines[0].find("Report_Game.txt)", line.size() + named.size()), std::string::npos) << said.lines[0];
+    const std::string log = ReadNativeFile(report);
+    const std::string last = wentAway + ": the start ends\n";
+    ASSERT_GE(log.size(), last.size());
+    EXPECT_EQ(log.substr(log.size() - last.size()), last) << log.substr(log.size() > 400 ? log.size() - 400 : 0);
+  }
+};
+
+TEST_F(RealDisplayLossWhileOpening, AtTheFirstOpeningTheStartEndsInOrder) {
+  DisplayInFront front(display_.name());
+  ASSERT_TRUE(front.ok()) << "no display number free for the display in front";
+  front.CutNewConnections();
+  StartInFront(front);
+  ExpectEndedByTheLoss(front, false);
+}
+
+TEST_F(RealDisplayLossWhileOpening, OpenedAgainAfterTheSecondStartQuestionTheReportLogTellsIt) {
+  DisplayInFront front(display_.name());
+  ASSERT_TRUE(front.ok()) << "no display number free for the display in front";
+  std::string game, question;
+  ASSERT_TRUE(StartGame({}, game) && Until("the title", [&] { return Standing(); })) << failure_;
+  // The running player, on the real display, which stays.
+  first_ = pid_;
+  pid_ = -1;
+  std::swap(err_, firstErr_);
+  StartInFront(front);
+  ASSERT_TRUE(WaitWindow("", "the second-start question", question)) << failure_;
+  // Answered yes: the running player is asked to end, and the start goes
+  // on to open the display again for its own window.
+  front.CutNewConnections();
+  Keys(question, "key y");
+  ExpectEndedByTheLoss(front, true);
+  EXPECT_EQ(WaitEnd(first_, "the running player"), 0);
+}

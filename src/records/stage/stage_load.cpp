@@ -8,6 +8,7 @@
 #include "foundation/sjis_literal.h"
 #include "foundation/text.h"
 #include "foundation/thread.h"
+#include "platform/display_lost.h"
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "records/record_list.h"
@@ -183,8 +184,9 @@ void TakeStageSnapshot(cStageData& snapshot, const cStageData& stage) {
 }
 
 void ReportStageNotTaken(const std::string& name) {
-  // One box for one cause: a load that said why has said it.
-  if (s_bToldWhy) return;
+  // One box for one cause: a load that said why has said it. A load given
+  // up because the program closes is no failure of the file.
+  if (s_bToldWhy || s_CancelLoad.load(std::memory_order_acquire)) return;
   std::string text;
   FormatString(text, "ステージファイル %s が読み込めません！%s"_sj, platform::ShownGamePath(name).c_str(),
                StageLoadCauseLine().c_str());
@@ -213,12 +215,15 @@ int LoadStageFile(const char* name, int bNumbered, cStageData* pSnapshot, cChara
   if (thLoadStage.Start(LoadStageThreadProc, nullptr)) {
     platform::Message msg;
     while (!thLoadStage.m_hThread->HasEnded()) {
-      if (!platform::PeekMessage(msg, true)) {
+      // The display going away gives the load up as the close does: at the
+      // start nobody else would, and the start would close only after it.
+      const bool gone = platform::DisplayLost();
+      if (!gone && !platform::PeekMessage(msg, true)) {
         platform::WaitForMessage(1);
         continue;
       }
-      if (msg.message == platform::WM_QUIT) {
-        DebugLogF("msg.message == WM_QUIT");
+      if (gone || msg.message == platform::WM_QUIT) {
+        DebugLogF(gone ? "the display went away" : "msg.message == WM_QUIT");
         s_CancelLoad.store(true, std::memory_order_release);
         thLoadStage.Exit();
         return 0;
