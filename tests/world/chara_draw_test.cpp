@@ -329,7 +329,11 @@ TEST_P(DrawTest, EffectsAndGaugesOfACharaAtTheEndsOfIntStayOffTheScreen) {
     int value, p4;
     int x, scale;
   } cases[] = {
+      {"turned about a middle past the top", 8, 0, 0, kMax - 5, 1},
+      {"a giant turned at its own size", 7, 0, 0, kMax - 5, 2},
+      {"a circle about a middle past the top", 10, 16, 2, kMax - 5, 1},
       {"grown up and left from the low end", 11, 64, 0, kMin + 3, 1},
+      {"a lens about a middle past the top", 12, 50, 0, kMax - 5, 1},
       {"a gauge over a middle past the top", -1, 0, 0, kMax - 5, 1},
   };
   for (const Case& k : cases) {
