@@ -247,6 +247,24 @@ TEST_F(Effects, ThirtyDegreesUsesTenBitCoefficientsCutTowardZero) {
   EXPECT_EQ(Raw(&dst, 100, 60), Tag(32, 16));
 }
 
+// The lowest int's angle turns as its remainder, -128 degrees, does: the
+// reverse turn takes its negation, which no int holds.
+TEST_F(Effects, TheLowestIntsAngleTurnsAsItsRemainderDoes) {
+  ASSERT_TRUE(StartMode(fx::kModes[2]));
+  Surface src(64, 32), lowest(200, 140), remainder(200, 140);
+  Paint(&src, Tag);
+  for (DDSURFACEDATA* dst : {&lowest, &remainder}) Paint(dst, [](int, int) { return kMarker; });
+  ASSERT_TRUE(DDBltRotate(&lowest, 100, 60, 64, 32, 32, 16, -0x7fffffff - 1, &src, 0, 0, 0));
+  ASSERT_TRUE(DDBltRotate(&remainder, 100, 60, 64, 32, 32, 16, -128, &src, 0, 0, 0));
+  int turned = 0;
+  for (int y = 0; y < 140; ++y)
+    for (int x = 0; x < 200; ++x) {
+      ASSERT_EQ(Raw(&lowest, x, y), Raw(&remainder, x, y)) << x << "," << y;
+      turned += Raw(&lowest, x, y) != kMarker;
+    }
+  EXPECT_GT(turned, 64 * 32 / 2);
+}
+
 TEST_F(Effects, RotationSkipsTransparentPixelsAndSourcePointsOutsideTheSource) {
   for (int mode : {0, 1, 2, 3, 4}) {
     const fx::Mode& m = fx::kModes[mode];
