@@ -171,6 +171,36 @@ TEST_P(PlayDrawTest, StatusItemsAreSpreadWithEqualGaps) {
   EXPECT_EQ(Pixel(52, 3), Colour(50));
 }
 
+// Digits past what 32 bits hold: the widths, the gap and the places are the
+// game's wrapping sums. 16 x 2^28 digits wrap to no width at all; a first
+// item of 16 + 16 x (2^27 - 1) = 2^31 wraps to the bottom of int, and the
+// second item comes round onto the screen at 575.
+TEST_P(PlayDrawTest, StatusItemsOfWidthsPast32BitsArePlacedByWrappingSums) {
+  MakeSlot(47, 640, 20, 240);
+  MakeSlot(52, 512, 192, 0);
+  for (int i = 0; i < 2; ++i) DDFillRect(&g_BitmapSurfaces[52], 16 * i, 160, 16, 16, 70 + i);
+  auto& items = g_SystemData.m_StatusItems;
+  items.resize(5);
+  for (auto& item : items) item.m_bShow = 0;
+  for (int i = 0; i < 2; ++i) items[i].m_bShow = items[i].m_bIcon = 1;
+  items[1].m_nDigits = 3;
+  scene->m_bShowStatus = 1;
+  const struct {
+    int digits, first, second;  // the first item's digits; where the icons stand (-1: off the screen)
+  } cases[] = {{1 << 28, 186, 574}, {(1 << 27) - 1, -1, 575}};
+  for (const auto& k : cases) {
+    items[0].m_nDigits = k.digits;
+    DDFill(&g_BackBuffer, 50);
+    scene->DrawStatus(&g_BackBuffer);
+    int shown[2] = {-1, -1};
+    for (int x = 639; x >= 0; --x)
+      for (int i = 0; i < 2; ++i)
+        if (Pixel(x, 3) == Colour(70 + i)) shown[i] = x;
+    EXPECT_EQ(shown[0], k.first) << k.digits;
+    EXPECT_EQ(shown[1], k.second) << k.digits;
+  }
+}
+
 // The stage's status-bar flag, taken by the set-up of each attempt, decides
 // whether the status bar is drawn.
 TEST_P(PlayDrawTest, TheStagesStatusBarFlagDecidesTheStatusBar) {
