@@ -453,6 +453,45 @@ TEST_P(PlayDrawTest, AScreenEffectOfAnUnknownKindLeavesTheFrameAndEndsAfterItsTi
   g_Database.ResetToDefaults();
 }
 
+// Screen effects whose points, widths, parts and offsets lie at the ends of
+// int, and a hero whose middle wrapped to the bottom of int: the places are
+// the game's 32-bit sums and the frame lands where they say.
+TEST_P(PlayDrawTest, ScreenEffectsAtTheEndsOfIntDrawWhereTheWrappingSumsSay) {
+  constexpr int kMax = 0x7fffffff, kMin = -kMax - 1;
+  struct Case {
+    const char* what;
+    int kind;
+    int params[5];
+    bool hero;       // a hero at the bottom of int, 100 from the top
+    int frames;      // frames drawn
+    uint32_t shown;  // palette number at (10, 10) after them
+  } cases[] = {
+      {"a move from the bottom to the top of int", 1, {10, kMin, 0, kMax, 0}, false, 1, 16},
+      {"a shake as wide as int", 3, {1, kMax, 60}, false, 3, 16},
+      {"a shake of the lowest width", 2, {10, kMin, 1}, false, 3, 16},
+      {"a split into every part int holds", 4, {10, 0, 0, kMax}, false, 1, 61},
+      {"a lens moved past the top of int", 12, {10, 100, 100, kMax, 0}, false, 1, 16},
+      {"a lens whose reach passes int", 12, {10, 100, 100, kMax - 400, 0}, false, 1, 16},
+      {"a zoom about a hero at the bottom of int", 11, {10, 1280, 1280}, true, 1, 60},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    if (k.hero) {
+      cHero& hero = g_Heroes.emplace_back();
+      hero.m_nFrameW = hero.m_nFrameH = 32;
+      hero.m_rcScreen[0] = kMin + 3;
+      hero.m_rcScreen[1] = 100;
+    }
+    const int* p = k.params;
+    StartScreenEffect(*scene, k.kind, {p[0], p[1], p[2], p[3], p[4]});
+    for (int f = 0; f < k.frames; ++f) RunEffectFrame(*scene, 0);
+    EXPECT_EQ(Pixel(10, 10), Colour(k.shown));
+    scene->m_ScreenEffect.Clear();
+    g_Heroes.clear();
+  }
+  g_Database.ResetToDefaults();
+}
+
 TEST_P(PlayDrawTest, ScreenColourAtFullStrengthCoversTheSceneAtOnce) {
   DDFill(&g_BackBuffer, 60);
   // Back to normal with nothing changed is ignored (the scene renderer
