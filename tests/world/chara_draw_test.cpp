@@ -696,6 +696,17 @@ TEST_P(DrawTest, TextsArePlacedByTheirPositionKind) {
     EXPECT_EQ(Pixel(15, k.y + 15), Colour(50)) << k.posKind;
     EXPECT_EQ(Pixel(16, k.y), Colour(16)) << k.posKind;
   }
+  // A screen place just under the top of int that is kept on the stage:
+  // plus the view it passes int and is cut as a world place is, to the
+  // bottom of int; the clamp keeps the pop-up at the left edge.
+  for (const Case& k : {cases[0], cases[4]}) {
+    cText t;
+    t.Setup(3, nullptr, 0, 0, 0, k.posKind, 2, 3, 0x7fffffff - 320, -2, 1, 0, 0, 30, 0, 5, 1, 0, 0, 0, 0, 0, 0, 1);
+    DDFill(&g_BackBuffer, 16);
+    EXPECT_EQ(t.Draw(&g_BackBuffer, 0), 0);
+    EXPECT_EQ(Pixel(0, k.y), Colour(50)) << k.posKind;
+    EXPECT_EQ(Pixel(16, k.y), Colour(16)) << k.posKind;
+  }
   g_Charas.clear();
 }
 
