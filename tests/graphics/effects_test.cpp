@@ -1243,3 +1243,38 @@ TEST_F(Effects, RectanglesAtTheEndsOfAnIntWriteOnlyWhatLandsOnTheDestination) {
     DDRelease();
   }
 }
+
+// A lens of the largest radius whose last row, last column or farthest
+// distance on the destination is the top of an int: without the clear of
+// its square it draws only the cells of its disc that land there, in every
+// mode.
+TEST_F(Effects, ALensOfTheLargestRadiusDrawsOnlyWhereItsDiscLands) {
+  constexpr int kMax = 0x7fffffff, kMin = -kMax - 1;
+  const struct {
+    const char* what;
+    int x, y;
+    int cols, rows;  // the disc's cells lie in columns and rows below these
+  } cases[] = {
+      {"last row at the top of an int", 10, kMin + 5, 64, 5},
+      {"last column at the top of an int", kMin + 5, 10, 5, 64},
+      {"farthest distance at the top of an int", kMax, 10, 1, 64},
+  };
+  for (const fx::Mode& m : fx::kModes) {
+    ASSERT_TRUE(StartMode(m));
+    {
+      Surface src(64, 64, 1), dst(64, 64);
+      Paint(&src, [](int x, int y) { return NoisePixel(x, y, 1); });
+      for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << m.name << ": " << c.what);
+        Paint(&dst, [](int x, int y) { return NoisePixel(x, y, 2); });
+        ASSERT_TRUE(DDBltLens(&dst, c.x, c.y, kMax, 1000, &src, 32, 32, 1, 0, nullptr));
+        int outside = 0;
+        for (int y = 0; y < 64; ++y)
+          for (int x = 0; x < 64; ++x)
+            outside += (x >= c.cols || y >= c.rows) && Raw(&dst, x, y) != NoisePixel(x, y, 2);
+        EXPECT_EQ(outside, 0);
+      }
+    }
+    DDRelease();
+  }
+}
