@@ -470,12 +470,25 @@ int Font::DrawLetters(DDSURFACEDATA* dst, int x, int y, const char* text) {
   return 1;
 }
 
+// A text whose pen starts so far off its surface that the text cannot reach
+// it: the pen's sums past there would leave an int. Only a place far out
+// is measured.
+static bool FarOff(Font& font, const DDSURFACEDATA* dst, int x, int y, const char* text) {
+  constexpr int kNear = 1 << 24;
+  if (x > -kNear && x < kNear && y > -kNear && y < kNear) return false;
+  const textdev::Extent size = font.Measure(text);
+  return int64_t{x} + size.cx <= 0 || x >= dst->nWidth || int64_t{y} + size.cy <= 0 || y >= dst->nHeight;
+}
+
 int Font::Draw(DDSURFACEDATA* dst, int x, int y, const char* text, int noLetters) {
   if (!dst || !text) return 0;
   const BOOL letters = !noLetters && m_bLetters;
   if (lpDTCon) {
     DDResolveAlias(&dst);
     DDRedirectBackBuffer(&dst);
+  }
+  if (FarOff(*this, dst, x, y, text)) return 1;
+  if (lpDTCon) {
     // A render target takes the text directly.
     if (dst->lpDT && dst->lpDT->bRenderTarget) {
       if (!m_bFast) {

@@ -72,7 +72,11 @@ void LensRows(const fxpix::View& dv, const fxpix::View& sv, const Lens& lens) {
   const int aHi = std::max(std::abs(j0), std::abs(j1));
   thread_local std::vector<int> offsets;
   if (offsets.size() < size_t(aHi - aLo + 1) * 3) offsets.resize(size_t(aHi - aLo + 1) * 3);
-  for (int i = int(on.rows.lo - R); i < on.rows.hi - R; ++i) {
+  // Rows, columns and distances are counted from their first: the last
+  // offset can be the top of an int, which no loop may step past.
+  const int i0 = int(on.rows.lo - R), rows = on.rows.Length(), cols = on.cols.Length();
+  for (int di = 0; di < rows; ++di) {
+    const int i = i0 + di;
     const int row = lens.y + i;
     BYTE* out = dv.bits + size_t(row) * size_t(dv.pitch) * Bytes;
     // The disc's columns on this row: |j| <= half.
@@ -81,7 +85,8 @@ void LensRows(const fxpix::View& dv, const fxpix::View& sv, const Lens& lens) {
     // Each distance's source row and columns, summed wide and kept as
     // places on the source (-1 where the point lies off it).
     auto place = [](int64_t v, int size) { return ddclip::Holds(v, size) ? int(v) : -1; };
-    for (int a = aLo; a <= need; ++a) {
+    for (int da = 0; da <= need - aLo; ++da) {
+      const int a = aLo + da;
       int64_t v, u, uNeg;
       lens.map.Map(i, a, &v, &u, &uNeg);
       int* o = &offsets[size_t(a - aLo) * 3];
@@ -89,7 +94,8 @@ void LensRows(const fxpix::View& dv, const fxpix::View& sv, const Lens& lens) {
       o[1] = place(lens.sx + u, sv.width);
       o[2] = place(lens.sx + uNeg, sv.width);
     }
-    for (int j = j0; j <= j1; ++j) {
+    for (int dj = 0; dj < cols; ++dj) {
+      const int j = j0 + dj;
       const int col = lens.x + j;
       if (j < -half || j > half) {
         if (lens.clearing) fxpix::Store<Bytes>(out, col, 0);

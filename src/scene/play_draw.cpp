@@ -227,14 +227,16 @@ void cPlayScene::DrawStatus(DDSURFACEDATA* dst) {
   for (int i = 0; i < count; ++i) {
     const cStatusItem& item = items[i];
     if (!item.m_bShow) continue;
-    const int head = item.m_bIcon ? 16 : 16 * CountChars(item.m_Label.c_str());
-    const int body = (i == 2 || i == 3) ? 50 : 16 * item.m_nDigits;
-    widths[i] = head + body;
-    total += widths[i];
+    // The label's and the value's columns are the game's 32-bit numbers:
+    // widths, gaps and places are their wrapping sums.
+    const int head = item.m_bIcon ? 16 : WrapMul32(16, CountChars(item.m_Label.c_str()));
+    const int body = (i == 2 || i == 3) ? 50 : WrapMul32(16, item.m_nDigits);
+    widths[i] = WrapAdd32(head, body);
+    total = WrapAdd32(total, widths[i]);
     ++shown;
   }
   if (shown == 0) return;
-  const int gap = (638 - total) / (shown + 1);
+  const int gap = WrapSub32(638, total) / (shown + 1);
   DDBlt(dst, 0, 0, 640, 20, &g_BitmapSurfaces[kStatusBarSlot], 0, 0, 1);
   Font& font = g_Fonts[kStatusFont];
   const cHero* hero = TheHero();
@@ -247,7 +249,7 @@ void cPlayScene::DrawStatus(DDSURFACEDATA* dst) {
     int vx = x;
     if (item.m_bIcon) {
       DDBlt(dst, x, y, 16, 16, &g_BitmapSurfaces[kSystemSlot], 16 * i, kStatusIconRow, 1);
-      vx = x + 16;
+      vx = WrapAdd32(x, 16);
     }
     switch (i) {
       case 0:
@@ -263,7 +265,7 @@ void cPlayScene::DrawStatus(DDSURFACEDATA* dst) {
       case 3: {
         if (!item.m_bIcon) {
           font.DrawF(dst, x, y, "%s", item.m_Label.c_str());
-          vx = x + 16 * CountChars(item.m_Label.c_str());
+          vx = WrapAdd32(x, WrapMul32(16, CountChars(item.m_Label.c_str())));
         }
         const int value = hero ? (i == 2 ? hero->m_nHP : hero->m_nSP) : 0;
         const int maximum = hero ? (i == 2 ? hero->m_Def.m_MaxHP : hero->m_Def.m_MaxSP) : 0;
@@ -272,7 +274,7 @@ void cPlayScene::DrawStatus(DDSURFACEDATA* dst) {
         DDBlt(dst, vx, y, 50, 16, sheet, 0, kGaugeFrameRow, 1);
         const int row = CheckStatusThreshold(i, value, maximum) ? kGaugeLowRow : (i == 2 ? kGaugeHpRow : kGaugeSpRow);
         if (fill > 0) DDBlt(dst, vx, y, std::min(fill, 50), 16, sheet, 0, row, 1);
-        if (item.m_bNumber) g_Fonts[kSmallFont].DrawF(dst, vx + 2, 6, "%d", value);
+        if (item.m_bNumber) g_Fonts[kSmallFont].DrawF(dst, WrapAdd32(vx, 2), 6, "%d", value);
         break;
       }
       default: {
@@ -292,7 +294,7 @@ void cPlayScene::DrawStatus(DDSURFACEDATA* dst) {
     }
     // The first item is followed by its width and twice the gap, every
     // later one by its width and one gap.
-    x += widths[i] + (first ? 2 * gap : gap);
+    x = WrapAdd32(x, WrapAdd32(widths[i], first ? WrapMul32(2, gap) : gap));
     first = false;
   }
 }
@@ -441,7 +443,7 @@ void cPlayScene::DrawFrame(int play, int frozen, int timeWarning, int hint) {
     const int text = g_bStartedFromFile ? 27 : (g_bTestPlay ? 26 : -1);
     if (text >= 0 && text < static_cast<int>(g_SystemData.m_Texts.size())) {
       const std::string& line = g_SystemData.m_Texts[text];
-      g_Fonts[1].Draw(dst, 320 - 8 * CountChars(line.c_str()), 456, line.c_str());
+      g_Fonts[1].Draw(dst, WrapSub32(320, WrapMul32(8, CountChars(line.c_str()))), 456, line.c_str());
     }
   }
   AnimatePalette();

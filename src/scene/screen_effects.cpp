@@ -4,12 +4,15 @@
 // tints or darkens the picture, fades back to normal or flashes.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "app/slots.h"
+#include "foundation/int32_math.h"
 #include "graphics/dd_composite.h"
 #include "graphics/dd_effects.h"
 #include "records/effect_def.h"
+#include "world/geometry.h"
 #include "world/hero.h"
 #include "scene/play_scene.h"
 
@@ -79,8 +82,10 @@ int cPlayScene::ScrEffectMove(cPlayScene* scene, int frozen) {
   // A definition without a running time has nowhere to move: it ends.
   if (duration <= 0) return 1;
   const double v = ValueOf(e);
-  const int x = static_cast<int>((Param(e, 3) - Param(e, 1)) / static_cast<double>(duration) * v + Param(e, 1));
-  const int y = static_cast<int>(v * (Param(e, 4) - Param(e, 2)) / duration + Param(e, 2));
+  // The way from the start point to the end point is a 32-bit difference;
+  // the place on it is cut to an int as every world place is.
+  const int x = TruncToInt(WrapSub32(Param(e, 3), Param(e, 1)) / static_cast<double>(duration) * v + Param(e, 1));
+  const int y = TruncToInt(v * WrapSub32(Param(e, 4), Param(e, 2)) / duration + Param(e, 2));
   return Transform(scene, frozen,
                    [&](DDSURFACEDATA* dst, DDSURFACEDATA* copy) { DDBlt(dst, x, y, 640, 480, copy, 0, 0, 0); });
 }
@@ -91,20 +96,22 @@ static int Shake(cPlayScene* scene, int frozen, bool vertical) {
   cScreenEffect& e = scene->m_ScreenEffect;
   const int duration = Param(e, 0);
   if (duration <= 0) return 1;
-  const int s = static_cast<int>(e.dValue);
+  // The offset and the uncovered band beside the moved frame are 32-bit
+  // sums of the shake's width.
+  const int s = TruncToInt(e.dValue);
   const int result = Transform(scene, frozen, [&](DDSURFACEDATA* dst, DDSURFACEDATA* copy) {
     if (vertical) {
       DDBlt(dst, 0, s, 640, 480, copy, 0, 0, 0);
       if (s >= 0)
-        DDFillRect(dst, 0, 0, 640, s + 1, 16);
+        DDFillRect(dst, 0, 0, 640, WrapAdd32(s, 1), 16);
       else
-        DDFillRect(dst, 0, 480 + s - 1, 640, 1 - s, 16);
+        DDFillRect(dst, 0, WrapAdd32(479, s), 640, WrapSub32(1, s), 16);
     } else {
       DDBlt(dst, s, 0, 640, 480, copy, 0, 0, 0);
       if (s >= 0)
-        DDFillRect(dst, 0, 0, s + 1, 480, 16);
+        DDFillRect(dst, 0, 0, WrapAdd32(s, 1), 480, 16);
       else
-        DDFillRect(dst, 640 + s - 1, 0, 1 - s, 480, 16);
+        DDFillRect(dst, WrapAdd32(639, s), 0, WrapSub32(1, s), 480, 16);
     }
   });
   if (frozen || result) return result;
@@ -118,8 +125,8 @@ static int Shake(cPlayScene* scene, int frozen, bool vertical) {
     }
   } else {
     e.dValue -= speed;
-    if (e.dValue <= -width) {
-      e.dValue = -width;
+    if (e.dValue <= -double(width)) {
+      e.dValue = -double(width);
       e.nState1 = 0;
     }
   }
@@ -133,8 +140,9 @@ static int Split(cPlayScene* scene, int frozen, BOOL columns) {
   const cScreenEffect& e = scene->m_ScreenEffect;
   const int parts = std::max(e.nParam1, 1);
   const int size = columns ? 640 : 480;
-  const int band = (size + parts - 1) / parts;
-  const int shift = static_cast<int>(e.dValue);
+  // Bands of the screen's size over the parts, rounded up (summed wide).
+  const int band = static_cast<int>((int64_t{size} + parts - 1) / parts);
+  const int shift = TruncToInt(e.dValue);
   return Transform(scene, frozen, [&](DDSURFACEDATA* dst, DDSURFACEDATA* copy) {
     DDBltSplit(dst, 0, 0, 640, 480, band, shift, copy, 0, 0, 0, columns);
   });
@@ -175,7 +183,7 @@ int cPlayScene::ScrEffectBlink(cPlayScene* scene, int frozen) {
 }
 
 int cPlayScene::ScrEffectRotate(cPlayScene* scene, int frozen) {
-  const int angle = static_cast<int>(scene->m_ScreenEffect.dValue);
+  const int angle = TruncToInt(scene->m_ScreenEffect.dValue);
   return Transform(scene, frozen, [&](DDSURFACEDATA* dst, DDSURFACEDATA* copy) {
     DDBltRotate(dst, 320, 240, 640, 480, 320, 240, angle, copy, 0, 0, 0);
   });
@@ -183,7 +191,7 @@ int cPlayScene::ScrEffectRotate(cPlayScene* scene, int frozen) {
 
 int cPlayScene::ScrEffectCircle(cPlayScene* scene, int frozen) {
   const cScreenEffect& e = scene->m_ScreenEffect;
-  const int r = static_cast<int>(e.dValue), step = std::max(e.nParam1, 1);
+  const int r = TruncToInt(e.dValue), step = std::max(e.nParam1, 1);
   int cx = 0, cy = 0;
   HeroCentre(cx, cy);
   return Transform(scene, frozen, [&](DDSURFACEDATA* dst, DDSURFACEDATA* copy) {
@@ -200,7 +208,7 @@ int cPlayScene::ScrEffectZoom(cPlayScene* scene, int frozen) {
     if (z >= 1) {
       // A window of the frame about the hero, kept inside the screen.
       const int w = static_cast<int>(640 / z), h = static_cast<int>(480 / z);
-      const int x = std::clamp(cx - w / 2, 0, 640 - w), y = std::clamp(cy - h / 2, 0, 480 - h);
+      const int x = std::clamp(WrapSub32(cx, w / 2), 0, 640 - w), y = std::clamp(WrapSub32(cy, h / 2), 0, 480 - h);
       DDStretchBlt(dst, 0, 0, 640, 480, copy, x, y, w, h, 0);
     } else {
       const int w = static_cast<int>(640 * z), h = static_cast<int>(480 * z);
@@ -213,18 +221,20 @@ int cPlayScene::ScrEffectLens(cPlayScene* scene, int frozen) {
   const cScreenEffect& e = scene->m_ScreenEffect;
   int cx = 0, cy = 0;
   HeroCentre(cx, cy);
-  cx += e.nParam1;
-  cy += e.nParam2;
-  const int reach = std::max(std::max(cx, 640 - cx), std::max(cy, 480 - cy));
-  const int radius = static_cast<int>(kSqrt2 * reach);
-  const int depth = static_cast<int>(e.dValue);
+  // The hero's centre moved by the lens's offsets, and the reach to the
+  // screen's farthest side: 32-bit sums, the radius cut as a world place.
+  cx = WrapAdd32(cx, e.nParam1);
+  cy = WrapAdd32(cy, e.nParam2);
+  const int reach = std::max(std::max(cx, WrapSub32(640, cx)), std::max(cy, WrapSub32(480, cy)));
+  const int radius = TruncToInt(kSqrt2 * reach);
+  const int depth = TruncToInt(e.dValue);
   return Transform(scene, frozen, [&](DDSURFACEDATA* dst, DDSURFACEDATA* copy) {
     DDBltLens(dst, cx, cy, radius, depth, copy, cx, cy, 0, 0, nullptr);
   });
 }
 
 int cPlayScene::ScrEffectMosaic(cPlayScene* scene, int frozen) {
-  const int size = std::max(static_cast<int>(scene->m_ScreenEffect.dValue), 1);
+  const int size = std::max(TruncToInt(scene->m_ScreenEffect.dValue), 1);
   return Transform(scene, frozen, [&](DDSURFACEDATA* dst, DDSURFACEDATA* copy) {
     DDBltMosaic(dst, 0, 0, 640, 480, size, copy, 0, 0, 0, nullptr);
   });

@@ -78,7 +78,8 @@ bool PlaceOnScreen(Place place, int cellX, int cellY, int offsetX, int offsetY, 
 
 // Anchoring shared by texts and pictures: a fixed display that follows
 // something keeps the screen place where it first appeared; a free
-// display placed on the screen keeps its first place on the stage.
+// display placed on the screen keeps its first place on the stage (places
+// and the view summed as doubles and cut as every world place is).
 void Anchor(bool keepScreen, bool keepStage, int32_t& anchored, int32_t& ax, int32_t& ay, int& x, int& y) {
   if (keepScreen) {
     if (!anchored) {
@@ -91,11 +92,11 @@ void Anchor(bool keepScreen, bool keepStage, int32_t& anchored, int32_t& ax, int
   } else if (keepStage) {
     if (!anchored) {
       anchored = 1;
-      ax = static_cast<int>(x + ScrollX() + 0.5);
-      ay = static_cast<int>(y + ScrollY() + 0.5);
+      ax = TruncToInt(x + ScrollX() + 0.5);
+      ay = TruncToInt(y + ScrollY() + 0.5);
     }
-    x = static_cast<int>(ax - ScrollX());
-    y = static_cast<int>(ay - ScrollY());
+    x = TruncToInt(ax - ScrollX());
+    y = TruncToInt(ay - ScrollY());
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "fixtures.h"
 #include "foundation/log.h"
@@ -391,6 +392,41 @@ TEST_F(Drawing, SameSizeBlitsAreCutAtEveryEdgeByBothRenderers) {
       DDReleaseSurface(&dst);
       DDRelease();
     }
+  }
+}
+
+// A frame's four sides of its thickness, and frames and framed panels at the
+// ends of an int (a text's panel wraps there): their sides are placed with
+// wide sums and none comes round onto the surface.
+TEST_F(Drawing, FramesDrawFourSidesAndNothingPastTheEndsOfAnInt) {
+  constexpr int kMax = 0x7fffffff, kMin = -kMax - 1;
+  for (int mode : {2, 4}) {
+    SCOPED_TRACE(fx::kModes[mode].name);
+    ASSERT_TRUE(fx::Start(fx::kModes[mode]));
+    g_Palette[3] = PALETTEENTRY{10, 20, 30, 0};
+    g_Palette[200] = PALETTEENTRY{200, 100, 50, 0};
+    std::memcpy(g_ScreenPalette, g_Palette, sizeof g_Palette);
+    DDSURFACEDATA dst{}, panel{};
+    ASSERT_TRUE(DDCreateSurface(&dst, 32, 16, 0, 0, 0, nullptr, 0));
+    ASSERT_TRUE(DDCreateSurface(&panel, 8, 8, 0, 0, 0, nullptr, 0));
+    DDFill(&panel, 90);
+    DDFill(&dst, 3);
+    const uint32_t blank = PixelAt(&dst, 0, 0);
+    DDDrawFrame(&dst, 4, 4, 10, 8, 2, 200);
+    for (const auto& [x, y] : {std::pair{4, 4}, std::pair{13, 11}, std::pair{5, 10}, std::pair{12, 5}})
+      EXPECT_NE(PixelAt(&dst, x, y), blank) << x << "," << y;
+    for (const auto& [x, y] : {std::pair{6, 6}, std::pair{11, 9}, std::pair{3, 4}, std::pair{14, 11}})
+      EXPECT_EQ(PixelAt(&dst, x, y), blank) << x << "," << y;
+    DDFill(&dst, 3);
+    DDDrawFrame(&dst, kMax - 5, 2, 20, 6, 2, 200);
+    DDDrawFrame(&dst, 2, kMax - 3, 6, 20, 2, 200);
+    DDBltFrame(&dst, kMin + 1, 2, 6, 4, &panel, 2, 200);
+    DDBltFrame(&dst, 2, kMin, 6, 4, &panel, 2, 200);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 32; ++x) ASSERT_EQ(PixelAt(&dst, x, y), blank) << x << "," << y;
+    DDReleaseSurface(&panel);
+    DDReleaseSurface(&dst);
+    DDRelease();
   }
 }
 

@@ -247,6 +247,24 @@ TEST_F(Effects, ThirtyDegreesUsesTenBitCoefficientsCutTowardZero) {
   EXPECT_EQ(Raw(&dst, 100, 60), Tag(32, 16));
 }
 
+// The lowest int's angle turns as its remainder, -128 degrees, does: the
+// reverse turn takes its negation, which no int holds.
+TEST_F(Effects, TheLowestIntsAngleTurnsAsItsRemainderDoes) {
+  ASSERT_TRUE(StartMode(fx::kModes[2]));
+  Surface src(64, 32), lowest(200, 140), remainder(200, 140);
+  Paint(&src, Tag);
+  for (DDSURFACEDATA* dst : {&lowest, &remainder}) Paint(dst, [](int, int) { return kMarker; });
+  ASSERT_TRUE(DDBltRotate(&lowest, 100, 60, 64, 32, 32, 16, -0x7fffffff - 1, &src, 0, 0, 0));
+  ASSERT_TRUE(DDBltRotate(&remainder, 100, 60, 64, 32, 32, 16, -128, &src, 0, 0, 0));
+  int turned = 0;
+  for (int y = 0; y < 140; ++y)
+    for (int x = 0; x < 200; ++x) {
+      ASSERT_EQ(Raw(&lowest, x, y), Raw(&remainder, x, y)) << x << "," << y;
+      turned += Raw(&lowest, x, y) != kMarker;
+    }
+  EXPECT_GT(turned, 64 * 32 / 2);
+}
+
 TEST_F(Effects, RotationSkipsTransparentPixelsAndSourcePointsOutsideTheSource) {
   for (int mode : {0, 1, 2, 3, 4}) {
     const fx::Mode& m = fx::kModes[mode];
@@ -1220,6 +1238,41 @@ TEST_F(Effects, RectanglesAtTheEndsOfAnIntWriteOnlyWhatLandsOnTheDestination) {
         EXPECT_EQ(outside, 0);
         EXPECT_EQ(BytesHash(&src), srcHash);
         EXPECT_EQ(BytesHash(&guard), guardHash);
+      }
+    }
+    DDRelease();
+  }
+}
+
+// A lens of the largest radius whose last row, last column or farthest
+// distance on the destination is the top of an int: without the clear of
+// its square it draws only the cells of its disc that land there, in every
+// mode.
+TEST_F(Effects, ALensOfTheLargestRadiusDrawsOnlyWhereItsDiscLands) {
+  constexpr int kMax = 0x7fffffff, kMin = -kMax - 1;
+  const struct {
+    const char* what;
+    int x, y;
+    int cols, rows;  // the disc's cells lie in columns and rows below these
+  } cases[] = {
+      {"last row at the top of an int", 10, kMin + 5, 64, 5},
+      {"last column at the top of an int", kMin + 5, 10, 5, 64},
+      {"farthest distance at the top of an int", kMax, 10, 1, 64},
+  };
+  for (const fx::Mode& m : fx::kModes) {
+    ASSERT_TRUE(StartMode(m));
+    {
+      Surface src(64, 64, 1), dst(64, 64);
+      Paint(&src, [](int x, int y) { return NoisePixel(x, y, 1); });
+      for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << m.name << ": " << c.what);
+        Paint(&dst, [](int x, int y) { return NoisePixel(x, y, 2); });
+        ASSERT_TRUE(DDBltLens(&dst, c.x, c.y, kMax, 1000, &src, 32, 32, 1, 0, nullptr));
+        int outside = 0;
+        for (int y = 0; y < 64; ++y)
+          for (int x = 0; x < 64; ++x)
+            outside += (x >= c.cols || y >= c.rows) && Raw(&dst, x, y) != NoisePixel(x, y, 2);
+        EXPECT_EQ(outside, 0);
       }
     }
     DDRelease();

@@ -353,6 +353,33 @@ TEST_F(Fonts, FormattedTextOfAnyLength) {
   EXPECT_GT(found, 5);
 }
 
+// Text whose pen starts within a few characters of an end of an int (a
+// status bar's place past 32 bits wraps there) draws nothing, in every mode
+// and with every kind of font; its pen never steps past the end.
+TEST_F(Fonts, TextAtTheEndsOfAnIntDrawsNothing) {
+  constexpr int kMax = 0x7fffffff, kMin = -kMax - 1;
+  const struct { int x, y; } places[] = {{kMax - 5, 5}, {5, kMax - 5}, {kMin, 5}, {5, kMin}};
+  for (const fx::Mode& m : fx::kModes) {
+    SCOPED_TRACE(m.name);
+    ASSERT_TRUE(StartMode(m));
+    Font* fonts[] = {&NewFont(kGothic, 16, 16, 16, 241, 0), &NewFont(kGothic, 16, 16, 16, 241, 1),
+                     &NewFont(kPGothic, 16, 0, 20, 242, 0)};
+    DDSURFACEDATA* own = NewSurface(64, 32, 1);
+    DDFill(&g_BackBuffer, 1);
+    for (DDSURFACEDATA* dst : {&g_BackBuffer, own}) {
+      const std::vector<uint32_t> before = fx::ReadSurface(dst);
+      for (Font* font : fonts)
+        for (const auto& p : places) {
+          font->Draw(dst, p.x, p.y, "AB 日本\nCD"_sj);
+          ASSERT_EQ(fx::ReadSurface(dst), before) << p.x << "," << p.y;
+        }
+    }
+    fonts_.clear();
+    surfaces_.clear();
+    DDRelease();
+  }
+}
+
 // Caches asked for without a spacing: the font is made without caches and
 // says why; every creation enters the font in the font list, and a font
 // leaves it when it goes.

@@ -329,7 +329,11 @@ TEST_P(DrawTest, EffectsAndGaugesOfACharaAtTheEndsOfIntStayOffTheScreen) {
     int value, p4;
     int x, scale;
   } cases[] = {
+      {"turned about a middle past the top", 8, 0, 0, kMax - 5, 1},
+      {"a giant turned at its own size", 7, 0, 0, kMax - 5, 2},
+      {"a circle about a middle past the top", 10, 16, 2, kMax - 5, 1},
       {"grown up and left from the low end", 11, 64, 0, kMin + 3, 1},
+      {"a lens about a middle past the top", 12, 50, 0, kMax - 5, 1},
       {"a gauge over a middle past the top", -1, 0, 0, kMax - 5, 1},
   };
   for (const Case& k : cases) {
@@ -690,6 +694,17 @@ TEST_P(DrawTest, TextsArePlacedByTheirPositionKind) {
     EXPECT_EQ(t.Draw(&g_BackBuffer, 0), 0);
     EXPECT_EQ(Pixel(0, k.y), Colour(50)) << k.posKind;
     EXPECT_EQ(Pixel(15, k.y + 15), Colour(50)) << k.posKind;
+    EXPECT_EQ(Pixel(16, k.y), Colour(16)) << k.posKind;
+  }
+  // A screen place just under the top of int that is kept on the stage:
+  // plus the view it passes int and is cut as a world place is, to the
+  // bottom of int; the clamp keeps the pop-up at the left edge.
+  for (const Case& k : {cases[0], cases[4]}) {
+    cText t;
+    t.Setup(3, nullptr, 0, 0, 0, k.posKind, 2, 3, 0x7fffffff - 320, -2, 1, 0, 0, 30, 0, 5, 1, 0, 0, 0, 0, 0, 0, 1);
+    DDFill(&g_BackBuffer, 16);
+    EXPECT_EQ(t.Draw(&g_BackBuffer, 0), 0);
+    EXPECT_EQ(Pixel(0, k.y), Colour(50)) << k.posKind;
     EXPECT_EQ(Pixel(16, k.y), Colour(16)) << k.posKind;
   }
   g_Charas.clear();

@@ -171,6 +171,36 @@ TEST_P(PlayDrawTest, StatusItemsAreSpreadWithEqualGaps) {
   EXPECT_EQ(Pixel(52, 3), Colour(50));
 }
 
+// Digits past what 32 bits hold: the widths, the gap and the places are the
+// game's wrapping sums. 16 x 2^28 digits wrap to no width at all; a first
+// item of 16 + 16 x (2^27 - 1) = 2^31 wraps to the bottom of int, and the
+// second item comes round onto the screen at 575.
+TEST_P(PlayDrawTest, StatusItemsOfWidthsPast32BitsArePlacedByWrappingSums) {
+  MakeSlot(47, 640, 20, 240);
+  MakeSlot(52, 512, 192, 0);
+  for (int i = 0; i < 2; ++i) DDFillRect(&g_BitmapSurfaces[52], 16 * i, 160, 16, 16, 70 + i);
+  auto& items = g_SystemData.m_StatusItems;
+  items.resize(5);
+  for (auto& item : items) item.m_bShow = 0;
+  for (int i = 0; i < 2; ++i) items[i].m_bShow = items[i].m_bIcon = 1;
+  items[1].m_nDigits = 3;
+  scene->m_bShowStatus = 1;
+  const struct {
+    int digits, first, second;  // the first item's digits; where the icons stand (-1: off the screen)
+  } cases[] = {{1 << 28, 186, 574}, {(1 << 27) - 1, -1, 575}};
+  for (const auto& k : cases) {
+    items[0].m_nDigits = k.digits;
+    DDFill(&g_BackBuffer, 50);
+    scene->DrawStatus(&g_BackBuffer);
+    int shown[2] = {-1, -1};
+    for (int x = 639; x >= 0; --x)
+      for (int i = 0; i < 2; ++i)
+        if (Pixel(x, 3) == Colour(70 + i)) shown[i] = x;
+    EXPECT_EQ(shown[0], k.first) << k.digits;
+    EXPECT_EQ(shown[1], k.second) << k.digits;
+  }
+}
+
 // The stage's status-bar flag, taken by the set-up of each attempt, decides
 // whether the status bar is drawn.
 TEST_P(PlayDrawTest, TheStagesStatusBarFlagDecidesTheStatusBar) {
@@ -420,6 +450,45 @@ TEST_P(PlayDrawTest, AScreenEffectOfAnUnknownKindLeavesTheFrameAndEndsAfterItsTi
   for (int i = 0; i < 20; ++i) RunEffectFrame(*scene, 0);
   EXPECT_EQ(scene->m_ScreenEffect.nNumber, 1);
   scene->m_ScreenEffect.Clear();
+  g_Database.ResetToDefaults();
+}
+
+// Screen effects whose points, widths, parts and offsets lie at the ends of
+// int, and a hero whose middle wrapped to the bottom of int: the places are
+// the game's 32-bit sums and the frame lands where they say.
+TEST_P(PlayDrawTest, ScreenEffectsAtTheEndsOfIntDrawWhereTheWrappingSumsSay) {
+  constexpr int kMax = 0x7fffffff, kMin = -kMax - 1;
+  struct Case {
+    const char* what;
+    int kind;
+    int params[5];
+    bool hero;       // a hero at the bottom of int, 100 from the top
+    int frames;      // frames drawn
+    uint32_t shown;  // palette number at (10, 10) after them
+  } cases[] = {
+      {"a move from the bottom to the top of int", 1, {10, kMin, 0, kMax, 0}, false, 1, 16},
+      {"a shake as wide as int", 3, {1, kMax, 60}, false, 3, 16},
+      {"a shake of the lowest width", 2, {10, kMin, 1}, false, 3, 16},
+      {"a split into every part int holds", 4, {10, 0, 0, kMax}, false, 1, 61},
+      {"a lens moved past the top of int", 12, {10, 100, 100, kMax, 0}, false, 1, 16},
+      {"a lens whose reach passes int", 12, {10, 100, 100, kMax - 400, 0}, false, 1, 16},
+      {"a zoom about a hero at the bottom of int", 11, {10, 1280, 1280}, true, 1, 60},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    if (k.hero) {
+      cHero& hero = g_Heroes.emplace_back();
+      hero.m_nFrameW = hero.m_nFrameH = 32;
+      hero.m_rcScreen[0] = kMin + 3;
+      hero.m_rcScreen[1] = 100;
+    }
+    const int* p = k.params;
+    StartScreenEffect(*scene, k.kind, {p[0], p[1], p[2], p[3], p[4]});
+    for (int f = 0; f < k.frames; ++f) RunEffectFrame(*scene, 0);
+    EXPECT_EQ(Pixel(10, 10), Colour(k.shown));
+    scene->m_ScreenEffect.Clear();
+    g_Heroes.clear();
+  }
   g_Database.ResetToDefaults();
 }
 
