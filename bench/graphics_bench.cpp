@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/effect_calls.h"
 #include "bench/goals.h"
 #include "bench/instructions.h"
 #include "graphics/dd.h"
@@ -30,14 +31,7 @@
 
 namespace {
 
-struct Renderer {
-  explicit Renderer(int direct3D, int bpp) {
-    platform::SetHeadless(true);
-    ok = DDInit(direct3D, platform::WindowHandle{}, 640, 480, bpp, 1, 0, 1, 60, 1, nullptr, nullptr, 0) == TRUE;
-  }
-  ~Renderer() { DDRelease(); }
-  bool ok;
-};
+using bench_effects::Renderer;
 
 // Arguments of a benchmark run in every mode: renderer (0 page, 1 scene)
 // and depth.
@@ -1004,88 +998,9 @@ BENCHMARK(BM_KeyedStretch)->Arg(8)->Arg(16)->Arg(32)->Iterations(1);
 // ---- the effects on sprite-sized rectangles -----------------------------------------
 //
 // Every effect at every depth and renderer, on rectangles of a sprite's
-// size and on the whole screen, counted by callgrind: no call may take
-// more instructions than at 1646dae (bench_goals::EffectInstructionsBefore).
-
-constexpr int kEffectCountedCalls = 2;
-
-struct EffectRect {
-  const char* name;
-  int x, y, w, h;
-};
-constexpr EffectRect kEffectRects[] = {{"16x16", 301, 201, 16, 16},
-                                       {"17x9", 101, 53, 17, 9},
-                                       {"32x32", 203, 97, 32, 32},
-                                       {"64x64", 401, 301, 64, 64},
-                                       {"full", 0, 0, 640, 480}};
-constexpr const char* kEffectNames[] = {"rotate", "circle", "lens", "mosaic", "tint", "half", "blur"};
-
-// A picture of the depth with some transparent pixels, in sd.
-bool PaintEffectPicture(DDSURFACEDATA* sd) {
-  cPixelLock lock;
-  int pitch = 0;
-  if (!lock.Lock(sd, &pitch)) return false;
-  const int bytes = lock.m_nBytes;
-  for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x) {
-      uint32_t v = 0xFF000000u | uint32_t(x * 3 & 255) << 16 | uint32_t(y & 255) << 8 | uint32_t((x ^ y) & 255);
-      if (bytes == 2) v = (v * 2654435761u) >> 16 & 0xFFFF;
-      if (bytes == 1) v = uint32_t(1 + (x * 7 + y * 3) % 250);
-      if ((x / 16 + y / 16) % 7 == 0 || (x % 13 == 0 && y % 5 == 0)) v = lpDTCon || bytes == 1 ? 0 : g_dwTransmit;
-      std::memcpy(lock.m_lpBits + (size_t(y) * pitch + x) * bytes, &v, size_t(bytes));
-    }
-  return true;
-}
-
-// A call of the effect named over the rectangle, from a place of the
-// source offset from it (the whole source for the whole screen).
-std::function<void()> EffectOn(const std::string& effect, const EffectRect& z, DDSURFACEDATA* d, DDSURFACEDATA* s) {
-  static PALETTEENTRY palette[256] = {};
-  palette[31] = PALETTEENTRY{255, 255, 255, 0};
-  const bool full = z.w == 640;
-  const int sx = full ? 0 : 40, sy = full ? 0 : 30, cx = z.x + z.w / 2, cy = z.y + z.h / 2;
-  const int r = full ? 240 : z.h / 2, lx = sx + z.w / 2 + 20, ly = sy + z.h / 2 + 20, box = full ? 8 : 2;
-  if (effect == "rotate") return [=] { DDBltRotate(d, cx, cy, z.w, z.h, z.w / 2, z.h / 2, 30, s, sx, sy, 1); };
-  if (effect == "circle") return [=] { DDBltCircle(d, cx, cy, z.w / 2, z.h / 2, r, 1, s, lx, ly, 1); };
-  if (effect == "lens") return [=] { DDBltLens(d, cx, cy, full ? 239 : r, 120, s, lx, ly, 1, 0, nullptr); };
-  if (effect == "mosaic") return [=] { DDBltMosaic(d, z.x, z.y, z.w, z.h, full ? 8 : 4, s, sx, sy, 1, nullptr); };
-  if (effect == "tint")
-    return [=] { DDBltTint(d, z.x, z.y, z.w, z.h, s, sx, sy, 1, palette, g_BlendTable, 31, 2, nullptr); };
-  if (effect == "half") return [=] { DDBltHalf(d, z.x, z.y, z.w, z.h, s, sx, sy, 1, g_BlendTable); };
-  return [=] { DDBltBlur(d, z.x, z.y, z.w, z.h, box, box, s, sx, sy, 1, nullptr); };
-}
-
-// In the process under callgrind: every effect on every rectangle at the
-// renderer and depth given ("direct3D bpp"), each dumped as
-// "effect/size" after a call that is not counted.
-int EffectInstructionsJob(const char* arg) {
-  int direct3D = 0, bpp = 0;
-  if (std::sscanf(arg, "%d %d", &direct3D, &bpp) != 2) return 2;
-  Renderer r(direct3D, bpp);
-  if (!r.ok) return 2;
-  for (int i = 0; i < 256; ++i) g_Palette[i] = PALETTEENTRY{BYTE(i * 37), BYTE(i * 91 + 40), BYTE(255 - i), 0};
-  for (int i = 0; i < 65536; ++i) g_BlendTable[i] = BYTE((i >> 8) / 2 + (i & 255) / 2);
-  DDSURFACEDATA src{}, dst{};
-  const bool made = DDCreateSurface(&src, 640, 480, 1, 1, 0, nullptr, 0) &&
-                    DDCreateSurface(&dst, 640, 480, 1, 1, 0, nullptr, 0) && PaintEffectPicture(&src) &&
-                    PaintEffectPicture(&dst);
-  if (made) {
-    CALLGRIND_START_INSTRUMENTATION;
-    for (const EffectRect& z : kEffectRects)
-      for (const char* effect : kEffectNames) {
-        const std::function<void()> call = EffectOn(effect, z, &dst, &src);
-        call();
-        CALLGRIND_TOGGLE_COLLECT;
-        for (int k = 0; k < kEffectCountedCalls; ++k) call();
-        CALLGRIND_TOGGLE_COLLECT;
-        const std::string name = std::string(effect) + "/" + z.name;
-        CALLGRIND_DUMP_STATS_AT(name.c_str());
-      }
-  }
-  DDReleaseSurface(&src);
-  DDReleaseSurface(&dst);
-  return made ? 0 : 2;
-}
+// size and on the whole screen, counted by callgrind (bench/effect_calls.h):
+// no call may take more instructions than at 1646dae
+// (bench_goals::EffectInstructionsBefore).
 
 // Arguments: renderer (0 page, 1 scene) and depth. Each call's
 // instructions as a counter named "effect/size"; the label names those
@@ -1094,12 +1009,11 @@ void BM_EffectInstructions(benchmark::State& state) {
   const int direct3D = int(state.range(0)), bpp = int(state.range(1));
   for (auto _ : state) {
   }
-  const std::map<std::string, double> counted = bench_instructions::Count(
-      "effect-instructions", std::to_string(direct3D) + " " + std::to_string(bpp), kEffectCountedCalls);
+  const std::map<std::string, double> counted = bench_effects::CountEffects(direct3D, bpp);
   const std::string mode = std::string(direct3D ? "scene/" : "page/") + std::to_string(bpp) + "/";
   std::string dearer;
-  for (const EffectRect& z : kEffectRects)
-    for (const char* effect : kEffectNames) {
+  for (const bench_effects::EffectRect& z : bench_effects::kEffectRects)
+    for (const char* effect : bench_effects::kEffectNames) {
       const std::string name = std::string(effect) + "/" + z.name;
       if (!counted.count(name))
         return state.SkipWithError("callgrind (valgrind) did not count the effects' instructions");
@@ -1122,7 +1036,7 @@ int main(int argc, char** argv) {
     const char* arg = std::getenv("PLAYER_BENCH_ARG");
     if (std::strcmp(job, "anchor-instructions") == 0) return AnchorInstructionsJob(arg ? arg : "");
     if (std::strcmp(job, "keyed-instructions") == 0) return KeyedInstructionsJob(arg ? arg : "");
-    if (std::strcmp(job, "effect-instructions") == 0) return EffectInstructionsJob(arg ? arg : "");
+    if (std::strcmp(job, bench_effects::kJob) == 0) return bench_effects::EffectInstructionsJob(arg ? arg : "");
     return 2;
   }
   std::string filter = ".";

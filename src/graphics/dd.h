@@ -201,8 +201,19 @@ void DDResetAlphaOp();
 
 void DDClearSurfaceData(DDSURFACEDATA* surface);
 void DDAllocSurfaceRecord(DDSURFACEDATA* surface);
-void DDResolveAlias(DDSURFACEDATA** surface);
-BOOL DDRedirectBackBuffer(DDSURFACEDATA** surface);
+// Every scene blit and effect takes these two steps, most of them for a
+// surface that has no alias and is not the back buffer: inline, so that
+// those cost their tests alone.
+inline void DDResolveAlias(DDSURFACEDATA** sd) {
+  if (lpDTCon && sd && *sd && (*sd)->lpAlias) *sd = (*sd)->lpAlias;
+}
+inline BOOL DDRedirectBackBuffer(DDSURFACEDATA** sd) {
+  if (lpDTCon && lpDTCon->bVirBackBuffer && sd && *sd == &g_BackBuffer) {
+    *sd = &g_VirBackBuffer;
+    return TRUE;
+  }
+  return FALSE;
+}
 BOOL DDCreateSurface(DDSURFACEDATA* surface, int w, int h, BOOL colorKey, int ddMemoryType, int d3dMemoryType,
                      DDSURFACEDATA* alias, BOOL restore);
 // 0 success; 8 the bitmap cannot be loaded; 4 the page surface cannot be
@@ -237,8 +248,16 @@ void DDAdjustTextureSize(int* w, int* h);
 BOOL DDCheckTextureSize(int w, int h);
 BOOL CreateMirror(DDSURFACEDATA* surface, DDSURFACEDATA* source, int mirrorX, int mirrorY);
 
-// Source-rectangle mirroring of an alias surface, and blit clipping.
-void DDMirrorRect(DDSURFACEDATA* surface, int* sx, int* sy, int* sw, int* sh);
+// Source-rectangle mirroring of an alias surface, and blit clipping. The
+// test for an alias is inline (most surfaces have none), the mirroring of
+// the rectangle out of line.
+namespace ddinternal {
+void MirrorRectOf(const DDSURFACEDATA* surface, int* sx, int* sy, int* sw, int* sh);
+}
+inline void DDMirrorRect(DDSURFACEDATA* sd, int* sx, int* sy, int* sw, int* sh) {
+  if (!lpDTCon || !sd || !sd->lpAlias) return;
+  ddinternal::MirrorRectOf(sd, sx, sy, sw, sh);
+}
 BOOL DDClipBlt(DDSURFACEDATA* dst, int* x, int* y, int* w, int* h, DDSURFACEDATA* src, int* sx, int* sy, int* sw,
                int* sh);
 
@@ -427,6 +446,11 @@ class cPixelLock {
   int32_t m_nBpp = 32;
   int32_t m_nBytes = 4;
   bool m_bReadOnly = false;
+
+ private:
+  // The scene renderer's part of Unlock, kept apart from the page
+  // renderer's few steps.
+  [[gnu::noinline]] void UnlockScene(DDSURFACEDATA* sd);
 };
 
 BOOL DDIsFullscreenBackBuffer(const DDSURFACEDATA* surface);

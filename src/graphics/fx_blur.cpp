@@ -278,24 +278,16 @@ void BlurAt(const View& d, const View& s, int x, int y, int w, int h, int rx, in
     Blur<Sum, 4, false>(d, s, x, y, w, h, rx, ry, sx, sy, flag, param, out);
 }
 
-}  // namespace
-
-BOOL DDBltBlur(DDSURFACEDATA* dst, int x, int y, int w, int h, int rx, int ry, DDSURFACEDATA* src, int sx, int sy,
-               int flag, const DDDRAWPARAM* param) {
-  if (rx == 0 || ry == 0) return TRUE;
-  fxpix::LockPair locks;
-  if (!locks.Lock(dst, src)) return FALSE;
-  const View& d = locks.dst;
-  // Negative radii make every box empty; there is no 8- or 24-bit blur.
-  if (rx < 0 || ry < 0 || w <= 0 || h <= 0 || (d.bytes != 2 && d.bytes != 4)) return TRUE;
-  // Both sides share the pixel format.
-  if (locks.src.bytes != d.bytes) return TRUE;
-  const View& s = locks.src;
+// The blur of the locked surfaces (of 2 or 4 bytes a pixel alike), with
+// the radii positive: out of the line of DDBltBlur, whose own steps stay
+// few at the depths that have no blur.
+[[gnu::noinline]] void BlurLocked(const View& d, const View& s, int x, int y, int w, int h, int rx, int ry, int sx,
+                                  int sy, int flag, const DDDRAWPARAM* param) {
   // The cells written lie on both surfaces. A box samples only the
   // rectangle's cells on the source, so the rectangle is first cut to
   // those: what it loses has no source pixel to count.
   const ddclip::Cells out = ddclip::OnBoth(x, y, w, h, d.width, d.height, sx, sy, s.width, s.height);
-  if (out.Empty()) return TRUE;
+  if (out.Empty()) return;
   const ddclip::Cells in = ddclip::OnSurface(sx, sy, w, h, s.width, s.height);
   x = int(x + in.cols.lo);
   y = int(y + in.rows.lo);
@@ -313,5 +305,20 @@ BOOL DDBltBlur(DDSURFACEDATA* dst, int x, int y, int w, int h, int rx, int ry, D
     BlurAt<uint32_t>(d, s, x, y, w, h, rx, ry, sx, sy, flag, param, written);
   else
     BlurAt<uint64_t>(d, s, x, y, w, h, rx, ry, sx, sy, flag, param, written);
+}
+
+}  // namespace
+
+BOOL DDBltBlur(DDSURFACEDATA* dst, int x, int y, int w, int h, int rx, int ry, DDSURFACEDATA* src, int sx, int sy,
+               int flag, const DDDRAWPARAM* param) {
+  if (rx == 0 || ry == 0) return TRUE;
+  fxpix::LockPair locks;
+  if (!locks.Lock(dst, src)) return FALSE;
+  const View& d = locks.dst;
+  // Negative radii make every box empty; there is no 8- or 24-bit blur.
+  if (rx < 0 || ry < 0 || w <= 0 || h <= 0 || (d.bytes != 2 && d.bytes != 4)) return TRUE;
+  // Both sides share the pixel format.
+  if (locks.src.bytes != d.bytes) return TRUE;
+  BlurLocked(d, locks.src, x, y, w, h, rx, ry, sx, sy, flag, param);
   return TRUE;
 }

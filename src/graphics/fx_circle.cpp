@@ -19,8 +19,11 @@ int64_t HalfChord(int64_t r, int64_t i) {
 // One chord of `rows` rows at row offset i: offsets k .. -k - 1 about cx,
 // cut at the source columns [left, right). Places are summed wide; a chord
 // whose place lies beyond an int lies on no surface and is left out.
-void Chord(DDSURFACEDATA* dst, int64_t x, int64_t y, DDSURFACEDATA* src, int64_t cx, int64_t cy, int64_t r,
-           int64_t half, int64_t i, int rows, int64_t left, int64_t right, int flag) {
+// Inlined in the loops: a chord is a row of a few pixels, and its thirteen
+// arguments cost as much to pass as its own steps.
+[[gnu::always_inline]] inline void Chord(DDSURFACEDATA* dst, int64_t x, int64_t y, DDSURFACEDATA* src, int64_t cx,
+                                         int64_t cy, int64_t r, int64_t half, int64_t i, int rows, int64_t left,
+                                         int64_t right, int flag) {
   int64_t k = -half;
   if (-k >= r) k += 1;
   int64_t t = cx + k, col = x + k, len = -2 * k;
@@ -30,6 +33,8 @@ void Chord(DDSURFACEDATA* dst, int64_t x, int64_t y, DDSURFACEDATA* src, int64_t
     t = left;
   }
   if (t + len >= right) len = right - t;
+  // A chord cut to nothing draws nothing.
+  if (len <= 0) return;
   int dx, dy, sx, sy, n;
   if (!ddclip::PlaceOf(col, &dx) || !ddclip::PlaceOf(y + i, &dy) || !ddclip::PlaceOf(t, &sx) ||
       !ddclip::PlaceOf(cy + i, &sy) || !ddclip::PlaceOf(len, &n))

@@ -92,6 +92,10 @@ void cPixelLock::Unlock() {
     if (sd->lpDD && sd->lpDD->lpDDS) sd->lpDD->lpDDS->Unlock();
     return;
   }
+  UnlockScene(sd);
+}
+
+void cPixelLock::UnlockScene(DDSURFACEDATA* sd) {
   DTDATA* dt = sd->lpDT;
   if (!dt) return;
   if (sd == &g_BackBuffer) {

@@ -516,11 +516,21 @@ void DDEndScene() {
   lpDTCon->bInScene = 0;
 }
 
+namespace {
+
+// Out of the switch's way: the switch runs for every quad, the failure
+// (with its path made fit to show) almost never.
+[[gnu::cold, gnu::noinline]] void LogRenderTargetError(HRESULT hr, const DDSURFACEDATA* surface) {
+  LogAndDebug("SetRenderTarget Err %x (%s)", unsigned(hr), platform::ShownGamePath(surface->szFileName).c_str());
+}
+
+}  // namespace
+
 BOOL DDSetRenderTarget(int, DDSURFACEDATA* surface) {
   if (!lpDevice || !surface || !surface->lpDT || !surface->lpDT->bRenderTarget) return FALSE;
   HRESULT hr = lpDevice->SetRenderTarget(surface->lpDT->lpSurface);
   if (hr != softdev::OK) {
-    LogAndDebug("SetRenderTarget Err %x (%s)", unsigned(hr), platform::ShownGamePath(surface->szFileName).c_str());
+    LogRenderTargetError(hr, surface);
     return FALSE;
   }
   return TRUE;

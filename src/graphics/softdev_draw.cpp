@@ -964,7 +964,12 @@ SOFTDEV_INLINE void DrawSpanAs(PixelSurface& target, const PixelSurface* tex, co
           continue;
         }
       }
-      for (int k = 0; k < n; ++k) Put<DF>(d, sp.x0 + k, table->Of(Read<TF>(s, cols[k])), blend);
+      // Blending or not chosen once for the row, not at every pixel.
+      uint8_t* const row = d + size_t(sp.x0) * BytesPerPixel(DF);
+      if (blend)
+        for (int k = 0; k < n; ++k) Put<DF>(row, k, table->Of(Read<TF>(s, cols[k])), true);
+      else
+        for (int k = 0; k < n; ++k) Put<DF>(row, k, table->Of(Read<TF>(s, cols[k])), false);
       continue;
     }
     for (int k = 0; k < n; ++k) {
@@ -1064,10 +1069,15 @@ HRESULT SceneDevice::DrawQuad(const QuadVertex* v) {
   }
   // Covered pixel centres: ceil(edge) on both sides (top-left rule). An
   // edge far off the target (a quad placed near the ends of an int) is
-  // held to a billion pixels, so that it and the quad's size are ints.
-  auto edge = [](float e) { return int(std::clamp(std::ceil(e), -1.0e9f, 1.0e9f)); };
-  const int qx0 = edge(xa), qx1 = edge(xb);
-  const int qy0 = edge(ya), qy1 = edge(yb);
+  // held to a billion pixels, so that it and the quad's size are ints. The
+  // edges are in order, so four tests find the quads that need no holding
+  // (every quad on or near a surface).
+  constexpr float kFar = 1.0e9f;
+  if (!(xa >= -kFar && xb <= kFar && ya >= -kFar && yb <= kFar)) {
+    for (float* e : {&xa, &xb, &ya, &yb}) *e = std::clamp(*e, -kFar, kFar);
+  }
+  const int qx0 = int(std::ceil(xa)), qx1 = int(std::ceil(xb));
+  const int qy0 = int(std::ceil(ya)), qy1 = int(std::ceil(yb));
   // The column and row tables are kept from quad to quad.
   thread_local Span sp;
   sp.x0 = std::max(qx0, 0);

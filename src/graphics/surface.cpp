@@ -303,18 +303,6 @@ void DDAllocSurfaceRecord(DDSURFACEDATA* sd) {
   }
 }
 
-void DDResolveAlias(DDSURFACEDATA** sd) {
-  if (lpDTCon && sd && *sd && (*sd)->lpAlias) *sd = (*sd)->lpAlias;
-}
-
-BOOL DDRedirectBackBuffer(DDSURFACEDATA** sd) {
-  if (lpDTCon && lpDTCon->bVirBackBuffer && sd && *sd == &g_BackBuffer) {
-    *sd = &g_VirBackBuffer;
-    return TRUE;
-  }
-  return FALSE;
-}
-
 void DDAdjustTextureSize(int* w, int* h) {
   if (!lpDTCon || !w || !h) return;
   auto pow2 = [](int v) {
@@ -550,8 +538,7 @@ BOOL CreateMirror(DDSURFACEDATA* sd, DDSURFACEDATA* src, int mirrorX, int mirror
 
 // ---- mirrored source rectangles and clipping ------------------------------------
 
-void DDMirrorRect(DDSURFACEDATA* sd, int* sx, int* sy, int* sw, int* sh) {
-  if (!lpDTCon || !sd || !sd->lpAlias) return;
+void ddinternal::MirrorRectOf(const DDSURFACEDATA* sd, int* sx, int* sy, int* sw, int* sh) {
   auto axis = [](int step, int* s, int* len) {
     if (step <= 0) return;
     if (*len == step) {
