@@ -16,7 +16,7 @@
 #include "graphics/softdev_testing.h"
 #include "platform/display.h"
 #include "platform/display_testing.h"
-#include "platform/sysinfo.h"
+#include "platform/cpu.h"
 
 namespace softdev {
 

@@ -13,7 +13,7 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/display_lost.h"
-#include "platform/sysinfo.h"
+#include "platform/cpu.h"
 #include "platform/display_testing.h"
 #include "platform/image.h"
 #include "platform/messages.h"

@@ -39,15 +39,6 @@ OsInfo GetOsInfo() {
   return info;
 }
 
-bool CpuHasAvx2() {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-#else
-  return false;
-#endif
-}
-
 void GetCpuIdTexts(std::string& vendor, std::string& brand) {
   vendor.clear();
   brand.clear();

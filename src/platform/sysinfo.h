@@ -13,8 +13,6 @@ OsInfo GetOsInfo();
 
 // CPU vendor and brand texts from CPUID; both empty where there is none.
 void GetCpuIdTexts(std::string& vendor, std::string& brand);
-// Whether the processor runs AVX2 instructions (the wide row loops).
-bool CpuHasAvx2();
 // Processor clock in Hz. With measureMs > 0 it counts the time-stamp counter
 // against the monotonic clock from the moment the program was loaded, over
 // at least measureMs (waiting, not spinning, for what is still missing);
