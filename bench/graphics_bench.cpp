@@ -529,26 +529,34 @@ struct MemoryFrame {
 // The back buffer's bytes: 640 x 480 pixels of the screen's depth.
 size_t BackBufferBytes() { return size_t(640) * 480 * size_t(g_nBpp / 8); }
 
+// The frame the present is timed on: blocks of 16 colours over a fill, in
+// the back buffer of the renderer started.
+void DrawPresentedFrame() {
+  UseFramePalette();
+  DDFill(&g_BackBuffer, 7);
+  for (int k = 0; k < 16; ++k) DDFillRect(&g_BackBuffer, k * 40, k * 30, 40, 30, DWORD(20 + k * 13));
+}
+
 // Present of the back buffer: the scene renderer's present, the page
 // renderer's windowed present (the back buffer copied to the front and
-// shown), against a memcpy of the back buffer's bytes. Before the timing,
-// the frame the display received is compared with the back buffer, pixel
-// by pixel. Arguments: renderer (0 page, 1 scene) and depth.
+// shown).
+void PresentBackBuffer() {
+  if (lpDTCon) {
+    DDPresent(0, 0, 0);
+  } else {
+    g_PrimarySD.lpDD->lpDDS->Pixels().CopyFrom(g_BackBuffer.lpDD->lpDDS->Pixels());
+    g_PrimarySD.lpDD->lpDDS->Show();
+  }
+}
+
+// The present against a memcpy of the back buffer's bytes. Before the
+// timing, the frame the display received is compared with the back buffer,
+// pixel by pixel. Arguments: renderer (0 page, 1 scene) and depth.
 void BM_PresentFrame(benchmark::State& state) {
   const int direct3D = int(state.range(0)), bpp = int(state.range(1));
   Renderer r(direct3D, bpp);
   if (!r.ok) return state.SkipWithError("no renderer");
-  UseFramePalette();
-  DDFill(&g_BackBuffer, 7);
-  for (int k = 0; k < 16; ++k) DDFillRect(&g_BackBuffer, k * 40, k * 30, 40, 30, DWORD(20 + k * 13));
-  auto present = [] {
-    if (lpDTCon) {
-      DDPresent(0, 0, 0);
-    } else {
-      g_PrimarySD.lpDD->lpDDS->Pixels().CopyFrom(g_BackBuffer.lpDD->lpDDS->Pixels());
-      g_PrimarySD.lpDD->lpDDS->Show();
-    }
-  };
+  DrawPresentedFrame();
   const softdev::PixelSurface& back = PixelsOf(&g_BackBuffer);
   std::vector<uint32_t> drawn, shown;
   for (int y = 0; y < 480; ++y)
@@ -559,7 +567,7 @@ void BM_PresentFrame(benchmark::State& state) {
                           ? uint32_t(e.peRed) << 16 | uint32_t(e.peGreen) << 8 | e.peBlue
                           : RgbOf(back.GetFormat(), v));
     }
-  present();
+  PresentBackBuffer();
   int w = 0, h = 0;
   if (!platform::GetLastPresentedFrame(shown, w, h) || shown != drawn)
     return state.SkipWithError("the display did not receive the back buffer's frame");
@@ -567,7 +575,7 @@ void BM_PresentFrame(benchmark::State& state) {
   reference.Copy();
   if (!reference.Copied()) return state.SkipWithError("memcpy did not copy the frame");
   const Paired times = TimesOf(
-      state, [&] { reference.Copy(); }, present);
+      state, [&] { reference.Copy(); }, PresentBackBuffer);
   ReportPaired(state, "BM_PresentFrame/" + std::to_string(direct3D) + "/" + std::to_string(bpp), "memcpy", times,
                std::string(direct3D ? "scene " : "page ") + std::to_string(bpp) + " bits; memcpy of " +
                    std::to_string(reference.bytes) +
@@ -995,6 +1003,56 @@ void BM_KeyedStretch(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyedStretch)->Arg(8)->Arg(16)->Arg(32)->Iterations(1);
 
+// ---- the present in instructions ---------------------------------------------------
+//
+// The present of the frame above against a memcpy of the back buffer's
+// bytes, each done kPresentCalls times: the instructions counted by
+// callgrind.
+
+constexpr int kPresentCalls = 8;
+
+// In the process under callgrind: the presents and the memcpys in the mode
+// given ("renderer/depth"), dumped as "present" and "memcpy".
+int PresentInstructionsJob(const char* arg) {
+  int direct3D = 0, bpp = 0;
+  if (std::sscanf(arg, "%d/%d", &direct3D, &bpp) != 2) return 2;
+  Renderer r(direct3D, bpp);
+  if (!r.ok) return 2;
+  DrawPresentedFrame();
+  MemoryFrame reference(BackBufferBytes());
+  PresentBackBuffer();
+  reference.Copy();
+  CALLGRIND_START_INSTRUMENTATION;
+  auto count = [](const char* name, const std::function<void()>& work) {
+    CALLGRIND_TOGGLE_COLLECT;
+    for (int k = 0; k < kPresentCalls; ++k) work();
+    CALLGRIND_TOGGLE_COLLECT;
+    CALLGRIND_DUMP_STATS_AT(name);
+  };
+  count("present", PresentBackBuffer);
+  count("memcpy", [&] { reference.Copy(); });
+  return 0;
+}
+
+// Arguments: renderer and depth. The instructions of a present against
+// those of a memcpy of its frame's bytes.
+void BM_PresentInstructions(benchmark::State& state) {
+  const std::string mode = std::to_string(state.range(0)) + "/" + std::to_string(state.range(1));
+  for (auto _ : state) {
+  }
+  const std::map<std::string, double> per = bench_instructions::Count("present-instructions", mode, kPresentCalls);
+  if (!per.count("present") || !per.count("memcpy"))
+    return state.SkipWithError("callgrind (valgrind) did not count the present's instructions");
+  state.counters["present_instructions"] = per.at("present");
+  state.counters["memcpy_instructions"] = per.at("memcpy");
+  state.counters["x_memcpy"] = per.at("present") / per.at("memcpy");
+  bench_goals::LabelAtMost(state, "BM_PresentInstructions/" + mode,
+                           std::string(state.range(0) ? "scene " : "page ") + std::to_string(state.range(1)) +
+                               " bits; the 640 x 480 frame presented against a memcpy of its bytes",
+                           "x_memcpy", per.at("present") / per.at("memcpy"), bench_goals::kPresentTimesMemcpy);
+}
+BENCHMARK(BM_PresentInstructions)->Apply(EveryMode)->Iterations(1);
+
 // ---- the effects on sprite-sized rectangles -----------------------------------------
 //
 // Every effect at every depth and renderer, on rectangles of a sprite's
@@ -1037,6 +1095,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(job, "anchor-instructions") == 0) return AnchorInstructionsJob(arg ? arg : "");
     if (std::strcmp(job, "keyed-instructions") == 0) return KeyedInstructionsJob(arg ? arg : "");
     if (std::strcmp(job, bench_effects::kJob) == 0) return bench_effects::EffectInstructionsJob(arg ? arg : "");
+    if (std::strcmp(job, "present-instructions") == 0) return PresentInstructionsJob(arg ? arg : "");
     return 2;
   }
   std::string filter = ".";

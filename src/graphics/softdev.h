@@ -193,8 +193,8 @@ void ResetFaults();
 // Takes one from a counter; true when the call is to fail.
 bool TakeFault(int& counter);
 
-// Hands the pixels of a surface to the display (0x00RRGGBB conversion by
-// the rules above; palette = 256 entries for P8).
+// Hands the rows of a surface to the display in the surface's own format
+// (shown as 0x00RRGGBB by the rules above; palette = 256 entries for P8).
 bool ShowSurface(const PixelSurface& s, const PALETTEENTRY* palette);
 
 // ---- the page device -------------------------------------------------------

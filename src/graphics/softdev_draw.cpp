@@ -15,6 +15,8 @@
 #include "graphics/softdev.h"
 #include "graphics/softdev_testing.h"
 #include "platform/display.h"
+#include "platform/display_testing.h"
+#include "platform/cpu.h"
 
 namespace softdev {
 
@@ -31,16 +33,11 @@ bool RectInside(const Rect& r, int w, int h) {
 // start-up, or again by testing::SetWideRows). Both give the same pixels.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define SOFTDEV_WIDE __attribute__((target("avx2")))
-bool DetectWideRows() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
 #else
 #define SOFTDEV_WIDE
-bool DetectWideRows() { return false; }
 #endif
 #define SOFTDEV_INLINE inline __attribute__((always_inline))
-bool wideRows = DetectWideRows();
+bool wideRows = platform::CpuHasAvx2();
 
 // Copies one row of n pixels of bpp bytes, n at least VB bytes; keyed
 // rows skip pixels whose colour bits equal the key. VB bytes at a time by
@@ -434,99 +431,45 @@ void StretchRows(PixelSurface& dst, const Rect& dr, const PixelSurface& src, con
   StretchRowsNarrow<Bpp>(job, keyed, key);
 }
 
-typedef uint16_t Half16x4 __attribute__((vector_size(8)));
-typedef uint16_t Half16x8 __attribute__((vector_size(16)));
-
-// The 16-bit pixels of a frame row (R5G6B5, or A1R5G5B5 without its alpha)
-// as 0x00RRGGBB, VB bytes of the frame at a time, as far as whole vectors
-// go; returns how far that is. A channel goes up to eight bits as UpRound
-// takes it, by sums that stay within 16 bits: (v * 527 + 23) >> 6 for five
-// bits and (v * 259 + 33) >> 6 for six.
-template <int VB, bool SixBitGreen>
-SOFTDEV_INLINE int FrameRow16(const uint8_t* in, uint32_t* out, int n) {
-  typedef uint32_t V __attribute__((vector_size(VB)));
-  using H = std::conditional_t<VB == 32, Half16x8, Half16x4>;
-  constexpr int L = VB / 4;
-  int x = 0;
-  for (; x + L <= n; x += L) {
-    H h;
-    std::memcpy(&h, in + size_t(x) * 2, VB / 2);
-    const V p = __builtin_convertvector(h, V);
-    const V r = (p >> (SixBitGreen ? 11 : 10)) & 31u, g = (p >> 5) & (SixBitGreen ? 63u : 31u), b = p & 31u;
-    const V g8 = SixBitGreen ? (g * 259u + 33u) >> 6 : (g * 527u + 23u) >> 6;
-    const V v = (r * 527u + 23u) >> 6 << 16 | g8 << 8 | (b * 527u + 23u) >> 6;
-    std::memcpy(out + x, &v, VB);
-  }
-  return x;
-}
-
-// One row of n pixels of format f as 0x00RRGGBB, VB bytes of the frame at
-// a time; palette numbers read colours.
-template <int VB>
-SOFTDEV_INLINE void FrameRowAs(Format f, const uint8_t* in, uint32_t* out, int n, const uint32_t* colours) {
-  typedef uint32_t V __attribute__((vector_size(VB)));
-  constexpr int L = VB / 4;
-  int x = 0;
-  switch (f) {
-    case FMT_P8:
-#pragma GCC unroll 8
-      for (; x < n; ++x) out[x] = colours[in[x]];
-      return;
-    case FMT_X8R8G8B8:
-    case FMT_A8R8G8B8:
-      for (; x + L <= n; x += L) {
-        V v;
-        std::memcpy(&v, in + size_t(x) * 4, VB);
-        v &= 0xFFFFFFu;
-        std::memcpy(out + x, &v, VB);
-      }
-      break;
-    case FMT_R5G6B5: x = FrameRow16<VB, true>(in, out, n); break;
-    case FMT_A1R5G5B5: x = FrameRow16<VB, false>(in, out, n); break;
-    default: std::fill(out, out + n, 0u); return;
-  }
-  const int bytes = BytesPerPixel(f);
-  for (; x < n; ++x) {
-    uint32_t p = 0;
-    std::memcpy(&p, in + size_t(x) * bytes, size_t(bytes));
-    out[x] = ToArgb(f, p) & 0xFFFFFF;
-  }
-}
-
-SOFTDEV_WIDE void FrameRowWide(Format f, const uint8_t* in, uint32_t* out, int n, const uint32_t* colours) {
-  FrameRowAs<32>(f, in, out, n, colours);
-}
-
-void FrameRow(Format f, const uint8_t* in, uint32_t* out, int n, const uint32_t* colours) {
-  if (wideRows)
-    FrameRowWide(f, in, out, n, colours);
-  else
-    FrameRowAs<16>(f, in, out, n, colours);
-}
-
 }  // namespace
 
 namespace testing {
 
-void SetWideRows(bool wide) { wideRows = wide && DetectWideRows(); }
+void SetWideRows(bool wide) {
+  wideRows = wide && platform::CpuHasAvx2();
+  platform::testing::SetWideFrameRows(wide);
+}
 
 }  // namespace testing
 
 bool ShowSurface(const PixelSurface& s, const PALETTEENTRY* palette) {
-  // The frame as 0x00RRGGBB, row by row, into storage that goes back and
-  // forth with the display.
-  thread_local std::vector<uint32_t> frame;
-  const int w = s.Width(), h = s.Height();
-  frame.resize(size_t(w) * size_t(h));
+  // The rows go to the display in the surface's own format; a palette
+  // screen takes its colours along.
+  platform::FrameRows frame;
+  frame.bits = s.Bits();
+  frame.pitch = size_t(s.Pitch());
+  frame.width = s.Width();
+  frame.height = s.Height();
   uint32_t colours[256];
-  if (s.GetFormat() == FMT_P8)
-    for (int i = 0; i < 256; ++i) {
-      const PALETTEENTRY& e = palette ? palette[i] : PALETTEENTRY{0, 0, 0, 0};
-      colours[i] = (uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue;
+  switch (s.GetFormat()) {
+    case FMT_X8R8G8B8:
+    case FMT_A8R8G8B8: frame.format = platform::FrameFormat::Xrgb8888; break;
+    case FMT_R5G6B5: frame.format = platform::FrameFormat::Rgb565; break;
+    case FMT_A1R5G5B5: frame.format = platform::FrameFormat::Xrgb1555; break;
+    case FMT_P8:
+      frame.format = platform::FrameFormat::Indexed8;
+      for (int i = 0; i < 256; ++i) {
+        const PALETTEENTRY& e = palette ? palette[i] : PALETTEENTRY{0, 0, 0, 0};
+        colours[i] = (uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue;
+      }
+      frame.colours = colours;
+      break;
+    default: {  // nothing to show: black
+      const std::vector<uint32_t> black(size_t(s.Width()) * size_t(s.Height()));
+      return platform::PresentFrame(black.data(), s.Width(), s.Height());
     }
-  for (int y = 0; y < h; ++y)
-    FrameRow(s.GetFormat(), s.Bits() + size_t(y) * size_t(s.Pitch()), frame.data() + size_t(y) * size_t(w), w, colours);
-  return platform::PresentFrame(frame, w, h);
+  }
+  return platform::PresentFrame(frame);
 }
 
 HRESULT PageSurface::BltFast(int x, int y, PageSurface* src, const Rect* srcRect, DWORD flags) {

@@ -3,13 +3,17 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/display_lost.h"
+#include "platform/cpu.h"
 #include "platform/display_testing.h"
 #include "platform/image.h"
 #include "platform/messages.h"
@@ -18,6 +22,149 @@
 namespace platform {
 namespace {
 
+// ---- frames as drawn, and as 0x00RRGGBB ----------------------------------------
+//
+// Row loops come in two widths: 16-byte vectors everywhere, and 32-byte
+// vectors compiled for AVX2 where the processor has it (asked once at
+// start-up, or again by testing::SetWideFrameRows). Both give the same
+// pixels.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define FRAME_WIDE __attribute__((target("avx2")))
+#else
+#define FRAME_WIDE
+#endif
+#define FRAME_INLINE inline __attribute__((always_inline))
+bool wideRows = CpuHasAvx2();
+
+int BytesPerPixel(FrameFormat f) {
+  switch (f) {
+    case FrameFormat::Xrgb8888: return 4;
+    case FrameFormat::Rgb565:
+    case FrameFormat::Xrgb1555: return 2;
+    case FrameFormat::Indexed8: return 1;
+  }
+  return 4;
+}
+
+// A frame the display keeps: its rows as drawn, one after another.
+struct KeptFrame {
+  std::vector<uint8_t> bits;
+  int width = 0, height = 0;
+  FrameFormat format = FrameFormat::Xrgb8888;
+  std::array<uint32_t, 256> colours{};
+  size_t Pitch() const { return size_t(width) * size_t(BytesPerPixel(format)); }
+};
+
+// Copies n bytes of a row, VB bytes at a time as far as whole vectors go;
+// a 32-bit row leaves its X bytes 0 (the kept frame is then its picture).
+template <int VB>
+FRAME_INLINE void KeepRowAs(const uint8_t* in, uint8_t* out, size_t n, uint32_t mask) {
+  typedef uint32_t V __attribute__((vector_size(VB)));
+  size_t i = 0;
+  for (; i + VB <= n; i += VB) {
+    V v;
+    std::memcpy(&v, in + i, VB);
+    v &= mask;
+    std::memcpy(out + i, &v, VB);
+  }
+  for (; i + 4 <= n; i += 4) {
+    uint32_t v;
+    std::memcpy(&v, in + i, 4);
+    v &= mask;
+    std::memcpy(out + i, &v, 4);
+  }
+  std::memcpy(out + i, in + i, n - i);
+}
+
+FRAME_WIDE void KeepRowWide(const uint8_t* in, uint8_t* out, size_t n, uint32_t mask) {
+  KeepRowAs<32>(in, out, n, mask);
+}
+
+void KeepRows(const FrameRows& f, KeptFrame& kept) {
+  kept.width = f.width;
+  kept.height = f.height;
+  kept.format = f.format;
+  const size_t n = kept.Pitch();
+  kept.bits.resize(n * size_t(f.height));
+  if (f.format == FrameFormat::Indexed8) std::copy(f.colours, f.colours + 256, kept.colours.begin());
+  const uint32_t mask = f.format == FrameFormat::Xrgb8888 ? 0xFFFFFFu : 0xFFFFFFFFu;
+  for (int y = 0; y < f.height; ++y) {
+    const uint8_t* in = f.bits + size_t(y) * f.pitch;
+    uint8_t* out = kept.bits.data() + size_t(y) * n;
+    if (wideRows)
+      KeepRowWide(in, out, n, mask);
+    else
+      KeepRowAs<16>(in, out, n, mask);
+  }
+}
+
+typedef uint16_t Half16x4 __attribute__((vector_size(8)));
+typedef uint16_t Half16x8 __attribute__((vector_size(16)));
+
+// The 16-bit pixels of a row (R5G6B5, or X1R5G5B5) as 0x00RRGGBB, VB bytes
+// of the picture at a time as far as whole vectors go, then one by one. A
+// channel value goes up to eight bits by sums that stay within 16 bits:
+// (v * 527 + 23) >> 6 for five bits and (v * 259 + 33) >> 6 for six.
+template <int VB, bool SixBitGreen>
+FRAME_INLINE void RgbRow16(const uint8_t* in, uint32_t* out, int n) {
+  typedef uint32_t V __attribute__((vector_size(VB)));
+  using H = std::conditional_t<VB == 32, Half16x8, Half16x4>;
+  constexpr int L = VB / 4;
+  constexpr int kRedShift = SixBitGreen ? 11 : 10;
+  constexpr uint32_t kGreen = SixBitGreen ? 63 : 31, kGreenTimes = SixBitGreen ? 259 : 527,
+                     kGreenPlus = SixBitGreen ? 33 : 23;
+  int x = 0;
+  for (; x + L <= n; x += L) {
+    H h;
+    std::memcpy(&h, in + size_t(x) * 2, VB / 2);
+    const V p = __builtin_convertvector(h, V);
+    const V r = (p >> kRedShift) & 31u, g = (p >> 5) & kGreen, b = p & 31u;
+    const V v = (r * 527u + 23u) >> 6 << 16 | (g * kGreenTimes + kGreenPlus) >> 6 << 8 | (b * 527u + 23u) >> 6;
+    std::memcpy(out + x, &v, VB);
+  }
+  for (; x < n; ++x) {
+    uint16_t h;
+    std::memcpy(&h, in + size_t(x) * 2, 2);
+    const uint32_t p = h, r = (p >> kRedShift) & 31u, g = (p >> 5) & kGreen, b = p & 31u;
+    out[x] = (r * 527u + 23u) >> 6 << 16 | (g * kGreenTimes + kGreenPlus) >> 6 << 8 | (b * 527u + 23u) >> 6;
+  }
+}
+
+// One row of n pixels of a kept frame as 0x00RRGGBB.
+template <int VB>
+FRAME_INLINE void RgbRowAs(const KeptFrame& f, const uint8_t* in, uint32_t* out, int n) {
+  switch (f.format) {
+    case FrameFormat::Xrgb8888: std::memcpy(out, in, size_t(n) * 4); return;
+    case FrameFormat::Rgb565: RgbRow16<VB, true>(in, out, n); return;
+    case FrameFormat::Xrgb1555: RgbRow16<VB, false>(in, out, n); return;
+    case FrameFormat::Indexed8:
+#pragma GCC unroll 8
+      for (int x = 0; x < n; ++x) out[x] = f.colours[in[x]];
+      return;
+  }
+}
+
+FRAME_WIDE void RgbRowWide(const KeptFrame& f, const uint8_t* in, uint32_t* out, int n) { RgbRowAs<32>(f, in, out, n); }
+
+// The kept frame as 0x00RRGGBB, rows pitch pixels apart.
+void RgbRows(const KeptFrame& f, uint32_t* out, size_t pitch) {
+  for (int y = 0; y < f.height; ++y) {
+    const uint8_t* in = f.bits.data() + size_t(y) * f.Pitch();
+    if (wideRows)
+      RgbRowWide(f, in, out + size_t(y) * pitch, f.width);
+    else
+      RgbRowAs<16>(f, in, out + size_t(y) * pitch, f.width);
+  }
+}
+
+std::vector<uint32_t> RgbOf(const KeptFrame& f) {
+  std::vector<uint32_t> pixels(size_t(f.width) * size_t(f.height));
+  RgbRows(f, pixels.data(), size_t(f.width));
+  return pixels;
+}
+
+// ---- the display ------------------------------------------------------------------
+
 struct DisplayState {
   std::mutex mutex;
   SDL_Window* window = nullptr;
@@ -25,8 +172,7 @@ struct DisplayState {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int texW = 0, texH = 0;
-  std::vector<uint32_t> last;
-  int lastW = 0, lastH = 0;
+  KeptFrame last;
   int frames = 0;
   std::string dumpFolder;
   int cursorCount = 0;
@@ -79,8 +225,10 @@ bool MakeRenderer(DisplayState& s) {
   return s.renderer != nullptr;
 }
 
-// Window thread: shows the frame in the attached window.
-void ShowOnWindow(DisplayState& s, const uint32_t* pixels, int width, int height) {
+// Window thread: shows the frame in the attached window, converted into
+// its texture.
+void ShowOnWindow(DisplayState& s, const KeptFrame& frame) {
+  const int width = frame.width, height = frame.height;
   if (!MakeRenderer(s)) return;
   if (!s.texture || s.texW != width || s.texH != height) {
     if (s.texture) SDL_DestroyTexture(s.texture);
@@ -91,7 +239,11 @@ void ShowOnWindow(DisplayState& s, const uint32_t* pixels, int width, int height
     s.texH = height;
     SDL_RenderSetLogicalSize(s.renderer, width, height);
   }
-  SDL_UpdateTexture(s.texture, nullptr, pixels, width * 4);
+  void* texels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(s.texture, nullptr, &texels, &pitch) != 0) return;
+  RgbRows(frame, static_cast<uint32_t*>(texels), size_t(pitch) / 4);
+  SDL_UnlockTexture(s.texture);
   SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
   SDL_RenderClear(s.renderer);
   SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
@@ -122,17 +274,16 @@ void DetachDisplayWindow() {
   });
 }
 
-bool PresentFrame(std::vector<uint32_t>& pixels, int width, int height) {
-  if (width <= 0 || height <= 0 || pixels.size() != size_t(width) * height) return false;
+bool PresentFrame(const FrameRows& frame) {
+  if (!frame.bits || frame.width <= 0 || frame.height <= 0 ||
+      frame.pitch < size_t(frame.width) * size_t(BytesPerPixel(frame.format)) ||
+      (frame.format == FrameFormat::Indexed8 && !frame.colours))
+    return false;
   DisplayState& s = State();
   std::string path;
-  const uint32_t* shown = nullptr;
   {
     std::lock_guard lk(s.mutex);
-    s.last.swap(pixels);
-    shown = s.last.data();
-    s.lastW = width;
-    s.lastH = height;
+    KeepRows(frame, s.last);
     ++s.frames;
     if (IsHeadless() && !s.dumpFolder.empty()) {
       char name[32];
@@ -141,10 +292,10 @@ bool PresentFrame(std::vector<uint32_t>& pixels, int width, int height) {
     }
   }
   // The frame is kept until the next present, which comes from this thread.
-  if (IsHeadless()) return path.empty() || SavePng(path, shown, width, height);
+  if (IsHeadless()) return path.empty() || SavePng(path, RgbOf(s.last).data(), frame.width, frame.height);
   RunOnUiThread([&] {
     std::lock_guard lk(s.mutex);
-    ShowOnWindow(s, s.last.data(), width, height);
+    ShowOnWindow(s, s.last);
   });
   return true;
 }
@@ -175,20 +326,20 @@ double MeasurePresentRate() {
     DisplayState& s = State();
     std::lock_guard lk(s.mutex);
     if (!s.window || DisplayLost()) return;
-    std::vector<uint32_t> frame = s.last;
-    int w = s.lastW, h = s.lastH;
-    if (frame.empty()) {
-      w = 640;
-      h = 480;
-      frame.assign(size_t(w) * h, 0);
+    KeptFrame black;
+    if (s.last.bits.empty()) {
+      black.width = 640;
+      black.height = 480;
+      black.bits.assign(black.Pitch() * size_t(black.height), 0);
     }
+    const KeptFrame& frame = s.last.bits.empty() ? black : s.last;
     // The first presents fill the display's queue and are not counted.
     constexpr int kWarmUp = 4, kTimed = 16;
     std::vector<double> intervals;
     const double tick = 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 before = 0;
     for (int i = 0; i <= kWarmUp + kTimed; ++i) {
-      ShowOnWindow(s, frame.data(), w, h);
+      ShowOnWindow(s, frame);
       if (!s.renderer) return;
       const Uint64 now = SDL_GetPerformanceCounter();
       if (i > kWarmUp) intervals.push_back(static_cast<double>(now - before) * tick);
@@ -202,10 +353,13 @@ double MeasurePresentRate() {
 }
 
 bool PresentFrame(const uint32_t* pixels, int width, int height) {
-  if (!pixels || width <= 0 || height <= 0) return false;
-  thread_local std::vector<uint32_t> frame;
-  frame.assign(pixels, pixels + size_t(width) * height);
-  return PresentFrame(frame, width, height);
+  if (width <= 0) return false;
+  FrameRows frame;
+  frame.bits = reinterpret_cast<const uint8_t*>(pixels);
+  frame.pitch = size_t(width) * 4;
+  frame.width = width;
+  frame.height = height;
+  return PresentFrame(frame);
 }
 
 void SetFrameDumpFolder(const std::string& nativeFolder) {
@@ -220,18 +374,19 @@ int PresentedFrameCount() {
 
 bool GetLastPresentedFrame(std::vector<uint32_t>& pixels, int& width, int& height) {
   std::lock_guard lk(State().mutex);
-  if (State().last.empty()) return false;
-  pixels = State().last;
-  width = State().lastW;
-  height = State().lastH;
+  const KeptFrame& last = State().last;
+  if (last.bits.empty()) return false;
+  pixels = RgbOf(last);
+  width = last.width;
+  height = last.height;
   return true;
 }
 
 void RedrawDisplayWindow(SDL_Window* window) {
   DisplayState& s = State();
   std::lock_guard lk(s.mutex);
-  if (!window || window != s.window || s.last.empty()) return;
-  ShowOnWindow(s, s.last.data(), s.lastW, s.lastH);
+  if (!window || window != s.window || s.last.bits.empty()) return;
+  ShowOnWindow(s, s.last);
 }
 
 bool ReadBackWindow(std::vector<uint32_t>& pixels, int& width, int& height) {
@@ -320,6 +475,8 @@ void ClearDesktopMode() {
   std::lock_guard lk(State().mutex);
   State().testMode.reset();
 }
+
+void SetWideFrameRows(bool wide) { wideRows = wide && CpuHasAvx2(); }
 
 }  // namespace testing
 

@@ -9,30 +9,51 @@ struct SDL_Window;
 // desktop.
 //
 // The game thread draws a frame into its own memory and hands it to
-// PresentFrame as 0x00RRGGBB pixels. On the real backend the window thread
-// (the one that owns the attached window) uploads the frame to a streaming
-// texture and scales it to the window's client area, keeping the aspect
-// ratio (letterboxed); the caller waits until the frame is shown, as it
-// would for a device's present. On the headless backend the frame is kept
-// in memory and, when a dump folder is set, written as frame_NNNNN.png.
+// PresentFrame in the pixel format it drew it in; the display keeps a copy
+// of its rows as they are and turns them into 0x00RRGGBB only where a
+// picture of that form is wanted. On the real backend the window thread
+// (the one that owns the attached window) converts the frame into a
+// streaming texture and scales it to the window's client area, keeping the
+// aspect ratio (letterboxed); the caller waits until the frame is shown, as
+// it would for a device's present. On the headless backend the frame is
+// kept in memory and, when a dump folder is set, written as frame_NNNNN.png.
+//
+// Each format shows as 0x00RRGGBB: the X byte and the X bit are not shown,
+// a 5- or 6-bit channel value v becomes (v * 255 + max / 2) / max, and a
+// palette number the colour it indexes.
 namespace platform {
+
+enum class FrameFormat {
+  Xrgb8888,  // 32 bits
+  Rgb565,    // 16 bits
+  Xrgb1555,  // 16 bits
+  Indexed8,  // palette numbers
+};
+
+// A frame as drawn: height rows of width pixels, pitch bytes apart.
+struct FrameRows {
+  const uint8_t* bits = nullptr;
+  size_t pitch = 0;
+  int width = 0, height = 0;
+  FrameFormat format = FrameFormat::Xrgb8888;
+  // Indexed8: the 256 colours, 0x00RRGGBB.
+  const uint32_t* colours = nullptr;
+};
 
 // The window frames are shown in. The application shell attaches its main
 // window once it exists and detaches it before destroying it.
 void AttachDisplayWindow(SDL_Window* window);
 void DetachDisplayWindow();
 
+bool PresentFrame(const FrameRows& frame);
+// The same for width x height pixels of 0x00RRGGBB.
 bool PresentFrame(const uint32_t* pixels, int width, int height);
-// The same for a frame of width x height pixels held in pixels, taken over
-// without a copy: pixels is given the storage of an earlier frame back, to
-// draw the next one in.
-bool PresentFrame(std::vector<uint32_t>& pixels, int width, int height);
 // Headless: the folder (native path) presented frames are written to; ""
 // stops writing.
 void SetFrameDumpFolder(const std::string& nativeFolder);
 // Frames presented since the start (either backend).
 int PresentedFrameCount();
-// A copy of the last presented frame; false when there was none.
+// The last presented frame as 0x00RRGGBB; false when there was none.
 bool GetLastPresentedFrame(std::vector<uint32_t>& pixels, int& width, int& height);
 // Real backend: shows the last presented frame again in the attached window
 // when it is that window (its size changed, it was uncovered); on the

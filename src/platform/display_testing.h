@@ -8,4 +8,8 @@ namespace platform::testing {
 void SetDesktopMode(const DesktopMode& mode);
 void ClearDesktopMode();
 
+// Frames are converted 32 bytes at a time where the processor can (wide),
+// else 16; both give the same pixels.
+void SetWideFrameRows(bool wide);
+
 }  // namespace platform::testing

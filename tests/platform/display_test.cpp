@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "platform/backend.h"
 #include "platform/display.h"
+#include "platform/display_testing.h"
 #include "platform/image.h"
 #include "support/hidden_windows.h"
 #include "support/test_support.h"
@@ -43,6 +45,84 @@ TEST_F(Display, HeadlessFramesAreWrittenAsPngFilesWhenAsked) {
   EXPECT_EQ(back, std::vector<uint32_t>(px, px + 8));
   std::snprintf(name, sizeof name, "/frame_%05d.png", before + 1);
   EXPECT_FALSE(std::filesystem::exists(dir_->path() + name));
+}
+
+// Pixels of each format a frame comes in and the colours they show: the
+// bits that are not shown, the ends and the middle of each channel.
+struct ShownPixel {
+  platform::FrameFormat format;
+  uint32_t pixel, shown;
+};
+const ShownPixel kShownPixels[] = {
+    {platform::FrameFormat::Xrgb8888, 0xFF123456, 0x123456}, {platform::FrameFormat::Xrgb8888, 0x80FFFFFF, 0xFFFFFF},
+    {platform::FrameFormat::Xrgb8888, 0x7F000000, 0x000000}, {platform::FrameFormat::Rgb565, 0xF800, 0xFF0000},
+    {platform::FrameFormat::Rgb565, 0x07E0, 0x00FF00},       {platform::FrameFormat::Rgb565, 0x001F, 0x0000FF},
+    {platform::FrameFormat::Rgb565, 0x0821, 0x080408},       {platform::FrameFormat::Rgb565, 0x8410, 0x848284},
+    {platform::FrameFormat::Rgb565, 0x7BEF, 0x7B7D7B},       {platform::FrameFormat::Xrgb1555, 0x8000, 0x000000},
+    {platform::FrameFormat::Xrgb1555, 0x7FFF, 0xFFFFFF},     {platform::FrameFormat::Xrgb1555, 0xFC00, 0xFF0000},
+    {platform::FrameFormat::Xrgb1555, 0x03E0, 0x00FF00},     {platform::FrameFormat::Xrgb1555, 0x801F, 0x0000FF},
+    {platform::FrameFormat::Xrgb1555, 0x0421, 0x080808},     {platform::FrameFormat::Xrgb1555, 0x4210, 0x848484},
+    {platform::FrameFormat::Indexed8, 0, 0x0A0B0C},          {platform::FrameFormat::Indexed8, 1, 0xFFFFFF},
+    {platform::FrameFormat::Indexed8, 128, 0x80FF01},        {platform::FrameFormat::Indexed8, 255, 0x123456},
+};
+
+// A frame of kFrameW x kFrameH pixels of one format, its rows further apart
+// than they are long (the bytes between not shown), every pixel one of the
+// table's: presented, it shows the table's colours.
+constexpr int kFrameW = 61, kFrameH = 12;
+struct FormatFrame {
+  explicit FormatFrame(platform::FrameFormat format) {
+    std::vector<ShownPixel> cases;
+    for (const ShownPixel& c : kShownPixels)
+      if (c.format == format) cases.push_back(c);
+    const int bytes = format == platform::FrameFormat::Xrgb8888 ? 4 : format == platform::FrameFormat::Indexed8 ? 1 : 2;
+    rows.pitch = size_t(kFrameW) * bytes + 24;
+    rows.width = kFrameW;
+    rows.height = kFrameH;
+    rows.format = format;
+    bits.assign(rows.pitch * kFrameH, 0xA5);
+    for (int y = 0; y < kFrameH; ++y)
+      for (int x = 0; x < kFrameW; ++x) {
+        const ShownPixel& c = cases[size_t(x + y) % cases.size()];
+        std::memcpy(bits.data() + size_t(y) * rows.pitch + size_t(x) * bytes, &c.pixel, size_t(bytes));
+        shown.push_back(c.shown);
+      }
+    rows.bits = bits.data();
+    for (int i = 0; i < 256; ++i) colours[i] = 0x010203u * uint32_t(i);
+    for (const ShownPixel& c : cases)
+      if (format == platform::FrameFormat::Indexed8) colours[c.pixel] = c.shown;
+    rows.colours = colours;
+  }
+  platform::FrameRows rows;
+  std::vector<uint8_t> bits;
+  uint32_t colours[256];
+  std::vector<uint32_t> shown;
+};
+
+// Presents the frame and reads the picture back (the kept frame, or the
+// window): the table's colours.
+void ExpectShown(const FormatFrame& frame, bool (*readBack)(std::vector<uint32_t>&, int&, int&)) {
+  ASSERT_TRUE(platform::PresentFrame(frame.rows));
+  std::vector<uint32_t> shown;
+  int w = 0, h = 0;
+  ASSERT_TRUE(readBack(shown, w, h));
+  ASSERT_EQ(w, kFrameW);
+  ASSERT_EQ(h, kFrameH);
+  EXPECT_EQ(shown, frame.shown);
+}
+
+const platform::FrameFormat kFrameFormats[] = {platform::FrameFormat::Xrgb8888, platform::FrameFormat::Rgb565,
+                                               platform::FrameFormat::Xrgb1555, platform::FrameFormat::Indexed8};
+
+TEST_F(Display, EveryFormatIsKeptAsItsColours) {
+  for (const bool wide : {true, false}) {
+    platform::testing::SetWideFrameRows(wide);
+    for (platform::FrameFormat format : kFrameFormats) {
+      SCOPED_TRACE(std::string(wide ? "wide" : "narrow") + " rows, format " + std::to_string(int(format)));
+      ExpectShown(FormatFrame(format), platform::GetLastPresentedFrame);
+    }
+  }
+  platform::testing::SetWideFrameRows(true);
 }
 
 // A real window, on a display of the test's own.
@@ -136,4 +216,18 @@ TEST_F(RealDisplay, SoftwarePresentsAreNotPacedAtTheRefreshWhenVSyncIsAsked) {
     platform::DetachDisplayWindow();
     SDL_DestroyWindow(window);
   }
+}
+
+// The window shows each format's colours, as the kept frame has them.
+TEST_F(RealDisplay, WindowShowsEveryFormatAsItsColours) {
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_Window* window = SDL_CreateWindow("display test", 0, 0, kFrameW, kFrameH, SDL_WINDOW_SHOWN);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  platform::AttachDisplayWindow(window);
+  for (platform::FrameFormat format : kFrameFormats) {
+    SCOPED_TRACE(int(format));
+    ExpectShown(FormatFrame(format), platform::ReadBackWindow);
+  }
+  platform::DetachDisplayWindow();
+  SDL_DestroyWindow(window);
 }
