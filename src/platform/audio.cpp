@@ -42,7 +42,9 @@ struct AudioState {
   std::thread keeper;
   std::mutex keeperLock;
   std::condition_variable keeperWake;
-  bool keeperStop = false;
+  // Set under keeperLock (so that the keeper's wait cannot miss it), read
+  // without it too while the keeper mixes.
+  std::atomic<bool> keeperStop{false};
   SDL_AudioDeviceID device = 0;  // the keeper's (or AcquireAudio's before it starts)
   bool sdlAudio = false;         // SDL's audio part is started (until the output closes)
 

@@ -40,6 +40,7 @@
 #include "records/stage/stage.h"
 #include "support/permissions.h"
 #include "support/player_run.h"
+#include "support/run_waiting.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -1326,8 +1327,9 @@ TEST_F(RealDemoGame, WindowRunsAtTheStageFrameRateWhateverVSyncAndRenderer) {
     // looked for here: with v-sync asked of the virtual display, the GL
     // driver's compiled code keeps two small blocks to the end.
     // The test command asks for headless runs; this one is in a window.
-    const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 timeout 60 env -u PLAYER_HEADLESS '") +
-                                PLAYER_PROGRAM + "' --frames 350 --shots shots --shot-every 50 >/dev/null 2>run.err";
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 timeout " + std::to_string(60 * kRunWaitScale) +
+                                " env -u PLAYER_HEADLESS '" + PLAYER_PROGRAM +
+                                "' --frames 350 --shots shots --shot-every 50 >/dev/null 2>run.err";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << ReadNativeFile("run.err");
@@ -1373,9 +1375,10 @@ TEST_F(RealDemoGame, TheTerminalShowsOnlyTheProgramsOwnLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string command =
-        std::string("timeout 60 env -u PLAYER_HEADLESS -u XDG_RUNTIME_DIR -u WAYLAND_DISPLAY ") + c.environment +
-        " SDL_AUDIODRIVER=alsa AUDIODEV=no_such_device '" + PLAYER_PROGRAM + "' --frames 30 >/dev/null 2>run.err";
+    const std::string command = "timeout " + std::to_string(60 * kRunWaitScale) +
+                                " env -u PLAYER_HEADLESS -u XDG_RUNTIME_DIR -u WAYLAND_DISPLAY " + c.environment +
+                                " SDL_AUDIODRIVER=alsa AUDIODEV=no_such_device '" + PLAYER_PROGRAM +
+                                "' --frames 30 >/dev/null 2>run.err";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.status);

@@ -47,7 +47,7 @@ class RealProgram : public testing::Test, protected RunWaiting {
     WriteNativeFile(game_ + "/System.ini", ini_);
     std::filesystem::create_directory(shots_);
     player_run::UseOwnInstanceLock(dir_.path());
-    deadline_ = SecondsNow() + 90;
+    deadline_ = SecondsNow() + 90 * kRunWaitScale;
   }
   void TearDown() override {
     Stop();
@@ -109,7 +109,7 @@ class RealProgram : public testing::Test, protected RunWaiting {
   // exit status, or -1 when it had to be killed.
   int Stop() {
     if (Running()) kill(pid_, SIGTERM);
-    for (int i = 0; i < 1000 && Running(); ++i) usleep(10000);
+    for (int i = 0; i < 1000 * kRunWaitScale && Running(); ++i) usleep(10000);
     if (Running()) {
       kill(pid_, SIGKILL);
       int status = 0;

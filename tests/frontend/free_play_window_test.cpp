@@ -135,9 +135,9 @@ TEST_F(RealFreePlayWindow, TheStageChooserOpensOnTheStageFolderAndListsTheDemoSt
   std::string folder, shownCaption;
   std::vector<std::string> listed;
   bool dialogShown = false;
-  // Inside the test runner's two minutes, so a slow run fails with its
+  // Inside the test runner's time limit, so a slow run fails with its
   // reason instead of being cut off.
-  deadline_ = SecondsNow() + 70;
+  deadline_ = SecondsNow() + 70 * kRunWaitScale;
   std::thread driver([&] {
     std::string game;
     if (Until("the game's window and its title", [&] {

@@ -9,6 +9,21 @@
 #include <functional>
 #include <string>
 
+// How many times longer a whole run of the program is waited for before a
+// test takes it for hung: the thread checker runs the program several
+// times slower (every memory access and lock is recorded).
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int kRunWaitScale = 4;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr int kRunWaitScale = 4;
+#else
+inline constexpr int kRunWaitScale = 1;
+#endif
+#else
+inline constexpr int kRunWaitScale = 1;
+#endif
+
 inline double SecondsNow() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
