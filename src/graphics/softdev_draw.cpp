@@ -746,49 +746,89 @@ __attribute__((noinline)) void BlendGroup32Narrow(uint32_t* d, const uint32_t* s
   BlendGroup32<XTarget, 16>(d, s);
 }
 
-// Source-over of a row of ARGB texels, in groups of eight: a group whose
-// alphas are all 0 or 255 (the usual sprite) is a masked select of texels
-// and pixels, the same whatever mix of the two it holds (no branch on the
-// mix); a group with any other alpha is blended in the vector's lanes
-// (BlendGroup32). An X8 target keeps its fourth byte at 0xFF.
+// Whether some lane of v has a top byte other than zero, and the lanes of
+// t laid over the pixels at d where mask is all ones (its lanes are all
+// ones or all zeros), by AVX2's test and byte blend. They are compiled for
+// AVX2 and inlined into the wide row loops, whose functions are too.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SOFTDEV_LANE_TESTS 1
+SOFTDEV_WIDE inline bool AnyTopByteWide(const __m256i& v) {
+  return !_mm256_testz_si256(v, _mm256_set1_epi32(int(0xFF000000u)));
+}
+
+SOFTDEV_WIDE inline void LayLanesWide(uint32_t* d, const __m256i& t, const __m256i& mask) {
+  __m256i* const at = reinterpret_cast<__m256i*>(d);
+  _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at), t, mask));
+}
+#else
+#define SOFTDEV_LANE_TESTS 0
+#endif
+
+// Source-over of P texels (a multiple of eight) whose alphas are all 0 or
+// 255, the usual sprite's: a select of texels and pixels, the same
+// whatever mix of the two they hold (no branch on the mix). False, with
+// nothing written, when some alpha lies between: a texel's alpha is 0 or
+// 255 when its top byte equals its sign spread over the word.
+template <int VB, int P>
+SOFTDEV_INLINE bool OverOpaqueOrClear(uint32_t* d, const uint32_t* s) {
+  typedef uint32_t V __attribute__((vector_size(VB)));
+  typedef int32_t Signed __attribute__((vector_size(VB)));
+  constexpr int L = VB / 4;
+  V t[P / L], full[P / L], partial = V{};
+  for (int h = 0; h < P / L; ++h) {
+    std::memcpy(&t[h], s + h * L, VB);
+    full[h] = V(Signed(t[h]) >> 31);
+    partial |= t[h] ^ full[h];
+  }
+  if constexpr (VB == 32 && SOFTDEV_LANE_TESTS) {
+    if (__builtin_expect(AnyTopByteWide(__m256i(partial)), 0)) return false;
+    for (int h = 0; h < P / L; ++h) LayLanesWide(d + h * L, __m256i(t[h]), __m256i(full[h]));
+  } else {
+    uint64_t half[VB / 8];
+    std::memcpy(half, &partial, VB);
+    uint64_t folded = 0;
+    for (uint64_t w : half) folded |= w;
+    if (__builtin_expect((folded & 0xFF000000FF000000u) != 0, 0)) return false;
+    for (int h = 0; h < P / L; ++h) {
+      V o;
+      std::memcpy(&o, d + h * L, VB);
+      const V v = (t[h] & full[h]) | (o & ~full[h]);
+      std::memcpy(d + h * L, &v, VB);
+    }
+  }
+  return true;
+}
+
+// Source-over of a row of ARGB texels, sixteen at a time, then eight:
+// texels whose alphas are all 0 or 255 are laid by OverOpaqueOrClear; a
+// group of eight with any other alpha is blended in the vector's lanes
+// (BlendGroup32), out of the loop. An X8 target keeps its fourth byte at
+// 0xFF.
 template <bool XTarget, int VB>
 SOFTDEV_INLINE void OverRow32(uint32_t* d, const uint32_t* s, int n) {
-  typedef uint32_t V __attribute__((vector_size(VB)));
-  constexpr int L = VB / 4;
-  auto one = [&](int k) {
+  auto blend = [&](int k) {
+    if constexpr (VB == 32)
+      BlendGroup32Wide<XTarget>(d + k, s + k);
+    else
+      BlendGroup32Narrow<XTarget>(d + k, s + k);
+  };
+  int k = 0;
+  for (; k + 16 <= n; k += 16)
+    if (!OverOpaqueOrClear<VB, 16>(d + k, s + k)) {
+      blend(k);
+      blend(k + 8);
+    }
+  if (k + 8 <= n) {
+    if (!OverOpaqueOrClear<VB, 8>(d + k, s + k)) blend(k);
+    k += 8;
+  }
+  for (; k < n; ++k) {
     const uint32_t t = s[k], a = t >> 24;
     if (a == 255)
       d[k] = t;
     else if (a != 0)
       d[k] = XTarget ? BlendArgb(t, d[k] | 0xFF000000u) | 0xFF000000u : BlendArgb(t, d[k]);
-  };
-  int k = 0;
-  for (; k + 8 <= n; k += 8) {
-    V t[8 / L];
-    for (int h = 0; h < 8 / L; ++h) std::memcpy(&t[h], s + k + h * L, VB);
-    // Alpha + 1 has a bit in 0xFE for an alpha between 0 and 255.
-    V partial = V{};
-    for (int h = 0; h < 8 / L; ++h) partial |= ((t[h] >> 24) + 1u) & 0xFEu;
-    uint64_t half[VB / 8];
-    std::memcpy(half, &partial, VB);
-    uint64_t folded = 0;
-    for (uint64_t w : half) folded |= w;
-    if (__builtin_expect(folded != 0, 0)) {
-      if constexpr (VB == 32)
-        BlendGroup32Wide<XTarget>(d + k, s + k);
-      else
-        BlendGroup32Narrow<XTarget>(d + k, s + k);
-      continue;
-    }
-    for (int h = 0; h < 8 / L; ++h) {
-      V o;
-      std::memcpy(&o, d + k + h * L, VB);
-      const V full = -(t[h] >> 31);  // alpha is 0 or 255 here
-      const V v = (t[h] & full) | (o & ~full);
-      std::memcpy(d + k + h * L, &v, VB);
-    }
   }
-  for (; k < n; ++k) one(k);
 }
 
 // An A1R5G5B5 texel (or a vector of them) made the R5G6B5 target's word
