@@ -883,7 +883,7 @@ const T* Gathered(const T* texels, const int* cols, int n) {
 // quad of many pixels.
 struct CombineTable {
   uint8_t channel[4][256];
-  explicit CombineTable(const Stage& st) {
+  void Make(const Stage& st) {
     for (uint32_t v = 0; v < 256; ++v) {
       const uint32_t out = Combine(st, v * 0x01010101u);
       for (int c = 0; c < 4; ++c) channel[c][v] = uint8_t(out >> (8 * c));
@@ -895,14 +895,49 @@ struct CombineTable {
   }
 };
 
+// A row of texels that pass through unchanged laid over its target row:
+// ARGB texels blended over a 32-bit target, A1R5G5B5 texels keyed onto a
+// 16-bit one.
+template <Format DF, int VB>
+SOFTDEV_INLINE void PassRow(uint32_t* d, const uint32_t* s, int n) {
+  OverRow32<DF == FMT_X8R8G8B8, VB>(d, s, n);
+}
+
+template <Format DF, int VB>
+SOFTDEV_INLINE void PassRow(uint16_t* d, const uint16_t* s, int n) {
+  KeyRow16<DF, VB>(d, s, n);
+}
+
+// Every row of a span whose texels of type T pass through unchanged, by
+// PassRow: the texels of a stretched row gathered first. The surfaces'
+// addresses are read once (a store through a row could otherwise be one
+// of their own fields).
+template <Format DF, int VB, typename T>
+SOFTDEV_INLINE void PassRows(PixelSurface& target, const PixelSurface& tex, const Span& sp) {
+  uint8_t* const bits = target.Bits() + size_t(sp.x0) * sizeof(T);
+  const size_t pitch = size_t(target.Pitch()), texPitch = size_t(tex.Pitch());
+  const uint8_t* const texBits = tex.Bits();
+  const int* const rows = sp.rows.data();
+  const int* const cols = sp.cols.data();
+  const int n = sp.x1 - sp.x0;
+  if (sp.contiguous) {
+    const uint8_t* const first = texBits + size_t(cols[0]) * sizeof(T);
+    for (int y = sp.y0; y < sp.y1; ++y)
+      PassRow<DF, VB>(reinterpret_cast<T*>(bits + size_t(y) * pitch),
+                      reinterpret_cast<const T*>(first + size_t(rows[y - sp.y0]) * texPitch), n);
+  } else {
+    for (int y = sp.y0; y < sp.y1; ++y)
+      PassRow<DF, VB>(reinterpret_cast<T*>(bits + size_t(y) * pitch),
+                      Gathered(reinterpret_cast<const T*>(texBits + size_t(rows[y - sp.y0]) * texPitch), cols, n), n);
+  }
+}
+
 template <Format DF, Format TF, int VB>
 SOFTDEV_INLINE void DrawSpanAs(PixelSurface& target, const PixelSurface* tex, const Span& sp, const Stage& st,
                                bool blend) {
   const bool sample = tex && UsesTexture(st);
   const bool pass = sample && PassesTexel(st);
   const int n = sp.x1 - sp.x0;
-  std::optional<CombineTable> table;
-  if (sample && !pass && int64_t(n) * (sp.y1 - sp.y0) >= 2048) table.emplace(st);
   const int* cols = sp.cols.data();
   if (!sample) {
     const uint32_t c = Combine(st, 0xFFFFFFFFu);
@@ -917,26 +952,29 @@ SOFTDEV_INLINE void DrawSpanAs(PixelSurface& target, const PixelSurface* tex, co
     }
     return;
   }
+  if (pass && blend) {
+    // The texel passes through unchanged: whole-row loops.
+    if constexpr (TF == FMT_A8R8G8B8 && (DF == FMT_A8R8G8B8 || DF == FMT_X8R8G8B8)) {
+      PassRows<DF, VB, uint32_t>(target, *tex, sp);
+      return;
+    }
+    if constexpr (TF == FMT_A1R5G5B5 && (DF == FMT_A1R5G5B5 || DF == FMT_R5G6B5)) {
+      PassRows<DF, VB, uint16_t>(target, *tex, sp);
+      return;
+    }
+  }
+  // The table is made only for a quad of many pixels; its storage is
+  // left as it is until then.
+  CombineTable made;
+  const CombineTable* table = nullptr;
+  if (!pass && int64_t(n) * (sp.y1 - sp.y0) >= 2048) {
+    made.Make(st);
+    table = &made;
+  }
   for (int y = sp.y0; y < sp.y1; ++y) {
     uint8_t* d = target.Bits() + size_t(y) * target.Pitch();
     const uint8_t* s = tex->Bits() + size_t(sp.rows[size_t(y - sp.y0)]) * tex->Pitch();
-    if (pass && blend) {
-      // The texel passes through unchanged: whole-row loops, over the
-      // texels of a stretched row gathered first.
-      if constexpr (TF == FMT_A8R8G8B8 && (DF == FMT_A8R8G8B8 || DF == FMT_X8R8G8B8)) {
-        const uint32_t* texels = reinterpret_cast<const uint32_t*>(s);
-        OverRow32<DF == FMT_X8R8G8B8, VB>(reinterpret_cast<uint32_t*>(d) + sp.x0,
-                                          sp.contiguous ? texels + cols[0] : Gathered(texels, cols, n), n);
-        continue;
-      }
-      if constexpr (TF == FMT_A1R5G5B5 && (DF == FMT_A1R5G5B5 || DF == FMT_R5G6B5)) {
-        const uint16_t* texels = reinterpret_cast<const uint16_t*>(s);
-        KeyRow16<DF, VB>(reinterpret_cast<uint16_t*>(d) + sp.x0,
-                         sp.contiguous ? texels + cols[0] : Gathered(texels, cols, n), n);
-        continue;
-      }
-    }
-    if (!pass && table) {
+    if (table) {
       if constexpr ((TF == FMT_A8R8G8B8 || TF == FMT_X8R8G8B8) && (DF == FMT_A8R8G8B8 || DF == FMT_X8R8G8B8)) {
         if (blend) {
           // The row's stage outputs side by side, then laid over the row.
