@@ -926,9 +926,15 @@ SOFTDEV_INLINE void PassRows(PixelSurface& target, const PixelSurface& tex, cons
       PassRow<DF, VB>(reinterpret_cast<T*>(bits + size_t(y) * pitch),
                       reinterpret_cast<const T*>(first + size_t(rows[y - sp.y0]) * texPitch), n);
   } else {
-    for (int y = sp.y0; y < sp.y1; ++y)
-      PassRow<DF, VB>(reinterpret_cast<T*>(bits + size_t(y) * pitch),
-                      Gathered(reinterpret_cast<const T*>(texBits + size_t(rows[y - sp.y0]) * texPitch), cols, n), n);
+    // A row stretched taller takes the texel row above again: the texels
+    // gathered for it serve again.
+    const T* gathered = nullptr;
+    for (int y = sp.y0; y < sp.y1; ++y) {
+      const int row = rows[y - sp.y0];
+      if (!gathered || row != rows[y - sp.y0 - 1])
+        gathered = Gathered(reinterpret_cast<const T*>(texBits + size_t(row) * texPitch), cols, n);
+      PassRow<DF, VB>(reinterpret_cast<T*>(bits + size_t(y) * pitch), gathered, n);
+    }
   }
 }
 
