@@ -800,9 +800,10 @@ SOFTDEV_INLINE bool OverOpaqueOrClear(uint32_t* d, const uint32_t* s) {
 }
 
 // Source-over of a row of ARGB texels, sixteen at a time, then eight:
-// texels whose alphas are all 0 or 255 are laid by OverOpaqueOrClear; a
-// group of eight with any other alpha is blended in the vector's lanes
-// (BlendGroup32), out of the loop. An X8 target keeps its fourth byte at
+// texels whose alphas are all 0 or 255 are laid by OverOpaqueOrClear; of
+// sixteen that are not, each eight is tested again, and a group of eight
+// with any other alpha is blended in the vector's lanes (BlendGroup32),
+// out of the loop. An X8 target keeps its fourth byte at
 // 0xFF.
 template <bool XTarget, int VB>
 SOFTDEV_INLINE void OverRow32(uint32_t* d, const uint32_t* s, int n) {
@@ -815,8 +816,8 @@ SOFTDEV_INLINE void OverRow32(uint32_t* d, const uint32_t* s, int n) {
   int k = 0;
   for (; k + 16 <= n; k += 16)
     if (!OverOpaqueOrClear<VB, 16>(d + k, s + k)) {
-      blend(k);
-      blend(k + 8);
+      if (!OverOpaqueOrClear<VB, 8>(d + k, s + k)) blend(k);
+      if (!OverOpaqueOrClear<VB, 8>(d + k + 8, s + k + 8)) blend(k + 8);
     }
   if (k + 8 <= n) {
     if (!OverOpaqueOrClear<VB, 8>(d + k, s + k)) blend(k);
@@ -884,8 +885,9 @@ const T* Gathered(const T* texels, const int* cols, int n) {
 struct CombineTable {
   uint8_t channel[4][256];
   void Make(const Stage& st) {
+    const Stage stage = st;  // a copy that no store to the table can be
     for (uint32_t v = 0; v < 256; ++v) {
-      const uint32_t out = Combine(st, v * 0x01010101u);
+      const uint32_t out = Combine(stage, v * 0x01010101u);
       for (int c = 0; c < 4; ++c) channel[c][v] = uint8_t(out >> (8 * c));
     }
   }
@@ -977,9 +979,16 @@ SOFTDEV_INLINE void DrawSpanAs(PixelSurface& target, const PixelSurface* tex, co
     made.Make(st);
     table = &made;
   }
+  // The surfaces' addresses and the stage, read once (a store through a
+  // row could otherwise be one of them).
+  uint8_t* const bits = target.Bits() + size_t(sp.x0) * BytesPerPixel(DF);
+  const size_t pitch = size_t(target.Pitch()), texPitch = size_t(tex->Pitch());
+  const uint8_t* const texBits = tex->Bits();
+  const int* const rows = sp.rows.data();
+  const Stage stage = st;
   for (int y = sp.y0; y < sp.y1; ++y) {
-    uint8_t* d = target.Bits() + size_t(y) * target.Pitch();
-    const uint8_t* s = tex->Bits() + size_t(sp.rows[size_t(y - sp.y0)]) * tex->Pitch();
+    uint8_t* const row = bits + size_t(y) * pitch;
+    const uint8_t* const s = texBits + size_t(rows[y - sp.y0]) * texPitch;
     if (table) {
       if constexpr ((TF == FMT_A8R8G8B8 || TF == FMT_X8R8G8B8) && (DF == FMT_A8R8G8B8 || DF == FMT_X8R8G8B8)) {
         if (blend) {
@@ -987,22 +996,21 @@ SOFTDEV_INLINE void DrawSpanAs(PixelSurface& target, const PixelSurface* tex, co
           thread_local std::vector<uint32_t> combined;
           combined.resize(size_t(n));
           for (int k = 0; k < n; ++k) combined[size_t(k)] = table->Of(Read<TF>(s, cols[k]));
-          OverRow32<DF == FMT_X8R8G8B8, VB>(reinterpret_cast<uint32_t*>(d) + sp.x0, combined.data(), n);
+          OverRow32<DF == FMT_X8R8G8B8, VB>(reinterpret_cast<uint32_t*>(row), combined.data(), n);
           continue;
         }
       }
       // Blending or not chosen once for the row, not at every pixel.
-      uint8_t* const row = d + size_t(sp.x0) * BytesPerPixel(DF);
       if (blend)
         for (int k = 0; k < n; ++k) Put<DF>(row, k, table->Of(Read<TF>(s, cols[k])), true);
       else
         for (int k = 0; k < n; ++k) Put<DF>(row, k, table->Of(Read<TF>(s, cols[k])), false);
       continue;
     }
-    for (int k = 0; k < n; ++k) {
-      const uint32_t t = Read<TF>(s, cols[k]);
-      Put<DF>(d, sp.x0 + k, pass ? t : Combine(st, t), blend);
-    }
+    if (pass)
+      for (int k = 0; k < n; ++k) Put<DF>(row, k, Read<TF>(s, cols[k]), blend);
+    else
+      for (int k = 0; k < n; ++k) Put<DF>(row, k, Combine(stage, Read<TF>(s, cols[k])), blend);
   }
 }
 
