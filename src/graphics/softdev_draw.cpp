@@ -803,8 +803,7 @@ SOFTDEV_INLINE bool OverOpaqueOrClear(uint32_t* d, const uint32_t* s) {
 // texels whose alphas are all 0 or 255 are laid by OverOpaqueOrClear; of
 // sixteen that are not, each eight is tested again, and a group of eight
 // with any other alpha is blended in the vector's lanes (BlendGroup32),
-// out of the loop. An X8 target keeps its fourth byte at
-// 0xFF.
+// out of the loop. An X8 target keeps its fourth byte at 0xFF.
 template <bool XTarget, int VB>
 SOFTDEV_INLINE void OverRow32(uint32_t* d, const uint32_t* s, int n) {
   auto blend = [&](int k) {
