@@ -151,9 +151,12 @@ inline const std::map<std::string, double>& EffectInstructionsBefore() {
   return figures;
 }
 
-// The scene renderer's 32-bit anchor frame at 1646dae, in instructions a
-// frame as BM_AnchorFrame counts them.
-constexpr double kSceneAnchorFrameInstructionsBefore = 5761296;
+// The most instructions a frame the scene renderer's 32-bit anchor frame
+// may take, as BM_AnchorFrame counts them: what 1646dae was found to take
+// on the build it was first measured on (on ours it took 5,761,296, and
+// 3,673,328 once its rows of opaque-or-clear texels took one test for
+// sixteen).
+constexpr double kSceneAnchorFrameInstructions = 5423262;
 
 // The present of a frame at most this many times a memcpy of its bytes, at
 // every depth; the keyed stretch at most this many times the keyed copy's

@@ -929,7 +929,7 @@ void BM_AnchorFrame(benchmark::State& state) {
   std::string goals = bench_goals::AtMost(name, "x_sdl2_instructions", ratio, direct3D ? 0.5 : 0.25);
   if (direct3D && bpp == 32)
     goals += "; " + bench_goals::AtMost(name, "instructions", instructions.at("ours"),
-                                        bench_goals::kSceneAnchorFrameInstructionsBefore);
+                                        bench_goals::kSceneAnchorFrameInstructions);
   state.SetLabel(sides + "; " + goals);
 }
 BENCHMARK(BM_AnchorFrame)->Apply(EveryMode)->Iterations(PairedSamples())->Unit(benchmark::kMicrosecond);

@@ -746,49 +746,89 @@ __attribute__((noinline)) void BlendGroup32Narrow(uint32_t* d, const uint32_t* s
   BlendGroup32<XTarget, 16>(d, s);
 }
 
-// Source-over of a row of ARGB texels, in groups of eight: a group whose
-// alphas are all 0 or 255 (the usual sprite) is a masked select of texels
-// and pixels, the same whatever mix of the two it holds (no branch on the
-// mix); a group with any other alpha is blended in the vector's lanes
-// (BlendGroup32). An X8 target keeps its fourth byte at 0xFF.
+// Whether some lane of v has a top byte other than zero, and the lanes of
+// t laid over the pixels at d where mask is all ones (its lanes are all
+// ones or all zeros), by AVX2's test and byte blend. They are compiled for
+// AVX2 and inlined into the wide row loops, whose functions are too.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SOFTDEV_LANE_TESTS 1
+SOFTDEV_WIDE inline bool AnyTopByteWide(const __m256i& v) {
+  return !_mm256_testz_si256(v, _mm256_set1_epi32(int(0xFF000000u)));
+}
+
+SOFTDEV_WIDE inline void LayLanesWide(uint32_t* d, const __m256i& t, const __m256i& mask) {
+  __m256i* const at = reinterpret_cast<__m256i*>(d);
+  _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at), t, mask));
+}
+#else
+#define SOFTDEV_LANE_TESTS 0
+#endif
+
+// Source-over of P texels (a multiple of eight) whose alphas are all 0 or
+// 255, the usual sprite's: a select of texels and pixels, the same
+// whatever mix of the two they hold (no branch on the mix). False, with
+// nothing written, when some alpha lies between: a texel's alpha is 0 or
+// 255 when its top byte equals its sign spread over the word.
+template <int VB, int P>
+SOFTDEV_INLINE bool OverOpaqueOrClear(uint32_t* d, const uint32_t* s) {
+  typedef uint32_t V __attribute__((vector_size(VB)));
+  typedef int32_t Signed __attribute__((vector_size(VB)));
+  constexpr int L = VB / 4;
+  V t[P / L], full[P / L], partial = V{};
+  for (int h = 0; h < P / L; ++h) {
+    std::memcpy(&t[h], s + h * L, VB);
+    full[h] = V(Signed(t[h]) >> 31);
+    partial |= t[h] ^ full[h];
+  }
+  if constexpr (VB == 32 && SOFTDEV_LANE_TESTS) {
+    if (__builtin_expect(AnyTopByteWide(__m256i(partial)), 0)) return false;
+    for (int h = 0; h < P / L; ++h) LayLanesWide(d + h * L, __m256i(t[h]), __m256i(full[h]));
+  } else {
+    uint64_t half[VB / 8];
+    std::memcpy(half, &partial, VB);
+    uint64_t folded = 0;
+    for (uint64_t w : half) folded |= w;
+    if (__builtin_expect((folded & 0xFF000000FF000000u) != 0, 0)) return false;
+    for (int h = 0; h < P / L; ++h) {
+      V o;
+      std::memcpy(&o, d + h * L, VB);
+      const V v = (t[h] & full[h]) | (o & ~full[h]);
+      std::memcpy(d + h * L, &v, VB);
+    }
+  }
+  return true;
+}
+
+// Source-over of a row of ARGB texels, sixteen at a time, then eight:
+// texels whose alphas are all 0 or 255 are laid by OverOpaqueOrClear; of
+// sixteen that are not, each eight is tested again, and a group of eight
+// with any other alpha is blended in the vector's lanes (BlendGroup32),
+// out of the loop. An X8 target keeps its fourth byte at 0xFF.
 template <bool XTarget, int VB>
 SOFTDEV_INLINE void OverRow32(uint32_t* d, const uint32_t* s, int n) {
-  typedef uint32_t V __attribute__((vector_size(VB)));
-  constexpr int L = VB / 4;
-  auto one = [&](int k) {
+  auto blend = [&](int k) {
+    if constexpr (VB == 32)
+      BlendGroup32Wide<XTarget>(d + k, s + k);
+    else
+      BlendGroup32Narrow<XTarget>(d + k, s + k);
+  };
+  int k = 0;
+  for (; k + 16 <= n; k += 16)
+    if (!OverOpaqueOrClear<VB, 16>(d + k, s + k)) {
+      if (!OverOpaqueOrClear<VB, 8>(d + k, s + k)) blend(k);
+      if (!OverOpaqueOrClear<VB, 8>(d + k + 8, s + k + 8)) blend(k + 8);
+    }
+  if (k + 8 <= n) {
+    if (!OverOpaqueOrClear<VB, 8>(d + k, s + k)) blend(k);
+    k += 8;
+  }
+  for (; k < n; ++k) {
     const uint32_t t = s[k], a = t >> 24;
     if (a == 255)
       d[k] = t;
     else if (a != 0)
       d[k] = XTarget ? BlendArgb(t, d[k] | 0xFF000000u) | 0xFF000000u : BlendArgb(t, d[k]);
-  };
-  int k = 0;
-  for (; k + 8 <= n; k += 8) {
-    V t[8 / L];
-    for (int h = 0; h < 8 / L; ++h) std::memcpy(&t[h], s + k + h * L, VB);
-    // Alpha + 1 has a bit in 0xFE for an alpha between 0 and 255.
-    V partial = V{};
-    for (int h = 0; h < 8 / L; ++h) partial |= ((t[h] >> 24) + 1u) & 0xFEu;
-    uint64_t half[VB / 8];
-    std::memcpy(half, &partial, VB);
-    uint64_t folded = 0;
-    for (uint64_t w : half) folded |= w;
-    if (__builtin_expect(folded != 0, 0)) {
-      if constexpr (VB == 32)
-        BlendGroup32Wide<XTarget>(d + k, s + k);
-      else
-        BlendGroup32Narrow<XTarget>(d + k, s + k);
-      continue;
-    }
-    for (int h = 0; h < 8 / L; ++h) {
-      V o;
-      std::memcpy(&o, d + k + h * L, VB);
-      const V full = -(t[h] >> 31);  // alpha is 0 or 255 here
-      const V v = (t[h] & full) | (o & ~full);
-      std::memcpy(d + k + h * L, &v, VB);
-    }
   }
-  for (; k < n; ++k) one(k);
 }
 
 // An A1R5G5B5 texel (or a vector of them) made the R5G6B5 target's word
@@ -843,9 +883,10 @@ const T* Gathered(const T* texels, const int* cols, int n) {
 // quad of many pixels.
 struct CombineTable {
   uint8_t channel[4][256];
-  explicit CombineTable(const Stage& st) {
+  void Make(const Stage& st) {
+    const Stage stage = st;  // a copy that no store to the table can be
     for (uint32_t v = 0; v < 256; ++v) {
-      const uint32_t out = Combine(st, v * 0x01010101u);
+      const uint32_t out = Combine(stage, v * 0x01010101u);
       for (int c = 0; c < 4; ++c) channel[c][v] = uint8_t(out >> (8 * c));
     }
   }
@@ -855,14 +896,55 @@ struct CombineTable {
   }
 };
 
+// A row of texels that pass through unchanged laid over its target row:
+// ARGB texels blended over a 32-bit target, A1R5G5B5 texels keyed onto a
+// 16-bit one.
+template <Format DF, int VB>
+SOFTDEV_INLINE void PassRow(uint32_t* d, const uint32_t* s, int n) {
+  OverRow32<DF == FMT_X8R8G8B8, VB>(d, s, n);
+}
+
+template <Format DF, int VB>
+SOFTDEV_INLINE void PassRow(uint16_t* d, const uint16_t* s, int n) {
+  KeyRow16<DF, VB>(d, s, n);
+}
+
+// Every row of a span whose texels of type T pass through unchanged, by
+// PassRow: the texels of a stretched row gathered first. The surfaces'
+// addresses are read once (a store through a row could otherwise be one
+// of their own fields).
+template <Format DF, int VB, typename T>
+SOFTDEV_INLINE void PassRows(PixelSurface& target, const PixelSurface& tex, const Span& sp) {
+  uint8_t* const bits = target.Bits() + size_t(sp.x0) * sizeof(T);
+  const size_t pitch = size_t(target.Pitch()), texPitch = size_t(tex.Pitch());
+  const uint8_t* const texBits = tex.Bits();
+  const int* const rows = sp.rows.data();
+  const int* const cols = sp.cols.data();
+  const int n = sp.x1 - sp.x0;
+  if (sp.contiguous) {
+    const uint8_t* const first = texBits + size_t(cols[0]) * sizeof(T);
+    for (int y = sp.y0; y < sp.y1; ++y)
+      PassRow<DF, VB>(reinterpret_cast<T*>(bits + size_t(y) * pitch),
+                      reinterpret_cast<const T*>(first + size_t(rows[y - sp.y0]) * texPitch), n);
+  } else {
+    // A row stretched taller takes the texel row above again: the texels
+    // gathered for it serve again.
+    const T* gathered = nullptr;
+    for (int y = sp.y0; y < sp.y1; ++y) {
+      const int row = rows[y - sp.y0];
+      if (!gathered || row != rows[y - sp.y0 - 1])
+        gathered = Gathered(reinterpret_cast<const T*>(texBits + size_t(row) * texPitch), cols, n);
+      PassRow<DF, VB>(reinterpret_cast<T*>(bits + size_t(y) * pitch), gathered, n);
+    }
+  }
+}
+
 template <Format DF, Format TF, int VB>
 SOFTDEV_INLINE void DrawSpanAs(PixelSurface& target, const PixelSurface* tex, const Span& sp, const Stage& st,
                                bool blend) {
   const bool sample = tex && UsesTexture(st);
   const bool pass = sample && PassesTexel(st);
   const int n = sp.x1 - sp.x0;
-  std::optional<CombineTable> table;
-  if (sample && !pass && int64_t(n) * (sp.y1 - sp.y0) >= 2048) table.emplace(st);
   const int* cols = sp.cols.data();
   if (!sample) {
     const uint32_t c = Combine(st, 0xFFFFFFFFu);
@@ -877,48 +959,57 @@ SOFTDEV_INLINE void DrawSpanAs(PixelSurface& target, const PixelSurface* tex, co
     }
     return;
   }
-  for (int y = sp.y0; y < sp.y1; ++y) {
-    uint8_t* d = target.Bits() + size_t(y) * target.Pitch();
-    const uint8_t* s = tex->Bits() + size_t(sp.rows[size_t(y - sp.y0)]) * tex->Pitch();
-    if (pass && blend) {
-      // The texel passes through unchanged: whole-row loops, over the
-      // texels of a stretched row gathered first.
-      if constexpr (TF == FMT_A8R8G8B8 && (DF == FMT_A8R8G8B8 || DF == FMT_X8R8G8B8)) {
-        const uint32_t* texels = reinterpret_cast<const uint32_t*>(s);
-        OverRow32<DF == FMT_X8R8G8B8, VB>(reinterpret_cast<uint32_t*>(d) + sp.x0,
-                                          sp.contiguous ? texels + cols[0] : Gathered(texels, cols, n), n);
-        continue;
-      }
-      if constexpr (TF == FMT_A1R5G5B5 && (DF == FMT_A1R5G5B5 || DF == FMT_R5G6B5)) {
-        const uint16_t* texels = reinterpret_cast<const uint16_t*>(s);
-        KeyRow16<DF, VB>(reinterpret_cast<uint16_t*>(d) + sp.x0,
-                         sp.contiguous ? texels + cols[0] : Gathered(texels, cols, n), n);
-        continue;
-      }
+  if (pass && blend) {
+    // The texel passes through unchanged: whole-row loops.
+    if constexpr (TF == FMT_A8R8G8B8 && (DF == FMT_A8R8G8B8 || DF == FMT_X8R8G8B8)) {
+      PassRows<DF, VB, uint32_t>(target, *tex, sp);
+      return;
     }
-    if (!pass && table) {
+    if constexpr (TF == FMT_A1R5G5B5 && (DF == FMT_A1R5G5B5 || DF == FMT_R5G6B5)) {
+      PassRows<DF, VB, uint16_t>(target, *tex, sp);
+      return;
+    }
+  }
+  // The table is made only for a quad of many pixels; its storage is
+  // left as it is until then.
+  CombineTable made;
+  const CombineTable* table = nullptr;
+  if (!pass && int64_t(n) * (sp.y1 - sp.y0) >= 2048) {
+    made.Make(st);
+    table = &made;
+  }
+  // The surfaces' addresses and the stage, read once (a store through a
+  // row could otherwise be one of them).
+  uint8_t* const bits = target.Bits() + size_t(sp.x0) * BytesPerPixel(DF);
+  const size_t pitch = size_t(target.Pitch()), texPitch = size_t(tex->Pitch());
+  const uint8_t* const texBits = tex->Bits();
+  const int* const rows = sp.rows.data();
+  const Stage stage = st;
+  for (int y = sp.y0; y < sp.y1; ++y) {
+    uint8_t* const row = bits + size_t(y) * pitch;
+    const uint8_t* const s = texBits + size_t(rows[y - sp.y0]) * texPitch;
+    if (table) {
       if constexpr ((TF == FMT_A8R8G8B8 || TF == FMT_X8R8G8B8) && (DF == FMT_A8R8G8B8 || DF == FMT_X8R8G8B8)) {
         if (blend) {
           // The row's stage outputs side by side, then laid over the row.
           thread_local std::vector<uint32_t> combined;
           combined.resize(size_t(n));
           for (int k = 0; k < n; ++k) combined[size_t(k)] = table->Of(Read<TF>(s, cols[k]));
-          OverRow32<DF == FMT_X8R8G8B8, VB>(reinterpret_cast<uint32_t*>(d) + sp.x0, combined.data(), n);
+          OverRow32<DF == FMT_X8R8G8B8, VB>(reinterpret_cast<uint32_t*>(row), combined.data(), n);
           continue;
         }
       }
       // Blending or not chosen once for the row, not at every pixel.
-      uint8_t* const row = d + size_t(sp.x0) * BytesPerPixel(DF);
       if (blend)
         for (int k = 0; k < n; ++k) Put<DF>(row, k, table->Of(Read<TF>(s, cols[k])), true);
       else
         for (int k = 0; k < n; ++k) Put<DF>(row, k, table->Of(Read<TF>(s, cols[k])), false);
       continue;
     }
-    for (int k = 0; k < n; ++k) {
-      const uint32_t t = Read<TF>(s, cols[k]);
-      Put<DF>(d, sp.x0 + k, pass ? t : Combine(st, t), blend);
-    }
+    if (pass)
+      for (int k = 0; k < n; ++k) Put<DF>(row, k, Read<TF>(s, cols[k]), blend);
+    else
+      for (int k = 0; k < n; ++k) Put<DF>(row, k, Combine(stage, Read<TF>(s, cols[k])), blend);
   }
 }
 
