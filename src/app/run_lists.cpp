@@ -41,9 +41,10 @@ void WriteShot(int frame) {
   platform::SavePng(g_RunLimits.shotsDir + name, pixels.data(), w, h);
 }
 
-// The hash of the last presented picture; 0 before the first.
+// The hash of the last presented picture; 0 before the first. The
+// picture is read into one buffer of the game thread's, frame after frame.
 uint64_t PresentedPictureHash() {
-  std::vector<uint32_t> pixels;
+  thread_local std::vector<uint32_t> pixels;
   int w = 0, h = 0;
   if (!platform::GetLastPresentedFrame(pixels, w, h)) return 0;
   return PictureHash(pixels, w, h);
@@ -75,7 +76,7 @@ uint64_t PictureHash(const std::vector<uint32_t>& pixels, int width, int height)
   };
   add(static_cast<uint32_t>(width));
   add(static_cast<uint32_t>(height));
-  for (uint32_t pixel : pixels) add(pixel);
+  for (const uint32_t *pixel = pixels.data(), *end = pixel + pixels.size(); pixel != end; ++pixel) add(*pixel);
   return hash;
 }
 

@@ -376,7 +376,10 @@ bool GetLastPresentedFrame(std::vector<uint32_t>& pixels, int& width, int& heigh
   std::lock_guard lk(State().mutex);
   const KeptFrame& last = State().last;
   if (last.bits.empty()) return false;
-  pixels = RgbOf(last);
+  // Written over what pixels holds: a caller that asks every frame keeps
+  // one buffer rather than a new one a frame.
+  pixels.resize(size_t(last.width) * size_t(last.height));
+  RgbRows(last, pixels.data(), size_t(last.width));
   width = last.width;
   height = last.height;
   return true;

@@ -53,7 +53,8 @@ bool PresentFrame(const uint32_t* pixels, int width, int height);
 void SetFrameDumpFolder(const std::string& nativeFolder);
 // Frames presented since the start (either backend).
 int PresentedFrameCount();
-// The last presented frame as 0x00RRGGBB; false when there was none.
+// The last presented frame as 0x00RRGGBB, written over pixels (whose
+// buffer is kept when it is large enough); false when there was none.
 bool GetLastPresentedFrame(std::vector<uint32_t>& pixels, int& width, int& height);
 // Real backend: shows the last presented frame again in the attached window
 // when it is that window (its size changed, it was uncovered); on the

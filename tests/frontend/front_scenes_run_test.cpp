@@ -29,13 +29,13 @@ namespace {
 class FrontScenesRun : public DemoGameRun {
  protected:
   FrontScenesRun() : DemoGameRun(DEMO_GAME_DIR) {}
-  // The player on the demo copy for frames frames with the keys, frames
-  // written into shots/.
+  // The player on the demo copy for frames frames with the keys, every
+  // fifth frame (those the tests compare) written into shots/.
   static void Play(const char* keys, int frames) {
     WriteNativeFile("keys.txt", keys);
     fs::create_directory("shots");
     ASSERT_EQ(player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input",
-                                     "keys.txt", "--shots", "shots"}),
+                                     "keys.txt", "--shots", "shots", "--shot-every", "5"}),
               0);
   }
   static void ExpectFrameMatches(int frame, const std::string& name) {

@@ -175,9 +175,9 @@ TEST_F(StoryPlayRun, TheStoryIsPlayedThroughEveryNodeToTheEnd) {
 }
 
 // Space pauses the stage: while the pause menu stands nothing moves, and
-// cancel plays on.
+// cancel plays on. (The frames compared are among every fifth.)
 TEST_F(StoryPlayRun, SpacePausesTheStage) {
-  Play("300 RIGHT X\n340 SPACE\n341\n350 RIGHT\n420 X\n421\n430 RIGHT X\n", 460, true);
+  Play("300 RIGHT X\n340 SPACE\n341\n350 RIGHT\n420 X\n421\n430 RIGHT X\n", 460, true, 5);
 
   EXPECT_TRUE(SameFrame(Shot(360), Shot(410)));
   player_run::ExpectFrameMatches(Shot(380), FRONTEND_GOLDEN_DIR, "stage_paused");

@@ -756,30 +756,43 @@ namespace {
 // The blur by its definition: for every cell the box offsets -r .. r - 1,
 // rows below 0 passed over and rows at h or beyond ending the box, columns
 // likewise; counted samples summed in full. Channels as (r, g, b) of the
-// surface format.
+// surface format. A box's sums are read from the sums of every rectangle
+// from the picture's corner (64-bit, so none wraps), which makes the large
+// boxes as quick as the small ones.
 std::vector<fxpix::Rgb> BlurByDefinition(const std::vector<uint32_t>& px, int w, int h, int rx, int ry, bool flag1,
                                          std::vector<bool>& written) {
   const DDPIXELMASK& m = g_SurfaceMask;
+  struct Sums {
+    int64_t r = 0, g = 0, b = 0, n = 0;
+  };
+  // corner[y * (w + 1) + x]: the counted samples of the rows above y and
+  // the columns left of x.
+  std::vector<Sums> corner(size_t(w + 1) * (h + 1));
+  auto at = [&](int x, int y) -> Sums& { return corner[size_t(y) * (w + 1) + x]; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = px[size_t(y) * w + x];
+      Sums s;
+      if (!(flag1 && DDIsTransparentPixel(p))) {
+        const fxpix::Rgb c = fxpix::Split(p, m);
+        s = Sums{c.r, c.g, c.b, 1};
+      }
+      const Sums &up = at(x + 1, y), &left = at(x, y + 1), &both = at(x, y);
+      at(x + 1, y + 1) = Sums{s.r + up.r + left.r - both.r, s.g + up.g + left.g - both.g, s.b + up.b + left.b - both.b,
+                              s.n + up.n + left.n - both.n};
+    }
   std::vector<fxpix::Rgb> out(px.size(), fxpix::Rgb{0, 0, 0});
   written.assign(px.size(), false);
   for (int j = 0; j < h; ++j)
     for (int i = 0; i < w; ++i) {
       if (flag1 && DDIsTransparentPixel(px[size_t(j) * w + i])) continue;
-      int64_t sr = 0, sg = 0, sb = 0, n = 0;
-      for (int dy = -ry; dy < ry; ++dy) {
-        if (j + dy < 0) continue;
-        if (j + dy >= h) break;
-        for (int dx = -rx; dx < rx; ++dx) {
-          if (i + dx < 0) continue;
-          if (i + dx >= w) break;
-          const uint32_t p = px[size_t(j + dy) * w + i + dx];
-          if (flag1 && DDIsTransparentPixel(p)) continue;
-          const fxpix::Rgb c = fxpix::Split(p, m);
-          sr += c.r, sg += c.g, sb += c.b, ++n;
-        }
-      }
+      const int x0 = std::max(i - rx, 0), x1 = std::min(i + rx, w), y0 = std::max(j - ry, 0), y1 = std::min(j + ry, h);
+      if (x0 >= x1 || y0 >= y1) continue;
+      const Sums &a = at(x1, y1), &b = at(x0, y1), &c = at(x1, y0), &d = at(x0, y0);
+      const int64_t n = a.n - b.n - c.n + d.n;
       if (n == 0) continue;
-      out[size_t(j) * w + i] = fxpix::Rgb{int(sr / n), int(sg / n), int(sb / n)};
+      out[size_t(j) * w + i] = fxpix::Rgb{int((a.r - b.r - c.r + d.r) / n), int((a.g - b.g - c.g + d.g) / n),
+                                          int((a.b - b.b - c.b + d.b) / n)};
       written[size_t(j) * w + i] = true;
     }
   return out;

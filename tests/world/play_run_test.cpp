@@ -584,8 +584,9 @@ TEST_F(PlayRun, EveryKeyTheGameReadsCountsWhenTappedBetweenTwoFrames) {
       platform::PushDialogAnswer(save);
     }
     WriteNativeFile("keys.txt", c.keys);
+    // The frames the cases read (200, 210 and 240) are every tenth.
     ASSERT_EQ(player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", std::to_string(c.frames), "--input",
-                                     "keys.txt", "--shots", "shots"}),
+                                     "keys.txt", "--shots", "shots", "--shot-every", "10"}),
               0);
     EXPECT_TRUE(c.done());
   }
