@@ -123,7 +123,7 @@ compile
 # the check as it is, and finds what it kept before the change.
 copy="$tree/scripts"
 mkdir -p "$copy"
-cp "$check" "$(dirname "$check")/per_source" "$(dirname "$check")/huge_heap" "$copy/"
+cp "$check" "$(dirname "$check")/per_source" "$(dirname "$check")/huge_heap" "$(dirname "$check")/tool_reads" "$copy/"
 original=$check
 check="$copy/check_shared_state"
 out=$("$check" "$tree/build" "$tree" 2>&1) || fail "reads and the writes the table names were refused: $out"

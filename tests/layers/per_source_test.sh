@@ -9,7 +9,9 @@
 # each thing a result depends on, changed alone, makes the sources it
 # touches read again: the compile command, a system header, a new file
 # found before one a source read, and a file read that is gone before
-# its result is kept.
+# its result is kept. A clang tool whose own parse lists what it read
+# (scripts/tool_reads) gives a result that a system header changed, or a
+# file found first in a folder the compiler searches, makes stale too.
 #   per_source_test.sh <path of scripts/per_source> <C++ compiler>
 set -uo pipefail
 per_source=$1
@@ -32,6 +34,7 @@ echo "$1 read in $PER_SOURCE_DIRECTORY"
 [[ -z "${TOOL_READS:-}" ]] || echo "$TOOL_READS" > "$PER_SOURCE_FILES"
 TOOL
 chmod +x "$tmp/tool"
+tool=$tmp/tool
 flags=""
 database() {  # database <tree>: its two sources, as a build of it compiles them (with $flags)
   local source comma=""
@@ -51,7 +54,7 @@ run() {  # run <tree> [calls]: the tool over the tree's sources reads [calls] of
   calls_before=$(calls)
   printf '%s\n' "$1/src/one.cpp" "$1/src/two.cpp" |
     "$per_source" --db "$1/build/compile_commands.json" --root "$1" --cache test --key version \
-      --out "$1/out" -- "$tmp/tool" || fail "per_source failed on $1"
+      --out "$1/out" -- "$tool" || fail "per_source failed on $1"
   results=$(cat "$1/out/1" "$1/out/2" "$1"/out/*.errors)
   [[ "$results" == "$1/src/one.cpp read in $1/build"$'\n'"$1/src/two.cpp read in $1/build" ]] ||
     fail "the results in $1 are not its own: $results"
@@ -99,4 +102,27 @@ run "$tmp/a" 0
 rm -rf "$PLAYER_CHECK_CACHE"
 TOOL_READS="$tmp/a/src/gone.h" run "$tmp/a" 2
 run "$tmp/a" 2
+
+# The clang tool, with a folder searched first that holds nothing the
+# sources read.
+cat > "$tmp/clang_tool" <<'TOOL'
+#!/usr/bin/env bash
+echo "$1" >> "$TOOL_LOG"
+echo "$1 read in $PER_SOURCE_DIRECTORY"
+eval "\"\$TOOL_READS_SCRIPT\" \"\$1\" clang++ ${PER_SOURCE_COMMAND#* } -fsyntax-only -v -H"
+TOOL
+chmod +x "$tmp/clang_tool"
+export TOOL_READS_SCRIPT="${per_source%/*}/tool_reads"
+tool=$tmp/clang_tool
+mkdir -p "$tmp/a/first"
+flags="-I$tmp/a/first"
+database "$tmp/a"
+run "$tmp/a" 2
+run "$tmp/a" 0
+printf '#pragma once\nint System(long);\n' > "$tmp/system/system.h"
+run "$tmp/a" 1
+cp "$tmp/a/inc/two.h" "$tmp/a/first/two.h"
+run "$tmp/a" 2
+rm "$tmp/a/first/two.h"
+run "$tmp/a" 0
 echo "passed"
