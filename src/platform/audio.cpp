@@ -118,6 +118,12 @@ SDL_AudioDeviceID OpenDevice(AudioState& s, std::string& error) {
   return device;
 }
 
+// Stops SDL's audio part when it was started.
+void StopSdlAudio(AudioState& s) {
+  if (s.sdlAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  s.sdlAudio = false;
+}
+
 bool DeviceLost(AudioState& s, SDL_AudioDeviceID device) {
   return s.gone.load() || SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED;
 }
@@ -192,7 +198,13 @@ bool AcquireAudio() {
     const bool wantDevice = !IsHeadless();
     std::string error;
     s.device = wantDevice ? OpenDevice(s, error) : 0;
-    if (wantDevice && s.device == 0) NotifyAudio(AudioNotice::NoDevice, error);
+    if (wantDevice && s.device == 0) {
+      NotifyAudio(AudioNotice::NoDevice, error);
+      // Without a device at the start none is tried again, so SDL's audio
+      // part would only keep its watch on the sound cards running (a thread
+      // that lists them every few seconds, and that the close waits for).
+      StopSdlAudio(s);
+    }
     SetOutput(s, s.device ? Output::Device : Output::NullSink);
     s.keeperStop = false;
     s.keeper = std::thread(KeeperLoop, &s, NowMs());  // the sink owes frames from this moment on
@@ -214,8 +226,7 @@ void ReleaseAudio() {
     s.keeper.join();
     if (s.device != 0) SDL_CloseAudioDevice(s.device);
     s.device = 0;
-    if (s.sdlAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    s.sdlAudio = false;
+    StopSdlAudio(s);
   }
   SetOutput(s, Output::None);
   StopAllSoundBuffers();

@@ -140,7 +140,7 @@ TEST_F(RealBoxes, TheFirstStartQuestionAndAnErrorAreReadableAndAnsweredByKeys) {
   fs::remove("System.ini");
   int questionDiffer = -1, errorDiffer = -1;
   bool arrows = false, startDialog = false;
-  deadline_ = SecondsNow() + 60;
+  deadline_ = SecondsNow() + 60 * kRunWaitScale;  // the whole start of the game, to running
   std::thread driver([&] {
     const platform::WindowHandle question = WaitBox({}, "the first-start question");
     if (failure_.empty())

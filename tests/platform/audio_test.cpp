@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -124,6 +125,25 @@ TEST(AudioOutput, WithoutItsDevicePlayGoesOnSilentAndADeviceThatComesBackIsOpene
   } else {
     setenv("SDL_AUDIODRIVER", oldDriver.c_str(), 1);
   }
+}
+
+// A sound system that starts but opens no device (SDL's file driver
+// writing into a missing folder): the null sink plays, and SDL's audio part
+// is stopped at once, not kept watching the sound cards until the close.
+TEST(AudioOutput, WithoutADeviceAtTheStartSdlsAudioPartIsStopped) {
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", "/nonexistent/folder/sound.raw", 1);
+  platform::SetHeadless(false);
+  RecordNotices();
+  ASSERT_TRUE(platform::AcquireAudio());
+  EXPECT_FALSE(platform::IsAudioRealTime());
+  EXPECT_EQ(Notices(), std::vector<platform::AudioNotice>{platform::AudioNotice::NoDevice});
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  platform::ReleaseAudio();
+  platform::SetAudioNoticeHandler(nullptr);
+  platform::SetHeadless(true);
+  unsetenv("SDL_DISKAUDIOFILE");
+  unsetenv("SDL_AUDIODRIVER");
 }
 
 TEST(AudioOutput, TheNullSinkMixesAsFarAsTheClockHasMoved) {
