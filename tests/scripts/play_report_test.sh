@@ -7,14 +7,8 @@
 #   play_report_test.sh <source folder>
 set -uo pipefail
 root=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail=0
-failed() { echo "FAILED: $*"; fail=1; }
-mkdir -p "$work/root/scripts" "$work/root/build/game"
-cp "$root/scripts/play" "$work/root/scripts/play"
-printf '#!/bin/sh\nexit 0\n' >"$work/root/scripts/setup"
-printf '#!/bin/sh\nexit 0\n' >"$work/root/scripts/build"
+source "$(dirname "$0")/stand_in_root.sh" "$root" play
+mkdir -p "$work/root/build/game"
 # The program: with WRITE_LOG set it writes the game's report log and ends
 # with 0; without, it ends with 1 and writes nothing, as a start without a
 # display does.
@@ -27,7 +21,7 @@ fi
 echo "tobimaru: no display could be opened" >&2
 exit 1
 PROGRAM
-chmod +x "$work/root/scripts/setup" "$work/root/scripts/build" "$work/program"
+chmod +x "$work/program"
 echo "$work/program" >"$work/root/build/program-path"
 play() { "$work/root/scripts/play" 2>&1; }
 
