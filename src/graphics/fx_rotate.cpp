@@ -2,8 +2,10 @@
 // every destination pixel of the turned rectangle mapped back into the
 // source in 10-bit fixed point.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <numbers>
 
@@ -65,6 +67,20 @@ void PickRun(int* cols, int* rows, int n, int from, double dy, const Picks& p) {
     const double a = (dx * by - dybx) / det, b = (axdy - ay * dx) / det;
     cols[k] = FloorOf(a * ds + kSlack);
     rows[k] = FloorOf(b * dt + kSlack);
+  }
+}
+
+// PickRun for a quad whose texel spans reach past an int (a source corner
+// far off): each pick floored in 64 bits, one pixel at a time, and handed
+// back as its remainder by the texture's size, all the caller keeps of it.
+void PickRunWide(int* cols, int* rows, int n, int from, double dy, const Picks& p, int texW, int texH) {
+  constexpr double kSlack = 1e-7;
+  const double ds = double(p.ds), dt = double(p.dt), dybx = dy * p.bx, axdy = p.ax * dy;
+  for (int k = 0; k < n; ++k) {
+    const double dx = double(from + k) - p.ox;
+    const double a = (dx * p.by - dybx) / p.det, b = (axdy - p.ay * dx) / p.det;
+    cols[k] = Wrap(int64_t(std::floor(a * ds + kSlack)), texW);
+    rows[k] = Wrap(int64_t(std::floor(b * dt + kSlack)), texH);
   }
 }
 
@@ -152,6 +168,9 @@ void DrawTurnedQuad(const softdev::QuadVertex* v, softdev::SceneTexture* tex) {
   // from falling one texel short through rounding.
   const Picks pick{ox, by, bx, ax, ay, det, s0, s1 - s0, t0, t1 - t0};
   std::vector<int> cols, rows;
+  // A pick is less than its span (0 <= a, b < 1): within an int unless
+  // the span is not.
+  const bool wideSpans = std::max(std::abs(pick.ds), std::abs(pick.dt)) >= INT_MAX;
   // The quad coordinates of pixel x of a row: a along the top edge, b down
   // the left edge. Each is monotonic in x (every step of its sum rounds
   // monotonically), so a row's covered pixels, 0 <= a, b < 1, are one run,
@@ -174,7 +193,10 @@ void DrawTurnedQuad(const softdev::QuadVertex* v, softdev::SceneTexture* tex) {
       const int n = to - from;
       cols.resize(size_t(n));
       rows.resize(size_t(n));
-      PickRun(cols.data(), rows.data(), n, from, dy, pick);
+      if (wideSpans)
+        PickRunWide(cols.data(), rows.data(), n, from, dy, pick, texW, texH);
+      else
+        PickRun(cols.data(), rows.data(), n, from, dy, pick);
       for (int k = 0; k < n; ++k) {
         const int col = Wrap(s0 + cols[size_t(k)], texW), row = Wrap(t0 + rows[size_t(k)], texH);
         uint8_t* dst = out + size_t(from + k - x0) * size_t(bpp);
