@@ -22,7 +22,7 @@ grep -q '^  Plain\.SkipsItself$' <<<"$out" || failed "the skipped test is not na
 grep -q 'no display here' <<<"$out" || failed "the skip's reason is not shown: $out"
 grep -q 'No test was skipped' <<<"$out" && failed "a skip was called no skip: $out"
 
-out=$(cd "$work" && SKIP=1 root/scripts/test 2>&1)
+out=$(cd "$work" && SKIP=1 env -u CI root/scripts/test 2>&1)
 status=$?
 [[ $status -eq 0 ]] || failed "a skip outside CI ended with $status, not 0"
 grep -q '^  Plain\.SkipsItself$' <<<"$out" || failed "the skipped test is not named outside CI: $out"
