@@ -36,17 +36,32 @@ struct Picks {
   int64_t s0, ds, t0, dt;
 };
 
+// A hair of slack keeps picks that land exactly on a texel edge from
+// falling one texel short through rounding.
+constexpr double kSlack = 1e-7;
+
+// The texel column and row of pixels k..n-1 of a row from x = from, at dy
+// below the quad's origin, one pixel at a time: the quad coordinates
+// scaled to the texel spans, each floored by colOf and rowOf.
+template <class ColOf, class RowOf>
+void PickEach(int* cols, int* rows, int k, int n, int from, double dy, const Picks& p, ColOf colOf, RowOf rowOf) {
+  const double ds = double(p.ds), dt = double(p.dt), dybx = dy * p.bx, axdy = p.ax * dy;
+  for (; k < n; ++k) {
+    const double dx = double(from + k) - p.ox;
+    const double a = (dx * p.by - dybx) / p.det, b = (axdy - p.ay * dx) / p.det;
+    cols[k] = colOf(a * ds + kSlack);
+    rows[k] = rowOf(b * dt + kSlack);
+  }
+}
+
 // The texel column and row of the n pixels of a row from x = from, at dy
-// below the quad's origin, floored (FloorOf): the quad coordinates scaled
-// to the texel spans. A hair of slack keeps picks that land exactly on a
-// texel edge from falling one texel short through rounding. Two pixels at
-// a time (the compiler's vector extension): the same operations on each
-// lane as one by one, the floor taken as FloorOf takes it (cut toward
-// zero, one less where that rose).
+// below the quad's origin, floored (FloorOf). Two pixels at a time (the
+// compiler's vector extension): the same operations on each lane as
+// PickEach does one by one, the floor taken as FloorOf takes it (cut toward
+// zero, one less where that rose); an odd last pixel by PickEach.
 void PickRun(int* cols, int* rows, int n, int from, double dy, const Picks& p) {
   typedef double D2 __attribute__((vector_size(16)));
   typedef int I2 __attribute__((vector_size(8)));
-  constexpr double kSlack = 1e-7;
   const double ox = p.ox, by = p.by, bx = p.bx, ax = p.ax, ay = p.ay, det = p.det;
   const double ds = p.ds, dt = p.dt, dybx = dy * bx, axdy = ax * dy;
   auto floor2 = [](D2 v) {
@@ -62,26 +77,16 @@ void PickRun(int* cols, int* rows, int n, int from, double dy, const Picks& p) {
     std::memcpy(cols + k, &c, 8);
     std::memcpy(rows + k, &r, 8);
   }
-  for (; k < n; ++k) {
-    const double dx = double(from + k) - ox;
-    const double a = (dx * by - dybx) / det, b = (axdy - ay * dx) / det;
-    cols[k] = FloorOf(a * ds + kSlack);
-    rows[k] = FloorOf(b * dt + kSlack);
-  }
+  PickEach(cols, rows, k, n, from, dy, p, FloorOf, FloorOf);
 }
 
 // PickRun for a quad whose texel spans reach past an int (a source corner
 // far off): each pick floored in 64 bits, one pixel at a time, and handed
 // back as its remainder by the texture's size, all the caller keeps of it.
 void PickRunWide(int* cols, int* rows, int n, int from, double dy, const Picks& p, int texW, int texH) {
-  constexpr double kSlack = 1e-7;
-  const double ds = double(p.ds), dt = double(p.dt), dybx = dy * p.bx, axdy = p.ax * dy;
-  for (int k = 0; k < n; ++k) {
-    const double dx = double(from + k) - p.ox;
-    const double a = (dx * p.by - dybx) / p.det, b = (axdy - p.ay * dx) / p.det;
-    cols[k] = Wrap(int64_t(std::floor(a * ds + kSlack)), texW);
-    rows[k] = Wrap(int64_t(std::floor(b * dt + kSlack)), texH);
-  }
+  PickEach(
+      cols, rows, 0, n, from, dy, p, [texW](double v) { return Wrap(int64_t(std::floor(v)), texW); },
+      [texH](double v) { return Wrap(int64_t(std::floor(v)), texH); });
 }
 
 // Narrows [from, to) to the pixels where pred holds, pred being true on a
