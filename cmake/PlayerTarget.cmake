@@ -48,6 +48,90 @@ function(player_target_options target)
   player_platform_options(${target})
 endfunction()
 
+# The standard headers that many of the project's sources read, parsed once
+# for them all: a C++20 standard header costs most of a source's build (of
+# the 2.3 s fx_tint.cpp takes, 1.6 s are the parse of the 83,000 lines it
+# reads). A precompiled header holds only for the options it was made with
+# (-O, which sets __OPTIMIZE__; -fPIC against -fPIE; the definitions its
+# headers read), so each set of targets that build alike has its own,
+# made by one target of the set and read by the others: the libraries
+# (made by the first of them, whose options every library has), the
+# programs, and the test programs (with GoogleTest). Every source still
+# includes what it uses: include-what-you-use reads each file of src/
+# without the header (scripts/check_includes), and a name used but not
+# included is an error there. Only clang builds read it (the address
+# sanitizer build with the fuzz targets builds from cold in 1,360 CPU
+# seconds against 2,030 without it): gcc 12 loads its own (ninety
+# megabytes) in as much time as it spares in parsing, and reads the
+# standard string's copies inlined from it as code of ours, reporting
+# bounds they cannot reach (-Warray-bounds, an error here).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(PLAYER_PRECOMPILE ON)
+else()
+  set(PLAYER_PRECOMPILE OFF)
+endif()
+set(PLAYER_PRECOMPILED_HEADERS
+  <algorithm> <array> <atomic> <cerrno> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+  <filesystem> <fstream> <functional> <iterator> <list> <map> <memory> <mutex> <sstream> <string>
+  <string_view> <thread> <utility> <vector>)
+
+# player_precompiled_headers(target LIBRARY|PROGRAM|TEST): the target reads
+# the precompiled header of its set. The set's header is made by the target
+# player_make_precompiled_headers named for the set (the libraries' by the
+# first library). Where the programs build as the libraries do (no
+# position-independent code: the sanitizer builds), they read the
+# libraries' header. Without precompiled headers (gcc) it does nothing.
+function(player_precompiled_set set out)
+  if(set STREQUAL "PROGRAM" AND NOT CMAKE_POSITION_INDEPENDENT_CODE)
+    set(set LIBRARY)
+  endif()
+  set(${out} ${set} PARENT_SCOPE)
+endfunction()
+
+function(player_precompiled_headers target set)
+  if(NOT PLAYER_PRECOMPILE)
+    return()
+  endif()
+  player_precompiled_set(${set} set)
+  get_property(maker GLOBAL PROPERTY PLAYER_PRECOMPILED_${set})
+  if(NOT maker)
+    message(FATAL_ERROR "no target makes the precompiled header of the set ${set} for ${target}")
+  endif()
+  if(NOT maker STREQUAL target)
+    target_precompile_headers(${target} REUSE_FROM ${maker})
+  endif()
+endfunction()
+
+# player_make_precompiled_headers(target set [header...]): the target makes
+# the set's precompiled header, of the standard headers and those named.
+# Clang writes no time into it (-fno-pch-timestamp), so that ccache keeps
+# it.
+function(player_make_precompiled_headers target set)
+  target_precompile_headers(${target} PRIVATE ${PLAYER_PRECOMPILED_HEADERS} ${ARGN})
+  target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  set_property(GLOBAL PROPERTY PLAYER_PRECOMPILED_${set} ${target})
+endfunction()
+
+# player_precompiled_headers_maker(name set [LINK library...] [OPTIONS
+# option...] [HEADERS header...]): a program of one empty source that makes
+# the set's precompiled header, built with the set's options and the
+# definitions of the libraries it links; none where the set reads another
+# set's header, nor without precompiled headers.
+function(player_precompiled_headers_maker name set)
+  cmake_parse_arguments(ARG "" "" "LINK;OPTIONS;HEADERS" ${ARGN})
+  player_precompiled_set(${set} own)
+  if(NOT PLAYER_PRECOMPILE OR NOT own STREQUAL set)
+    return()
+  endif()
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "int main() { return 0; }\n")
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE ${ARG_LINK})
+  player_target_options(${name})
+  target_compile_options(${name} PRIVATE ${ARG_OPTIONS})
+  player_make_precompiled_headers(${name} ${set} ${ARG_HEADERS})
+endfunction()
+
 # player_library(name [PLATFORM] [DEPS...]): one static library of every
 # .cpp file of the calling folder and its subfolders.
 function(player_library name)
@@ -61,4 +145,9 @@ function(player_library name)
   else()
     player_target_options(${name})
   endif()
+  get_property(maker GLOBAL PROPERTY PLAYER_PRECOMPILED_LIBRARY)
+  if(PLAYER_PRECOMPILE AND NOT maker)
+    player_make_precompiled_headers(${name} LIBRARY)
+  endif()
+  player_precompiled_headers(${name} LIBRARY)
 endfunction()

@@ -4,7 +4,8 @@
 # (in a .cpp, its own header, a header without a .cpp of its own and one
 # whose .cpp is not built), fail the check in one run, which names the
 # file, line and header of each, while an unused system include and one
-# kept on purpose are not named.
+# kept on purpose are not named. A file that cannot be read without
+# the build's precompiled header is an error.
 #   check_includes_test.sh <path of scripts/check_includes> <C++ compiler>
 set -uo pipefail
 check=$1
@@ -23,7 +24,7 @@ use() {
 [
 {
   "directory": "$tree/build",
-  "command": "$compiler -std=c++20 -I$tree/src -c $tree/src/low/use.cpp -o use.o",
+  "command": "$compiler -std=c++20 -I$tree/src ${precompiled:-}-c $tree/src/low/use.cpp -o use.o",
   "file": "$tree/src/low/use.cpp"
 }
 ]
@@ -58,4 +59,14 @@ rm "$tree/src/low/use.h" "$tree/src/low/alone.h" "$tree/src/low/spare.h" "$tree/
 use '#include "low/point.h"' 'int X(Point p) { return p.y; }'
 out=$("$check" "$tree/build" "$tree" 2>&1)
 [[ $? -eq 2 && "$out" == *"could not read every file"* ]] || fail "a file that does not compile passed: $out"
+
+# So is a name the file uses without including it where the build has
+# every source read a precompiled header first (CMake's options for it):
+# the file is read as it is written.
+printf '#include <vector>\n' > "$tree/build/cmake_pch.hxx"
+precompiled="-Winvalid-pch -include $tree/build/cmake_pch.hxx "
+use '#include "low/point.h"' 'int X(Point p) { std::vector<int> v{p.x}; return v[0]; }'
+out=$("$check" "$tree/build" "$tree" 2>&1)
+[[ $? -eq 2 && "$out" == *"could not read every file"* ]] ||
+  fail "a name used without its include passed beside a precompiled header: $out"
 echo "passed"
