@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -293,9 +292,6 @@ class DamagedReplayTest : public ReplayTest {
 
   void ExpectRefused(const std::string& bytes, const std::string& what) {
     SCOPED_TRACE(what);
-    // A new file each time: one cut short in place is first written out
-    // to the disk by the file system, which made most of the test's time.
-    std::filesystem::remove("bad.rpl4_881");
     WriteNativeFile("bad.rpl4_881", bytes);
     EXPECT_EQ(LoadReplayFile(g_Replay, "bad.rpl4_881", g_Stage, g_StageSnapshot, g_SaveData), 0);
     EXPECT_EQ(Marks(), before_);

@@ -59,9 +59,6 @@ class SaveRobustnessTest : public PlayerDataTest {
   // The largest allocation of loading a progress from a file of its header
   // alone: the copy that LoadFile keeps to undo a failed load.
   static size_t LargestAllocationOfLoading(const std::string& bytes) {
-    // A new file each time: one cut short in place is first written out
-    // to the disk by the file system, which made half of the test's time.
-    std::filesystem::remove("bad.dat");
     WriteNativeFile("bad.dat", bytes);
     cSaveData save;
     save.m_nScore = 4242;

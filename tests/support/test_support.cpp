@@ -44,7 +44,11 @@ std::string ReadNativeFile(const std::string& path) {
   return s.str();
 }
 
+// Always a new file: one cut short in place is first written out to the
+// disk by the file system, which costs a test that writes many seconds.
 void WriteNativeFile(const std::string& path, const std::string& bytes) {
+  std::error_code gone;
+  std::filesystem::remove(path, gone);
   std::ofstream f(path, std::ios::binary);
   f << bytes;
 }
