@@ -55,9 +55,9 @@ class RealProgram : public testing::Test, protected RunWaiting {
   }
 
   // A window manager on the display, started and ready (its check window
-  // is there): "openbox", a stacking manager, or "matchbox", a kiosk
-  // manager that gives every main window the whole screen. False (and
-  // failure_ says why) when it did not start.
+  // is there, and a window asked for is shown): "openbox", a stacking
+  // manager, or "matchbox", a kiosk manager that gives every main window
+  // the whole screen. False (and failure_ says why) when it did not start.
   bool StartManager(const std::string& name) {
     // A manager that finds no display to open ends at once: the server
     // takes its first connection first.
@@ -75,7 +75,9 @@ class RealProgram : public testing::Test, protected RunWaiting {
         execlp("matchbox-window-manager", "matchbox-window-manager", "-use_titlebar", "no", (char*)nullptr);
       _exit(127);
     }
-    return Until("the window manager " + name, [] { return WindowManagerRuns(); });
+    return Until("the window manager " + name, [] { return WindowManagerRuns(); }) &&
+           (WindowManagerShowsAWindow(deadline_ - SecondsNow()) ||
+            Fail("gave up waiting for the window manager " + name + " to show a window"));
   }
   void StopManager() {
     if (manager_ <= 0) return;

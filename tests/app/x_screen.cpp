@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/image.h"
+#include "support/run_waiting.h"
 
 namespace {
 
@@ -131,6 +132,38 @@ bool WindowManagerRuns() {
   unsigned long manager = 0, self = 0;
   return d.get() && Property32(d.get(), DefaultRootWindow(d.get()), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, manager) &&
          Property32(d.get(), manager, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, self) && self == manager;
+}
+
+bool WindowManagerShowsAWindow(double seconds) {
+  XDisplay d;
+  Display* display = d.get();
+  if (!display) return false;
+  const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 64, 48, 0, 0, 0);
+  XSelectInput(display, window, StructureNotifyMask);
+  const double start = SecondsNow();
+  double asked = start, again = 0.25;
+  bool shown = false;
+  XMapWindow(display, window);
+  XFlush(display);
+  while (!shown && SecondsNow() - start < seconds) {
+    // The request may have been lost, or be on its way to a busy manager:
+    // it is made again, less often as the wait goes on.
+    if (SecondsNow() - asked >= again) {
+      XMapWindow(display, window);
+      XFlush(display);
+      asked = SecondsNow();
+      again = std::min(again * 2, 2.0);
+    }
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    poll(&fd, 1, 50);
+    while (XPending(display)) {
+      XEvent e;
+      XNextEvent(display, &e);
+      shown = shown || (e.type == MapNotify && e.xmap.window == window);
+    }
+  }
+  XDestroyWindow(display, window);
+  return shown;
 }
 
 std::vector<std::string> AtomList(unsigned long window, const char* property) {

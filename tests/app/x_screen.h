@@ -24,6 +24,12 @@ unsigned long TransientFor(unsigned long window);
 std::string WindowType(unsigned long window);
 // Whether a window manager runs on the display (its check window is there).
 bool WindowManagerRuns();
+// Whether the window manager shows a window now: a window of the caller's
+// own is shown (and asked for again while it is not) until it is, or until
+// seconds have passed; the window goes after. A manager names its check
+// window before it is ready to show windows, and openbox never shows one
+// asked for in between.
+bool WindowManagerShowsAWindow(double seconds);
 // The names of the atoms in a window's atom-list property (as
 // "_NET_WM_STATE" or "_NET_WM_ALLOWED_ACTIONS"); empty for none.
 std::vector<std::string> AtomList(unsigned long window, const char* property);
