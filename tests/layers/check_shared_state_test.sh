@@ -89,6 +89,16 @@ int UseThrough() {
   const Box* box = g_lpBox;
   return g_lpBox->n + g_lpBox->Get() + Look(*g_lpBox) + box->n;
 }
+// A function that returns a reference, with a lambda in it that returns a
+// copy, and a constructor that keeps a pointer to const.
+int& Cell(int* cells) {
+  auto copy = [] { return g_Box.n; };
+  return cells[copy()];
+}
+struct View {
+  const int* cells;
+  View() : cells(g_Box.cells) {}
+};
 CPP
 cat > "$tree/README.md" <<'MD'
 # A project
@@ -151,6 +161,7 @@ writes=(
   'g_Box.Set(2);'
   'Touch(g_Box);'
   'int* p = &g_Box.n; *p = 1;'
+  'struct Keep { int* p; Keep() : p(&g_Box.n) {} } keep; *keep.p = 1;'
   'Box& b = g_Box; b.n = 1;'
   'std::fill(g_Box.cells, g_Box.cells + 4, 0);'
   'Box moved = std::move(g_Box);'
