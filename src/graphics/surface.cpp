@@ -15,6 +15,7 @@
 #include "graphics/dd.h"
 #include "platform/files.h"
 #include "platform/image.h"
+#include "platform/messages.h"
 
 std::list<DDSURFACEDATA*> g_D3DSurfaceList;
 
@@ -381,6 +382,9 @@ BOOL DDCheckSurfaceError(int code) {
 BOOL DDLoadSurfaceTable(DDSURFACEDATA* table, const int* list, int count) {
   if (!table || !list) return FALSE;
   for (int k = 0; k < count; ++k) {
+    // A table is many pictures, long to load on a busy machine: the thread
+    // asked to end gives the rest up (nothing to tell, the program closes).
+    if (platform::QuitPosted()) return FALSE;
     const int i = list[k];
     if (i < 0 || i >= g_nTableCount || !g_lpFileTable) {
       DebugLogF("DDLoadSurfaceTable Err %d", i);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <type_traits>
@@ -35,6 +36,8 @@ namespace {
 #endif
 #define FRAME_INLINE inline __attribute__((always_inline))
 bool wideRows = CpuHasAvx2();
+// What a test runs after each present (testing::SetAfterPresent).
+std::function<void()> afterPresent;
 
 int BytesPerPixel(FrameFormat f) {
   switch (f) {
@@ -292,12 +295,17 @@ bool PresentFrame(const FrameRows& frame) {
     }
   }
   // The frame is kept until the next present, which comes from this thread.
-  if (IsHeadless()) return path.empty() || SavePng(path, RgbOf(s.last).data(), frame.width, frame.height);
-  RunOnUiThread([&] {
-    std::lock_guard lk(s.mutex);
-    ShowOnWindow(s, s.last);
-  });
-  return true;
+  bool shown = true;
+  if (IsHeadless()) {
+    shown = path.empty() || SavePng(path, RgbOf(s.last).data(), frame.width, frame.height);
+  } else {
+    RunOnUiThread([&] {
+      std::lock_guard lk(s.mutex);
+      ShowOnWindow(s, s.last);
+    });
+  }
+  if (afterPresent) afterPresent();
+  return shown;
 }
 
 void SetPresentVSync(bool on) {
@@ -480,6 +488,8 @@ void ClearDesktopMode() {
 }
 
 void SetWideFrameRows(bool wide) { wideRows = wide && CpuHasAvx2(); }
+
+void SetAfterPresent(std::function<void()> fn) { afterPresent = std::move(fn); }
 
 }  // namespace testing
 

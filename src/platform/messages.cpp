@@ -1,5 +1,6 @@
 #include "platform/messages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -256,6 +257,14 @@ bool PeekMessage(Message& msg, bool remove) {
   msg = self.queue->posted.front();
   if (remove) self.queue->posted.pop_front();
   return true;
+}
+
+bool QuitPosted() {
+  EnsureMessageQueue();
+  ThreadState& self = Self();
+  std::lock_guard lk(self.queue->m);
+  return std::any_of(self.queue->posted.begin(), self.queue->posted.end(),
+                     [](const Message& m) { return m.message == WM_QUIT; });
 }
 
 bool WaitForMessage(uint32_t timeoutMs) {

@@ -104,6 +104,10 @@ intptr_t SendMessageTo(WindowHandle hwnd, uint32_t msg, uintptr_t wParam = 0, in
 // Waits for the next posted message; false when it is WM_QUIT.
 bool GetMessage(Message& msg);
 bool PeekMessage(Message& msg, bool remove);
+// True when a WM_QUIT waits among the calling thread's posted messages; no
+// message is taken or served. Long work of a worker thread asks it between
+// its steps, so that a close is answered before the work is done.
+bool QuitPosted();
 // Waits at most timeoutMs for a posted message; true when one is there.
 bool WaitForMessage(uint32_t timeoutMs);
 intptr_t DispatchMessage(const Message& msg);

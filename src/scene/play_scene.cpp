@@ -157,6 +157,10 @@ void cPlayScene::Run() {
     } catch (const std::exception& e) {
       FatalLogF(g_hWnd.load(), "%s", e.what());
     }
+    // A close asked while the stage loaded leaves the loads undone: nothing
+    // of the half-made stage is drawn, and the game loop ends at its next
+    // look at its messages.
+    if (platform::QuitPosted()) return;
     m_nPhase = PLAYPHASE_FADEIN;
     m_nStep = 0;
   }

@@ -141,6 +141,36 @@ TEST_F(Surfaces, AMissingSlotStopsTheLoadUnlessItIsOptional) {
   }
 }
 
+// A thread asked to end (its close under way) gives a table up before its
+// next picture, with nothing told: no box, no failure of a file.
+TEST_F(Surfaces, AThreadAskedToEndGivesTheTableUpUntold) {
+  WriteSlotFiles();
+  DDSURFACEDATA table[2] = {};
+  DDFILEDATA files[2];
+  SetRecord(files[0], "bmp\\Pic24.bmp");
+  SetRecord(files[1], "bmp\\Pic32.bmp");
+  const int list[2] = {0, 1};
+  platform::EnsureMessageQueue();
+  for (int m : {2, 4}) {
+    SCOPED_TRACE(fx::kModes[m].name);
+    platform::TakeShownBoxes();
+    ClearStopFailure();
+    ASSERT_TRUE(fx::Start(fx::kModes[m], table, files, 2));
+    ASSERT_TRUE(platform::PostThreadMessageTo(platform::CurrentThreadId(), platform::WM_QUIT));
+    EXPECT_FALSE(DDLoadSurfaceTable(table, list, 2));
+    EXPECT_FALSE(table[0].lpDT || table[0].lpDD);
+    EXPECT_TRUE(platform::TakeShownBoxes().empty());
+    EXPECT_EQ(StopFailure(), "");
+    // The quit taken, the same table loads whole.
+    platform::Message msg;
+    while (platform::PeekMessage(msg, true) && msg.message != platform::WM_QUIT) {
+    }
+    EXPECT_TRUE(DDLoadSurfaceTable(table, list, 2));
+    EXPECT_TRUE(table[1].lpDT || table[1].lpDD);
+    DDRelease();
+  }
+}
+
 TEST_F(Surfaces, TextureSizesFollowTheCardsRules) {
   softdev::GetFaults().pow2 = true;
   softdev::GetFaults().squareOnly = true;

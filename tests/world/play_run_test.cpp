@@ -15,6 +15,9 @@
 #include "app/hooks.h"
 #include "app/scene.h"
 #include "app/settings.h"
+#include "app/slots.h"
+#include "platform/clock.h"
+#include "platform/messages.h"
 #include "platform/msgbox.h"
 #include "frontend/frontend_hooks.h"
 #include "playerdata/option_data.h"
@@ -22,6 +25,7 @@
 #include "playerdata/ranking.h"
 #include "playerdata/save_data.h"
 #include "platform/display.h"
+#include "platform/display_testing.h"
 #include "platform/files.h"
 #include "platform/image.h"
 #include "platform/local_time_testing.h"
@@ -38,6 +42,7 @@
 #include "scene/play_scene.h"
 #include "app/menu_scene_parts.h"
 #include "platform/dialog_answers.h"
+#include "foundation/globals.h"
 #include "foundation/input.h"
 #include "flow_builders.h"
 
@@ -590,4 +595,45 @@ TEST_F(PlayRun, EveryKeyTheGameReadsCountsWhenTappedBetweenTwoFrames) {
               0);
     EXPECT_TRUE(c.done());
   }
+}
+
+// The window asked to close (a lost display, a signal) as the first frame
+// of a stage named on the command line shows its loading picture: the
+// frame gives the pictures that remain to load up and plays nothing of the
+// half-made stage, and the run ends after that frame.
+TEST_F(PlayRun, ACloseAskedWhileTheStageLoadsEndsTheRunBeforeTheLoadsThatRemain) {
+  auto loadedSlots = [] {
+    int n = 0;
+    for (const DDSURFACEDATA& s : g_BitmapSurfaces) n += (s.lpDT || s.lpDD) ? 1 : 0;
+    return n;
+  };
+  struct Present {
+    int phase, slots;
+  };
+  std::vector<Present> presents;
+  bool quitPosted = false;
+  platform::testing::SetAfterPresent([&] {
+    const cPlayScene* play = g_lpPlayScene;
+    if (!play || g_SceneManager.m_nCurScene != SCENEID_PLAY) return;
+    presents.push_back({play->m_nPhase, loadedSlots()});
+    if (presents.size() > 1) return;
+    // The loading picture: the frame goes on once the close has asked the
+    // game thread to end.
+    platform::PostMessageTo(g_hWnd.load(), platform::WM_CLOSE);
+    for (int i = 0; i < 30000 && !quitPosted; ++i) {
+      quitPosted = platform::QuitPosted();
+      if (!quitPosted) platform::SleepMs(1);
+    }
+  });
+  const int code =
+      player_run::RunPlayer({"--headless", "--fixed-clock", "--frames", "300", "data/stg4/c01-1.stg4_000"});
+  platform::testing::SetAfterPresent(nullptr);
+  EXPECT_EQ(code, 0);
+  ASSERT_TRUE(quitPosted) << "the close never asked the game thread to end";
+  // The loading picture, then the frame's own end: still before the stage's
+  // first phase, with no picture loaded after the close was asked.
+  ASSERT_EQ(presents.size(), 2u);
+  EXPECT_EQ(presents[0].phase, -1);
+  EXPECT_EQ(presents[1].phase, -1);
+  EXPECT_EQ(presents[1].slots, presents[0].slots);
 }
